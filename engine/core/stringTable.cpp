@@ -1,0 +1,188 @@
+#include "core/stringTable.h"
+
+#include "platform/platform.h"
+
+namespace
+{
+constexpr U32 InitialBuckets = 29;
+constexpr S32 ChunkBlockSize = 16376;
+
+// The empty text lives outside the table so EmptyString is valid at any time.
+const char gEmptyText[1] = "";
+
+// Entry b is f(b)^2 mod 256, f folding ASCII capitals to lower case only.
+U8 gHashTable[256];
+bool gHashTableNotBuilt = true;
+
+void buildHashTable()
+{
+   for (U32 b = 0; b < 256; ++b)
+   {
+      const U32 folded = (b >= 'A' && b <= 'Z') ? b + 32 : b;
+      gHashTable[b] = U8((folded * folded) & 0xFF);
+   }
+   gHashTableNotBuilt = false;
+}
+
+/// Length of text, but at most n.
+U32 boundedLength(const char* text, U32 n)
+{
+   U32 length = 0;
+   while (length < n && text[length])
+      ++length;
+   return length;
+}
+
+/// The stored text equals the first length bytes of text and ends there.
+bool sameText(const char* stored, const char* text, U32 length, bool caseSensitive)
+{
+   // text has no NUL in its first length bytes, so a match means stored is
+   // at least that long and stored[length] can be read.
+   const S32 order = caseSensitive ? dStrncmp(stored, text, length) : dStrncasecmp(stored, text, length);
+   return order == 0 && stored[length] == 0;
+}
+} // namespace
+
+struct StringTable::Table
+{
+   Node** buckets = nullptr;
+   U32 size = 0;  ///< bucket count
+   U32 count = 0; ///< interned texts, the empty one included
+   ChunkedAllocator allocator{ChunkBlockSize};
+};
+
+StringTable::Table* StringTable::sTable = nullptr;
+
+const char* StringTable::EmptyString = gEmptyText;
+
+const char* StringTable::create()
+{
+   if (sTable)
+      return EmptyString;
+   sTable = new Table;
+   sTable->size = InitialBuckets;
+   sTable->buckets = static_cast<Node**>(dMalloc(sizeof(Node*) * InitialBuckets));
+   dMemset(sTable->buckets, 0, sizeof(Node*) * InitialBuckets);
+   sTable->count = 0;
+
+   // The empty text's bucket (hash 0) gets its node by hand: its text is gEmptyText.
+   Node* empty = static_cast<Node*>(sTable->allocator.alloc(sizeof(Node)));
+   empty->text = gEmptyText;
+   empty->next = nullptr;
+   sTable->buckets[0] = empty;
+   sTable->count = 1;
+   return EmptyString;
+}
+
+void StringTable::destroy()
+{
+   if (sTable)
+   {
+      dFree(sTable->buckets);
+      sTable->allocator.freeBlocks();
+      delete sTable;
+   }
+   sTable = nullptr;
+}
+
+U32 StringTable::hashStringN(const char* text, U32 n)
+{
+   if (gHashTableNotBuilt)
+      buildHashTable();
+   U32 hash = 0;
+   for (U32 i = 0; i < n && text[i]; ++i)
+      hash = (hash << 1) ^ gHashTable[U8(text[i])];
+   return hash;
+}
+
+U32 StringTable::hashString(const char* text) { return hashStringN(text, U32_MAX); }
+
+const char* StringTable::find(const char* text, U32 length, bool caseSensitive, bool add)
+{
+   if (!sTable)
+   {
+      if (!add)
+         return nullptr;
+      create();
+   }
+
+   Node** link = &sTable->buckets[hashStringN(text, length) % sTable->size];
+   for (; *link; link = &(*link)->next)
+      if (sameText((*link)->text, text, length, caseSensitive))
+         return (*link)->text;
+   if (!add)
+      return nullptr;
+
+   // New texts go to the chain's tail, so the first spelling inserted is found first.
+   if (length >= U32(S32_MAX))
+      return nullptr; // beyond what any block can hold
+   Node* node = static_cast<Node*>(sTable->allocator.alloc(sizeof(Node)));
+   char* copy = static_cast<char*>(sTable->allocator.alloc(length + 1));
+   dMemcpy(copy, text, length);
+   copy[length] = 0;
+   node->text = copy;
+   node->next = nullptr;
+   *link = node;
+
+   ++sTable->count;
+   if (sTable->count > 2 * sTable->size)
+      resize(4 * sTable->size - 1);
+   return copy;
+}
+
+const char* StringTable::insert(const char* text, bool caseSensitive)
+{
+   return find(text, dStrlen(text), caseSensitive, true);
+}
+
+const char* StringTable::insertN(const char* text, U32 n, bool caseSensitive)
+{
+   return find(text, boundedLength(text, n), caseSensitive, true);
+}
+
+const char* StringTable::lookup(const char* text, bool caseSensitive)
+{
+   return find(text, dStrlen(text), caseSensitive, false);
+}
+
+const char* StringTable::lookupN(const char* text, U32 n, bool caseSensitive)
+{
+   return find(text, boundedLength(text, n), caseSensitive, false);
+}
+
+void StringTable::resize(U32 newSize)
+{
+   if (!sTable || newSize == 0)
+      return;
+
+   // Unhook every node into one list, reversed: last node of the last bucket first.
+   Node* reversed = nullptr;
+   for (U32 b = 0; b < sTable->size; ++b)
+   {
+      for (Node* node = sTable->buckets[b]; node;)
+      {
+         Node* next = node->next;
+         node->next = reversed;
+         reversed = node;
+         node = next;
+      }
+   }
+
+   sTable->buckets = static_cast<Node**>(dRealloc(sTable->buckets, sizeof(Node*) * newSize));
+   dMemset(sTable->buckets, 0, sizeof(Node*) * newSize);
+   sTable->size = newSize;
+
+   // Pushing at the head in reverse order keeps each new chain in the former order.
+   while (reversed)
+   {
+      Node* next = reversed->next;
+      Node*& head = sTable->buckets[hashString(reversed->text) % newSize];
+      reversed->next = head;
+      head = reversed;
+      reversed = next;
+   }
+}
+
+U32 StringTable::getItemCount() { return sTable ? sTable->count : 0; }
+
+U32 StringTable::getBucketCount() { return sTable ? sTable->size : 0; }
