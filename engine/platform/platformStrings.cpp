@@ -42,10 +42,17 @@ char* dStrstr(char* s, const char* pattern) { return std::strstr(s, pattern); }
 const char* dStrstr(const char* s, const char* pattern) { return std::strstr(s, pattern); }
 char* dStrtok(char* s, const char* delims) { return std::strtok(s, delims); }
 
-S32 dIsalnum(int c) { return std::isalnum(c) ? 1 : 0; }
-S32 dIsalpha(int c) { return std::isalpha(c) ? 1 : 0; }
-S32 dIsspace(int c) { return std::isspace(c) ? 1 : 0; }
-S32 dIsdigit(int c) { return std::isdigit(c) ? 1 : 0; }
+namespace
+{
+/// The C classifiers take a byte value or EOF; a plain char above 127 arrives
+/// negative, so it is folded back to its byte first.
+int classifierArgument(int c) { return (c < 0 && c >= -128) ? int(static_cast<unsigned char>(c)) : c; }
+} // namespace
+
+S32 dIsalnum(int c) { return std::isalnum(classifierArgument(c)) ? 1 : 0; }
+S32 dIsalpha(int c) { return std::isalpha(classifierArgument(c)) ? 1 : 0; }
+S32 dIsspace(int c) { return std::isspace(classifierArgument(c)) ? 1 : 0; }
+S32 dIsdigit(int c) { return std::isdigit(classifierArgument(c)) ? 1 : 0; }
 
 S32 dPrintf(const char* format, ...)
 {
@@ -207,18 +214,54 @@ bool dIsHexString(const char* s)
    return true;
 }
 
+namespace
+{
+/// Skips one conversion after its '%': flags, width, length, the letter and a
+/// scan set (whose ']' may come first), so a '%' inside a set is not counted.
+const char* skipConversion(const char* p)
+{
+   while (*p == '*' || dIsdigit(*p) || (*p && std::strchr("hljztLqm", *p)))
+      ++p;
+   if (*p != '[')
+      return *p ? p + 1 : p;
+   ++p;
+   if (*p == '^')
+      ++p;
+   if (*p == ']')
+      ++p;
+   while (*p && *p != ']')
+      ++p;
+   return *p ? p + 1 : p;
+}
+
+/// Conversions of a scanf format that store through a pointer: "%%" is a
+/// literal percent sign and "%*..." scans without storing.
+int countScanPointers(const char* format)
+{
+   int count = 0;
+   const char* p = format;
+   while ((p = std::strchr(p, '%')) != nullptr)
+   {
+      ++p;
+      if (*p == '%')
+      {
+         ++p;
+         continue;
+      }
+      if (*p && *p != '*')
+         ++count;
+      p = skipConversion(p);
+   }
+   return count;
+}
+} // namespace
+
 S32 dSscanf(const char* text, const char* format, ...)
 {
    constexpr int MaxConversions = 20;
-   int conversions = 0;
-   for (const char* p = format; *p; ++p)
-      if (p[0] == '%')
-      {
-         if (p[1] == '%')
-            ++p;
-         else
-            ++conversions;
-      }
+   // Only as many pointers as the format stores through are read from the
+   // caller's list, so none is taken that the caller did not pass.
+   const int conversions = countScanPointers(format);
    if (conversions == 0 || conversions > MaxConversions)
       return 0;
 

@@ -1,20 +1,27 @@
 // Linux clocks: real time from the time of day, virtual time advanced by the frame.
 #include <sys/time.h>
 #include <time.h>
-#include <unistd.h>
+#include <cerrno>
 
-#include "platform/platform.h"
+#include "platformX86UNIX/x86UNIXTime.h"
 
 namespace
 {
-struct RealTimeBase
-{
-   bool set = false;
-   time_t seconds = 0;
-};
-RealTimeBase gRealTimeBase;
 U32 gVirtualTimeMs = 0;
 } // namespace
+
+void convertToLocalTime(const tm& source, LocalTime& out)
+{
+   out.sec = U8(source.tm_sec);
+   out.min = U8(source.tm_min);
+   out.hour = U8(source.tm_hour);
+   out.month = U8(source.tm_mon);
+   out.monthday = U8(source.tm_mday);
+   out.weekday = U8(source.tm_wday);
+   out.year = U16(source.tm_year);
+   out.yearday = U16(source.tm_yday);
+   out.isDST = source.tm_isdst > 0;
+}
 
 namespace Platform
 {
@@ -22,13 +29,11 @@ U32 getRealMilliseconds()
 {
    timeval now;
    gettimeofday(&now, nullptr);
-   if (!gRealTimeBase.set)
-   {
-      gRealTimeBase.seconds = now.tv_sec;
-      gRealTimeBase.set = true;
-   }
+   // The first caller, on whichever thread, sets the base second; a local
+   // static makes that safe when two threads read the clock first together.
+   static const time_t baseSeconds = now.tv_sec;
    // Unsigned arithmetic: the clock wraps after about 49.7 days.
-   return U32(now.tv_sec - gRealTimeBase.seconds) * 1000u + U32(now.tv_usec / 1000);
+   return U32(now.tv_sec - baseSeconds) * 1000u + U32(now.tv_usec / 1000);
 }
 
 U32 getVirtualMilliseconds() { return gVirtualTimeMs; }
@@ -42,16 +47,15 @@ void getLocalTime(LocalTime& out)
    const time_t now = ::time(nullptr);
    tm local;
    localtime_r(&now, &local);
-   out.sec = U8(local.tm_sec);
-   out.min = U8(local.tm_min);
-   out.hour = U8(local.tm_hour);
-   out.month = U8(local.tm_mon);
-   out.monthday = U8(local.tm_mday);
-   out.weekday = U8(local.tm_wday);
-   out.year = U16(local.tm_year);
-   out.yearday = U16(local.tm_yday);
-   out.isDST = local.tm_isdst > 0;
+   convertToLocalTime(local, out);
 }
 
-void sleep(U32 ms) { usleep(useconds_t(ms) * 1000); }
+void sleep(U32 ms)
+{
+   // Whole seconds apart, so long sleeps don't overflow a microsecond count.
+   timespec wait{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+   while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
+   {
+   }
+}
 } // namespace Platform
