@@ -27,36 +27,48 @@ F32 plainCatmullRom(F32 t, F32 p0, F32 p1, F32 p2, F32 p3)
                   t * (p2 - p0 + t * (t * (3.0f * (p1 - p2) + p3 - p0) + 2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)));
 }
 
-void plainNormalize2FTo(Point2F& p, F32 length)
+// Scales a 2- or 3-component point of either precision to the given length
+// (one reciprocal, then multiplies).
+template <class Point, class Real>
+void scale2To(Point& p, Real length)
 {
-   const F32 factor = length / std::sqrt(p.x * p.x + p.y * p.y);
+   const Real factor = length / std::sqrt(p.x * p.x + p.y * p.y);
    p.x *= factor;
    p.y *= factor;
+}
+
+template <class Point, class Real>
+void scale3To(Point& p, Real length)
+{
+   const Real factor = length / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+   p.x *= factor;
+   p.y *= factor;
+   p.z *= factor;
+}
+
+void plainNormalize2FTo(Point2F& p, F32 length)
+{
+   scale2To(p, length);
 }
 
 void plainNormalize2F(Point2F& p)
 {
-   plainNormalize2FTo(p, 1.0f);
+   scale2To(p, 1.0f);
 }
 
 void plainNormalize2DTo(Point2D& p, F64 length)
 {
-   const F64 factor = length / std::sqrt(p.x * p.x + p.y * p.y);
-   p.x *= factor;
-   p.y *= factor;
+   scale2To(p, length);
 }
 
 void plainNormalize2D(Point2D& p)
 {
-   plainNormalize2DTo(p, 1.0);
+   scale2To(p, 1.0);
 }
 
 void plainNormalize3FTo(Point3F& p, F32 length)
 {
-   const F32 factor = length / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-   p.x *= factor;
-   p.y *= factor;
-   p.z *= factor;
+   scale3To(p, length);
 }
 
 void plainNormalize3F(Point3F& p)
@@ -66,15 +78,12 @@ void plainNormalize3F(Point3F& p)
       p = {0, 0, 1};
       return;
    }
-   plainNormalize3FTo(p, 1.0f);
+   scale3To(p, 1.0f);
 }
 
 void plainNormalize3D(Point3D& p)
 {
-   const F64 factor = 1.0 / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-   p.x *= factor;
-   p.y *= factor;
-   p.z *= factor;
+   scale3To(p, 1.0);
 }
 
 void plainLerp3F(const Point3F& a, const Point3F& b, F32 t, Point3F& out)
