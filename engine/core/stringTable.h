@@ -13,6 +13,9 @@
 #include "core/chunkedAllocator.h"
 #include "platform/types.h"
 
+/// An interned name: compare by pointer.
+typedef const char* StringTableEntry;
+
 class StringTable
 {
  public:
