@@ -29,3 +29,4 @@
 #include "math/mPoint.h"
 #include "math/mQuat.h"
 #include "math/mRect.h"
+#include "math/mathUtils.h"

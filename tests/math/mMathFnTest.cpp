@@ -444,3 +444,22 @@ TEST(MathRoutinesTest, TransformPlaneScaledKeepsPointsOnThePlane)
       EXPECT_NEAR(moved.distToPlane(p), 0, 1e-4);
    }
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+TEST(ProbeProcessorTest, VendorIsBoundedAndSignatureMasked)
+{
+   char vendor[13] = {};
+   U32 signature = 0xFFFFFFFF, features = 0;
+   probeProcessor(vendor, sizeof(vendor), signature, features);
+   EXPECT_EQ(std::strlen(vendor), 12u);
+   EXPECT_EQ(signature & ~0xFF0u, 0u);
+   EXPECT_NE(features & 0x1, 0u); // every x86 processor with identification has an FPU
+
+   // A short buffer gets a cut, terminated text and nothing past its end.
+   char shortBuffer[8];
+   std::memset(shortBuffer, '#', sizeof(shortBuffer));
+   probeProcessor(shortBuffer, 5, signature, features);
+   EXPECT_EQ(std::string(shortBuffer), std::string(vendor, 4));
+   EXPECT_EQ(shortBuffer[5], '#');
+}
+#endif
