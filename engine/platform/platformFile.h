@@ -56,6 +56,8 @@ public:
    Status read(U32 size, void* buffer, U32* bytesRead = nullptr);
    /// From StreamOk or StreamEOS; a short write maps errno.
    Status write(U32 size, const void* buffer, U32* bytesWritten = nullptr);
+   /// Hands what stdio still buffers to the system, so logs survive a crash.
+   Status flush();
 
 private:
    enum LastOperation

@@ -507,6 +507,15 @@ File::Status File::write(U32 size, const void* buffer, U32* bytesWritten)
    return mStatus;
 }
 
+File::Status File::flush()
+{
+   if (!mHandle || (mStatus != Stream::StreamOk && mStatus != Stream::StreamEOS))
+      return mStatus;
+   if (fflush(static_cast<FILE*>(mHandle)) != 0)
+      return setStatusFromErrno();
+   return mStatus;
+}
+
 // ---- Platform ---------------------------------------------------------------
 
 namespace Platform
