@@ -90,7 +90,7 @@ U32 StringTable::hashStringN(const char* text, U32 n)
    if (gHashTableNotBuilt)
       buildHashTable();
    U32 hash = 0;
-   for (U32 i = 0; i < n && text[i]; ++i)
+   for (U32 i = 0; text && i < n && text[i]; ++i)
       hash = (hash << 1) ^ gHashTable[U8(text[i])];
    return hash;
 }
@@ -132,21 +132,23 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
 
 const char* StringTable::insert(const char* text, bool caseSensitive)
 {
-   return find(text, dStrlen(text), caseSensitive, true);
+   return insertN(text, U32_MAX, caseSensitive);
 }
 
 const char* StringTable::insertN(const char* text, U32 n, bool caseSensitive)
 {
+   text = text ? text : gEmptyText;
    return find(text, boundedLength(text, n), caseSensitive, true);
 }
 
 const char* StringTable::lookup(const char* text, bool caseSensitive)
 {
-   return find(text, dStrlen(text), caseSensitive, false);
+   return lookupN(text, U32_MAX, caseSensitive);
 }
 
 const char* StringTable::lookupN(const char* text, U32 n, bool caseSensitive)
 {
+   text = text ? text : gEmptyText;
    return find(text, boundedLength(text, n), caseSensitive, false);
 }
 

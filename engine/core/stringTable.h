@@ -7,7 +7,7 @@
 // case-insensitively (ASCII letters fold) unless caseSensitive is asked for;
 // all case variants of a text share a bucket because the hash folds case.
 // StringTable::EmptyString is the interned empty text: code uses it to mean
-// "no name".
+// "no name". A null text counts as the empty text.
 #pragma once
 
 #include "core/chunkedAllocator.h"

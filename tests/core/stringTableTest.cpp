@@ -53,6 +53,8 @@ TEST_F(StringTableTest, StartsWithOnlyTheEmptyText)
    EXPECT_STREQ(StringTable::EmptyString, "");
    EXPECT_EQ(StringTable::insert(""), StringTable::EmptyString);
    EXPECT_EQ(StringTable::lookup("", true), StringTable::EmptyString);
+   EXPECT_EQ(StringTable::insert(nullptr), StringTable::EmptyString);
+   EXPECT_EQ(StringTable::lookupN(nullptr, 5), StringTable::EmptyString);
 
    const char* foo = StringTable::insert("foo");
    EXPECT_EQ(StringTable::create(), StringTable::EmptyString); // a second create changes nothing
