@@ -10,9 +10,14 @@
 // - Interned strings: StringTable (stringTable.h) keeps one copy of every
 //   name; interned names are compared by pointer, and StringTable::EmptyString
 //   means "no name".
-// - Streams: Stream and its memory, file and filter streams read and write
-//   typed values and never throw; each operation reports success and leaves a
-//   status.
+// - Streams: Stream (stream.h) reads and writes typed values, short strings,
+//   lines and colours and never throws; each operation reports success and
+//   leaves a status, and a read that cannot deliver every byte fails.
+//   MemStream (memStream.h) covers a caller's memory block, FileStream
+//   (fileStream.h) a file through one 8 KB buffer, ResizeFilterStream
+//   (filterStream.h) a window of another stream.
+// - Files: relative paths are written to the user folder and read from it
+//   first, then from the working directory (platform/platformFile.h).
 // - Resources and archives: the resource manager finds a data file among the
 //   loaded resources, the packed archives, the user folder and the working
 //   directory, and opens it as a stream.
