@@ -1,0 +1,111 @@
+// A bounded fuzz loop: mutated archives go through the table reader and the
+// entry decoders; none may read out of bounds (ASan), allocate without
+// limit, hang or hand out a stream larger than its entry declares.
+#include "archiveTestSupport.h"
+
+#include "core/memStream.h"
+
+using namespace archiveTest;
+
+namespace
+{
+struct Mutator
+{
+   U32 state;
+   U32 next() { return state = state * 1103515245u + 12345u, state >> 8; }
+
+   /// One of: flip bits, overwrite a u32 field with an edge value, cut the image.
+   void mutate(std::vector<U8>& image)
+   {
+      static const U32 edges[] = {0, 1, 4, 5, 0x7F, 0xFF, 0x1000, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu};
+      switch (next() % 4)
+      {
+         case 0:
+            for (U32 n = 1 + next() % 4; n > 0; n--)
+               image[next() % image.size()] ^= U8(1u << (next() % 8));
+            break;
+         case 1:
+         {
+            // A field of the header or the entry table, where damage matters most.
+            const size_t tables = std::min<size_t>(image.size() - 4, entryRecordAt(image, 0) + 4 * ArchiveFormat::EntryRecordSize);
+            writeU32(image, (next() % (tables / 4)) * 4, edges[next() % (sizeof(edges) / sizeof(edges[0]))]);
+            break;
+         }
+         case 2: image.resize(next() % image.size()); break;
+         default: image[next() % image.size()] = U8(next()); break;
+      }
+   }
+};
+
+/// Reads every entry of an image the way the archive manager does.
+void readEverything(const std::vector<U8>& image)
+{
+   std::vector<ArchiveFormat::Entry> entries;
+   if (!ArchiveFormat::readArchive(image.data(), image.size(), entries, "fuzz"))
+      return;
+   std::vector<U8> copy = image;
+   MemStream archive(U32(copy.size()), copy.data(), true, false);
+   for (const ArchiveFormat::Entry& entry : entries)
+   {
+      Stream* stream = openArchiveEntry(&archive, entry.compression, entry.dataOffset, entry.uncompressedSize,
+                                        entry.compressedSize, nullptr);
+      if (!stream)
+         continue;
+      EXPECT_EQ(stream->getStreamSize(), entry.uncompressedSize);
+      std::vector<U8> out(stream->getStreamSize() + 16);
+      stream->read(U32(out.size()), out.data());
+      delete stream;
+   }
+}
+} // namespace
+
+TEST_F(ArchiveFixture, MutatedArchivesNeverMisbehave)
+{
+   const std::vector<U8> original = buildImage({
+      {"readme.txt", bytesOf("hello there"), ArchiveFormat::Stored},
+      {"textures/a.png", makeContents(3000, true), ArchiveFormat::Deflate},
+      {"shapes/b.dts", makeContents(3000, true, 3), ArchiveFormat::LZMA},
+      {"empty.bin", {}, ArchiveFormat::Stored},
+   });
+   Mutator mutator{12345};
+   const U32 mark = FrameAllocator::getWaterMark();
+   for (int i = 0; i < 3000; i++)
+   {
+      std::vector<U8> image = original;
+      for (U32 n = 1 + mutator.next() % 3; n > 0 && image.size() > 8; n--)
+         mutator.mutate(image);
+      readEverything(image);
+      ASSERT_EQ(FrameAllocator::getWaterMark(), mark) << "iteration " << i;
+   }
+}
+
+// The same through real files and the archive manager, fewer rounds.
+TEST_F(ArchiveFixture, MutatedArchiveFilesLoadOrFailCleanly)
+{
+   const std::vector<U8> original = buildImage({
+      {"a.txt", bytesOf("stored text"), ArchiveFormat::Stored},
+      {"b.bin", makeContents(2000, true), ArchiveFormat::Deflate},
+      {"c.bin", makeContents(2000, true, 2), ArchiveFormat::LZMA},
+   });
+   Mutator mutator{777};
+   for (int i = 0; i < 60; i++)
+   {
+      std::vector<U8> image = original;
+      mutator.mutate(image);
+      if (image.size() < 8)
+         continue;
+      ArchiveMgr::GetShared()->AddArchiveFile(
+         writeBytes("fuzz" + std::to_string(i) + ".vra", image).c_str());
+      ArchiveMgr::ReleaseShared(); // a fresh manager, so every round gets a slot
+      ArchiveMgr::GetShared()->AddArchiveFile(path("fuzz" + std::to_string(i) + ".vra").c_str());
+      for (const char* entry : {"a.txt", "b.bin", "c.bin"})
+      {
+         Stream* stream = ArchiveMgr::GetShared()->OpenStream(entry);
+         std::vector<U8> out(stream ? stream->getStreamSize() : 0);
+         if (stream && !out.empty())
+            stream->read(U32(out.size()), out.data());
+         delete stream;
+      }
+      ArchiveMgr::ReleaseShared();
+   }
+}
