@@ -193,11 +193,12 @@ bool isDirectoryEntry(const char* directory, const dirent* entry)
       return true;
    if (entry->d_type != DT_UNKNOWN)
       return false;
-   // Some file systems don't fill in the type: ask the file itself.
+   // Some file systems don't fill in the type: ask the entry itself (lstat,
+   // so a link to a folder is not followed, as with a known type).
    char full[PathSize];
    dSprintf(full, PathSize, "%s/%s", directory, entry->d_name);
    struct stat info;
-   return statPath(full, &info) && isDir(info);
+   return lstat(full, &info) == 0 && isDir(info);
 }
 
 bool isDotEntry(const char* name)
