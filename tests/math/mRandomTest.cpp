@@ -178,10 +178,18 @@ public:
    void writeSeed(U32 seed) override { items.push_back(seed); }
 };
 
+/// Leaves the global generator as it found it, so test order does not matter.
 class GlobalSeedTest : public ::testing::Test
 {
 protected:
-   void TearDown() override { setRandomSeedJournal(nullptr); }
+   void TearDown() override
+   {
+      setRandomSeedJournal(nullptr);
+      setGlobalRandomSeed(savedLastSeed);
+      globalRandom.setSeed(savedState);
+   }
+   const U32 savedLastSeed = getGlobalRandomSeed();
+   const S32 savedState = globalRandom.getSeed();
    FakeSeedJournal journal;
 };
 
