@@ -288,3 +288,25 @@ Stream* ArchiveMgr::OpenStream(const char* path)
    }
    return stream;
 }
+// ---- console functions -------------------------------------------------------
+
+ConsoleFunction(AddArchive, void, 2, 2, "")
+{
+   ArchiveMgr::GetShared()->AddArchiveFile(argv[1]);
+}
+
+ConsoleFunction(setModPaths, void, 2, 2, "")
+{
+   char list[512];
+   dStrcpyBounded(list, sizeof(list), argv[1]);
+   char* item = list;
+   while (item)
+   {
+      char* separator = dStrchr(item, ';');
+      if (separator)
+         *separator = 0;
+      if (item[0])
+         ArchiveMgr::GetShared()->AddArchiveFile(item);
+      item = separator ? separator + 1 : nullptr;
+   }
+}

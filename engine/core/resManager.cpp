@@ -436,3 +436,70 @@ S32 getFileExtensionOffset(const char* path)
    const char* dot = path ? dStrrchr(path, '.') : nullptr;
    return dot ? S32(dot - path) : 0;
 }
+
+// ---- console functions -------------------------------------------------------
+
+namespace
+{
+/// Prints a listing line, and writes it with a line feed to file when open.
+void listLine(FileStream* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void listLine(FileStream* file, const char* format, ...)
+{
+   char line[1024];
+   va_list args;
+   va_start(args, format);
+   dVsprintf(line, sizeof(line), format, args);
+   va_end(args);
+   Con::printf("%s", line);
+   if (file)
+   {
+      file->write(U32(dStrlen(line)), line);
+      file->write(1, "\n");
+   }
+}
+
+/// The listing of PrintResources (everything) or PrintUnreferencedResources.
+void listResources(S32 argc, const char** argv, bool unreferencedOnly)
+{
+   FileStream file;
+   const bool toFile = argc > 1 && file.open(argv[1], File::FileWrite);
+   FileStream* out = toFile ? &file : nullptr;
+   listLine(out, unreferencedOnly ? "Unreferenced Resources:" : "Resources:");
+   ResourceDict* dict = ResourceMgr::GetShared()->getDictionary();
+   ResourceIterator walk;
+   walk.reset(dict);
+   U32 unreferenced = 0;
+   while (ResourceObj* r = walk.next())
+   {
+      // The walk holds one reference of its own.
+      const U32 references = r->getRefCount() - 1;
+      if (references == 1)
+         unreferenced++;
+      if (!unreferencedOnly)
+         listLine(out, "%u reference(s) to %s/%s", references, r->getPath(), r->getName());
+      else if (references == 1)
+         listLine(out, "1 reference to %s/%s", r->getPath(), r->getName());
+   }
+   listLine(out, "%u resources, %u unreferenced", dict->getCount(), unreferenced);
+}
+} // namespace
+
+ConsoleFunction(PurgeResources, void, 1, 1, "")
+{
+   ResourceMgr::GetShared()->getDictionary()->Purge();
+}
+
+ConsoleFunction(PrintResources, void, 1, 2, "")
+{
+   listResources(argc, argv, false);
+}
+
+ConsoleFunction(PrintUnreferencedResources, void, 1, 2, "")
+{
+   listResources(argc, argv, true);
+}
+
+ConsoleFunction(isFileLoaded, bool, 2, 2, "")
+{
+   return ResourceAccess::find(argv[1]) != nullptr;
+}

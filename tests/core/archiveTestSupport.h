@@ -25,10 +25,19 @@ inline std::vector<std::string>& consoleErrors()
    return lines;
 }
 
+/// Lines printed at the normal level.
+inline std::vector<std::string>& consolePrints()
+{
+   static std::vector<std::string> lines;
+   return lines;
+}
+
 inline void captureErrors(U32 level, const char* text)
 {
    if (level == ConsoleLevelError)
       consoleErrors().push_back(text);
+   else if (level == ConsoleLevelNormal)
+      consolePrints().push_back(text);
 }
 
 /// True when some captured error contains the text.
@@ -110,6 +119,7 @@ protected:
       if (FrameAllocator::getSize() == 0)
          FrameAllocator::init(3u << 20);
       consoleErrors().clear();
+      consolePrints().clear();
       Con::addConsumer(captureErrors);
       char pattern[] = "/tmp/archiveTestXXXXXX";
       ASSERT_NE(mkdtemp(pattern), nullptr);
