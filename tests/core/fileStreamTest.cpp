@@ -256,3 +256,73 @@ TEST_F(FileStreamTest, OpenFailuresAndEmptyUpdateFiles)
    stream.close();
    EXPECT_EQ(readFile(userFolder() / "empty.bin"), "abc");
 }
+
+// Random positioned reads and writes against a plain byte model: every
+// delivered byte, result, position and size must agree, whichever of the
+// buffered and direct paths each request takes.
+TEST_F(FileStreamTest, RandomAccessMatchesAByteModel)
+{
+   U32 seed = 12345;
+   auto next = [&seed](U32 range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % range;
+   };
+   auto randomSize = [&next]() { return next(4) == 0 ? 1 + next(20000) : 1 + next(300); };
+
+   const std::string content = pattern(50000);
+   writeFile(work() / "model.bin", content);
+   FileStream reader;
+   ASSERT_TRUE(reader.open("model.bin", File::FileRead));
+   U32 position = 0;
+   for (int step = 0; step < 2000; ++step)
+   {
+      SCOPED_TRACE(step);
+      if (next(3) == 0 || reader.getStatus() != Stream::StreamOk)
+      {
+         position = next(U32(content.size()) + 1);
+         ASSERT_TRUE(reader.setPosition(position));
+         ASSERT_EQ(reader.getStatus(), position < content.size() ? Stream::StreamOk : Stream::StreamEOS);
+         continue;
+      }
+      const U32 size = randomSize();
+      std::string out(size, '#');
+      const bool fits = position + size <= content.size();
+      ASSERT_EQ(reader.read(size, out.data()), fits);
+      const U32 delivered = fits ? size : U32(content.size()) - position;
+      ASSERT_EQ(out.substr(0, delivered), content.substr(position, delivered));
+      position += delivered;
+      ASSERT_EQ(reader.getPosition(), position);
+      if (!fits)
+         ASSERT_EQ(reader.getStatus(), Stream::StreamEOS);
+   }
+   reader.close();
+
+   std::string model;
+   {
+      FileStream writer;
+      ASSERT_TRUE(writer.open("written.bin", File::FileWrite));
+      position = 0;
+      for (int step = 0; step < 1000; ++step)
+      {
+         SCOPED_TRACE(step);
+         if (next(3) == 0)
+         {
+            position = next(U32(model.size()) + 50); // also a little past the end
+            ASSERT_TRUE(writer.setPosition(position));
+            continue;
+         }
+         const U32 size = randomSize();
+         const std::string bytes = pattern(size + 7).substr(7 - step % 7, size);
+         ASSERT_TRUE(writer.write(size, bytes.data()));
+         if (model.size() < position + size)
+            model.resize(position + size, '\0');
+         model.replace(position, size, bytes);
+         position += size;
+         ASSERT_EQ(writer.getPosition(), position);
+         ASSERT_EQ(writer.getStreamSize(), model.size());
+      }
+   }
+   const std::string written = readFile(userFolder() / "written.bin");
+   EXPECT_EQ(written.size(), model.size());
+   EXPECT_TRUE(written == model); // no dump of 50 KB on failure
+}
