@@ -1,0 +1,422 @@
+// Variables: the dictionary, its entries and the call frames.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "console/consoleInternal.h"
+#include "console/consoleTypes.h"
+#include "core/fileStream.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "core/wildcardMatch.h"
+#include "platform/platform.h"
+
+ScriptEvalState gEvalState;
+
+namespace
+{
+// Marks an entry without a text buffer of its own.
+char gEmptyText[1] = {0};
+
+constexpr U32 CacheParseLimit = 256;
+constexpr U32 ExportLineSize = 1024;
+
+U32 bucketOf(StringTableEntry name, S32 bucketCount) { return U32((std::uintptr_t(name) >> 2) % U32(bucketCount)); }
+
+/// A script identifier: letters, digits and "_", with "::" between parts,
+/// after the "$" or "%" prefix. Only such names are written to export files.
+bool isExportableName(const char* name)
+{
+   if (!name || (name[0] != '$' && name[0] != '%'))
+      return false;
+   const char* p = name + 1;
+   if (!(dIsalpha(*p) || *p == '_'))
+      return false;
+   for (; *p; ++p)
+   {
+      if (dIsalnum(*p) || *p == '_')
+         continue;
+      if (p[0] == ':' && p[1] == ':' && (dIsalnum(p[2]) || p[2] == '_'))
+      {
+         ++p;
+         continue;
+      }
+      return false;
+   }
+   return true;
+}
+
+/// Float to int truncated toward zero, saturating outside the S32 range.
+S32 truncateToInt(F32 value)
+{
+   if (!(value == value))
+      return 0;
+   if (value >= 2147483647.0f)
+      return S32_MAX;
+   if (value <= -2147483648.0f)
+      return S32_MIN;
+   return S32(value);
+}
+} // namespace
+
+bool canTabComplete(const char* prevText, const char* best, const char* candidate, S32 baseLen, bool forward)
+{
+   if (dStrncasecmp(prevText, candidate, dsize_t(baseLen)) != 0)
+      return false;
+   if (forward)
+      return dStrcasecmp(candidate, prevText) > 0 && (!best || dStrcasecmp(candidate, best) < 0);
+   if (S32(dStrlen(prevText)) == baseLen)
+      return best ? dStrcasecmp(candidate, best) > 0 : dStrcasecmp(candidate, prevText) > 0;
+   return dStrcasecmp(candidate, prevText) < 0 && (!best || dStrcasecmp(candidate, best) > 0);
+}
+
+// ---- entries ------------------------------------------------------------------
+
+Dictionary::Entry::Entry(StringTableEntry entryName) : name(entryName), text(gEmptyText) {}
+
+Dictionary::Entry::~Entry() { freeText(); }
+
+void Dictionary::Entry::freeText()
+{
+   if (text != gEmptyText)
+      dFree(text);
+   text = gEmptyText;
+   textCapacity = 0;
+}
+
+const char* Dictionary::Entry::getText()
+{
+   switch (kind)
+   {
+   case KindText: return text;
+   case KindFloat: return Con::getData(TypeF32, &floatCache, 0);
+   case KindInt: return Con::getData(TypeS32, &intCache, 0);
+   default: return Con::getData(kind, boundData, 0);
+   }
+}
+
+S32 Dictionary::Entry::getInt() { return isBound() ? dAtoi(getText()) : intCache; }
+
+F32 Dictionary::Entry::getFloat() { return isBound() ? dAtof(getText()) : floatCache; }
+
+void Dictionary::Entry::setText(const char* value)
+{
+   if (!value)
+      value = "";
+   if (isBound())
+   {
+      Con::setData(kind, boundData, 0, 1, &value);
+      return;
+   }
+   const U32 len = U32(dStrlen(value));
+   if (len < CacheParseLimit)
+   {
+      floatCache = F32(std::strtod(value, nullptr));
+      intCache = S32(std::strtol(value, nullptr, 10));
+   }
+   else
+      floatCache = 0.0f, intCache = 0;
+   kind = KindText;
+
+   // Padded to 16 bytes so that small growth reuses the buffer.
+   const U32 needed = (len + 16) & ~15u;
+   if (text == gEmptyText)
+      text = static_cast<char*>(dMalloc(needed));
+   else if (textCapacity < needed)
+      text = static_cast<char*>(dRealloc(text, needed));
+   textCapacity = needed;
+   dMemcpy(text, value, len + 1);
+}
+
+void Dictionary::Entry::setInt(S32 value)
+{
+   if (isBound())
+   {
+      const char* formatted = Con::getData(TypeS32, &value, 0);
+      Con::setData(kind, boundData, 0, 1, &formatted);
+      return;
+   }
+   intCache = value;
+   floatCache = F32(U32(value));
+   freeText();
+   kind = KindInt;
+}
+
+void Dictionary::Entry::setFloat(F32 value)
+{
+   if (isBound())
+   {
+      const char* formatted = Con::getData(TypeF32, &value, 0);
+      Con::setData(kind, boundData, 0, 1, &formatted);
+      return;
+   }
+   floatCache = value;
+   intCache = truncateToInt(value);
+   freeText();
+   kind = KindFloat;
+}
+
+// ---- dictionary -------------------------------------------------------------------
+
+Dictionary::~Dictionary()
+{
+   if (table && table->owner == this)
+   {
+      clear();
+      dFree(table->buckets);
+      delete table;
+   }
+   table = nullptr;
+}
+
+void Dictionary::attach(ScriptEvalState* owningState, Dictionary* shareWith)
+{
+   state = owningState;
+   if (shareWith)
+   {
+      table = shareWith->table;
+      return;
+   }
+   table = new Table;
+   table->owner = this;
+   table->bucketCount = InitialBuckets;
+   table->allocatedBuckets = InitialBuckets;
+   table->entryCount = 0;
+   table->buckets = static_cast<Entry**>(dMalloc(sizeof(Entry*) * InitialBuckets));
+   dMemset(table->buckets, 0, sizeof(Entry*) * InitialBuckets);
+}
+
+template <class Fn>
+void Dictionary::forEachEntry(Fn fn)
+{
+   for (S32 i = 0; i < table->bucketCount; ++i)
+      for (Entry* walk = table->buckets[i]; walk;)
+      {
+         Entry* next = walk->next; // fn may remove walk
+         fn(walk);
+         walk = next;
+      }
+}
+
+Dictionary::Entry* Dictionary::lookup(StringTableEntry name)
+{
+   for (Entry* walk = table->buckets[bucketOf(name, table->bucketCount)]; walk; walk = walk->next)
+      if (walk->name == name)
+         return walk;
+   return nullptr;
+}
+
+void Dictionary::rehash(S32 newBucketCount)
+{
+   Entry* all = nullptr;
+   forEachEntry([&all](Entry* e) {
+      e->next = all;
+      all = e;
+   });
+   dFree(table->buckets);
+   table->bucketCount = newBucketCount;
+   table->allocatedBuckets = newBucketCount;
+   table->buckets = static_cast<Entry**>(dMalloc(sizeof(Entry*) * size_t(newBucketCount)));
+   dMemset(table->buckets, 0, sizeof(Entry*) * size_t(newBucketCount));
+   while (all)
+   {
+      Entry* next = all->next;
+      Entry*& head = table->buckets[bucketOf(all->name, newBucketCount)];
+      all->next = head;
+      head = all;
+      all = next;
+   }
+}
+
+Dictionary::Entry* Dictionary::add(StringTableEntry name)
+{
+   if (Entry* existing = lookup(name))
+      return existing;
+   table->entryCount++;
+   if (table->entryCount > table->bucketCount * 2)
+      rehash(table->bucketCount * 4 - 1);
+   Entry* entry = new Entry(name);
+   Entry*& head = table->buckets[bucketOf(name, table->bucketCount)];
+   entry->next = head;
+   head = entry;
+   return entry;
+}
+
+void Dictionary::remove(Entry* entry)
+{
+   for (Entry** link = &table->buckets[bucketOf(entry->name, table->bucketCount)]; *link; link = &(*link)->next)
+      if (*link == entry)
+      {
+         *link = entry->next;
+         delete entry;
+         table->entryCount--;
+         return;
+      }
+}
+
+const char* Dictionary::getValue(StringTableEntry name, bool* found)
+{
+   if (Entry* entry = lookup(name))
+   {
+      if (found)
+         *found = true;
+      return entry->getText();
+   }
+   if (found)
+      *found = false;
+   if (Con::gWarnUndefinedVariables)
+      Con::warnf(" *** Accessed undefined variable '%s'", name);
+   return "";
+}
+
+void Dictionary::setValue(StringTableEntry name, const char* value) { add(name)->setText(value ? value : ""); }
+
+void Dictionary::bindVariable(const char* name, S32 type, void* data)
+{
+   char buffer[Con::NameBufferSize];
+   if (name[0] != '$')
+   {
+      buffer[0] = '$';
+      dStrcpyBounded(buffer + 1, sizeof(buffer) - 1, name);
+      name = buffer;
+   }
+   Entry* entry = add(StringTable::insert(name));
+   entry->freeText();
+   entry->kind = type;
+   entry->boundData = data;
+}
+
+bool Dictionary::dropVariable(const char* name)
+{
+   StringTableEntry interned = StringTable::lookup(name);
+   Entry* entry = interned ? lookup(interned) : nullptr;
+   if (!entry)
+      return false;
+   remove(entry);
+   return true;
+}
+
+void Dictionary::deleteMatching(const char* pattern)
+{
+   forEachEntry([&](Entry* e) {
+      if (wildcardMatch(pattern, e->name, false))
+         remove(e);
+   });
+}
+
+void Dictionary::exportMatching(const char* pattern, const char* fileName, bool append)
+{
+   std::vector<Entry*> matches;
+   forEachEntry([&](Entry* e) {
+      if (wildcardMatch(pattern, e->name, false))
+         matches.push_back(e);
+   });
+   if (matches.empty())
+      return;
+   std::stable_sort(matches.begin(), matches.end(),
+                    [](const Entry* a, const Entry* b) { return dStrcasecmp(a->name, b->name) < 0; });
+
+   FileStream stream;
+   if (fileName)
+   {
+      if (!ResourceAccess::openFile(stream, fileName, append ? File::FileReadWrite : File::FileWrite))
+      {
+         Con::errorf("Unable to open file '%s for writing.", fileName);
+         return;
+      }
+      if (append)
+         stream.setPosition(stream.getStreamSize());
+   }
+   const char* lineEnd = fileName ? "\r\n" : "";
+
+   for (Entry* e : matches)
+   {
+      // A name that is not an identifier could carry code into the file.
+      if (!isExportableName(e->name))
+      {
+         Con::warnf("Skipping export of variable with an invalid name: %s", e->name);
+         continue;
+      }
+      char line[ExportLineSize];
+      if (e->kind == KindInt)
+         dSprintf(line, sizeof(line), "%s = %d;%s", e->name, e->intCache, lineEnd);
+      else if (e->kind == KindFloat)
+         dSprintf(line, sizeof(line), "%s = %g;%s", e->name, F64(e->floatCache), lineEnd);
+      else
+      {
+         // Room for the escaped value: the line less the name and the punctuation.
+         char escaped[ExportLineSize];
+         const U32 overhead = U32(dStrlen(e->name) + dStrlen(" = \"\";") + dStrlen(lineEnd));
+         const U32 room = overhead < ExportLineSize ? ExportLineSize - overhead : 1;
+         expandEscapeString(escaped, e->getText(), room);
+         dSprintf(line, sizeof(line), "%s = \"%s\";%s", e->name, escaped, lineEnd);
+      }
+      if (fileName)
+         stream.write(U32(dStrlen(line)), line);
+      else
+         Con::printf("%s", line);
+   }
+   if (fileName)
+      stream.close();
+}
+
+void Dictionary::clear()
+{
+   for (S32 i = 0; i < table->bucketCount; ++i)
+   {
+      for (Entry* walk = table->buckets[i]; walk;)
+      {
+         Entry* next = walk->next;
+         delete walk;
+         walk = next;
+      }
+      table->buckets[i] = nullptr;
+   }
+   table->entryCount = 0;
+   // The bucket array keeps its allocation; only the first 15 buckets are used again.
+   table->bucketCount = InitialBuckets;
+}
+
+const char* Dictionary::tabComplete(const char* prevText, S32 baseLen, bool forward)
+{
+   const char* best = nullptr;
+   forEachEntry([&](Entry* e) {
+      if (canTabComplete(prevText, best, e->name, baseLen, forward))
+         best = e->name;
+   });
+   return best;
+}
+
+// ---- call frames ----------------------------------------------------------------------
+
+ScriptEvalState::ScriptEvalState() { globalVars.attach(this); }
+
+ScriptEvalState::~ScriptEvalState()
+{
+   while (stack.size())
+      popCallFrame();
+}
+
+void ScriptEvalState::pushCallFrame(StringTableEntry frameName, Namespace* ns)
+{
+   Dictionary* frame = new Dictionary;
+   frame->attach(this);
+   frame->frameName = frameName;
+   frame->frameNamespace = ns;
+   stack.push_back(frame);
+}
+
+void ScriptEvalState::pushSharedFrame(S32 stackIndex)
+{
+   Dictionary* frame = new Dictionary;
+   frame->attach(this, stack[U32(stackIndex)]);
+   stack.push_back(frame);
+}
+
+void ScriptEvalState::popCallFrame()
+{
+   Dictionary* frame = stack.last();
+   stack.pop_back();
+   delete frame;
+}

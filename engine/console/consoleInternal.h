@@ -1,0 +1,255 @@
+// Script variables and namespaces: what the interpreter and the console core
+// share.
+//
+// Concepts:
+// - Dictionary holds variables by interned name (compared by pointer). The
+//   global dictionary has the "$" variables; each call frame has its own for
+//   "%" variables. A frame may share another frame's table (code run inside
+//   that frame). An entry keeps its text plus an int and a float cache; a
+//   global can instead be bound to an engine variable of a console type.
+// - ScriptEvalState (gEvalState) owns the global dictionary, the call frames,
+//   the object whose method runs and the trace flag.
+// - Namespace is a named table of functions with a parent to search next.
+//   Each namespace flattens itself and its parents into one lookup table,
+//   rebuilt lazily whenever the program-wide sequence number moved on (every
+//   addition of a function and every package change moves it).
+// - A package is the set of namespaces carrying its name. Activating it
+//   splices each of them above the base namespace of the same name and swaps
+//   their entry lists, so the base (which callers hold) shows the package's
+//   functions and the package namespace, now its parent, the old ones.
+#pragma once
+
+#include "console/console.h"
+#include "core/dynamicArray.h"
+
+class ScriptEvalState;
+class AbstractClassRep;
+
+/// The candidate rule of tab completion, shared by variables and functions:
+/// whether candidate replaces best (none at first) as the completion of
+/// prevText whose first baseLen characters are fixed.
+bool canTabComplete(const char* prevText, const char* best, const char* candidate, S32 baseLen, bool forward);
+
+class Dictionary
+{
+public:
+   enum EntryKind
+   {
+      KindText = -1,
+      KindFloat = -2,
+      KindInt = -3,
+   };
+
+   struct Entry
+   {
+      StringTableEntry name;
+      Entry* next = nullptr;
+      /// An EntryKind, or the console type id the variable is bound to.
+      S32 kind = KindText;
+      char* text;
+      S32 intCache = 0;
+      F32 floatCache = 0.0f;
+      U32 textCapacity = 0;
+      void* boundData = nullptr;
+
+      explicit Entry(StringTableEntry name);
+      ~Entry();
+      Entry(const Entry&) = delete;
+      Entry& operator=(const Entry&) = delete;
+
+      bool isBound() const { return kind >= 0; }
+      const char* getText();
+      S32 getInt();
+      F32 getFloat();
+      void setText(const char* value);
+      void setInt(S32 value);
+      void setFloat(F32 value);
+      /// Frees the own text buffer (back to the shared empty text).
+      void freeText();
+   };
+
+   struct Table
+   {
+      Dictionary* owner;
+      S32 bucketCount;
+      S32 entryCount;
+      S32 allocatedBuckets;
+      Entry** buckets;
+   };
+
+   static constexpr S32 InitialBuckets = 15;
+
+   Table* table = nullptr;
+   ScriptEvalState* state = nullptr;
+   StringTableEntry frameName = nullptr;
+   Namespace* frameNamespace = nullptr;
+   CodeBlock* codeBlock = nullptr;
+   U32 codeIndex = 0;
+
+   Dictionary() = default;
+   ~Dictionary();
+   Dictionary(const Dictionary&) = delete;
+   Dictionary& operator=(const Dictionary&) = delete;
+
+   /// Shares shareWith's table, or makes a table of its own without one.
+   void attach(ScriptEvalState* state, Dictionary* shareWith = nullptr);
+   Entry* lookup(StringTableEntry name);
+   /// The entry of name, created when missing.
+   Entry* add(StringTableEntry name);
+   void remove(Entry* entry);
+   const char* getValue(StringTableEntry name, bool* found = nullptr);
+   void setValue(StringTableEntry name, const char* value);
+   /// Binds a global ("$" is put in front when missing) to an engine variable.
+   void bindVariable(const char* name, S32 type, void* data);
+   bool dropVariable(const char* name);
+   /// Removes every entry whose name matches the wildcard pattern.
+   void deleteMatching(const char* pattern);
+   /// Writes matching variables, sorted, as script assignments to the file
+   /// (or prints them without one). Names that are not identifiers are skipped.
+   void exportMatching(const char* pattern, const char* fileName, bool append);
+   void clear();
+   /// The best completion among the variable names, or none.
+   const char* tabComplete(const char* prevText, S32 baseLen, bool forward);
+
+private:
+   void rehash(S32 newBucketCount);
+   template <class Fn>
+   void forEachEntry(Fn fn);
+};
+
+class ScriptEvalState
+{
+public:
+   SimObject* thisObject = nullptr;
+   Dictionary::Entry* currentVariable = nullptr;
+   bool traceOn = false;
+   Dictionary globalVars;
+   DynamicArray<Dictionary*> stack;
+
+   ScriptEvalState();
+   ~ScriptEvalState();
+
+   /// A new frame with its own table for the function name in namespace ns.
+   void pushCallFrame(StringTableEntry frameName, Namespace* ns);
+   /// A new frame sharing the table of the frame at stackIndex.
+   void pushSharedFrame(S32 stackIndex);
+   void popCallFrame();
+   U32 getStackDepth() const { return stack.size(); }
+   Dictionary& getCurrentFrame() { return *stack[stack.size() - 1]; }
+};
+
+extern ScriptEvalState gEvalState;
+
+namespace Con
+{
+/// Storage of "$Con::warnUndefinedVariables": warn when an unset variable is read.
+extern bool gWarnUndefinedVariables;
+/// Storage of "$Con::File" and "$Con::Root": the running code block's name and mod path.
+extern StringTableEntry gCurrentFile;
+extern StringTableEntry gCurrentRoot;
+} // namespace Con
+
+class Namespace
+{
+public:
+   struct Entry
+   {
+      enum Kind
+      {
+         GroupMarker = -3,
+         OverloadMarker = -2,
+         InvalidFunctionType = -1,
+         ScriptFunctionType = 0,
+         StringCallbackType,
+         IntCallbackType,
+         FloatCallbackType,
+         VoidCallbackType,
+         BoolCallbackType,
+      };
+
+      Namespace* ns = nullptr;
+      Entry* next = nullptr;
+      StringTableEntry functionName = nullptr;
+      S32 kind = InvalidFunctionType;
+      S32 minArgs = 0;
+      S32 maxArgs = 0;
+      const char* usage = nullptr;
+      StringTableEntry package = nullptr;
+      CodeBlock* code = nullptr;
+      U32 codeOffset = 0;
+      union
+      {
+         StringCallback stringCallback;
+         IntCallback intCallback;
+         FloatCallback floatCallback;
+         VoidCallback voidCallback;
+         BoolCallback boolCallback;
+         const char* markerName;
+      } cb = {nullptr};
+
+      /// Releases the code block reference, if any.
+      void releaseCode();
+      /// Runs the entry with the argument checks of native functions.
+      const char* execute(S32 argc, const char** argv, ScriptEvalState* state);
+   };
+
+   static constexpr S32 MaxActivePackages = 512;
+
+   StringTableEntry name = nullptr;
+   StringTableEntry package = nullptr;
+   Namespace* parent = nullptr;
+   Namespace* next = nullptr;
+   AbstractClassRep* classRep = nullptr;
+   S32 parentLinkCount = 0;
+   Entry* entries = nullptr;
+   Entry** lookupTable = nullptr;
+   U32 lookupSize = 0;
+   U32 lookupSequence = 0;
+   const char* lastGroupUsage = nullptr;
+
+   /// The namespace of exactly this (name, package), created when missing.
+   static Namespace* find(StringTableEntry name, StringTableEntry package = nullptr);
+   static void createGlobal();
+   static Namespace* global();
+   /// Head of the list of all namespaces (newest first).
+   static Namespace* firstNamespace();
+
+   /// The function visible from this namespace, or none.
+   Entry* lookup(StringTableEntry functionName);
+   /// First entry of that name in this namespace or a parent, by walking the lists.
+   Entry* findInChain(StringTableEntry functionName);
+
+   void addScriptFunction(StringTableEntry functionName, CodeBlock* code, U32 offset);
+   void addStringCallback(StringTableEntry functionName, StringCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+   void addIntCallback(StringTableEntry functionName, IntCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+   void addFloatCallback(StringTableEntry functionName, FloatCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+   void addVoidCallback(StringTableEntry functionName, VoidCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+   void addBoolCallback(StringTableEntry functionName, BoolCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+   void addGroupMarker(const char* groupName, const char* usage);
+   void addOverloadMarker(const char* functionName, const char* usage);
+
+   bool classLinkTo(Namespace* newParent);
+   bool unlinkClass(Namespace* oldParent);
+
+   const char* tabComplete(const char* prevText, S32 baseLen, bool forward);
+   /// Every visible entry, sorted by name ignoring case.
+   void collectEntries(DynamicArray<Entry*>& out);
+
+   static void invalidateTables();
+   static void activatePackage(StringTableEntry packageName);
+   static void deactivatePackage(StringTableEntry packageName);
+   static bool isPackage(StringTableEntry name);
+   static void suspendPackages();
+   static void resumePackages();
+   static S32 getActivePackageCount();
+   static StringTableEntry getActivePackage(S32 index);
+   /// Releases every entry's code reference (console shut-down).
+   static void releaseCode();
+
+private:
+   Entry* entryForDefinition(StringTableEntry functionName);
+   Entry* addCallbackEntry(StringTableEntry functionName, S32 kind, const char* usage, S32 minArgs, S32 maxArgs);
+   Entry* addMarker(const char* baseName, S32 kind, U32& counter);
+   void buildLookupTable();
+   static void swapEntries(Namespace* a, Namespace* b);
+};

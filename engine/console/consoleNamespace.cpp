@@ -1,0 +1,470 @@
+// Namespaces: function entries, flattened lookup tables and packages.
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <unordered_set>
+
+#include "console/consoleInternal.h"
+#include "core/chunkedAllocator.h"
+#include "core/stringTable.h"
+#include "platform/platform.h"
+
+namespace
+{
+constexpr S32 AllocatorBlockSize = 16376;
+constexpr U32 MarkerNameSize = 1024;
+
+// Namespaces and entries live as long as the program.
+ChunkedAllocator gNamespaceAllocator(AllocatorBlockSize);
+// Lookup tables; emptied whole whenever the tables go out of date.
+ChunkedAllocator gTableAllocator(AllocatorBlockSize);
+
+Namespace* gNamespaceList = nullptr;
+Namespace* gGlobalNamespace = nullptr;
+U32 gSequence = 0;
+
+StringTableEntry gActivePackages[Namespace::MaxActivePackages];
+S32 gNumActivePackages = 0;
+S32 gSavedActivePackages = 0;
+
+U32 gGroupMarkerCounter = 0;
+U32 gOverloadMarkerCounter = 0;
+
+U32 slotOf(StringTableEntry name, U32 size) { return U32((std::uintptr_t(name) >> 2) % size); }
+
+/// Slots for n functions: n + n/2 + 1, made odd.
+U32 lookupSizeFor(U32 n)
+{
+   const U32 size = n + n / 2 + 1;
+   return (size & 1) ? size : size + 1;
+}
+
+const char* nameOrEmpty(StringTableEntry name) { return name ? name : ""; }
+} // namespace
+
+// ---- the list of namespaces ----------------------------------------------------------
+
+Namespace* Namespace::find(StringTableEntry name, StringTableEntry package)
+{
+   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
+      if (walk->name == name && walk->package == package)
+         return walk;
+   Namespace* ns = new (gNamespaceAllocator.alloc(sizeof(Namespace))) Namespace;
+   ns->name = name;
+   ns->package = package;
+   ns->next = gNamespaceList;
+   gNamespaceList = ns;
+   return ns;
+}
+
+void Namespace::createGlobal() { gGlobalNamespace = find(nullptr, nullptr); }
+
+Namespace* Namespace::global() { return gGlobalNamespace; }
+
+Namespace* Namespace::firstNamespace() { return gNamespaceList; }
+
+// ---- lookup ----------------------------------------------------------------------------
+
+Namespace::Entry* Namespace::findInChain(StringTableEntry functionName)
+{
+   for (Namespace* ns = this; ns; ns = ns->parent)
+      for (Entry* e = ns->entries; e; e = e->next)
+         if (e->functionName == functionName)
+            return e;
+   return nullptr;
+}
+
+void Namespace::buildLookupTable()
+{
+   if (lookupSequence == gSequence && lookupTable)
+      return;
+   if (!entries && parent)
+   {
+      parent->buildLookupTable();
+      lookupTable = parent->lookupTable;
+      lookupSize = parent->lookupSize;
+      lookupSequence = gSequence;
+      return;
+   }
+   // Every distinct name of the chain is one visible function.
+   std::unordered_set<StringTableEntry> names;
+   for (Namespace* ns = this; ns; ns = ns->parent)
+      for (Entry* e = ns->entries; e; e = e->next)
+         names.insert(e->functionName);
+
+   lookupSize = lookupSizeFor(U32(names.size()));
+   lookupTable = static_cast<Entry**>(gTableAllocator.alloc(U32(sizeof(Entry*)) * lookupSize));
+   dMemset(lookupTable, 0, sizeof(Entry*) * lookupSize);
+   for (Namespace* ns = this; ns; ns = ns->parent)
+      for (Entry* e = ns->entries; e; e = e->next)
+      {
+         U32 slot = slotOf(e->functionName, lookupSize);
+         while (lookupTable[slot] && lookupTable[slot]->functionName != e->functionName)
+            slot = (slot + 1) % lookupSize;
+         if (!lookupTable[slot]) // the entry nearest to this namespace wins
+            lookupTable[slot] = e;
+      }
+   lookupSequence = gSequence;
+}
+
+Namespace::Entry* Namespace::lookup(StringTableEntry functionName)
+{
+   buildLookupTable();
+   for (U32 slot = slotOf(functionName, lookupSize), probes = 0; probes < lookupSize;
+        slot = (slot + 1) % lookupSize, ++probes)
+   {
+      Entry* e = lookupTable[slot];
+      if (!e)
+         return nullptr;
+      if (e->functionName == functionName)
+         return e;
+   }
+   return nullptr;
+}
+
+const char* Namespace::tabComplete(const char* prevText, S32 baseLen, bool forward)
+{
+   buildLookupTable();
+   const char* best = nullptr;
+   for (U32 i = 0; i < lookupSize; ++i)
+      if (lookupTable[i] && canTabComplete(prevText, best, lookupTable[i]->functionName, baseLen, forward))
+         best = lookupTable[i]->functionName;
+   return best;
+}
+
+void Namespace::collectEntries(DynamicArray<Entry*>& out)
+{
+   buildLookupTable();
+   const U32 first = out.size();
+   for (U32 i = 0; i < lookupSize; ++i)
+      if (lookupTable[i])
+         out.push_back(lookupTable[i]);
+   std::stable_sort(out.begin() + first, out.end(),
+                    [](const Entry* a, const Entry* b) { return dStrcasecmp(a->functionName, b->functionName) < 0; });
+}
+
+void Namespace::invalidateTables()
+{
+   ++gSequence;
+   gTableAllocator.freeBlocks();
+   // Tables may have pointed into the freed blocks; a namespace rebuilds on sequence mismatch.
+   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
+      walk->lookupTable = nullptr;
+}
+
+// ---- adding entries ---------------------------------------------------------------------
+
+void Namespace::Entry::releaseCode()
+{
+   if (code && Con::scriptHooks().decRefCount)
+      Con::scriptHooks().decRefCount(code);
+   code = nullptr;
+}
+
+Namespace::Entry* Namespace::entryForDefinition(StringTableEntry functionName)
+{
+   for (Entry* e = entries; e; e = e->next)
+      if (e->functionName == functionName)
+      {
+         e->releaseCode();
+         return e;
+      }
+   Entry* e = new (gNamespaceAllocator.alloc(sizeof(Entry))) Entry;
+   e->ns = this;
+   e->functionName = functionName;
+   e->package = package;
+   e->next = entries;
+   entries = e;
+   return e;
+}
+
+void Namespace::addScriptFunction(StringTableEntry functionName, CodeBlock* code, U32 offset)
+{
+   Entry* e = entryForDefinition(functionName);
+   invalidateTables();
+   e->usage = nullptr;
+   e->code = code;
+   e->codeOffset = offset;
+   if (code && Con::scriptHooks().incRefCount)
+      Con::scriptHooks().incRefCount(code);
+   e->kind = Entry::ScriptFunctionType;
+}
+
+Namespace::Entry* Namespace::addCallbackEntry(StringTableEntry functionName, S32 kind, const char* usage, S32 minArgs,
+                                              S32 maxArgs)
+{
+   Entry* e = entryForDefinition(functionName);
+   invalidateTables();
+   e->usage = usage;
+   e->minArgs = minArgs;
+   e->maxArgs = maxArgs;
+   e->kind = kind;
+   return e;
+}
+
+void Namespace::addStringCallback(StringTableEntry functionName, StringCallback cb, const char* usage, S32 minArgs,
+                                  S32 maxArgs)
+{
+   addCallbackEntry(functionName, Entry::StringCallbackType, usage, minArgs, maxArgs)->cb.stringCallback = cb;
+}
+
+void Namespace::addIntCallback(StringTableEntry functionName, IntCallback cb, const char* usage, S32 minArgs,
+                               S32 maxArgs)
+{
+   addCallbackEntry(functionName, Entry::IntCallbackType, usage, minArgs, maxArgs)->cb.intCallback = cb;
+}
+
+void Namespace::addFloatCallback(StringTableEntry functionName, FloatCallback cb, const char* usage, S32 minArgs,
+                                 S32 maxArgs)
+{
+   addCallbackEntry(functionName, Entry::FloatCallbackType, usage, minArgs, maxArgs)->cb.floatCallback = cb;
+}
+
+void Namespace::addVoidCallback(StringTableEntry functionName, VoidCallback cb, const char* usage, S32 minArgs,
+                                S32 maxArgs)
+{
+   addCallbackEntry(functionName, Entry::VoidCallbackType, usage, minArgs, maxArgs)->cb.voidCallback = cb;
+}
+
+void Namespace::addBoolCallback(StringTableEntry functionName, BoolCallback cb, const char* usage, S32 minArgs,
+                                S32 maxArgs)
+{
+   addCallbackEntry(functionName, Entry::BoolCallbackType, usage, minArgs, maxArgs)->cb.boolCallback = cb;
+}
+
+Namespace::Entry* Namespace::addMarker(const char* baseName, S32 kind, U32& counter)
+{
+   char name[MarkerNameSize];
+   dSprintf(name, sizeof(name), "%s_%u", baseName, counter++);
+   Entry* e = entryForDefinition(StringTable::insert(name));
+   invalidateTables();
+   e->minArgs = -1;
+   e->maxArgs = -2;
+   e->kind = kind;
+   e->cb.markerName = baseName;
+   return e;
+}
+
+void Namespace::addGroupMarker(const char* groupName, const char* usage)
+{
+   Entry* e = addMarker(groupName, Entry::GroupMarker, gGroupMarkerCounter);
+   if (usage)
+      e->usage = lastGroupUsage = usage;
+   else
+      e->usage = lastGroupUsage;
+}
+
+void Namespace::addOverloadMarker(const char* functionName, const char* usage)
+{
+   addMarker(functionName, Entry::OverloadMarker, gOverloadMarkerCounter)->usage = usage;
+}
+
+// ---- class links -----------------------------------------------------------------------
+
+bool Namespace::classLinkTo(Namespace* newParent)
+{
+   Namespace* walk = this;
+   while (walk->parent && walk->parent->name == name)
+      walk = walk->parent;
+   if (walk->parent && walk->parent != newParent)
+   {
+      Con::errorf("Error: cannot change namespace parent linkage for %s from %s to %s.", nameOrEmpty(walk->name),
+                  nameOrEmpty(walk->parent->name), newParent ? nameOrEmpty(newParent->name) : "");
+      return false;
+   }
+   parentLinkCount++;
+   walk->parent = newParent;
+   return true;
+}
+
+bool Namespace::unlinkClass(Namespace* oldParent)
+{
+   Namespace* walk = this;
+   while (walk->parent && walk->parent->name == name)
+      walk = walk->parent;
+   if (walk->parent && walk->parent != oldParent)
+   {
+      Con::errorf("Error, cannot unlink namespace parent linkage for %s for %s.", nameOrEmpty(walk->name),
+                  nameOrEmpty(walk->parent->name));
+      return false;
+   }
+   if (--parentLinkCount == 0)
+      walk->parent = nullptr;
+   return true;
+}
+
+// ---- packages -----------------------------------------------------------------------------
+
+void Namespace::swapEntries(Namespace* a, Namespace* b)
+{
+   std::swap(a->entries, b->entries);
+   for (Entry* e = a->entries; e; e = e->next)
+      e->ns = a;
+   for (Entry* e = b->entries; e; e = e->next)
+      e->ns = b;
+}
+
+bool Namespace::isPackage(StringTableEntry name)
+{
+   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
+      if (walk->package == name)
+         return true;
+   return false;
+}
+
+S32 Namespace::getActivePackageCount() { return gNumActivePackages; }
+
+StringTableEntry Namespace::getActivePackage(S32 index)
+{
+   return index >= 0 && index < gNumActivePackages ? gActivePackages[index] : nullptr;
+}
+
+void Namespace::activatePackage(StringTableEntry packageName)
+{
+   if (gNumActivePackages == MaxActivePackages)
+   {
+      Con::printf("ActivatePackage(%s) failed - Max package limit reached: %d", nameOrEmpty(packageName),
+                  MaxActivePackages);
+      return;
+   }
+   if (!packageName || !packageName[0])
+      return;
+   for (S32 i = 0; i < gNumActivePackages; ++i)
+      if (gActivePackages[i] == packageName)
+         return;
+
+   invalidateTables();
+   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
+   {
+      if (walk->package != packageName)
+         continue;
+      Namespace* base = find(walk->name);
+      walk->parent = base->parent;
+      base->parent = walk;
+      swapEntries(walk, base);
+   }
+   gActivePackages[gNumActivePackages++] = packageName;
+}
+
+void Namespace::deactivatePackage(StringTableEntry packageName)
+{
+   S32 index = -1;
+   for (S32 i = 0; i < gNumActivePackages; ++i)
+      if (gActivePackages[i] == packageName)
+      {
+         index = i;
+         break;
+      }
+   if (index < 0)
+      return;
+
+   invalidateTables();
+   // Later packages sit above this one, so they come off first.
+   for (S32 i = gNumActivePackages - 1; i >= index; --i)
+      for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
+      {
+         if (walk->package != gActivePackages[i])
+            continue;
+         Namespace* base = find(walk->name);
+         base->parent = walk->parent;
+         walk->parent = nullptr;
+         swapEntries(walk, base);
+      }
+   gNumActivePackages = index;
+}
+
+void Namespace::suspendPackages()
+{
+   gSavedActivePackages = gNumActivePackages;
+   if (gNumActivePackages)
+      deactivatePackage(gActivePackages[0]);
+}
+
+void Namespace::resumePackages()
+{
+   const S32 count = gSavedActivePackages;
+   gSavedActivePackages = 0;
+   for (S32 i = 0; i < count; ++i)
+      activatePackage(gActivePackages[i]);
+}
+
+void Namespace::releaseCode()
+{
+   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
+      for (Entry* e = walk->entries; e; e = e->next)
+         e->releaseCode();
+}
+
+// ---- running an entry --------------------------------------------------------------------
+
+const char* Namespace::Entry::execute(S32 argc, const char** argv, ScriptEvalState* state)
+{
+   if (kind == ScriptFunctionType)
+   {
+      if (codeOffset == 0 || !Con::scriptHooks().executeFunction)
+         return "";
+      return Con::scriptHooks().executeFunction(code, codeOffset, StringTable::insert(argv[0]), ns, argc, argv,
+                                                package);
+   }
+
+   if ((minArgs && argc < minArgs) || (maxArgs && argc > maxArgs))
+   {
+      Con::warnf(ConsoleTypeScript, "%s::%s - wrong number of arguments.", nameOrEmpty(ns->name), functionName);
+      Con::warnf(ConsoleTypeScript, "usage: %s", usage ? usage : "");
+      return "";
+   }
+
+   // Numeric results share one buffer that the next such call overwrites.
+   static char resultBuffer[32];
+   switch (kind)
+   {
+   case StringCallbackType: return cb.stringCallback(state->thisObject, argc, argv);
+   case IntCallbackType:
+      dSprintf(resultBuffer, sizeof(resultBuffer), "%d", cb.intCallback(state->thisObject, argc, argv));
+      return resultBuffer;
+   case FloatCallbackType:
+      dSprintf(resultBuffer, sizeof(resultBuffer), "%g", F64(cb.floatCallback(state->thisObject, argc, argv)));
+      return resultBuffer;
+   case BoolCallbackType:
+      dSprintf(resultBuffer, sizeof(resultBuffer), "%d", cb.boolCallback(state->thisObject, argc, argv) ? 1 : 0);
+      return resultBuffer;
+   case VoidCallbackType: cb.voidCallback(state->thisObject, argc, argv); return "";
+   default: return "";
+   }
+}
+
+// ---- console functions ----------------------------------------------------------------------
+
+ConsoleFunction(backtrace, void, 1, 1, "")
+{
+   // Frames without a function name (top-level code, shared frames) show an empty name.
+   U32 total = U32(dStrlen("BackTrace: ")) + 1;
+   for (U32 i = 0; i < gEvalState.getStackDepth(); ++i)
+   {
+      const Dictionary* frame = gEvalState.stack[i];
+      total += 4 + U32(dStrlen(nameOrEmpty(frame->frameName)));
+      if (frame->frameNamespace && frame->frameNamespace->name)
+         total += U32(dStrlen(frame->frameNamespace->name));
+   }
+   char* line = static_cast<char*>(dMalloc(total));
+   dStrcpy(line, "BackTrace: ");
+   for (U32 i = 0; i < gEvalState.getStackDepth(); ++i)
+   {
+      const Dictionary* frame = gEvalState.stack[i];
+      dStrcat(line, "->");
+      if (frame->frameNamespace && frame->frameNamespace->name)
+      {
+         dStrcat(line, frame->frameNamespace->name);
+         dStrcat(line, "::");
+      }
+      dStrcat(line, nameOrEmpty(frame->frameName));
+   }
+   Con::printf("%s", line);
+   dFree(line);
+}
+
+ConsoleFunction(isPackage, bool, 2, 2, "") { return Namespace::isPackage(StringTable::insert(argv[1])); }
+
+ConsoleFunction(activatePackage, void, 2, 2, "") { Namespace::activatePackage(StringTable::insert(argv[1])); }
+
+ConsoleFunction(deactivatePackage, void, 2, 2, "") { Namespace::deactivatePackage(StringTable::insert(argv[1])); }
