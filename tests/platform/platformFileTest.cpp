@@ -134,6 +134,28 @@ TEST_F(PlatformFileTest, AppendAndUpdateCarryTheInstalledContentOver)
    }
 }
 
+TEST_F(PlatformFileTest, FailuresCloseEveryHandle)
+{
+   auto openDescriptors = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+   };
+   writeFile(work() / "blocked" / "a.txt", "old");
+   writeFile(userFolder() / "blocked", "a file where the folder should be");
+   const std::string from = (work() / "blocked" / "a.txt").string();
+   const std::string badTarget = (work() / "no" / "such" / "dir.txt").string();
+
+   const auto before = openDescriptors();
+   for (int i = 0; i < 5; ++i)
+   {
+      File file;
+      EXPECT_NE(file.open("blocked/a.txt", File::FileWriteAppend), Stream::StreamOk);
+      EXPECT_NE(file.open("blocked/a.txt", File::FileReadWrite), Stream::StreamOk);
+      EXPECT_FALSE(Platform::copyFile(from.c_str(), badTarget.c_str()));
+   }
+   EXPECT_EQ(openDescriptors(), before);
+   EXPECT_EQ(readFile(work() / "blocked" / "a.txt"), "old");
+}
+
 TEST_F(PlatformFileTest, ReadWriteOfEmptyOrMissingFileIsOpenAtItsEnd)
 {
    File file;
