@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "core/resManager.h"
 #include "platform/platform.h"
 
 namespace ArchiveFormat
@@ -172,9 +173,6 @@ bool readArchive(const U8* bytes, U64 size, std::vector<Entry>& out, const char*
 
 void joinEntryPath(char out[MaxPathLength + 1], const char* directory, const char* name)
 {
-   if (directory[0])
-      dSprintf(out, MaxPathLength + 1, "%s/%s", directory, name);
-   else
-      dStrcpyBounded(out, MaxPathLength + 1, name);
+   joinResourcePath(out, MaxPathLength + 1, directory, name);
 }
 } // namespace ArchiveFormat

@@ -14,41 +14,6 @@ namespace
 constexpr U32 CandidateBufferSize = 512;
 constexpr U32 AddPathBufferSize = 1024;
 
-/// Reads exactly size bytes; false when fewer arrive.
-bool readExactly(Stream& stream, U32 size, void* buffer)
-{
-   const U32 before = stream.getPosition();
-   stream.read(size, buffer);
-   return stream.getPosition() - before == size;
-}
-
-/// A copy of path split at its last '/' (directory "" when there is none).
-void splitAtLastSlash(const char* path, char* buffer, U32 size, const char*& directory, const char*& name)
-{
-   dStrcpyBounded(buffer, size, path);
-   char* slash = dStrrchr(buffer, '/');
-   if (slash)
-   {
-      *slash = 0;
-      directory = buffer;
-      name = slash + 1;
-   }
-   else
-   {
-      directory = "";
-      name = buffer;
-   }
-}
-
-/// directory + "/" + name, or the name alone for an empty directory.
-void joinPath(char* buffer, U32 size, const char* directory, const char* name, const char* suffix)
-{
-   if (directory[0])
-      dSprintf(buffer, size, "%s/%s%s", directory, name, suffix);
-   else
-      dSprintf(buffer, size, "%s%s", name, suffix);
-}
-
 /// A stored entry's window onto its archive file; keeps that file alive.
 class ArchiveWindowStream : public ResizeFilterStream
 {
@@ -159,7 +124,7 @@ S32 ArchiveMgr::findSlot(const char* directory, const char* name) const
 
 void ArchiveMgr::archivePath(U32 slot, char* buffer, U32 size) const
 {
-   joinPath(buffer, size, mSlots[slot].directory, mSlots[slot].name, "");
+   joinResourcePath(buffer, size, mSlots[slot].directory, mSlots[slot].name, "");
 }
 
 bool ArchiveMgr::readTables(const char* candidate, std::vector<ArchiveFormat::Entry>& entries) const
@@ -172,13 +137,13 @@ bool ArchiveMgr::readTables(const char* candidate, std::vector<ArchiveFormat::En
    }
    const U32 fileSize = file.getStreamSize();
    U8 headerBytes[ArchiveFormat::HeaderSize];
-   const U32 headerRead = readExactly(file, sizeof(headerBytes), headerBytes) ? sizeof(headerBytes) : 0;
+   const U32 headerRead = readCounted(file, sizeof(headerBytes), headerBytes);
    ArchiveFormat::Header header;
    if (!ArchiveFormat::readHeader(headerBytes, headerRead, fileSize, header, candidate))
       return false;
    // readHeader checked the tables against the file size, so this fits in memory we have.
    std::vector<U8> tables(ArchiveFormat::tablesSize(header));
-   if (!readExactly(file, U32(tables.size()), tables.data()))
+   if (readCounted(file, U32(tables.size()), tables.data()) != tables.size())
    {
       Con::errorf("Archive '%s': cannot read its tables", candidate);
       return false;
@@ -193,7 +158,7 @@ void ArchiveMgr::AddArchiveFile(const char* path)
    char copy[AddPathBufferSize];
    const char* directory;
    const char* name;
-   splitAtLastSlash(path, copy, sizeof(copy), directory, name);
+   splitResourcePath(path, copy, sizeof(copy), directory, name);
    if (findSlot(directory, name) >= 0)
       return;
    S32 slot = -1;
@@ -204,10 +169,10 @@ void ArchiveMgr::AddArchiveFile(const char* path)
       return;
 
    char candidate[CandidateBufferSize];
-   joinPath(candidate, sizeof(candidate), directory, name, "");
+   joinResourcePath(candidate, sizeof(candidate), directory, name, "");
    if (!Platform::isFile(candidate))
    {
-      joinPath(candidate, sizeof(candidate), directory, name, ".vra");
+      joinResourcePath(candidate, sizeof(candidate), directory, name, ".vra");
       if (!Platform::isFile(candidate))
          return;
    }
@@ -217,7 +182,7 @@ void ArchiveMgr::AddArchiveFile(const char* path)
       return;
 
    char split[CandidateBufferSize];
-   splitAtLastSlash(candidate, split, sizeof(split), directory, name);
+   splitResourcePath(candidate, split, sizeof(split), directory, name);
    mSlots[slot].directory = StringTable::insert(directory);
    mSlots[slot].name = StringTable::insert(name);
    for (const ArchiveFormat::Entry& entry : entries)

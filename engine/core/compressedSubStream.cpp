@@ -10,16 +10,6 @@
 
 namespace
 {
-/// Reads up to size bytes and returns how many arrived, measured by how far
-/// the inner stream moved (file streams report a short read only later).
-U32 readChunk(Stream& inner, U32 size, U8* buffer)
-{
-   const U32 before = inner.getPosition();
-   inner.read(size, buffer);
-   const U32 after = inner.getPosition();
-   return after > before ? after - before : 0;
-}
-
 void* lzmaHeapAlloc(void*, size_t count, size_t size)
 {
    return dMalloc(count * size);
@@ -33,6 +23,14 @@ void lzmaHeapFree(void*, void* block)
 /// liblzma's state and dictionary live on the heap, never in the frame allocator.
 const lzma_allocator LzmaHeapAllocator = {lzmaHeapAlloc, lzmaHeapFree, nullptr};
 } // namespace
+
+U32 readCounted(Stream& stream, U32 size, void* buffer)
+{
+   const U32 before = stream.getPosition();
+   stream.read(size, buffer);
+   const U32 after = stream.getPosition();
+   return after > before ? after - before : 0;
+}
 
 // ---- shared part ---------------------------------------------------------
 
@@ -86,7 +84,9 @@ void CompressedSubRStream::DecodeEntry(U32 uncompressedSize)
    }
    const U32 mark = FrameAllocator::getWaterMark();
    const bool decoded = decode(data, uncompressedSize);
-   FrameAllocator::setWaterMark(mark);
+   // (Unchanged when the allocator is missing: setting it then only complains.)
+   if (FrameAllocator::getWaterMark() != mark)
+      FrameAllocator::setWaterMark(mark);
    if (!decoded)
    {
       dFree(data);
@@ -149,7 +149,7 @@ bool ZipSubRStream::decode(U8* data, U32 size)
    {
       if (z.avail_in == 0)
       {
-         const U32 got = left ? readChunk(*mInner, left < bufferSize ? left : bufferSize, input) : 0;
+         const U32 got = left ? readCounted(*mInner, left < bufferSize ? left : bufferSize, input) : 0;
          if (got == 0)
          {
             Con::errorf("ZipSubRStream: compressed data ends after %lu of %u bytes", z.total_out, size);
@@ -181,7 +181,7 @@ bool ZipSubRStream::decode(U8* data, U32 size)
 bool LZMASubRStream::decode(U8* data, U32 size)
 {
    U8 properties[ArchiveFormat::LzmaPropertySize];
-   if (mCompressedSize < sizeof(properties) || readChunk(*mInner, sizeof(properties), properties) != sizeof(properties))
+   if (mCompressedSize < sizeof(properties) || readCounted(*mInner, sizeof(properties), properties) != sizeof(properties))
    {
       Con::errorf("LZMASubRStream: entry too short for the LZMA properties");
       return false;
@@ -218,7 +218,7 @@ bool LZMASubRStream::decode(U8* data, U32 size)
    {
       if (z.avail_in == 0 && left > 0)
       {
-         const U32 got = readChunk(*mInner, left < InputBufferSize ? left : InputBufferSize, input);
+         const U32 got = readCounted(*mInner, left < InputBufferSize ? left : InputBufferSize, input);
          left = got ? left - got : 0;
          z.next_in = input;
          z.avail_in = got;

@@ -14,6 +14,11 @@
 
 #include "core/filterStream.h"
 
+/// Reads up to size bytes and returns how many arrived, measured by how far
+/// the stream moved (a short read shows there even where a stream's result
+/// doesn't say how much came).
+U32 readCounted(Stream& stream, U32 size, void* buffer);
+
 /// The shared part of the two decoders: decoded data and reads from it.
 class CompressedSubRStream : public FilterStream
 {

@@ -36,32 +36,41 @@ U32 hashResourcePath(const char* path)
    return hash;
 }
 
+void splitResourcePath(const char* path, char* buffer, U32 size, const char*& directory, const char*& name)
+{
+   dStrcpyBounded(buffer, size, path);
+   char* slash = dStrrchr(buffer, '/');
+   if (slash)
+   {
+      *slash = 0;
+      directory = buffer;
+      name = slash + 1;
+   }
+   else
+   {
+      directory = "";
+      name = buffer;
+   }
+}
+
+void joinResourcePath(char* buffer, U32 size, const char* directory, const char* name, const char* suffix)
+{
+   if (directory[0])
+      dSprintf(buffer, size, "%s/%s%s", directory, name, suffix);
+   else
+      dSprintf(buffer, size, "%s%s", name, suffix);
+}
+
 namespace
 {
-/// A copy of path (at most ResourceObj::MaxPathLength characters) split at
-/// its last '/': directory ("" when there is none) and name.
+/// A path split as the dictionary keys it (at most ResourceObj::MaxPathLength characters).
 struct SplitPath
 {
    char buffer[ResourceObj::MaxPathLength + 1];
    const char* directory;
    const char* name;
 
-   explicit SplitPath(const char* path)
-   {
-      dStrcpyBounded(buffer, sizeof(buffer), path);
-      char* slash = dStrrchr(buffer, '/');
-      if (slash)
-      {
-         *slash = 0;
-         directory = buffer;
-         name = slash + 1;
-      }
-      else
-      {
-         directory = "";
-         name = buffer;
-      }
-   }
+   explicit SplitPath(const char* path) { splitResourcePath(path, buffer, sizeof(buffer), directory, name); }
 };
 } // namespace
 
@@ -79,11 +88,7 @@ void ResourceObj::GetFullPath(char* buffer, U32 size) const
 {
    if (size == 0)
       return;
-   const char* name = mName ? mName : "";
-   if (mPath && mPath[0])
-      dSprintf(buffer, size, "%s/%s", mPath, name);
-   else
-      dStrcpyBounded(buffer, size, name);
+   joinResourcePath(buffer, size, mPath ? mPath : "", mName ? mName : "");
 }
 
 // ---- dictionary ------------------------------------------------------------

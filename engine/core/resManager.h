@@ -51,6 +51,11 @@ private:
 
 /// The path hash: ASCII capitals folded, h = h * 31 + (signed) byte.
 U32 hashResourcePath(const char* path);
+/// Copies path into buffer (cut to size) and splits the copy at its last
+/// '/': directory ("" when there is none) and name point into the buffer.
+void splitResourcePath(const char* path, char* buffer, U32 size, const char*& directory, const char*& name);
+/// directory + "/" + name + suffix, or name + suffix for an empty directory; cut to size.
+void joinResourcePath(char* buffer, U32 size, const char* directory, const char* name, const char* suffix = "");
 
 /// Base of every loaded resource.
 class ResourceObj : public RefCountedObj

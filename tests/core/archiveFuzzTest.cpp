@@ -3,7 +3,7 @@
 // limit, hang or hand out a stream larger than its entry declares.
 #include "archiveTestSupport.h"
 
-#include "core/memStream.h"
+#include "archiveFuzzInput.h"
 
 using namespace archiveTest;
 
@@ -37,26 +37,6 @@ struct Mutator
    }
 };
 
-/// Reads every entry of an image the way the archive manager does.
-void readEverything(const std::vector<U8>& image)
-{
-   std::vector<ArchiveFormat::Entry> entries;
-   if (!ArchiveFormat::readArchive(image.data(), image.size(), entries, "fuzz"))
-      return;
-   std::vector<U8> copy = image;
-   MemStream archive(U32(copy.size()), copy.data(), true, false);
-   for (const ArchiveFormat::Entry& entry : entries)
-   {
-      Stream* stream = openArchiveEntry(&archive, entry.compression, entry.dataOffset, entry.uncompressedSize,
-                                        entry.compressedSize, nullptr);
-      if (!stream)
-         continue;
-      EXPECT_EQ(stream->getStreamSize(), entry.uncompressedSize);
-      std::vector<U8> out(stream->getStreamSize() + 16);
-      stream->read(U32(out.size()), out.data());
-      delete stream;
-   }
-}
 } // namespace
 
 TEST_F(ArchiveFixture, MutatedArchivesNeverMisbehave)
@@ -74,7 +54,7 @@ TEST_F(ArchiveFixture, MutatedArchivesNeverMisbehave)
       std::vector<U8> image = original;
       for (U32 n = 1 + mutator.next() % 3; n > 0 && image.size() > 8; n--)
          mutator.mutate(image);
-      readEverything(image);
+      ASSERT_TRUE(readArchiveImage(image.data(), image.size())) << "iteration " << i;
       ASSERT_EQ(FrameAllocator::getWaterMark(), mark) << "iteration " << i;
    }
 }
