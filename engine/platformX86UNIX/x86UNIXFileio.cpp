@@ -695,3 +695,9 @@ bool dFileDelete(const char* path)
       return true;
    return remove(candidates.work) == 0;
 }
+
+// The characters a file name may not contain on this platform.
+ConsoleFunction(InvalidFilenameCharacters, const char*, 0, 0, "")
+{
+   return StringTable::insert("/", true);
+}

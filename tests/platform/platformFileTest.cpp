@@ -366,3 +366,9 @@ TEST_F(PlatformFileTest, FileDialogsAreNotAvailable)
    EXPECT_FALSE(Platform::saveFileDialog("*.cs", name, sizeof(name)));
    EXPECT_EQ(gMessages, (std::vector<std::string>{"2Not implemented.", "2Not implemented."}));
 }
+
+TEST_F(PlatformFileTest, ScriptsLearnTheInvalidFileNameCharacters)
+{
+   Con::init();
+   EXPECT_STREQ(Con::executef(1, "InvalidFilenameCharacters"), "/");
+}
