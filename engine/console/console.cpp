@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "console/codeBlock.h"
 #include "console/consoleInternal.h"
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
+#include "console/scriptSyntax.h"
 #include "console/stringStack.h"
 #include "core/chunkedAllocator.h"
 #include "core/fileStream.h"
@@ -53,7 +55,6 @@ bool gLogTimestamps = false;
 S32 gPrintLevel = 10;
 bool gShipping = true;
 
-Con::ScriptHooks gScriptHooks = {};
 Con::ObjectHooks gObjectHooks = {};
 
 StringTableEntry intern(const char* text) { return StringTable::insert(text); }
@@ -211,41 +212,6 @@ void ConsoleConstructor::link(const char* cName, const char* fName, const char* 
    first = this;
 }
 
-ConsoleConstructor::ConsoleConstructor(const char* cName, const char* fName, StringCallback cb, const char* usageText,
-                                       S32 minArgs, S32 maxArgs)
-{
-   sc = cb;
-   link(cName, fName, usageText, minArgs, maxArgs);
-}
-
-ConsoleConstructor::ConsoleConstructor(const char* cName, const char* fName, IntCallback cb, const char* usageText,
-                                       S32 minArgs, S32 maxArgs)
-{
-   ic = cb;
-   link(cName, fName, usageText, minArgs, maxArgs);
-}
-
-ConsoleConstructor::ConsoleConstructor(const char* cName, const char* fName, FloatCallback cb, const char* usageText,
-                                       S32 minArgs, S32 maxArgs)
-{
-   fc = cb;
-   link(cName, fName, usageText, minArgs, maxArgs);
-}
-
-ConsoleConstructor::ConsoleConstructor(const char* cName, const char* fName, VoidCallback cb, const char* usageText,
-                                       S32 minArgs, S32 maxArgs)
-{
-   vc = cb;
-   link(cName, fName, usageText, minArgs, maxArgs);
-}
-
-ConsoleConstructor::ConsoleConstructor(const char* cName, const char* fName, BoolCallback cb, const char* usageText,
-                                       S32 minArgs, S32 maxArgs)
-{
-   bc = cb;
-   link(cName, fName, usageText, minArgs, maxArgs);
-}
-
 ConsoleConstructor::ConsoleConstructor(const char* cName, const char* groupName, const char* usageText)
 {
    group = true;
@@ -293,8 +259,7 @@ void init()
    gMainThreadId = Thread::getCurrentThreadId();
    Namespace::createGlobal();
    ConsoleConstructor::setup();
-   if (gScriptHooks.registerSyntaxes)
-      gScriptHooks.registerSyntaxes();
+   registerCsSyntax(); // the default; "bas" is registered after it
    setVariable("Con::prompt", "% ");
    bindConsoleVariables();
    ConsoleBaseType::initialize();
@@ -311,8 +276,6 @@ void shutdown()
 bool isActive() { return gActive; }
 
 bool isMainThread() { return Thread::getCurrentThreadId() == gMainThreadId; }
-
-ScriptHooks& scriptHooks() { return gScriptHooks; }
 
 ObjectHooks& objectHooks() { return gObjectHooks; }
 
@@ -610,10 +573,8 @@ const char* evaluate(const char* text, bool echo, const char* fileName)
 {
    if (echo)
       printf("%s%s", getVariable("$Con::Prompt"), text);
-   if (!gScriptHooks.compileExec)
-      return "";
    StringTableEntry name = fileName ? intern(fileName) : nullptr;
-   return gScriptHooks.compileExec(name, text, false, fileName ? -1 : 0);
+   return CodeBlock::compileAndRun(name, text, false, fileName ? -1 : 0);
 }
 
 const char* evaluatef(const char* format, ...)
@@ -623,7 +584,7 @@ const char* evaluatef(const char* format, ...)
    va_start(args, format);
    dVsprintf(buffer, sizeof(buffer), format, args);
    va_end(args);
-   return gScriptHooks.compileExec ? gScriptHooks.compileExec(nullptr, buffer, false, 0) : "";
+   return CodeBlock::compileAndRun(nullptr, buffer, false, 0);
 }
 
 /// Hands the call to the main thread and waits for its copied result.
@@ -791,7 +752,7 @@ bool expandScriptFilename(char* destination, U32 size, const char* source)
 {
    if (size == 0)
       return true;
-   const char* running = gScriptHooks.currentCodeBlockName ? gScriptHooks.currentCodeBlockName() : nullptr;
+   const char* running = CodeBlock::getCurrentCodeBlockName();
    if (source[0] == ':' || (source[0] == '~' && running && !dStrchr(running, '/')))
    {
       joinPath(destination, size, ".", 1, source + 1, "");

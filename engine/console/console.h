@@ -16,9 +16,9 @@
 //   normally through the ConsoleFunction / ConsoleMethod macros below.
 //   Argument limits count the function name: limits 1, 1 take no arguments;
 //   0 means no limit.
-// - Script compiling and running, and everything about simulation objects,
-//   are reached through the hook tables at the end (Con::ScriptHooks,
-//   Con::ObjectHooks); the interpreter and the simulation fill them.
+// - Script text is compiled and run through CodeBlock (codeBlock.h).
+//   Everything about simulation objects is reached through the hook table
+//   Con::ObjectHooks at the end, which the simulation fills.
 //
 // Rules: the console takes no locks; everything here is main-thread only
 // except Con::execute(argc, argv), which hands calls from other threads to
@@ -166,23 +166,7 @@ U32 tabComplete(char* buffer, U32 cursor, U32 maxLength, bool forward);
 /// False only for an unresolvable "..".
 bool expandScriptFilename(char* destination, U32 size, const char* source);
 
-// ---- seams filled by the interpreter and the simulation -------------------------
-
-/// What the console needs of the script compiler and interpreter.
-struct ScriptHooks
-{
-   /// CodeBlock::compileExec: compile text in a new block and run it.
-   const char* (*compileExec)(StringTableEntry fileName, const char* text, bool noCalls, S32 setFrame);
-   /// Runs a script function body (CodeBlock::execute) for a namespace entry.
-   const char* (*executeFunction)(CodeBlock* code, U32 offset, StringTableEntry functionName, Namespace* ns, S32 argc,
-                                  const char** argv, StringTableEntry package);
-   void (*incRefCount)(CodeBlock* code);
-   void (*decRefCount)(CodeBlock* code);
-   /// Name of the code block now executing, or none.
-   const char* (*currentCodeBlockName)();
-   /// Registers the script syntaxes ("cs" as the default, then "bas").
-   void (*registerSyntaxes)();
-};
+// ---- seams filled by the simulation ------------------------------------------------
 
 /// A call of Con::execute made on another thread, waiting for the main thread.
 struct MainThreadCall
@@ -216,8 +200,7 @@ struct ObjectHooks
    void (*postMainThreadCall)(MainThreadCall* call);
 };
 
-/// The installed hooks; unset members make the feature a no-op.
-ScriptHooks& scriptHooks();
+/// The installed object hooks; unset members make the feature a no-op.
 ObjectHooks& objectHooks();
 /// Runs a call posted from another thread, copies its result, wakes the caller.
 void runMainThreadCall(MainThreadCall* call);
@@ -259,16 +242,14 @@ public:
 
    static ConsoleConstructor* first;
 
-   ConsoleConstructor(const char* className, const char* funcName, StringCallback cb, const char* usage, S32 minArgs,
-                      S32 maxArgs);
-   ConsoleConstructor(const char* className, const char* funcName, IntCallback cb, const char* usage, S32 minArgs,
-                      S32 maxArgs);
-   ConsoleConstructor(const char* className, const char* funcName, FloatCallback cb, const char* usage, S32 minArgs,
-                      S32 maxArgs);
-   ConsoleConstructor(const char* className, const char* funcName, VoidCallback cb, const char* usage, S32 minArgs,
-                      S32 maxArgs);
-   ConsoleConstructor(const char* className, const char* funcName, BoolCallback cb, const char* usage, S32 minArgs,
-                      S32 maxArgs);
+   /// A function or method; cb is one of the five callback kinds.
+   template <class Callback>
+   ConsoleConstructor(const char* className, const char* funcName, Callback cb, const char* usage, S32 minArgs,
+                      S32 maxArgs)
+   {
+      setCallback(cb);
+      link(className, funcName, usage, minArgs, maxArgs);
+   }
    /// A group marker (documentation only).
    ConsoleConstructor(const char* className, const char* groupName, const char* usage);
    /// An overload marker: an alternative usage text of funcName.
@@ -279,6 +260,11 @@ public:
 
 private:
    void link(const char* className, const char* funcName, const char* usage, S32 minArgs, S32 maxArgs);
+   void setCallback(StringCallback cb) { sc = cb; }
+   void setCallback(IntCallback cb) { ic = cb; }
+   void setCallback(FloatCallback cb) { fc = cb; }
+   void setCallback(VoidCallback cb) { vc = cb; }
+   void setCallback(BoolCallback cb) { bc = cb; }
 };
 
 // One-line registration. The body sees (argc, argv), and "object" in methods.

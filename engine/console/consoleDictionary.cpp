@@ -129,12 +129,17 @@ void Dictionary::Entry::setText(const char* value)
    dMemcpy(text, value, len + 1);
 }
 
+void Dictionary::Entry::setBoundFrom(S32 numberType, void* value)
+{
+   const char* formatted = Con::getData(numberType, value, 0);
+   Con::setData(kind, boundData, 0, 1, &formatted);
+}
+
 void Dictionary::Entry::setInt(S32 value)
 {
    if (isBound())
    {
-      const char* formatted = Con::getData(TypeS32, &value, 0);
-      Con::setData(kind, boundData, 0, 1, &formatted);
+      setBoundFrom(TypeS32, &value);
       return;
    }
    intCache = value;
@@ -147,8 +152,7 @@ void Dictionary::Entry::setFloat(F32 value)
 {
    if (isBound())
    {
-      const char* formatted = Con::getData(TypeF32, &value, 0);
-      Con::setData(kind, boundData, 0, 1, &formatted);
+      setBoundFrom(TypeF32, &value);
       return;
    }
    floatCache = value;

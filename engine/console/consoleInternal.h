@@ -66,6 +66,8 @@ public:
       void setFloat(F32 value);
       /// Frees the own text buffer (back to the shared empty text).
       void freeText();
+      /// A bound entry set from a number formatted through its number type.
+      void setBoundFrom(S32 numberType, void* value);
    };
 
    struct Table

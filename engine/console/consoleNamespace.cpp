@@ -4,6 +4,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "console/codeBlock.h"
 #include "console/consoleInternal.h"
 #include "core/chunkedAllocator.h"
 #include "core/stringTable.h"
@@ -156,8 +157,8 @@ void Namespace::invalidateTables()
 
 void Namespace::Entry::releaseCode()
 {
-   if (code && Con::scriptHooks().decRefCount)
-      Con::scriptHooks().decRefCount(code);
+   if (code)
+      code->decRefCount();
    code = nullptr;
 }
 
@@ -185,8 +186,8 @@ void Namespace::addScriptFunction(StringTableEntry functionName, CodeBlock* code
    e->usage = nullptr;
    e->code = code;
    e->codeOffset = offset;
-   if (code && Con::scriptHooks().incRefCount)
-      Con::scriptHooks().incRefCount(code);
+   if (code)
+      code->incRefCount();
    e->kind = Entry::ScriptFunctionType;
 }
 
@@ -401,10 +402,9 @@ const char* Namespace::Entry::execute(S32 argc, const char** argv, ScriptEvalSta
 {
    if (kind == ScriptFunctionType)
    {
-      if (codeOffset == 0 || !Con::scriptHooks().executeFunction)
+      if (codeOffset == 0 || !code)
          return "";
-      return Con::scriptHooks().executeFunction(code, codeOffset, StringTable::insert(argv[0]), ns, argc, argv,
-                                                package);
+      return code->execute(codeOffset, argv[0], ns, U32(argc), argv, false, package, -1);
    }
 
    if ((minArgs && argc < minArgs) || (maxArgs && argc > maxArgs))

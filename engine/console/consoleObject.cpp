@@ -179,14 +179,8 @@ const AbstractClassRep::FieldList& ConsoleObject::getFieldList() const
 void ConsoleObject::addField(const char* fieldName, S32 type, U32 offset, S32 elementCount, EnumTable* table,
                              const char* docs)
 {
-   AbstractClassRep::Field f;
-   f.name = StringTable::insert(fieldName);
-   f.docs = internOrNone(docs);
-   f.type = type;
-   f.offset = offset;
-   f.elementCount = elementCount;
-   f.table = table;
-   appendField(f);
+   addProtectedField(fieldName, type, offset, &AbstractClassRep::defaultSetData, &AbstractClassRep::defaultGetData,
+                     elementCount, table, docs);
 }
 
 void ConsoleObject::addField(const char* fieldName, S32 type, U32 offset, const char* docs)
@@ -196,15 +190,10 @@ void ConsoleObject::addField(const char* fieldName, S32 type, U32 offset, const 
 
 void ConsoleObject::addFieldV(const char* fieldName, S32 type, U32 offset, TypeValidator* validator, const char* docs)
 {
-   AbstractClassRep::Field f;
-   f.name = StringTable::insert(fieldName);
-   f.docs = internOrNone(docs);
-   f.type = type;
-   f.offset = offset;
-   f.validator = validator;
    if (validator)
       validator->fieldIndex = S32(tempFields().size());
-   appendField(f);
+   addField(fieldName, type, offset, 1, nullptr, docs);
+   tempFields().back().validator = validator;
 }
 
 void ConsoleObject::addProtectedField(const char* fieldName, S32 type, U32 offset,

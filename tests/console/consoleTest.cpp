@@ -160,9 +160,6 @@ TEST_F(ConsoleCore, VariablesByNameWithDefaults)
 
 TEST_F(ConsoleCore, ExpandScriptFilename)
 {
-   static const char* running = nullptr;
-   auto saved = Con::scriptHooks().currentCodeBlockName;
-   Con::scriptHooks().currentCodeBlockName = [] { return running; };
    const struct
    {
       const char* running;
@@ -185,7 +182,7 @@ TEST_F(ConsoleCore, ExpandScriptFilename)
    };
    for (const auto& c : cases)
    {
-      running = c.running;
+      consoleTest::RunningScript running(c.running);
       char out[1024] = "";
       EXPECT_EQ(Con::expandScriptFilename(out, sizeof(out), c.source), c.ok) << c.source;
       if (c.ok)
@@ -193,11 +190,10 @@ TEST_F(ConsoleCore, ExpandScriptFilename)
          EXPECT_STREQ(out, c.result) << c.source << " in " << (c.running ? c.running : "<none>");
       }
    }
-   running = "game/scripts/ai.cs";
+   consoleTest::RunningScript running("game/scripts/ai.cs");
    char small[8];
    EXPECT_TRUE(Con::expandScriptFilename(small, sizeof(small), "./longer.cs"));
    EXPECT_STREQ(small, "game/sc");
-   Con::scriptHooks().currentCodeBlockName = saved;
 }
 
 TEST_F(ConsoleCore, StripColorCodes)
@@ -209,30 +205,14 @@ TEST_F(ConsoleCore, StripColorCodes)
 
 // ---- evaluation and calls through the hooks --------------------------------
 
-std::string gCompiledText;
-StringTableEntry gCompiledFile;
-S32 gCompiledFrame;
-const char* fakeCompileExec(StringTableEntry fileName, const char* text, bool, S32 setFrame)
+TEST_F(ConsoleCore, EvaluateEchoesWithThePrompt)
 {
-   gCompiledText = text;
-   gCompiledFile = fileName;
-   gCompiledFrame = setFrame;
-   return "evaluated";
-}
-
-TEST_F(ConsoleCore, EvaluateHandsTextToTheCompiler)
-{
-   auto saved = Con::scriptHooks().compileExec;
-   Con::scriptHooks().compileExec = fakeCompileExec;
-   EXPECT_STREQ(Con::evaluate("echo(1);", true, "main.cs"), "evaluated");
-   EXPECT_EQ(prints.lines().back().text, "% echo(1);");
-   EXPECT_EQ(gCompiledFile, name("main.cs"));
-   EXPECT_EQ(gCompiledFrame, -1);
-   Con::evaluatef("x = %d;", 5);
-   EXPECT_EQ(gCompiledText, "x = 5;");
-   EXPECT_EQ(gCompiledFile, nullptr);
-   EXPECT_EQ(gCompiledFrame, 0);
-   Con::scriptHooks().compileExec = saved;
+   Con::evaluate("$evalEcho = 1;", true, "main.cs");
+   ASSERT_FALSE(prints.lines().empty());
+   EXPECT_EQ(prints.lines().front().text, "% $evalEcho = 1;");
+   prints.clear();
+   Con::evaluatef("$evalEcho = %d;", 2);
+   EXPECT_TRUE(prints.lines().empty());
 }
 
 struct FakeObject

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
@@ -43,4 +44,20 @@ protected:
 };
 
 inline StringTableEntry name(const char* text) { return StringTable::insert(text); }
+
+/// Makes a code block of that name the running one while it exists (none: no block runs).
+class RunningScript
+{
+public:
+   explicit RunningScript(const char* scriptName) : saved(CodeBlock::smCurrentCodeBlock)
+   {
+      block.name = scriptName ? name(scriptName) : nullptr;
+      CodeBlock::smCurrentCodeBlock = scriptName ? &block : nullptr;
+   }
+   ~RunningScript() { CodeBlock::smCurrentCodeBlock = saved; }
+
+private:
+   CodeBlock block;
+   CodeBlock* saved;
+};
 } // namespace consoleTest

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,20 +146,16 @@ TEST_F(ConsoleTypes, ArrayElementsAreAddressedBySize)
    EXPECT_EQ(bytes[2], 0);
 }
 
-const char* gRunningScript = nullptr;
-const char* runningScript() { return gRunningScript; }
-
 TEST_F(ConsoleTypes, FilenameExpandsAgainstTheRunningScript)
 {
-   auto saved = Con::scriptHooks().currentCodeBlockName;
-   Con::scriptHooks().currentCodeBlockName = runningScript;
-   gRunningScript = "game/scripts/ai.cs";
+   std::optional<consoleTest::RunningScript> running;
+   running.emplace("game/scripts/ai.cs");
    const char* file = nullptr;
    const char* home[] = {"~/data/x.cs"};
    Con::setData(TypeFilename, &file, 0, 1, home);
    EXPECT_STREQ(file, "game/data/x.cs");
 
-   gRunningScript = "ai.cs";
+   running.emplace("ai.cs");
    const char* up[] = {"../x.cs"};
    prints.clear();
    Con::setData(TypeFilename, &file, 0, 1, up);
@@ -168,9 +165,8 @@ TEST_F(ConsoleTypes, FilenameExpandsAgainstTheRunningScript)
    char buffer[64];
    ConsoleBaseType* filename = ConsoleBaseType::getType(TypeFilename);
    EXPECT_EQ(filename->prepData("../x.cs", buffer, sizeof(buffer)), std::string("../x.cs"));
-   gRunningScript = "a/b.cs";
+   running.emplace("a/b.cs");
    EXPECT_STREQ(filename->prepData("./c.cs", buffer, sizeof(buffer)), "a/c.cs");
-   Con::scriptHooks().currentCodeBlockName = saved;
 }
 
 // Two fake objects: one named, one with only an id.

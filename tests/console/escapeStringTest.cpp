@@ -35,7 +35,9 @@ TEST(EscapeString, CollapseTable)
       strcpy(buffer, c.source);
       EXPECT_EQ(collapseEscapeString(buffer), c.ok) << c.source;
       if (c.ok)
+      {
          EXPECT_EQ(std::string(buffer), c.collapsed) << c.source;
+      }
    }
 }
 
