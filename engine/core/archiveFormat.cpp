@@ -135,7 +135,7 @@ bool readEntries(const Header& header, const U8* tables, U64 fileSize,
       const EntryRecord record = decodeEntryRecord(records + U64(i) * EntryRecordSize);
       const char* directory = tableString(strings, header.stringTableSize, record.directoryOffset);
       const char* name = tableString(strings, header.stringTableSize, record.nameOffset);
-      if (!directory || !name || !name[0])
+      if (!directory || !name)
       {
          Con::errorf("Archive '%s': entry %u names a string outside the string table", archiveName, i);
          return false;
@@ -146,7 +146,7 @@ bool readEntries(const Header& header, const U8* tables, U64 fileSize,
                      archiveName, name, record.dataOffset, storedBytes(record));
          return false;
       }
-      if (record.uncompressedSize > MaxEntrySize)
+      if (record.compression != Stored && record.uncompressedSize > MaxEntrySize)
       {
          Con::errorf("Archive '%s': entry '%s' declares %u bytes, more than the %u allowed",
                      archiveName, name, record.uncompressedSize, MaxEntrySize);

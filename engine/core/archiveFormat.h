@@ -28,8 +28,9 @@ constexpr U32 HeaderSize = 16;
 constexpr U32 EntryRecordSize = 24;
 /// Longest entry path kept (a 512-byte buffer with its terminator).
 constexpr U32 MaxPathLength = 511;
-/// Largest contents an entry may declare: decoding allocates the whole
-/// entry at once, so a corrupt size must not ask for gigabytes.
+/// Largest contents a compressed entry may declare: decoding allocates the
+/// whole entry at once, so a corrupt size must not ask for gigabytes.
+/// (Stored entries are bounded by the file itself.)
 constexpr U32 MaxEntrySize = 256u << 20;
 /// LZMA property bytes before the raw stream: lc/lp/pb, then a u32 dictionary size.
 constexpr U32 LzmaPropertySize = 5;
@@ -94,7 +95,8 @@ bool readHeader(const U8* bytes, U32 size, U64 fileSize, Header& out, const char
 U64 tablesSize(const Header& header);
 /// Decodes and checks the tables (tablesSize bytes after the header): every
 /// string inside the string table, every entry's data inside the file and
-/// its declared size within MaxEntrySize. Fills out in file order.
+/// a compressed entry's declared size within MaxEntrySize. Fills out in
+/// file order.
 bool readEntries(const Header& header, const U8* tables, U64 fileSize,
                  std::vector<Entry>& out, const char* archiveName);
 /// Reads a whole archive image held in memory: readHeader, then readEntries.
