@@ -617,7 +617,7 @@ const char* execute(S32 argc, const char** argv)
 {
    if (argc < 1)
       return "";
-   if (!isMainThread())
+   if (gActive && !isMainThread())
       return executeFromOtherThread(argc, argv);
    Namespace::Entry* entry = Namespace::global() ? Namespace::global()->lookup(intern(argv[0])) : nullptr;
    if (!entry)

@@ -24,25 +24,24 @@ constexpr U32 ExportLineSize = 1024;
 
 U32 bucketOf(StringTableEntry name, S32 bucketCount) { return U32((std::uintptr_t(name) >> 2) % U32(bucketCount)); }
 
-/// A script identifier: letters, digits and "_", with "::" between parts,
-/// after the "$" or "%" prefix. Only such names are written to export files.
+/// A name the scanner reads back as one variable: "$" or "%", a letter,
+/// then letters, digits and runs of ":" each followed by a letter or digit
+/// ("_" counts as a letter). Only such names are written to export files.
 bool isExportableName(const char* name)
 {
-   if (!name || (name[0] != '$' && name[0] != '%'))
+   auto isLetter = [](char c) { return dIsalpha(c) || c == '_'; };
+   if (!name || (name[0] != '$' && name[0] != '%') || !isLetter(name[1]))
       return false;
-   const char* p = name + 1;
-   if (!(dIsalpha(*p) || *p == '_'))
-      return false;
-   for (; *p; ++p)
+   for (const char* p = name + 2; *p; ++p)
    {
-      if (dIsalnum(*p) || *p == '_')
+      if (isLetter(*p) || dIsdigit(*p))
          continue;
-      if (p[0] == ':' && p[1] == ':' && (dIsalnum(p[2]) || p[2] == '_'))
-      {
+      if (*p != ':')
+         return false;
+      while (p[1] == ':')
          ++p;
-         continue;
-      }
-      return false;
+      if (!(isLetter(p[1]) || dIsdigit(p[1])))
+         return false;
    }
    return true;
 }

@@ -145,7 +145,9 @@ TEST_F(Dictionaries, ExportWritesSortedEscapedAssignments)
    dict.setValue(name("$Exp::b"), "say \"hi\"\tnow\n");
    dict.add(name("$exp::A"))->setInt(-12);
    dict.add(name("$exp::c"))->setFloat(0.5f);
-   dict.setValue(name("$exp::bad\";quit();//"), "x"); // not an identifier: skipped
+   dict.setValue(name("$exp::bad\";quit();//"), "x"); // not a variable name: skipped
+   dict.setValue(name("$exp::trailing::"), "x");        // skipped too
+   dict.setValue(name("$exp:single:9"), "kept");
    dict.setValue(name("$exp::long"), std::string(2000, '"').c_str());
    Platform::createPath("export.cs");
    prints.clear();
@@ -160,11 +162,13 @@ TEST_F(Dictionaries, ExportWritesSortedEscapedAssignments)
                                 "$Exp::b = \"say \\\"hi\\\"\\tnow\\n\";\r\n"
                                 "$exp::c = 0.5;\r\n"
                                 "$exp::long = \"" +
-                                escaped + "\";\r\n";
+                                escaped + "\";\r\n"
+                                "$exp:single:9 = \"kept\";\r\n";
    EXPECT_EQ(readFile(userFile("export.cs")), expected);
-   ASSERT_EQ(prints.lines().size(), 1u);
+   ASSERT_EQ(prints.lines().size(), 2u);
    EXPECT_EQ(prints.lines()[0].level, 1u);
    EXPECT_NE(prints.lines()[0].text.find("$exp::bad"), std::string::npos);
+   EXPECT_NE(prints.lines()[1].text.find("$exp::trailing::"), std::string::npos);
 
    // Appending adds the lines again; without a file name they are printed.
    dict.exportMatching("$exp::a", "export.cs", true);
