@@ -208,7 +208,8 @@ bool ArchiveMgr::SelectArchive(U32 slot)
 {
    if (slot >= MaxArchives || !mSlots[slot].name)
       return false;
-   if (S32(slot) == mSelected)
+   // An archive file that failed to open is tried again.
+   if (S32(slot) == mSelected && mSlots[slot].file->stream.hasCapability(Stream::StreamCanRead))
       return true;
    if (mSelected >= 0)
    {

@@ -179,6 +179,9 @@ TEST_F(ArchiveMgrTest, TheArchiveFileVanishingMakesOpensFailCleanly)
    Stream* empty = mgr()->OpenStream("empty/zero.bin"); // needs no file
    EXPECT_NE(empty, nullptr);
    delete empty;
+   // Once the file is back, the next open finds it again.
+   writeArchive("gone.vra", oneOfEach());
+   EXPECT_EQ(readEntry("readme.txt"), bytesOf("read me"));
 }
 
 TEST_F(ArchiveMgrTest, SelectArchiveRefusesSlotsOutOfRangeOrFree)
