@@ -1,0 +1,559 @@
+// Fields by name, the dynamic field dictionary, writing objects as script,
+// saving into files between the object-write markers, and the dump listing.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/consoleInternal.h"
+#include "console/consoleTypes.h"
+#include "console/stringStack.h"
+#include "core/chunkedAllocator.h"
+#include "core/fileStream.h"
+#include "platform/platform.h"
+#include "platform/platformFile.h"
+#include "sim/simBase.h"
+
+namespace
+{
+constexpr S32 FieldEntryBlockSize = 16376;
+/// Room for a dynamic slot name composed with its index text.
+constexpr U32 SlotNameSize = 256;
+/// The scratch size of a static field write.
+constexpr U32 FieldWriteSize = 2048;
+constexpr U32 DynamicFieldResultSize = 256;
+
+constexpr const char* BeginMarker = "//--- OBJECT WRITE BEGIN ---";
+constexpr const char* EndMarker = "//--- OBJECT WRITE END ---";
+constexpr const char* LineEnd = "\r\n";
+
+// ---- the entry pool ----
+
+struct FieldEntryPool
+{
+   ChunkedAllocator blocks{FieldEntryBlockSize};
+   SimFieldDictionaryEntry* freeList = nullptr;
+};
+
+FieldEntryPool& entryPool()
+{
+   static FieldEntryPool pool;
+   return pool;
+}
+
+SimFieldDictionaryEntry* allocEntry()
+{
+   FieldEntryPool& pool = entryPool();
+   SimFieldDictionaryEntry* entry = pool.freeList;
+   if (entry)
+      pool.freeList = entry->next;
+   else
+      entry = static_cast<SimFieldDictionaryEntry*>(pool.blocks.alloc(sizeof(SimFieldDictionaryEntry)));
+   return entry;
+}
+
+void freeEntry(SimFieldDictionaryEntry* entry)
+{
+   dFree(entry->value);
+   entry->value = nullptr;
+   entry->next = entryPool().freeList;
+   entryPool().freeList = entry;
+}
+
+char* copyText(const char* text)
+{
+   const dsize_t length = dStrlen(text) + 1;
+   char* copy = static_cast<char*>(dMalloc(length));
+   dMemcpy(copy, text, length);
+   return copy;
+}
+
+/// A name the script scanner reads as one identifier.
+bool isIdentifier(const char* text)
+{
+   if (!text || !(dIsalpha(text[0]) || text[0] == '_'))
+      return false;
+   for (const char* p = text + 1; *p; ++p)
+      if (!(dIsalnum(*p) || *p == '_'))
+         return false;
+   return true;
+}
+
+/// The slot name with its index text appended, interned (insert) or looked up;
+/// none, with a console error, when the two do not fit the name buffer.
+StringTableEntry indexedSlotName(StringTableEntry slotName, const char* array, bool insert)
+{
+   char composed[SlotNameSize];
+   const S32 length = dSprintf(composed, sizeof(composed), "%s%s", slotName, array);
+   if (length < 0 || U32(length) >= sizeof(composed))
+   {
+      Con::errorf("Field name %s%s is longer than %u characters.", slotName, array, SlotNameSize - 1);
+      return nullptr;
+   }
+   return insert ? StringTable::insert(composed) : StringTable::lookup(composed);
+}
+
+bool isFieldMarker(const AbstractClassRep::Field& field) { return field.type < 0; }
+
+void* elementAddress(SimObject* object, const AbstractClassRep::Field& field)
+{
+   return reinterpret_cast<U8*>(object) + field.offset;
+}
+
+void writeText(Stream& stream, const std::string& text) { stream.write(U32(text.size()), text.data()); }
+
+std::string indent(U32 tabStop) { return std::string(size_t(tabStop) * 3, ' '); }
+
+std::string escaped(const char* value)
+{
+   std::vector<char> buffer(dStrlen(value) * 4 + 1);
+   expandEscapeString(buffer.data(), value, U32(buffer.size()));
+   return buffer.data();
+}
+
+/// value written relative to the save file's folder ("./") or mod ("~"),
+/// for file-name fields.
+std::string relativeFileName(const char* value, const std::string& docRoot, const std::string& modRoot)
+{
+   for (const auto& [root, prefix] : {std::pair{&docRoot, "."}, std::pair{&modRoot, "~"}})
+      if (!root->empty() && dStrncasecmp(value, root->c_str(), root->size()) == 0)
+         return prefix + std::string(value + root->size() - 1);
+   return value;
+}
+} // namespace
+
+// ---- SimFieldDictionary ---------------------------------------------------------------------------
+
+SimFieldDictionary::SimFieldDictionary()
+{
+   for (SimFieldDictionaryEntry*& head : mBuckets)
+      head = nullptr;
+}
+
+SimFieldDictionary::~SimFieldDictionary()
+{
+   for (SimFieldDictionaryEntry* head : mBuckets)
+      while (head)
+      {
+         SimFieldDictionaryEntry* next = head->next;
+         freeEntry(head);
+         head = next;
+      }
+}
+
+U32 SimFieldDictionary::bucketOf(StringTableEntry slotName) { return StringTable::hashString(slotName) % HashTableSize; }
+
+void SimFieldDictionary::setFieldValue(StringTableEntry slotName, const char* value)
+{
+   SimFieldDictionaryEntry** walk = &mBuckets[bucketOf(slotName)];
+   for (; *walk; walk = &(*walk)->next)
+      if ((*walk)->slotName == slotName)
+         break;
+   SimFieldDictionaryEntry* entry = *walk;
+   if (!value || !*value)
+   {
+      if (entry)
+      {
+         *walk = entry->next;
+         freeEntry(entry);
+         --mCount;
+      }
+      return;
+   }
+   if (entry)
+   {
+      char* old = entry->value;
+      entry->value = copyText(value);
+      dFree(old);
+      return;
+   }
+   entry = allocEntry();
+   entry->slotName = slotName;
+   entry->value = copyText(value);
+   entry->next = nullptr;
+   *walk = entry;
+   ++mCount;
+}
+
+const char* SimFieldDictionary::getFieldValue(StringTableEntry slotName) const
+{
+   for (SimFieldDictionaryEntry* walk = mBuckets[bucketOf(slotName)]; walk; walk = walk->next)
+      if (walk->slotName == slotName)
+         return walk->value;
+   return nullptr;
+}
+
+void SimFieldDictionary::assignFrom(const SimFieldDictionary* other)
+{
+   if (other == this)
+      return;
+   for (SimFieldDictionaryIterator it(other); *it; ++it)
+      setFieldValue((*it)->slotName, (*it)->value);
+}
+
+SimFieldDictionaryIterator::SimFieldDictionaryIterator(const SimFieldDictionary* dictionary)
+    : mDictionary(dictionary)
+{
+   operator++();
+}
+
+SimFieldDictionaryEntry* SimFieldDictionaryIterator::operator++()
+{
+   if (!mDictionary)
+      return nullptr;
+   if (mEntry)
+      mEntry = mEntry->next;
+   while (!mEntry && ++mBucket < S32(SimFieldDictionary::HashTableSize))
+      mEntry = mDictionary->mBuckets[mBucket];
+   return mEntry;
+}
+
+// ---- fields by name ----------------------------------------------------------------------------------
+
+void SimObject::setDataField(StringTableEntry slotName, const char* array, const char* value)
+{
+   if (isModStaticFields())
+      if (const AbstractClassRep::Field* field = findField(slotName))
+      {
+         setStaticField(*field, array, value);
+         return;
+      }
+   if (isModDynamicFields())
+      setDynamicField(slotName, array, value);
+}
+
+void SimObject::setStaticField(const AbstractClassRep::Field& field, const char* array, const char* value)
+{
+   if (isFieldMarker(field))
+      return;
+   const S32 element = array ? dAtoi(array) : 0;
+   ConsoleBaseType* type = ConsoleBaseType::getType(field.type);
+   if (type && element >= 0 && element < field.elementCount)
+   {
+      char prepared[FieldWriteSize];
+      char copy[FieldWriteSize];
+      const char* text = type->prepData(value, prepared, sizeof(prepared));
+      dMemset(copy, 0, sizeof(copy));
+      dStrcpyBounded(copy, sizeof(copy), text);
+      if (field.setFn(this, copy))
+         Con::setData(field.type, elementAddress(this, field), element, 1, &value, field.table, 0);
+   }
+   if (field.validator)
+      field.validator->validateType(this, elementAddress(this, field));
+   onStaticModified(field.name);
+}
+
+void SimObject::setDynamicField(StringTableEntry slotName, const char* array, const char* value)
+{
+   StringTableEntry slot = array ? indexedSlotName(slotName, array, true) : slotName;
+   if (!slot)
+      return;
+   if (!mFieldDictionary)
+      mFieldDictionary = new SimFieldDictionary;
+   mFieldDictionary->setFieldValue(slot, value);
+   onDynamicModified(slotName);
+}
+
+const char* SimObject::getDataField(StringTableEntry slotName, const char* array)
+{
+   if (isModStaticFields())
+      if (const AbstractClassRep::Field* field = findField(slotName))
+      {
+         if (isFieldMarker(*field))
+            return "";
+         const S32 element = array ? dAtoi(array) : 0;
+         if ((!array && field->elementCount != 1) || element < 0 || element >= field->elementCount)
+            return "";
+         const char* text = Con::getData(field->type, elementAddress(this, *field), element, field->table,
+                                         field->flags);
+         const char* shown = field->getFn(this, text);
+         return shown ? shown : "";
+      }
+   if (isModDynamicFields() && mFieldDictionary)
+   {
+      StringTableEntry slot = array ? indexedSlotName(slotName, array, false) : slotName;
+      const char* value = slot ? mFieldDictionary->getFieldValue(slot) : nullptr;
+      return value ? value : "";
+   }
+   return "";
+}
+
+void SimObject::assignFieldsFrom(SimObject* parent)
+{
+   if (!parent || parent == this)
+      return;
+   if (getClassRep() && getClassRep() == parent->getClassRep())
+      for (const AbstractClassRep::Field& field : getFieldList())
+      {
+         if (isFieldMarker(field))
+            continue;
+         for (S32 i = 0; i < field.elementCount; ++i)
+         {
+            const char* text =
+               Con::getData(field.type, elementAddress(parent, field), i, field.table, field.flags);
+            if (text)
+               Con::setData(field.type, elementAddress(this, field), i, 1, &text, field.table, field.flags);
+         }
+      }
+   if (parent->mFieldDictionary)
+   {
+      if (!mFieldDictionary)
+         mFieldDictionary = new SimFieldDictionary;
+      mFieldDictionary->assignFrom(parent->mFieldDictionary);
+   }
+}
+
+// ---- writing as script ---------------------------------------------------------------------------------
+
+bool SimObject::writeField(StringTableEntry fieldName, const char* value) { return value && *value; }
+
+bool SimObject::writeHeader(Stream& stream, U32 tabStop, U32 flags)
+{
+   const bool asDataBlock = (flags & AsDataBlock) != 0;
+   std::string name = mObjectName ? mObjectName : "";
+   if (!name.empty() && !isIdentifier(name.c_str()))
+   {
+      // A name is read back as code: a data block's must be a plain name, an
+      // object's may be a quoted text.
+      if (asDataBlock)
+      {
+         Con::warnf("SimObject::write: data block name \"%s\" is not a valid name; %s is not saved.",
+                    escaped(name.c_str()).c_str(), getIdString());
+         return false;
+      }
+      name = "\"" + escaped(name.c_str()) + "\"";
+   }
+   writeText(stream, indent(tabStop) + (asDataBlock ? "datablock " : "new ") + getClassName() + "(" + name + ") {" +
+                        LineEnd);
+   return true;
+}
+
+void SimObject::write(Stream& stream, U32 tabStop, U32 flags)
+{
+   if ((flags & SelectedOnly) && !isSelected())
+      return;
+   if (!writeHeader(stream, tabStop, flags))
+      return;
+   writeFields(stream, tabStop + 1);
+   writeText(stream, indent(tabStop) + "};" + LineEnd);
+}
+
+void SimObject::writeFields(Stream& stream, U32 tabStop)
+{
+   const std::string docRoot = Con::getVariable("$DocRoot");
+   const std::string modRoot = Con::getVariable("$ModRoot");
+   for (const AbstractClassRep::Field& field : getFieldList())
+   {
+      if (isFieldMarker(field))
+         continue;
+      for (S32 i = 0; i < field.elementCount; ++i)
+      {
+         char index[16];
+         dSprintf(index, sizeof(index), "%d", i);
+         const std::string value = getDataField(StringTable::insert(field.name), index);
+         if (!writeField(field.name, value.c_str()))
+            continue;
+         std::string line = indent(tabStop) + field.name;
+         if (field.elementCount != 1)
+            line += "[" + std::string(index) + "]";
+         const std::string text =
+            field.type == TypeFilename ? relativeFileName(value.c_str(), docRoot, modRoot) : value;
+         writeText(stream, line + " = \"" + escaped(text.c_str()) + "\";" + LineEnd);
+      }
+   }
+   if (!mFieldDictionary || !mCanSaveFieldDictionary)
+      return;
+   for (SimFieldDictionaryIterator it(mFieldDictionary); *it; ++it)
+   {
+      const SimFieldDictionaryEntry* entry = *it;
+      if (findField(entry->slotName) || !writeField(entry->slotName, entry->value))
+         continue;
+      if (!isIdentifier(entry->slotName))
+      {
+         Con::warnf("SimObject::writeFields: field name \"%s\" of %s is not a valid name and is not saved.",
+                    escaped(entry->slotName).c_str(), getIdString());
+         continue;
+      }
+      writeText(stream,
+                indent(tabStop + 1) + entry->slotName + " = \"" + escaped(entry->value) + "\";" + LineEnd);
+   }
+}
+
+// ---- saving into a file ----------------------------------------------------------------------------------
+
+namespace
+{
+/// The whole file as lines (ending at "\r\n", "\r" or "\n"); a missing file has none.
+std::vector<std::string> readLines(const char* fileName)
+{
+   std::vector<std::string> lines;
+   File file;
+   if (file.open(fileName, File::FileRead) != Stream::StreamOk)
+      return lines;
+   std::string text(file.getSize(), '\0');
+   U32 got = 0;
+   file.read(U32(text.size()), text.data(), &got);
+   text.resize(got);
+   file.close();
+   size_t start = 0;
+   for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\r' || text[i] == '\n')
+      {
+         lines.push_back(text.substr(start, i - start));
+         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+         start = i + 1;
+      }
+   if (start < text.size())
+      lines.push_back(text.substr(start));
+   return lines;
+}
+
+/// Where a write to path lands: an absolute path as it is, a relative one in
+/// the user folder (the rule of File::open for writes).
+std::string writtenPath(const char* path)
+{
+   std::string resolved = path[0] == '/' || path[0] == '\\'
+                             ? std::string(path)
+                             : std::string(Platform::getUserDataDirectory()) + "/" + path;
+   std::replace(resolved.begin(), resolved.end(), '\\', '/');
+   return resolved;
+}
+
+/// Replaces target by the finished temporary file in one step.
+bool replaceFile(const char* temporary, const char* target)
+{
+   return std::rename(writtenPath(temporary).c_str(), writtenPath(target).c_str()) == 0;
+}
+
+std::string folderOf(const char* fileName, bool firstSlash)
+{
+   const char* slash = firstSlash ? dStrchr(fileName, '/') : dStrrchr(fileName, '/');
+   return slash ? std::string(fileName, size_t(slash - fileName) + 1) : std::string();
+}
+} // namespace
+
+bool SimObject::saveToFile(const char* fileName, bool selectedOnly, bool membersOnly, bool asDataBlock)
+{
+   const U32 flags = (selectedOnly ? U32(SelectedOnly) : 0u) | (membersOnly ? U32(MembersOnly) : 0u) |
+                     (asDataBlock ? U32(AsDataBlock) : 0u);
+   const std::vector<std::string> old = readLines(fileName);
+
+   // The text goes to a file beside the old one, which is replaced only once
+   // everything was written: a failed save never costs the old file.
+   const std::string temporary = std::string(fileName) + ".tmp";
+   FileStream stream;
+   if (!stream.open(temporary.c_str(), File::FileWrite))
+      return false;
+
+   Con::setVariable("$DocRoot", folderOf(fileName, false).c_str());
+   Con::setVariable("$ModRoot", folderOf(fileName, true).c_str());
+
+   size_t line = 0;
+   for (; line < old.size() && old[line] != BeginMarker; ++line)
+      writeText(stream, old[line] + LineEnd);
+   const size_t blockStart = line;
+   writeText(stream, std::string(BeginMarker) + LineEnd);
+   write(stream, 0, flags);
+   writeText(stream, std::string(EndMarker) + LineEnd);
+   // Skip the old block; a block without its end marker keeps what follows it.
+   for (; line < old.size() && old[line] != EndMarker; ++line)
+   {
+   }
+   line = line < old.size() ? line + 1 : blockStart + 1;
+   for (; line < old.size(); ++line)
+      writeText(stream, old[line] + LineEnd);
+
+   Con::setVariable("$DocRoot", "");
+   Con::setVariable("$ModRoot", "");
+
+   const bool written = stream.flush() && stream.getStatus() == Stream::StreamOk;
+   stream.close();
+   if (!written || !replaceFile(temporary.c_str(), fileName))
+   {
+      Con::errorf("SimObject::saveToFile: could not write %s; the old file is kept.", fileName);
+      dFileDelete(temporary.c_str());
+      return false;
+   }
+   return true;
+}
+
+// ---- dump ----------------------------------------------------------------------------------------------
+
+namespace
+{
+bool lessIgnoringCase(const char* a, const char* b) { return dStrcasecmp(a, b) < 0; }
+
+void printAssignment(const std::string& left, const char* value)
+{
+   Con::printf("%s", (left + " = \"" + escaped(value) + "\"").c_str());
+}
+} // namespace
+
+void SimObject::dump()
+{
+   Con::printf("Member Fields:");
+   std::vector<const AbstractClassRep::Field*> fields;
+   for (const AbstractClassRep::Field& field : getFieldList())
+      if (!isFieldMarker(field))
+         fields.push_back(&field);
+   std::stable_sort(fields.begin(), fields.end(), [](const auto* a, const auto* b) {
+      return lessIgnoringCase(a->name, b->name);
+   });
+   for (const AbstractClassRep::Field* field : fields)
+      for (S32 i = 0; i < field->elementCount; ++i)
+      {
+         const char* text = Con::getData(field->type, elementAddress(this, *field), i, field->table, field->flags);
+         if (!text)
+            continue;
+         std::string left = std::string("  ") + field->name;
+         if (field->elementCount != 1)
+            left += "[" + std::to_string(i) + "]";
+         printAssignment(left, text);
+      }
+
+   Con::printf("Tagged Fields:");
+   std::vector<const SimFieldDictionaryEntry*> tagged;
+   for (SimFieldDictionaryIterator it(mFieldDictionary); *it; ++it)
+      if (!findField((*it)->slotName))
+         tagged.push_back(*it);
+   std::stable_sort(tagged.begin(), tagged.end(), [](const auto* a, const auto* b) {
+      return lessIgnoringCase(a->slotName, b->slotName);
+   });
+   for (const SimFieldDictionaryEntry* entry : tagged)
+      printAssignment(std::string("  ") + entry->slotName, entry->value);
+
+   Con::printf("Methods:");
+   if (!mNameSpace)
+      return;
+   DynamicArray<Namespace::Entry*> entries;
+   mNameSpace->collectEntries(entries);
+   for (Namespace::Entry* entry : entries)
+      Con::printf("  %s() - %s", entry->functionName, entry->usage ? entry->usage : "");
+}
+
+// ---- script methods ------------------------------------------------------------------------------------
+
+ConsoleMethod(SimObject, getDynamicFieldCount, S32, 2, 2, "")
+{
+   const SimFieldDictionary* dictionary = object->getFieldDictionary();
+   return dictionary ? S32(dictionary->getNumFields()) : 0;
+}
+
+ConsoleMethod(SimObject, getDynamicField, const char*, 3, 3, "")
+{
+   SimFieldDictionaryIterator it(object->getFieldDictionary());
+   for (S32 n = dAtoi(argv[2]); n > 0 && *it; --n)
+      ++it;
+   const SimFieldDictionaryEntry* entry = *it;
+   if (!entry)
+   {
+      Con::warnf("Invalid dynamic field index passed to SimObject::getDynamicField!");
+      return "";
+   }
+   char* result = Con::getReturnBuffer(DynamicFieldResultSize);
+   dSprintf(result, DynamicFieldResultSize, "%s\t%s", entry->slotName, entry->value);
+   return result;
+}
+
+ConsoleMethod(SimObject, dump, void, 2, 2, "") { object->dump(); }

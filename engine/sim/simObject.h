@@ -1,0 +1,283 @@
+// SimObject: the base of everything scripts can name, find, change and delete.
+// See simBase.h for the concepts of the simulation as a whole.
+#pragma once
+
+#include "console/consoleObject.h"
+#include "core/stringTable.h"
+
+class SimGroup;
+class SimObject;
+class Stream;
+class LightManager;
+
+/// One dynamic field: a name a script invented and the object's own copy of its value.
+struct SimFieldDictionaryEntry
+{
+   StringTableEntry slotName;
+   char* value;
+   SimFieldDictionaryEntry* next;
+};
+
+/// The dynamic fields of one object. Buckets are chosen from the name's text
+/// (not its address), so iteration order, and with it saved text, is the same
+/// on every run.
+class SimFieldDictionary
+{
+public:
+   static constexpr U32 HashTableSize = 19;
+
+   SimFieldDictionary();
+   ~SimFieldDictionary();
+   SimFieldDictionary(const SimFieldDictionary&) = delete;
+   SimFieldDictionary& operator=(const SimFieldDictionary&) = delete;
+
+   /// An empty value removes the entry; any other replaces or adds it.
+   void setFieldValue(StringTableEntry slotName, const char* value);
+   /// The stored value, or none.
+   const char* getFieldValue(StringTableEntry slotName) const;
+   /// Sets every entry of other into this dictionary, in iteration order.
+   void assignFrom(const SimFieldDictionary* other);
+   U32 getNumFields() const { return mCount; }
+
+private:
+   friend class SimFieldDictionaryIterator;
+   static U32 bucketOf(StringTableEntry slotName);
+   SimFieldDictionaryEntry* mBuckets[HashTableSize];
+   U32 mCount = 0;
+};
+
+/// Walks a dictionary bucket by bucket, chain order within a bucket.
+class SimFieldDictionaryIterator
+{
+public:
+   /// A none dictionary is at its end at once.
+   explicit SimFieldDictionaryIterator(const SimFieldDictionary* dictionary);
+   SimFieldDictionaryEntry* operator++();
+   /// The current entry, or none at the end.
+   SimFieldDictionaryEntry* operator*() const { return mEntry; }
+
+private:
+   const SimFieldDictionary* mDictionary;
+   S32 mBucket = -1;
+   SimFieldDictionaryEntry* mEntry = nullptr;
+};
+
+class SimObject : public ConsoleObject
+{
+   typedef ConsoleObject Parent;
+
+public:
+   /// Bits of the flags member.
+   enum Flag : U32
+   {
+      Deleted = 1,          ///< deletion under way; its timed events no longer run
+      Removed = 2,          ///< unregistration under way or done
+      Added = 8,            ///< onAdd succeeded: the object is live
+      Selected = 16,        ///< chosen in an editor
+      ModStaticFields = 64, ///< writes by name may reach the class's fields
+      ModDynamicFields = 128, ///< writes by name may reach the dynamic fields
+   };
+
+   /// Flags of write and saveToFile.
+   enum WriteFlag : U32
+   {
+      SelectedOnly = 1,
+      MembersOnly = 2,
+      AsDataBlock = 4,
+   };
+
+   /// One notification link; all links come from one pool.
+   struct Notify
+   {
+      enum Kind : U32
+      {
+         Watching = 0,     ///< on a watcher's list: ptr is the watched object
+         WatchedBy = 1,    ///< on a watched object's list: ptr is the watcher
+         ObjectRef = 2,    ///< ptr is the address of a pointer variable to clear
+         Free = 3,         ///< released entry on the pool's free list
+      };
+      Kind kind;
+      void* ptr;
+      Notify* next;
+   };
+
+   SimObject();
+   ~SimObject() override;
+   SimObject(const SimObject&) = delete;
+   SimObject& operator=(const SimObject&) = delete;
+
+   // ---- registration and identity (main thread) ----
+   /// Makes the object live: id, dictionaries, onAdd. False (and unregistered) when onAdd fails.
+   bool registerObject();
+   bool registerObject(const char* name);
+   bool registerObject(U32 id);
+   /// Takes a live object out of the simulation without destroying it.
+   void unregisterObject();
+   /// Deleted flag, unregistration, destruction: the only way to destroy a registered object.
+   void deleteObject();
+   /// "" clears the name; names are interned ignoring case.
+   void assignName(const char* name);
+   /// On an added object re-enters the id dictionary (0 takes the next free id).
+   void setId(U32 id);
+
+   U32 getId() const { return mId; }
+   /// The id as "%d" in one shared buffer that the next call overwrites.
+   const char* getIdString() const;
+   const char* getIdStringStatic() const { return getIdString(); }
+   /// The name, or none.
+   StringTableEntry getName() const { return mObjectName; }
+   SimGroup* getGroup() const { return mGroup; }
+   Namespace* getNamespace() const { return mNameSpace; }
+   U32 getType() const { return mTypeMask; }
+   StringTableEntry getInternalName() const { return mInternalName; }
+   void setInternalName(const char* name);
+
+   bool isProperlyAdded() const { return (mFlags & Added) != 0; }
+   bool isDeleted() const { return (mFlags & Deleted) != 0; }
+   bool isRemoved() const { return (mFlags & Removed) != 0; }
+   bool isSelected() const { return (mFlags & Selected) != 0; }
+   void setSelected(bool on) { setFlag(Selected, on); }
+   bool isModStaticFields() const { return (mFlags & ModStaticFields) != 0; }
+   bool isModDynamicFields() const { return (mFlags & ModDynamicFields) != 0; }
+   void setModStaticFields(bool on) { setFlag(ModStaticFields, on); }
+   void setModDynamicFields(bool on) { setFlag(ModDynamicFields, on); }
+   U32 getFlags() const { return mFlags; }
+   bool getCanSaveDynamicFields() const { return mCanSaveFieldDictionary; }
+   void setCanSaveDynamicFields(bool on) { mCanSaveFieldDictionary = on; }
+
+   // ---- notification links ----
+   /// This object watches object: it gets onDeleteNotify when object is deleted.
+   void deleteNotify(SimObject* object);
+   /// Ends one watch pair with object (each half only when present).
+   void clearNotify(SimObject* object);
+   /// The pointer variable at address is set to none when this object is deleted.
+   void registerReference(SimObject** address);
+   void unregisterReference(SimObject** address);
+   /// Ends every watch this object holds on others.
+   void clearAllNotifications();
+   /// Tells watchers and clears references: empties this object's list.
+   void processDeleteNotifies();
+
+   // ---- other operations ----
+   /// True when the object's namespace chain has a function of that name.
+   bool hasMethod(const char* methodName);
+   const char* tabComplete(const char* prevText, S32 baseLen, bool forward);
+   /// The dynamic field "locked" (editors).
+   bool isLocked();
+   void setLocked(bool locked);
+
+   // ---- fields by name (simFields.cpp) ----
+   /// A static field (index text selects an array element) or a dynamic one; never none.
+   const char* getDataField(StringTableEntry slotName, const char* array);
+   void setDataField(StringTableEntry slotName, const char* array, const char* value);
+   /// Copies the parent's fields: static ones only when both share a class.
+   void assignFieldsFrom(SimObject* parent);
+   SimFieldDictionary* getFieldDictionary() const { return mFieldDictionary; }
+   /// Prints fields and methods (the script method dump).
+   void dump();
+
+   // ---- virtual operations ----
+   /// Writes the object between the object-write markers of fileName.
+   virtual bool saveToFile(const char* fileName, bool selectedOnly, bool membersOnly, bool asDataBlock);
+   virtual void printClassHierarchy();
+   /// Extra declaration arguments: a plain object accepts none.
+   virtual bool processArguments(S32 argc, const char** argv);
+   virtual bool onAdd();
+   virtual void onRemove();
+   virtual void onGroupAdd() {}
+   virtual void onGroupRemove() {}
+   virtual void onStaticModified(const char* slotName) {}
+   virtual void onDynamicModified(const char* slotName) {}
+   virtual void onGroupMemberAdded() {}
+   virtual void onGroupMemberRemoved() {}
+   virtual void inspectPreApply() {}
+   virtual void inspectPostApply() {}
+   /// A watched object is being deleted.
+   virtual void onDeleteNotify(SimObject* object) {}
+   virtual void onEditorWake() {}
+   virtual void onEditorSleep() {}
+   /// Child by "/" path; none for a plain object.
+   virtual SimObject* findObject(const char* path) { return nullptr; }
+   virtual bool isObjectHidden();
+   virtual void setObjectHidden(bool hidden);
+   /// Whether a field is saved: a non-empty value.
+   virtual bool writeField(StringTableEntry fieldName, const char* value);
+   /// Writes the object as a script block at tabStop (WriteFlag bits in flags).
+   virtual void write(Stream& stream, U32 tabStop, U32 flags = 0);
+   virtual void writeFields(Stream& stream, U32 tabStop);
+   virtual void submitLights(LightManager* lightManager, bool staticLighting) {}
+
+   static void initPersistFields();
+   DECLARE_CONOBJECT(SimObject);
+
+protected:
+   void setFlag(U32 flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+   /// The block header "new Class(Name) {" (or "datablock ..."); false when the
+   /// name cannot be written safely (a warning was printed).
+   bool writeHeader(Stream& stream, U32 tabStop, U32 flags);
+
+   U32 mTypeMask = 0;
+
+private:
+   friend class SimGroup;
+   friend class SimIdDictionary;
+   friend struct SimGroupNameChain;
+   friend struct SimManagerNameChain;
+
+   void setDynamicField(StringTableEntry slotName, const char* array, const char* value);
+   void setStaticField(const AbstractClassRep::Field& field, const char* array, const char* value);
+
+   SimGroup* mGroup = nullptr;
+   StringTableEntry mObjectName = nullptr;
+   SimObject* mNextInGroupNames;
+   SimObject* mNextInManagerNames;
+   SimObject* mNextInIds = nullptr;
+   U32 mFlags = ModStaticFields | ModDynamicFields;
+   Notify* mNotifyList = nullptr;
+   U32 mId = 0;
+   Namespace* mNameSpace = nullptr;
+   SimFieldDictionary* mFieldDictionary = nullptr;
+   bool mCanSaveFieldDictionary = true;
+   StringTableEntry mInternalName = nullptr;
+};
+
+/// A pointer variable that is cleared when its object is deleted.
+template <class T>
+class SimObjectPtr
+{
+public:
+   SimObjectPtr() = default;
+   SimObjectPtr(T* object) { set(object); }
+   SimObjectPtr(const SimObjectPtr& other) { set(other.mObject); }
+   ~SimObjectPtr() { set(nullptr); }
+   SimObjectPtr& operator=(const SimObjectPtr& other)
+   {
+      set(other.mObject);
+      return *this;
+   }
+   SimObjectPtr& operator=(T* object)
+   {
+      set(object);
+      return *this;
+   }
+
+   bool isNull() const { return mObject == nullptr; }
+   T* getObject() const { return static_cast<T*>(mObject); }
+   operator T*() const { return getObject(); }
+   T* operator->() const { return getObject(); }
+   T& operator*() const { return *getObject(); }
+
+private:
+   void set(SimObject* object)
+   {
+      if (object == mObject)
+         return;
+      if (mObject)
+         mObject->unregisterReference(&mObject);
+      mObject = object;
+      if (mObject)
+         mObject->registerReference(&mObject);
+   }
+
+   SimObject* mObject = nullptr;
+};
