@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ S32 giveInt(SimObject*, S32 argc, const char**) { return -argc; }
 F32 giveFloat(SimObject*, S32, const char**) { return 0.25f; }
 bool giveBool(SimObject*, S32 argc, const char**) { return argc > 1; }
 void giveNothing(SimObject*, S32, const char**) { ++gCalls; }
+
+// Static registration records, handed to their namespaces by Con::init.
+ConsoleFunctionGroupBegin(StaticTests, "records made by the tests");
+ConsoleFunction(staticSum, S32, 3, 3, "staticSum(a, b)") { return dAtoi(argv[1]) + dAtoi(argv[2]); }
+ConsoleFunctionGroupEnd(StaticTests);
+static ConsoleConstructor gStaticMethod("StaticRecordNs", "describe", sayPackage, "", 1, 2);
 
 class Namespaces : public ConsoleTest
 {
@@ -101,6 +108,31 @@ TEST_F(Namespaces, RegistrationRecordsAreFoundAfterStartUp)
    EXPECT_FALSE(Con::isFunction("noSuchFunctionAnywhere"));
    EXPECT_STREQ(call({"isPackage"}), "");
    EXPECT_EQ(prints.lines().size(), 2u);
+}
+
+TEST_F(Namespaces, StaticRecordsLandInTheirNamespaces)
+{
+   EXPECT_STREQ(Con::executef(3, "staticSum", "40", "2"), "42");
+   EXPECT_STREQ(Con::executef(2, "staticSum", "40"), "");
+   EXPECT_EQ(prints.joined(), "::staticSum - wrong number of arguments.\nusage: staticSum(a, b)");
+   Namespace::Entry* method = Con::lookupNamespace("StaticRecordNs")->lookup(name("describe"));
+   ASSERT_NE(method, nullptr);
+   EXPECT_EQ(method->kind, Namespace::Entry::StringCallbackType);
+   EXPECT_EQ(method->maxArgs, 2);
+   EXPECT_EQ(Namespace::global()->lookup(name("describe")), nullptr);
+
+   DynamicArray<Namespace::Entry*> entries;
+   Namespace::global()->collectEntries(entries);
+   std::vector<std::string> markers;
+   for (Namespace::Entry* e : entries)
+      if (e->kind == Namespace::Entry::GroupMarker && !strncmp(e->functionName, "StaticTests_Group", 17))
+         markers.push_back(e->cb.markerName + std::string(" ") + (e->usage ? e->usage : "<none>"));
+   std::sort(markers.begin(), markers.end());
+   ASSERT_EQ(markers.size(), 2u);
+   EXPECT_EQ(markers[0], "StaticTests_GroupBegin records made by the tests");
+   // Records are handed over newest first: the end marker comes before the begin
+   // marker, so it cannot inherit that usage.
+   EXPECT_NE(markers[1], "StaticTests_GroupEnd records made by the tests");
 }
 
 TEST_F(Namespaces, GroupAndOverloadMarkers)
