@@ -1,0 +1,129 @@
+// Address texts and NetAddress records.
+#include <arpa/inet.h>
+
+#include "net/netAsync.h"
+#include "net/netInternal.h"
+#include "platform/platform.h"
+
+namespace
+{
+const char IPXPrefix[] = "ipx:";
+const char IPPrefix[] = "ip:";
+const char BroadcastName[] = "broadcast";
+
+bool hasPrefix(const char* text, const char* prefix) { return dStrncasecmp(text, prefix, dStrlen(prefix)) == 0; }
+
+void clearAddress(NetAddress& address, S32 type)
+{
+   dMemset(&address, 0, sizeof(address));
+   address.type = type;
+}
+
+/// The IPX forms after "ipx:": "broadcast[:port]" or "nnnnnnnn:nnnnnnnnnnnn[:port]".
+bool parseIPXAddress(const char* rest, NetAddress& address)
+{
+   clearAddress(address, Net::IPXAddress);
+   dMemset(address.nodeNum, 0xFF, sizeof(address.nodeNum));
+   address.port = Net::DefaultPort;
+   const U32 broadcastLength = dStrlen(BroadcastName);
+   if (dStrncasecmp(rest, BroadcastName, broadcastLength) == 0)
+   {
+      const char* tail = rest + broadcastLength;
+      if (*tail == 0)
+         return true;
+      if (*tail != ':')
+         return false;
+      address.port = U16(dAtoi(tail + 1));
+      return true;
+   }
+
+   S32 v[11];
+   const S32 count = dSscanf(rest, "%2x%2x%2x%2x:%2x%2x%2x%2x%2x%2x:%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                             &v[6], &v[7], &v[8], &v[9], &v[10]);
+   if (count != 10 && count != 11)
+      return false;
+   for (U32 i = 0; i < 4; i++)
+      address.netNum[i] = U8(v[i]);
+   for (U32 i = 0; i < 6; i++)
+      address.nodeNum[i] = U8(v[4 + i]);
+   if (count == 11)
+      address.port = U16(v[10]);
+   return true;
+}
+} // namespace
+
+namespace NetText
+{
+bool isIPXText(const char* text) { return text && hasPrefix(text, IPXPrefix); }
+
+bool splitHostAndPort(const char* text, HostAndPort& out)
+{
+   out.rest = hasPrefix(text, IPPrefix) ? text + dStrlen(IPPrefix) : text;
+   const U32 length = dStrlen(out.rest);
+   if (length >= Net::AddressTextSize)
+      return false;
+   dStrcpyBounded(out.host, sizeof(out.host), out.rest);
+   out.port = Net::DefaultPort;
+   char* colon = dStrchr(out.host, ':');
+   if (colon)
+   {
+      *colon = 0;
+      out.port = U16(dAtoi(colon + 1));
+   }
+   return true;
+}
+
+bool isBroadcastHost(const char* host) { return dStrcasecmp(host, BroadcastName) == 0; }
+
+bool parseDottedAddress(const char* host, U8 (&bytes)[4])
+{
+   in_addr parsed;
+   if (inet_pton(AF_INET, host, &parsed) != 1)
+      return false;
+   dMemcpy(bytes, &parsed, sizeof(bytes));
+   return true;
+}
+} // namespace NetText
+
+bool NetStringToAddress(const char* text, NetAddress& address)
+{
+   if (!text)
+      return false;
+   if (NetText::isIPXText(text))
+      return parseIPXAddress(text + dStrlen(IPXPrefix), address);
+
+   NetText::HostAndPort parts;
+   if (!NetText::splitHostAndPort(text, parts))
+      return false;
+   clearAddress(address, Net::IPAddress);
+   address.port = parts.port;
+   if (NetText::isBroadcastHost(parts.host))
+   {
+      dMemset(address.netNum, 0xFF, sizeof(address.netNum));
+      return true;
+   }
+   if (NetText::parseDottedAddress(parts.host, address.netNum))
+      return true;
+   return NetLookupHost(parts.host, address.netNum);
+}
+
+void NetAddressToString(const NetAddress& address, char* text, U32 size)
+{
+   if (size == 0)
+      return;
+   text[0] = 0;
+   if (address.type != Net::IPAddress)
+      return;
+   const U8* n = address.netNum;
+   if (n[0] == 255 && n[1] == 255 && n[2] == 255 && n[3] == 255)
+      dSprintf(text, size, "IP:Broadcast:%d", address.port);
+   else
+      dSprintf(text, size, "IP:%d.%d.%d.%d:%d", n[0], n[1], n[2], n[3], address.port);
+}
+
+bool NetCompareAddresses(const NetAddress& a, const NetAddress& b)
+{
+   if (a.type != b.type || a.port != b.port || dMemcmp(a.netNum, b.netNum, sizeof(a.netNum)) != 0)
+      return false;
+   return a.type == Net::IPAddress || dMemcmp(a.nodeNum, b.nodeNum, sizeof(a.nodeNum)) == 0;
+}
