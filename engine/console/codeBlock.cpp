@@ -1,0 +1,611 @@
+#include "console/codeBlock.h"
+
+#include "console/ast.h"
+#include "console/compiler.h"
+#include "console/console.h"
+#include "console/opcodes.h"
+#include "console/scriptSyntax.h"
+#include "core/fileStream.h"
+#include "core/stringTable.h"
+#include "platform/platform.h"
+
+using namespace Compiler;
+
+namespace
+{
+/// Code words up to this value take one byte in a compiled file.
+constexpr U32 LargestShortWord = 254;
+constexpr U8 LongWordMarker = 0xFF;
+/// Bytes a tagged string may have rewritten at its offset (byte 1 and a decimal id).
+constexpr U32 TaggedStringRoom = 7;
+
+struct GeneratedCode
+{
+   std::vector<U32> code;
+   std::vector<U32> lineTable;
+   bool sizeMismatch = false;
+};
+
+/// Both code-generation passes over the statement list; the tables must
+/// have been reset. The second pass checks every top-level statement
+/// against the size the first pass gave it.
+void generateCode(GeneratedCode& out)
+{
+   lineEntryCount = 0;
+   lineTable = nullptr;
+   std::vector<U32> sizes;
+   U32 total = 0;
+   for (StmtNode* stmt = statementList; stmt; stmt = stmt->next)
+   {
+      sizes.push_back(stmt->precompileStmt(0));
+      total += sizes.back();
+   }
+   const U32 codeSize = total + 1;
+   const U32 lineCount = lineEntryCount;
+
+   // Slack behind the counted size keeps a disagreeing pass inside the buffer
+   // until the check below reports it.
+   out.code.assign(size_t(codeSize) * 2 + 64, 0);
+   out.lineTable.assign(size_t(lineCount) * 2, 0);
+   lineTable = out.lineTable.data();
+   lineTableCapacity = lineCount;
+   lineEntryCount = 0;
+
+   U32 ip = 0;
+   size_t index = 0;
+   for (StmtNode* stmt = statementList; stmt; stmt = stmt->next, index++)
+   {
+      const U32 next = stmt->compileStmt(out.code.data(), ip, 0, 0);
+      if (next - ip != sizes[index])
+         out.sizeMismatch = true;
+      ip = next;
+      if (ip >= out.code.size() - 1)
+         break;
+   }
+   out.code[ip++] = OP_RETURN;
+   if (ip != codeSize || lineEntryCount != lineCount)
+      out.sizeMismatch = true;
+   out.code.resize(codeSize);
+   lineTable = nullptr;
+   lineTableCapacity = 0;
+   if (out.sizeMismatch)
+      Con::errorf("CodeBlock::compile - precompile size mismatch, a precompile/compile function pair is probably "
+                  "mismatched.");
+}
+
+// ---- bounded reading of a compiled file ----
+
+class DsoReader
+{
+public:
+   DsoReader(const std::vector<U8>& bytes) : mBytes(bytes) {}
+
+   U32 remaining() const { return U32(mBytes.size() - mPos); }
+
+   bool readU32(U32& value)
+   {
+      if (remaining() < 4)
+         return false;
+      value = U32(mBytes[mPos]) | U32(mBytes[mPos + 1]) << 8 | U32(mBytes[mPos + 2]) << 16 |
+              U32(mBytes[mPos + 3]) << 24;
+      mPos += 4;
+      return true;
+   }
+
+   bool readBytes(U32 count, std::vector<U8>& out)
+   {
+      if (remaining() < count)
+         return false;
+      out.assign(mBytes.begin() + mPos, mBytes.begin() + mPos + count);
+      mPos += count;
+      return true;
+   }
+
+   bool readF64(F64& value)
+   {
+      if (remaining() < 8)
+         return false;
+      dMemcpy(&value, mBytes.data() + mPos, 8);
+      mPos += 8;
+      return true;
+   }
+
+   bool readCodeWord(U32& value)
+   {
+      if (remaining() < 1)
+         return false;
+      const U8 first = mBytes[mPos++];
+      if (first != LongWordMarker)
+      {
+         value = first;
+         return true;
+      }
+      return readU32(value);
+   }
+
+private:
+   const std::vector<U8>& mBytes;
+   size_t mPos = 0;
+};
+
+bool fail(char* reason, U32 reasonSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+bool fail(char* reason, U32 reasonSize, const char* format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   dVsprintf(reason, reasonSize, format, args);
+   va_end(args);
+   return false;
+}
+
+/// The rest of a positionable stream, read whole; false when it cannot be read.
+bool readRest(Stream& stream, std::vector<U8>& bytes)
+{
+   if (!stream.hasCapability(Stream::StreamCanPosition))
+      return false;
+   const U32 position = stream.getPosition();
+   const U32 size = stream.getStreamSize();
+   if (size < position)
+      return false;
+   bytes.resize(size - position);
+   return bytes.empty() || stream.read(U32(bytes.size()), bytes.data());
+}
+
+void writeCodeWord(Stream& stream, U32 word, bool& ok)
+{
+   if (word <= LargestShortWord)
+      ok = ok && stream.write(U8(word));
+   else
+      ok = ok && stream.write(LongWordMarker) && stream.write(word);
+}
+
+/// A copy of a table with a terminator behind it (so every offset inside
+/// finds one); none for an empty table.
+char* copyStringTable(const std::vector<U8>& table)
+{
+   if (table.empty())
+      return nullptr;
+   char* copy = new char[table.size() + 1];
+   dMemcpy(copy, table.data(), table.size());
+   copy[table.size()] = 0;
+   return copy;
+}
+
+F64* copyFloatTable(const std::vector<F64>& table)
+{
+   if (table.empty())
+      return nullptr;
+   F64* copy = new F64[table.size()];
+   dMemcpy(copy, table.data(), table.size() * sizeof(F64));
+   return copy;
+}
+} // namespace
+
+// ---- CompiledScript ----
+
+bool CompiledScript::compile(const char* fileName, const char* script, bool* sizeMismatch)
+{
+   identifierHook = fixupIdentifier;
+   if (!parseUnit(fileName, script))
+      return false;
+   resetCompilerTables();
+   GeneratedCode generated;
+   generateCode(generated);
+   if (sizeMismatch)
+      *sizeMismatch = generated.sizeMismatch;
+
+   globalStrings = Compiler::globalStrings.build();
+   functionStrings = Compiler::functionStrings.build();
+   globalFloats = Compiler::globalFloats.entries;
+   functionFloats = Compiler::functionFloats.entries;
+   code = std::move(generated.code);
+   lineTable = std::move(generated.lineTable);
+   fixups.clear();
+   for (const NameFixupList::Name& name : nameFixups.names)
+      fixups.push_back(Fixup{name.offset, name.indexes});
+   compilerFreeAll();
+   statementList = nullptr;
+   return true;
+}
+
+bool CompiledScript::write(Stream& stream) const
+{
+   bool ok = stream.write(Version);
+   for (const std::vector<U8>* table : {&globalStrings, &functionStrings})
+   {
+      ok = ok && stream.write(U32(table->size()));
+      ok = ok && (table->empty() || stream.write(U32(table->size()), table->data()));
+   }
+   for (const std::vector<F64>* table : {&globalFloats, &functionFloats})
+   {
+      ok = ok && stream.write(U32(table->size()));
+      for (F64 value : *table)
+         ok = ok && stream.write(value);
+   }
+   ok = ok && stream.write(U32(code.size())) && stream.write(U32(lineTable.size() / 2));
+   for (U32 word : code)
+      writeCodeWord(stream, word, ok);
+   for (U32 word : lineTable)
+      ok = ok && stream.write(word);
+   ok = ok && stream.write(U32(fixups.size()));
+   for (const Fixup& fixup : fixups)
+   {
+      ok = ok && stream.write(fixup.offset) && stream.write(U32(fixup.indexes.size()));
+      for (U32 index : fixup.indexes)
+         ok = ok && stream.write(index);
+   }
+   return ok;
+}
+
+bool CompiledScript::read(Stream& stream, char* reason, U32 reasonSize)
+{
+   std::vector<U8> bytes;
+   if (!readRest(stream, bytes))
+      return fail(reason, reasonSize, "the stream cannot be read");
+   DsoReader in(bytes);
+
+   for (std::vector<U8>* table : {&globalStrings, &functionStrings})
+   {
+      U32 size;
+      if (!in.readU32(size) || !in.readBytes(size, *table))
+         return fail(reason, reasonSize, "string table runs past the end of the file");
+   }
+   for (std::vector<F64>* table : {&globalFloats, &functionFloats})
+   {
+      U32 count;
+      if (!in.readU32(count) || U64(count) * 8 > in.remaining())
+         return fail(reason, reasonSize, "float table runs past the end of the file");
+      table->resize(count);
+      for (F64& value : *table)
+         in.readF64(value);
+   }
+
+   U32 codeWords, pairCount;
+   if (!in.readU32(codeWords) || !in.readU32(pairCount))
+      return fail(reason, reasonSize, "code size missing");
+   // Each code word takes at least one byte, each pair eight.
+   if (codeWords > in.remaining() || U64(pairCount) * 8 > in.remaining())
+      return fail(reason, reasonSize, "code size %u or line count %u larger than the file", codeWords, pairCount);
+   code.resize(codeWords);
+   for (U32& word : code)
+      if (!in.readCodeWord(word))
+         return fail(reason, reasonSize, "code runs past the end of the file");
+   lineTable.resize(size_t(pairCount) * 2);
+   for (U32& word : lineTable)
+      if (!in.readU32(word))
+         return fail(reason, reasonSize, "line table runs past the end of the file");
+
+   U32 fixupCount;
+   if (!in.readU32(fixupCount) || U64(fixupCount) * 8 > in.remaining())
+      return fail(reason, reasonSize, "identifier fix-ups run past the end of the file");
+   fixups.resize(fixupCount);
+   for (Fixup& fixup : fixups)
+   {
+      U32 count;
+      if (!in.readU32(fixup.offset) || !in.readU32(count) || U64(count) * 4 > in.remaining())
+         return fail(reason, reasonSize, "identifier fix-ups run past the end of the file");
+      fixup.indexes.resize(count);
+      for (U32& index : fixup.indexes)
+         in.readU32(index);
+   }
+   if (in.remaining() != 0)
+      return fail(reason, reasonSize, "%u unexpected bytes after the identifier fix-ups", in.remaining());
+   return validate(reason, reasonSize);
+}
+
+bool CompiledScript::validate(char* reason, U32 reasonSize) const
+{
+   const U32 size = U32(code.size());
+   if (size == 0)
+      return fail(reason, reasonSize, "no code");
+
+   // Walk the instructions: every opcode known, every operand inside the code
+   // and its tables. Function bodies use the function tables.
+   std::vector<U8> isStart(size, 0), isName(size, 0);
+   std::vector<U32> jumpTargets;
+   U32 functionEnd = 0;
+   U32 lastStart = 0;
+   for (U32 ip = 0; ip < size;)
+   {
+      const U32 opcode = code[ip];
+      if (opcode > OP_LAST_IN_FILE)
+         return fail(reason, reasonSize, "unknown opcode %u at %u", opcode, ip);
+      const U32 length = getInstructionSize(code.data(), ip, size - ip);
+      if (length == 0)
+         return fail(reason, reasonSize, "instruction at %u runs past the end of the code", ip);
+      isStart[ip] = 1;
+      lastStart = ip;
+      const bool inFunction = ip < functionEnd;
+      const U32 stringsSize = U32(inFunction ? functionStrings.size() : globalStrings.size());
+      const U32 floatCount = U32(inFunction ? functionFloats.size() : globalFloats.size());
+
+      U32 word = ip + 1;
+      for (const char* kind = getOpcodeOperands(opcode); *kind; kind++)
+      {
+         const U32 repeat = *kind == '*' ? code[word - 1] : 1;
+         const char operandKind = *kind == '*' ? 'N' : *kind;
+         for (U32 r = 0; r < repeat; r++, word++)
+         {
+            const U32 value = code[word];
+            switch (operandKind)
+            {
+            case 'N':
+               if (value != 0)
+                  return fail(reason, reasonSize, "name operand at %u is not a fix-up slot", word);
+               isName[word] = 1;
+               break;
+            case 'J':
+               if (value >= size)
+                  return fail(reason, reasonSize, "jump target %u at %u outside the code", value, word);
+               jumpTargets.push_back(value);
+               break;
+            case 'S':
+               if (value >= stringsSize || (opcode == OP_TAG_TO_STR && U64(value) + TaggedStringRoom > stringsSize))
+                  return fail(reason, reasonSize, "string offset %u at %u outside its table", value, word);
+               break;
+            case 'F':
+               if (value >= floatCount)
+                  return fail(reason, reasonSize, "float index %u at %u outside its table", value, word);
+               break;
+            default:
+               break;
+            }
+         }
+      }
+
+      if (opcode == OP_DECLARE_FUNCTION)
+      {
+         const U32 end = code[ip + 5];
+         if (inFunction || end <= ip + length)
+            return fail(reason, reasonSize, "function declaration at %u is malformed", ip);
+         functionEnd = end;
+      }
+      if (opcode == OP_CALL_RESOLVE || opcode == OP_CALL)
+      {
+         const U32 callType = code[ip + 3];
+         if ((opcode == OP_CALL_RESOLVE) != (callType == 0) || callType > 2)
+            return fail(reason, reasonSize, "call at %u has call type %u", ip, callType);
+      }
+      ip += length;
+   }
+   if (code[lastStart] != OP_RETURN)
+      return fail(reason, reasonSize, "code does not end with a return");
+   for (U32 target : jumpTargets)
+      if (!isStart[target])
+         return fail(reason, reasonSize, "jump target %u is inside an instruction", target);
+
+   for (size_t i = 0; i + 1 < lineTable.size(); i += 2)
+      if (lineTable[i + 1] >= size || !isStart[lineTable[i + 1]])
+         return fail(reason, reasonSize, "line entry %u points to %u, not an instruction", U32(i / 2),
+                     lineTable[i + 1]);
+   for (const Fixup& fixup : fixups)
+      for (U32 index : fixup.indexes)
+         if (index >= size || !isName[index])
+            return fail(reason, reasonSize, "identifier fix-up for %u is not a name operand", index);
+   return true;
+}
+
+// ---- CodeBlock ----
+
+CodeBlock* CodeBlock::smCodeBlockList = nullptr;
+CodeBlock* CodeBlock::smCurrentCodeBlock = nullptr;
+
+CodeBlock::CodeBlock() : modPath(StringTable::EmptyString) {}
+
+CodeBlock::~CodeBlock()
+{
+   if (name)
+      removeFromCodeList();
+   delete[] globalStrings;
+   delete[] functionStrings;
+   delete[] globalFloats;
+   delete[] functionFloats;
+   delete[] code;
+}
+
+void CodeBlock::decRefCount()
+{
+   if (refCount > 0)
+      refCount--;
+   if (refCount == 0)
+      delete this;
+}
+
+CodeBlock* CodeBlock::find(StringTableEntry blockName)
+{
+   for (CodeBlock* block = smCodeBlockList; block; block = block->nextFile)
+      if (block->name == blockName)
+         return block;
+   return nullptr;
+}
+
+void CodeBlock::addToCodeList()
+{
+   if (CodeBlock* older = find(name))
+      older->removeFromCodeList();
+   nextFile = smCodeBlockList;
+   smCodeBlockList = this;
+}
+
+void CodeBlock::removeFromCodeList()
+{
+   for (CodeBlock** link = &smCodeBlockList; *link; link = &(*link)->nextFile)
+      if (*link == this)
+      {
+         *link = nextFile;
+         nextFile = nullptr;
+         return;
+      }
+}
+
+const char* CodeBlock::getCurrentCodeBlockName()
+{
+   return smCurrentCodeBlock ? smCurrentCodeBlock->name : nullptr;
+}
+
+void CodeBlock::install(const CompiledScript& script, bool useFixups)
+{
+   globalStrings = copyStringTable(script.globalStrings);
+   functionStrings = copyStringTable(script.functionStrings);
+   globalFloats = copyFloatTable(script.globalFloats);
+   functionFloats = copyFloatTable(script.functionFloats);
+   codeSize = U32(script.code.size());
+   lineBreakPairCount = U32(script.lineTable.size() / 2);
+   code = new U32[codeSize + lineBreakPairCount * 2];
+   dMemcpy(code, script.code.data(), codeSize * sizeof(U32));
+   if (lineBreakPairCount)
+      dMemcpy(code + codeSize, script.lineTable.data(), lineBreakPairCount * 2 * sizeof(U32));
+   lineBreakPairs = code + codeSize;
+
+   if (useFixups)
+   {
+      const U32 tableSize = U32(script.globalStrings.size());
+      for (const CompiledScript::Fixup& fixup : script.fixups)
+      {
+         const char* text = fixup.offset < tableSize ? globalStrings + fixup.offset : "";
+         const U32 word = identToWord(StringTable::insert(text, false));
+         for (U32 index : fixup.indexes)
+            code[index] = word;
+      }
+   }
+   if (lineBreakPairCount)
+      repackLineTable();
+}
+
+bool CodeBlock::read(StringTableEntry fileName, Stream& stream)
+{
+   CompiledScript script;
+   char reason[256];
+   if (!script.read(stream, reason, sizeof(reason)))
+   {
+      Con::errorf(ConsoleTypeScript, "Compiled script %s is damaged: %s.", fileName ? fileName : "<input>", reason);
+      return false;
+   }
+   name = fileName;
+   if (const char* slash = fileName ? dStrchr(fileName, '/') : nullptr)
+   {
+      const U32 length = U32(slash - fileName) < 511 ? U32(slash - fileName) : 511;
+      modPath = StringTable::insertN(fileName, length, false);
+   }
+   install(script, true);
+   if (name)
+      addToCodeList();
+   return true;
+}
+
+bool CodeBlock::readFile(StringTableEntry fileName, Stream& stream)
+{
+   U32 version = 0;
+   if (!stream.read(&version) || version != CompiledScript::Version)
+   {
+      Con::errorf(ConsoleTypeScript, "Compiled script %s has version %u, not %u.", fileName ? fileName : "<input>",
+                  version, CompiledScript::Version);
+      return false;
+   }
+   return read(fileName, stream);
+}
+
+bool CodeBlock::compile(const char* codeFileName, const char* fileName, const char* script, bool* sizeMismatch)
+{
+   CompiledScript compiled;
+   if (!compiled.compile(fileName, script, sizeMismatch))
+      return false;
+   FileStream stream;
+   const bool written = stream.open(codeFileName, File::FileWrite) && compiled.write(stream);
+   stream.close();
+   if (!written)
+      Con::errorf("CodeBlock::compile - could not write %s", codeFileName);
+   return written;
+}
+
+const char* CodeBlock::compileExec(StringTableEntry fileName, const char* script, bool noCalls, S32 setFrame)
+{
+   identifierHook = directIdentifier;
+   name = fileName;
+   if (name)
+      addToCodeList();
+   // A script with a syntax error compiles to nothing at all: never run half of it.
+   if (!parseUnit(fileName, script) || !statementList)
+   {
+      identifierHook = fixupIdentifier;
+      delete this;
+      return "";
+   }
+   resetCompilerTables();
+   GeneratedCode generated;
+   generateCode(generated);
+   CompiledScript compiled;
+   compiled.globalStrings = Compiler::globalStrings.build();
+   compiled.functionStrings = Compiler::functionStrings.build();
+   compiled.globalFloats = Compiler::globalFloats.entries;
+   compiled.functionFloats = Compiler::functionFloats.entries;
+   compiled.code = std::move(generated.code);
+   compiled.lineTable = std::move(generated.lineTable);
+   compilerFreeAll();
+   statementList = nullptr;
+   identifierHook = fixupIdentifier;
+   install(compiled, false);
+   return execute(0, fileName, nullptr, 0, nullptr, noCalls, nullptr, setFrame);
+}
+
+const char* CodeBlock::compileAndRun(StringTableEntry fileName, const char* script, bool noCalls, S32 setFrame)
+{
+   CodeBlock* block = new CodeBlock;
+   return block->compileExec(fileName, script, noCalls, setFrame);
+}
+
+void CodeBlock::repackLineTable()
+{
+   for (U32 i = 0; i < lineBreakPairCount; i++)
+   {
+      U32* pair = lineBreakPairs + i * 2;
+      const U32 index = pair[1];
+      const U32 opcode = index < codeSize ? code[index] & 0xFF : OP_ILLEGAL;
+      pair[0] = pair[0] << 8 | opcode;
+   }
+}
+
+const char* CodeBlock::getFileLine(U32 ip)
+{
+   static char buffer[256];
+   U32 line = 0;
+   if (lineBreakPairCount > 0 && ip >= lineBreakPairs[1] && ip <= lineBreakPairs[(lineBreakPairCount - 1) * 2 + 1])
+   {
+      // The last pair whose code index is at or before ip.
+      U32 low = 0, high = lineBreakPairCount - 1;
+      while (low < high)
+      {
+         const U32 mid = (low + high + 1) / 2;
+         if (lineBreakPairs[mid * 2 + 1] <= ip)
+            low = mid;
+         else
+            high = mid - 1;
+      }
+      line = lineBreakPairs[low * 2] >> 8;
+   }
+   dSprintf(buffer, sizeof(buffer), "%s (%d)", name ? name : "<input>", S32(line));
+   return buffer;
+}
+
+void CodeBlock::findBreakLine(U32 ip, U32& line, U32& instruction)
+{
+   line = 0;
+   instruction = OP_ILLEGAL;
+   if (lineBreakPairCount == 0)
+      return;
+   U32 low = 0, high = lineBreakPairCount;
+   while (low < high)
+   {
+      const U32 mid = (low + high) / 2;
+      if (lineBreakPairs[mid * 2 + 1] < ip)
+         low = mid + 1;
+      else
+         high = mid;
+   }
+   if (low < lineBreakPairCount && lineBreakPairs[low * 2 + 1] == ip)
+   {
+      line = lineBreakPairs[low * 2] >> 8;
+      instruction = lineBreakPairs[low * 2] & 0xFF;
+   }
+}

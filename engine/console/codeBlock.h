@@ -1,0 +1,140 @@
+// Code blocks: compiled scripts in memory, and the compiled script file
+// (".dso") they are stored in.
+//
+// Concepts:
+// - A CodeBlock holds byte code (opcodes.h) with its global and function
+//   string and float tables and a line table of (line, code index) pairs
+//   that lies directly behind the code. Once in memory, each pair's first
+//   word is repacked as line << 8 | the opcode found at its index.
+// - The ".dso" file (version 36, little-endian) is: the four tables, the code
+//   size and line-pair count, the code words (one byte for 0-254, else 0xFF
+//   and the u32), the pairs, and the identifier fix-ups that restore name
+//   operands (written as 0) when the file is loaded.
+// - A ".dso" file is outside input: CompiledScript::read checks every count
+//   against the bytes left, every table offset, jump target, fix-up and
+//   line-table index, before anything is used. A damaged file gives a
+//   console error and no code block.
+// - Live blocks are listed (newest first); a named block entering the list
+//   takes the older block of the same name out of it (without destroying it).
+// - Reference counting: running executions and namespace entries hold a
+//   block; decRefCount destroys it at 0.
+// - Running byte code is CodeBlock::execute, the interpreter's (compiledEval.cpp).
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+
+class Stream;
+class Namespace;
+typedef const char* StringTableEntry;
+
+/// The contents of a compiled script file, as written and read.
+struct CompiledScript
+{
+   static constexpr U32 Version = 36;
+
+   struct Fixup
+   {
+      U32 offset; ///< of the name's text in the global string table
+      std::vector<U32> indexes;
+   };
+
+   std::vector<U8> globalStrings;
+   std::vector<U8> functionStrings;
+   std::vector<F64> globalFloats;
+   std::vector<F64> functionFloats;
+   std::vector<U32> code;      ///< codeSize words
+   std::vector<U32> lineTable; ///< pairs (line, code index), not repacked
+   std::vector<Fixup> fixups;
+
+   /// Compiles source for a file (name operands as fix-ups). False, with
+   /// nothing produced, after a syntax error (already reported).
+   /// sizeMismatch tells whether the two code-generation passes disagreed.
+   bool compile(const char* fileName, const char* script, bool* sizeMismatch = nullptr);
+   /// The whole file, version word first.
+   bool write(Stream& stream) const;
+   /// Reads and validates what follows the version word; on damage fills
+   /// reason and returns false, leaving this unusable.
+   bool read(Stream& stream, char* reason, U32 reasonSize);
+   /// Checks the structure of code and tables (also used by read).
+   bool validate(char* reason, U32 reasonSize) const;
+};
+
+class CodeBlock
+{
+public:
+   StringTableEntry name = nullptr;
+   char* globalStrings = nullptr;
+   char* functionStrings = nullptr;
+   F64* globalFloats = nullptr;
+   F64* functionFloats = nullptr;
+   U32 codeSize = 0;
+   U32* code = nullptr;
+   U32 refCount = 0;
+   U32 lineBreakPairCount = 0;
+   U32* lineBreakPairs = nullptr;
+   CodeBlock* nextFile = nullptr;
+   StringTableEntry modPath;
+
+   CodeBlock();
+   /// Takes the block out of the live list and frees its tables and code.
+   ~CodeBlock();
+   CodeBlock(const CodeBlock&) = delete;
+   CodeBlock& operator=(const CodeBlock&) = delete;
+
+   /// Compiles script (named fileName, which picks the syntax) into the
+   /// compiled file codeFileName. False after a syntax error (nothing is
+   /// written) or when the file cannot be written. sizeMismatch, when given,
+   /// tells whether the two code-generation passes disagreed.
+   static bool compile(const char* codeFileName, const char* fileName, const char* script,
+                       bool* sizeMismatch = nullptr);
+
+   /// Fills this empty block from a stream positioned behind the version
+   /// word; on a damaged file prints an error and leaves the block empty.
+   bool read(StringTableEntry fileName, Stream& stream);
+   /// Reads the version word (it must be 36), then as read.
+   bool readFile(StringTableEntry fileName, Stream& stream);
+
+   /// Compiles script into this new block and runs it as top-level code.
+   /// Returns the result text, or "" when nothing compiled (a syntax error
+   /// compiles nothing). The block belongs to its references afterwards:
+   /// when nothing holds it, it is destroyed, so callers must not use it.
+   const char* compileExec(StringTableEntry fileName, const char* script, bool noCalls, S32 setFrame);
+   /// compileExec on a new block (the console's hook).
+   static const char* compileAndRun(StringTableEntry fileName, const char* script, bool noCalls, S32 setFrame);
+
+   void incRefCount() { refCount++; }
+   /// Destroys the block when the count reaches 0.
+   void decRefCount();
+
+   /// "%s (%d)": name ("<input>" when none) and the line of the last pair at or
+   /// before ip (0 outside the pairs). The text is overwritten by the next call.
+   const char* getFileLine(U32 ip);
+   /// Line and displaced opcode of the pair at ip; line 0 and OP_ILLEGAL when none.
+   void findBreakLine(U32 ip, U32& line, U32& instruction);
+   /// Repacks each pair's first word as line << 8 | opcode at its index.
+   void repackLineTable();
+
+   /// Runs the byte code from ip (the interpreter). argv none for top-level code.
+   const char* execute(U32 ip, const char* functionName, Namespace* thisNamespace, U32 argc, const char** argv,
+                       bool noCalls, StringTableEntry packageName, S32 setFrame);
+
+   /// The block now executing (set by the interpreter), or none.
+   static CodeBlock* smCurrentCodeBlock;
+   static const char* getCurrentCodeBlockName();
+
+   /// Head of the live list.
+   static CodeBlock* getCodeBlockList() { return smCodeBlockList; }
+   /// The listed block of that (interned) name, or none.
+   static CodeBlock* find(StringTableEntry name);
+
+private:
+   static CodeBlock* smCodeBlockList;
+
+   void addToCodeList();
+   void removeFromCodeList();
+   /// Takes the tables, code and line table of a compiled script; name
+   /// operands become identifier words (through the fix-ups when useFixups).
+   void install(const CompiledScript& script, bool useFixups);
+};

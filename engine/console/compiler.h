@@ -1,0 +1,143 @@
+// The script compiler's working storage: the memory pool for tree nodes and
+// token texts, the constant tables, the identifier fix-ups and the line-entry
+// counter shared by the parser, the code generator and the compile driver.
+//
+// Concepts:
+// - One compile runs at a time, on the main thread. Every compile starts with
+//   compilerFreeAll and resetCompilerTables; nothing survives between them.
+// - Constants go to the "current" pools: the function pools while the first
+//   code-generation pass is inside a function body, the global pools
+//   elsewhere. Equal texts share an entry; tagged and untagged entries are
+//   kept apart, and a tagged entry reserves at least 7 bytes (room for the
+//   byte 1 and a decimal id the interpreter writes over it).
+// - A name operand goes into the code through identifierHook: for a ".dso"
+//   file it records a fix-up and writes 0; for compile-and-run it writes the
+//   name's identifier word (identToWord), which the interpreter turns back
+//   into the interned text with wordToIdent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+struct ScriptSyntax;
+struct StmtNode;
+
+/// An interned text (core/stringTable.h); compared by pointer.
+typedef const char* StringTableEntry;
+
+namespace Compiler
+{
+// ---- memory pool ------------------------------------------------------------
+/// Memory from the compiler's pool, never freed singly.
+void* compilerAlloc(U32 bytes);
+/// Copies text (and its terminator) into the pool.
+char* compilerStrdup(const char* text, U32 length);
+/// Releases every node, token text and pool copy at once.
+void compilerFreeAll();
+
+// ---- constant tables ----------------------------------------------------------
+struct ScriptStringPool
+{
+   struct Entry
+   {
+      std::string text;
+      U32 offset;  ///< start of the entry in the table
+      U32 length;  ///< bytes reserved: text + terminator, at least 7 when tagged
+      bool isTagged;
+   };
+
+   U32 totalLength = 0;
+   std::vector<Entry> entries; ///< in order of addition
+
+   /// Offset of the first entry equal to text (exactly when caseSensitive, else
+   /// ignoring case) among entries of the same taggedness; appends when none.
+   U32 add(const char* text, bool caseSensitive = true, bool tagged = false);
+   /// add of the "%d" / "%g" text of value (case-sensitive, untagged).
+   U32 addIntText(S32 value);
+   U32 addFloatText(F64 value);
+   /// The table's bytes, every text at its offset (padding zeroed).
+   std::vector<U8> build() const;
+   void reset();
+};
+
+struct ScriptFloatPool
+{
+   std::vector<F64> entries;
+
+   /// Index of the first entry equal to value, appending when none.
+   U32 add(F64 value);
+   U32 count() const { return U32(entries.size()); }
+   void reset() { entries.clear(); }
+};
+
+/// Identifiers written into code, with the code indexes that hold them.
+struct NameFixupList
+{
+   struct Name
+   {
+      U32 offset;              ///< the text's offset in the global string table
+      std::vector<U32> indexes; ///< code words that receive the name
+   };
+   std::vector<Name> names; ///< newest first
+
+   /// Records that code[ip] holds name; returns the word to write (0).
+   U32 add(StringTableEntry name, U32 ip);
+   void reset() { names.clear(); }
+};
+
+// ---- working storage ------------------------------------------------------------
+extern ScriptStringPool globalStrings;
+extern ScriptStringPool functionStrings;
+extern ScriptFloatPool globalFloats;
+extern ScriptFloatPool functionFloats;
+extern ScriptStringPool* currentStrings;
+extern ScriptFloatPool* currentFloats;
+extern NameFixupList nameFixups;
+
+/// Head of the top-level statements of the unit being compiled.
+extern StmtNode* statementList;
+/// The syntax of the unit being compiled; node constructors ask it for the
+/// file name and line.
+extern ScriptSyntax* activeSyntax;
+/// Line entries counted in the first pass / written in the second.
+extern U32 lineEntryCount;
+/// Where the second pass writes line entries: pairs (line, code index), or
+/// none during the first pass.
+extern U32* lineTable;
+/// Entries lineTable has room for; entries past it are counted, not written.
+extern U32 lineTableCapacity;
+
+typedef U32 (*IdentifierHook)(StringTableEntry name, U32 ip);
+/// How name operands are written (fixupIdentifier or directIdentifier).
+extern IdentifierHook identifierHook;
+
+/// For ".dso" files: records a fix-up, writes 0.
+U32 fixupIdentifier(StringTableEntry name, U32 ip);
+/// For compile-and-run: the name's identifier word.
+U32 directIdentifier(StringTableEntry name, U32 ip);
+
+/// The code word that stands for an interned name (0 for none); the same name
+/// always gives the same word.
+U32 identToWord(StringTableEntry name);
+/// The interned name of a word made by identToWord; none for 0 or an unknown word.
+StringTableEntry wordToIdent(U32 word);
+
+/// Adds a name the code will hold to the global strings (case-sensitive), so
+/// the table is complete before it is written. Null is ignored.
+void registerName(StringTableEntry name);
+/// Next line entry: written into lineTable when there is one.
+void recordLineEntry(const StmtNode* node, U32 ip);
+
+/// Resets the working storage and parses script with the syntax its file
+/// name picks; statementList then holds the unit. False after a syntax
+/// error (reported by the syntax), with nothing kept.
+bool parseUnit(const char* fileName, const char* script);
+
+/// Global pools current; all four pools and the fix-ups emptied.
+void resetCompilerTables();
+/// Function-body switching of the first pass.
+void enterFunctionTables();
+void leaveFunctionTables();
+} // namespace Compiler

@@ -1,0 +1,211 @@
+#include "console/stringStack.h"
+
+#include "console/console.h"
+#include "platform/platform.h"
+
+ScriptStringStack STR;
+
+ScriptStringStack::ScriptStringStack()
+{
+   bufferSize = InitialBufferSize;
+   buffer = (char*)dMalloc(bufferSize);
+   buffer[0] = 0;
+   argBufferSize = InitialArgBufferSize;
+   argBuffer = (char*)dMalloc(argBufferSize);
+   argBuffer[0] = 0;
+}
+
+ScriptStringStack::~ScriptStringStack()
+{
+   dFree(buffer);
+   dFree(argBuffer);
+}
+
+void ScriptStringStack::ensureSize(U32 size, U32 growTo)
+{
+   if (size <= bufferSize)
+      return;
+   bufferSize = growTo < size ? size : growTo;
+   buffer = (char*)dRealloc(buffer, bufferSize);
+}
+
+void ScriptStringStack::setStringValue(const char* text)
+{
+   if (!text)
+      text = "";
+   len = U32(dStrlen(text));
+   // The text may lie in the buffer itself (a pending string): keep its
+   // offset across a reallocation.
+   const bool inside = text >= buffer && text < buffer + bufferSize;
+   const dsize_t offset = inside ? dsize_t(text - buffer) : 0;
+   ensureSize(start + len + 2, start + len + 2050);
+   if (inside)
+      text = buffer + offset;
+   dMemmove(buffer + start, text, len + 1);
+}
+
+void ScriptStringStack::setIntValue(S64 value)
+{
+   ensureSize(start + 32, start + 2080);
+   len = U32(dSprintf(buffer + start, 32, "%d", S32(U32(value))));
+}
+
+void ScriptStringStack::setFloatValue(F64 value)
+{
+   ensureSize(start + 32, start + 2080);
+   const S32 printed = dSprintf(buffer + start, 32, "%g", value);
+   len = printed < 32 ? U32(printed) : 31;
+}
+
+bool ScriptStringStack::pushStartOffset()
+{
+   if (startStackSize >= MaxStackDepth)
+   {
+      Con::errorf(ConsoleTypeScript, "Script string stack overflow: expression nested too deeply.");
+      return false;
+   }
+   startOffsets[startStackSize++] = start;
+   return true;
+}
+
+void ScriptStringStack::advance()
+{
+   if (!pushStartOffset())
+      return;
+   start += len;
+   len = 0;
+}
+
+void ScriptStringStack::advanceChar(char c)
+{
+   if (!pushStartOffset())
+      return;
+   start += len;
+   ensureSize(start + 2, start + 2050);
+   buffer[start] = c;
+   buffer[start + 1] = 0;
+   start += 1;
+   len = 0;
+}
+
+void ScriptStringStack::rewind()
+{
+   if (startStackSize == 0)
+      return;
+   start = startOffsets[--startStackSize];
+   len = U32(dStrlen(buffer + start));
+}
+
+void ScriptStringStack::rewindTerminate()
+{
+   ensureSize(start + 1, start + 2050);
+   buffer[start] = 0;
+   rewind();
+}
+
+U32 ScriptStringStack::compare()
+{
+   if (startStackSize == 0)
+      return 0;
+   const U32 oldStart = start;
+   start = startOffsets[--startStackSize];
+   const U32 equal = dStrcasecmp(buffer + start, buffer + oldStart) == 0 ? 1 : 0;
+   len = 0;
+   buffer[start] = 0;
+   return equal;
+}
+
+void ScriptStringStack::pushFrame()
+{
+   if (numFrames >= MaxStackDepth || startStackSize >= MaxStackDepth)
+   {
+      Con::errorf(ConsoleTypeScript, "Script string stack overflow: calls nested too deeply.");
+      return;
+   }
+   frameOffsets[numFrames++] = startStackSize;
+   startOffsets[startStackSize++] = start;
+   start += FrameGap;
+   // The next write grows the buffer; make sure even a bare terminator fits.
+   ensureSize(start + 1, start + 2050);
+   buffer[start] = 0;
+   len = 0;
+}
+
+void ScriptStringStack::getArgumentVector(const char* name, S32* argc, const char*** outArgv)
+{
+   argv[0] = name;
+   U32 count = 0;
+   if (numFrames > 0)
+   {
+      const U32 first = frameOffsets[--numFrames] + 1;
+      count = startStackSize > first ? startStackSize - first : 0;
+      if (count > MaxArgs)
+         count = MaxArgs;
+      for (U32 i = 0; i < count; i++)
+         argv[i + 1] = buffer + startOffsets[first + i];
+      startStackSize = first - 1;
+      start = startOffsets[startStackSize];
+      len = 0;
+   }
+   *argc = S32(count + 1);
+   *outArgv = argv;
+}
+
+void ScriptStringStack::reset()
+{
+   numFrames = 0;
+   start = 0;
+   len = 0;
+   startStackSize = 0;
+   functionOffset = 0;
+   buffer[0] = 0;
+}
+
+namespace Con
+{
+char* getReturnBuffer(U32 size)
+{
+   if (size <= ScriptStringStack::FrameGap)
+   {
+      STR.ensureSize(STR.start + size, STR.start + size + 2048);
+      return STR.buffer + STR.start;
+   }
+   if (size > STR.argBufferSize)
+   {
+      STR.argBufferSize = size + 2048;
+      STR.argBuffer = (char*)dRealloc(STR.argBuffer, STR.argBufferSize);
+   }
+   return STR.argBuffer;
+}
+
+char* getArgBuffer(U32 size)
+{
+   STR.ensureSize(STR.start + STR.functionOffset + size,
+                  STR.start + STR.functionOffset + size + 2048);
+   char* result = STR.buffer + STR.start + STR.functionOffset;
+   STR.functionOffset += size;
+   return result;
+}
+
+static char* reserveNumberArg()
+{
+   STR.ensureSize(STR.start + STR.functionOffset + 32, STR.start + STR.functionOffset + 2080);
+   char* result = STR.buffer + STR.start + STR.functionOffset;
+   STR.functionOffset += 32;
+   return result;
+}
+
+char* getFloatArg(F64 value)
+{
+   char* result = reserveNumberArg();
+   dSprintf(result, 32, "%g", value);
+   return result;
+}
+
+char* getIntArg(S32 value)
+{
+   char* result = reserveNumberArg();
+   dSprintf(result, 32, "%d", value);
+   return result;
+}
+} // namespace Con

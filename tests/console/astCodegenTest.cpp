@@ -1,0 +1,221 @@
+// Code generation: the words each construct compiles to, the compiler
+// tables, the line table, compile-time warnings, and the agreement of the
+// two passes over the whole script corpus.
+#include "console/compiler.h"
+#include "console/compilerTestSupport.h"
+
+using namespace compilerTest;
+
+namespace
+{
+class AstCodegenTest : public CompilerTest
+{
+};
+
+TEST_F(AstCodegenTest, ConstructsCompileToTheirWords)
+{
+   struct Case
+   {
+      const char* source;
+      const char* code;
+   };
+   const Case cases[] = {
+      {"", "OP_RETURN"},
+      {"$a = 1;", "OP_LOAD_INT 1; OP_SET_VAR_CREATE $a; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
+      // The condition compares floats; the loop ends with a non-zero jump back to the body.
+      {"while ($i < 3) { $i++; }",
+       "OP_LOAD_FLOAT 0; OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_FLOAT_LT; OP_JUMP_IF_INT_ZERO 24; "
+       "OP_LOAD_FLOAT 1; OP_SET_VAR_CREATE $i; OP_LOAD_VAR_FLOAT; OP_FLOAT_ADD; OP_SAVE_VAR_FLOAT; "
+       "OP_FLOAT_TO_NONE; OP_LOAD_FLOAT 0; OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_FLOAT_LT; "
+       "OP_JUMP_IF_INT_NONZERO 8; OP_RETURN"},
+      // "continue" goes to the test part; in a do-while loop too.
+      {"while ($i) { continue; }",
+       "OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_ZERO 12; OP_JUMP 7; OP_SET_VAR $i; "
+       "OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_NONZERO 5; OP_RETURN"},
+      {"do { continue; } while ($i)",
+       "OP_JUMP 2; OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_NONZERO 0; OP_RETURN"},
+      {"for (;;) {}", "OP_LOAD_INT 1; OP_JUMP_IF_INT_ZERO 8; OP_LOAD_INT 1; OP_JUMP_IF_INT_NONZERO 4; OP_RETURN"},
+      {"$a[1, 2] = 5;",
+       "OP_LOAD_INT 5; OP_LOAD_IDENT $a; OP_STR_ADVANCE; OP_LOAD_STR 3; OP_STR_ADVANCE_COMMA; OP_LOAD_STR 5; "
+       "OP_STR_REWIND; OP_STR_REWIND; OP_SET_VAR_ARRAY_CREATE; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
+      {"$a[1] = \"s\";",
+       "OP_LOAD_STR 0; OP_STR_ADVANCE; OP_LOAD_IDENT $a; OP_STR_ADVANCE; OP_LOAD_STR 5; OP_STR_REWIND; "
+       "OP_SET_VAR_ARRAY_CREATE; OP_STR_TERMINATE_REWIND; OP_SAVE_VAR_STR; OP_STR_TO_NONE; OP_RETURN"},
+      {"$x = 2 && 3;",
+       "OP_LOAD_INT 2; OP_JUMP_IF_ZERO_KEEP 6; OP_LOAD_INT 3; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; "
+       "OP_INT_TO_NONE; OP_RETURN"},
+      {"$x = 0 || 7;",
+       "OP_LOAD_INT 0; OP_JUMP_IF_NONZERO_KEEP 6; OP_LOAD_INT 7; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; "
+       "OP_INT_TO_NONE; OP_RETURN"},
+      // The operand of "~" is compiled as an integer.
+      {"$x = ~\"12\";",
+       "OP_LOAD_INT 12; OP_INT_COMPLEMENT; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
+      {"$x = \"x\" == \"y\";",
+       "OP_LOAD_FLOAT 0; OP_LOAD_FLOAT 0; OP_FLOAT_EQ; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; "
+       "OP_RETURN"},
+      {"$x = \"a\" !$= $b;",
+       "OP_LOAD_STR 0; OP_STR_ADVANCE_NUL; OP_SET_VAR $b; OP_LOAD_VAR_STR; OP_STR_COMPARE; OP_INT_NOT; "
+       "OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
+      {"$x = \"a\" SPC \"b\";",
+       "OP_LOAD_STR 0; OP_STR_ADVANCE_CHAR 32; OP_LOAD_STR 2; OP_STR_REWIND; OP_SET_VAR_CREATE $x; "
+       "OP_SAVE_VAR_STR; OP_STR_TO_NONE; OP_RETURN"},
+      {"$x = 'tag';", "OP_TAG_TO_STR 0; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_STR; OP_STR_TO_NONE; OP_RETURN"},
+      {"$x = $y ? 1 : 2.5;",
+       "OP_SET_VAR $y; OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_ZERO 9; OP_LOAD_INT 1; OP_JUMP 11; OP_LOAD_INT 2; "
+       "OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
+      {"$x = -$y;",
+       "OP_SET_VAR $y; OP_LOAD_VAR_FLOAT; OP_FLOAT_NEG; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_FLOAT; "
+       "OP_FLOAT_TO_NONE; OP_RETURN"},
+      {"$x = $y - 1;",
+       "OP_LOAD_FLOAT 0; OP_SET_VAR $y; OP_LOAD_VAR_FLOAT; OP_FLOAT_SUB; OP_SET_VAR_CREATE $x; "
+       "OP_SAVE_VAR_FLOAT; OP_FLOAT_TO_NONE; OP_RETURN"},
+      {"$x <<= 2;",
+       "OP_LOAD_INT 2; OP_SET_VAR_CREATE $x; OP_LOAD_VAR_INT; OP_INT_SHL; OP_SAVE_VAR_INT; OP_INT_TO_NONE; "
+       "OP_RETURN"},
+      {"echo(1, \"a\");",
+       "OP_PUSH_FRAME; OP_LOAD_STR 0; OP_PUSH_ARG; OP_LOAD_STR 2; OP_PUSH_ARG; OP_CALL_RESOLVE echo 0 0; "
+       "OP_STR_TO_NONE; OP_RETURN"},
+      {"%o.m();",
+       "OP_PUSH_FRAME; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_PUSH_ARG; OP_CALL m 0 1; OP_STR_TO_NONE; OP_RETURN"},
+      {"parent::f();", "OP_PUSH_FRAME; OP_CALL f parent 2; OP_STR_TO_NONE; OP_RETURN"},
+      {"$x = %o.f[1];",
+       "OP_LOAD_STR 0; OP_STR_ADVANCE; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_SET_OBJECT; OP_SET_FIELD f; "
+       "OP_STR_TERMINATE_REWIND; OP_SET_FIELD_ARRAY; OP_LOAD_FIELD_STR; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_STR; "
+       "OP_STR_TO_NONE; OP_RETURN"},
+      {"%o.f = 1;",
+       "OP_LOAD_STR 0; OP_STR_ADVANCE; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_SET_OBJECT; OP_SET_FIELD f; "
+       "OP_STR_TERMINATE_REWIND; OP_SAVE_FIELD_STR; OP_STR_TO_NONE; OP_RETURN"},
+      {"%o.f++;",
+       "OP_LOAD_FLOAT 0; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_SET_OBJECT; OP_SET_FIELD f; OP_LOAD_FIELD_FLOAT; "
+       "OP_FLOAT_ADD; OP_SAVE_FIELD_FLOAT; OP_FLOAT_TO_NONE; OP_RETURN"},
+      {"function f(%a, %b) { return %a; }",
+       "OP_DECLARE_FUNCTION f 0 0 1 14 2 %a %b; OP_SET_VAR %a; OP_LOAD_VAR_STR; OP_RETURN; OP_RETURN; OP_RETURN"},
+      {"package P { function N::f() {} };", "OP_DECLARE_FUNCTION f n p 0 8 0; OP_RETURN; OP_RETURN"},
+      // The root's OP_ADD_OBJECT has 1, the child's 0; the child's OP_END_OBJECT 0.
+      {"new C(N) { x = 1; new D(); };",
+       "OP_LOAD_INT 0; OP_PUSH_FRAME; OP_LOAD_IDENT c; OP_PUSH_ARG; OP_LOAD_IDENT n; OP_PUSH_ARG; "
+       "OP_CREATE_OBJECT \"\" 0 41; OP_LOAD_STR 5; OP_STR_ADVANCE; OP_SET_OBJECT_NEW; OP_SET_FIELD x; "
+       "OP_STR_TERMINATE_REWIND; OP_SAVE_FIELD_STR; OP_STR_TO_NONE; OP_ADD_OBJECT 1; OP_PUSH_FRAME; "
+       "OP_LOAD_IDENT d; OP_PUSH_ARG; OP_LOAD_STR 4; OP_PUSH_ARG; OP_CREATE_OBJECT \"\" 0 39; OP_ADD_OBJECT 0; "
+       "OP_END_OBJECT 0; OP_END_OBJECT 1; OP_INT_TO_NONE; OP_RETURN"},
+      {"datablock C(N) { x = 1; };",
+       "OP_LOAD_INT 0; OP_PUSH_FRAME; OP_LOAD_IDENT c; OP_PUSH_ARG; OP_LOAD_IDENT n; OP_PUSH_ARG; "
+       "OP_CREATE_OBJECT \"\" 1 26; OP_LOAD_STR 5; OP_STR_ADVANCE; OP_SET_OBJECT_NEW; OP_SET_FIELD x; "
+       "OP_STR_TERMINATE_REWIND; OP_SAVE_FIELD_STR; OP_STR_TO_NONE; OP_ADD_OBJECT 1; OP_END_OBJECT 1; "
+       "OP_INT_TO_NONE; OP_RETURN"},
+      // A switch inside a loop passes the loop's targets: "break" leaves the loop.
+      {"while (1) { switch ($x) { case 1: break; } }",
+       "OP_LOAD_INT 1; OP_JUMP_IF_INT_ZERO 18; OP_LOAD_FLOAT 0; OP_SET_VAR $x; OP_LOAD_VAR_FLOAT; OP_FLOAT_EQ; "
+       "OP_JUMP_IF_INT_ZERO 14; OP_JUMP 18; OP_LOAD_INT 1; OP_JUMP_IF_INT_NONZERO 4; OP_RETURN"},
+      {"return break;", "OP_LOAD_IDENT break; OP_RETURN; OP_RETURN"},
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(disassemble(c.source), c.code) << c.source;
+}
+
+TEST_F(AstCodegenTest, CompileTimeWarnings)
+{
+   struct Case
+   {
+      const char* source;
+      const char* warning; ///< "" for none
+      const char* code;
+   };
+   const Case cases[] = {
+      {"break;", "test.cs (1): break outside of loop... ignoring.", "OP_RETURN"},
+      {"\ncontinue;", "test.cs (2): continue outside of loop... ignoring.", "OP_RETURN"},
+      {"function f() { while (1) {} break; }", "test.cs (1): break outside of loop... ignoring.", nullptr},
+      {"if (\"0\") $a = 1;", "test.cs (1): string always evaluates to 0.", nullptr},
+      {"$x = !\"0.0\";", "test.cs (1): string always evaluates to 0.", nullptr},
+      {"$x = \"false\" + True;", "", nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      prints.clear();
+      const std::string code = disassemble(c.source);
+      if (c.code)
+      {
+         EXPECT_EQ(code, c.code) << c.source;
+      }
+      if (c.warning[0])
+         EXPECT_NE(prints.joined().find(c.warning), std::string::npos) << c.source << "\n" << prints.joined();
+      else
+         EXPECT_EQ(prints.joined(), "") << c.source;
+   }
+}
+
+TEST_F(AstCodegenTest, TextConstantsAsNumbers)
+{
+   // "True" compiled as a number gives 1; the floats of a unit are shared.
+   CompiledScript script;
+   ASSERT_TRUE(compileChecked("$x = \"1.5\" * True; $y = 1.5;", script));
+   EXPECT_EQ(script.globalFloats, (std::vector<F64>{1.0, 1.5}));
+}
+
+TEST_F(AstCodegenTest, StringPoolSharesAndReserves)
+{
+   Compiler::ScriptStringPool pool;
+   EXPECT_EQ(pool.add("abc", true, false), 0u);
+   EXPECT_EQ(pool.add("abc", true, false), 0u);
+   EXPECT_EQ(pool.add("ABC", false, false), 0u);
+   EXPECT_EQ(pool.add("ABC", true, false), 4u);
+   EXPECT_EQ(pool.add("abc", true, true), 8u);       // tagged: its own 7-byte entry
+   EXPECT_EQ(pool.add("abcdefghij", true, true), 15u); // 10 characters reserve 11
+   EXPECT_EQ(pool.add("ab", true, true), 26u);       // 2 characters reserve 7
+   EXPECT_EQ(pool.totalLength, 33u);
+   EXPECT_EQ(pool.addIntText(-3), 33u);
+   EXPECT_EQ(pool.addFloatText(2.5), 36u);
+   const std::vector<U8> bytes = pool.build();
+   ASSERT_EQ(bytes.size(), 40u);
+   EXPECT_STREQ((const char*)bytes.data() + 8, "abc");
+   EXPECT_EQ(bytes[12], 0); // padding is zeroed
+   EXPECT_STREQ((const char*)bytes.data() + 36, "2.5");
+
+   Compiler::ScriptFloatPool floats;
+   EXPECT_EQ(floats.add(1.0), 0u);
+   EXPECT_EQ(floats.add(1.0), 0u);
+   EXPECT_EQ(floats.add(2.0), 1u);
+}
+
+TEST_F(AstCodegenTest, NamesAndFixups)
+{
+   // Both parameter names are in the global table; one fix-up per name, with every index.
+   CompiledScript script;
+   ASSERT_TRUE(compileChecked("function f(%a, %b) { return %a; } %o.f = 1; %o.f = 2;", script));
+   const std::string table(script.globalStrings.begin(), script.globalStrings.end());
+   EXPECT_NE(table.find(std::string("%a\0", 3)), std::string::npos);
+   EXPECT_NE(table.find(std::string("%b\0", 3)), std::string::npos);
+   U32 fieldFixups = 0;
+   for (const CompiledScript::Fixup& fixup : script.fixups)
+      if (std::string((const char*)script.globalStrings.data() + fixup.offset) == "f")
+      {
+         fieldFixups++;
+         EXPECT_EQ(fixup.indexes.size(), 3u); // the function name and both field operands
+      }
+   EXPECT_EQ(fieldFixups, 1u);
+   // Function bodies have their own tables.
+   ASSERT_TRUE(compileChecked("function g() { $x = \"body\" @ 2.5 * $y; } $z = 2.5;", script));
+   EXPECT_EQ(std::string((const char*)script.functionStrings.data()), "body");
+   EXPECT_EQ(script.functionFloats, (std::vector<F64>{2.5}));
+   EXPECT_EQ(script.globalFloats, (std::vector<F64>{2.5}));
+}
+
+TEST_F(AstCodegenTest, LineTableFollowsTheStatements)
+{
+   CompiledScript script;
+   ASSERT_TRUE(compileChecked("$a = 1;\n\nfunction f()\n{\n   return 1;\n}\nif ($a)\n   $b = 2;\n", script));
+   std::vector<U32> lines;
+   for (size_t i = 0; i < script.lineTable.size(); i += 2)
+      lines.push_back(script.lineTable[i]);
+   EXPECT_EQ(lines, (std::vector<U32>{1, 5, 6, 7, 8}));
+}
+
+TEST_F(AstCodegenTest, PassesAgreeOnTheWholeCorpus)
+{
+   for (const char* source : scriptCorpus())
+   {
+      CompiledScript script;
+      EXPECT_TRUE(compileChecked(source, script)) << source << "\n" << prints.joined();
+   }
+}
+} // namespace
