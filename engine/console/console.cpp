@@ -645,10 +645,19 @@ const char* execute(SimObject* object, S32 argc, const char** argv)
 {
    if (argc < 2 || !object)
       return "";
-   static char idBuffer[16];
+   // The id text lives as long as this call, so a nested method call cannot
+   // overwrite it; the caller's placeholder is put back afterwards.
+   char idBuffer[16];
    const U32 id = gObjectHooks.getId ? gObjectHooks.getId(object) : 0;
    dSprintf(idBuffer, sizeof(idBuffer), "%d", S32(id));
+   const char* placeholder = argv[1];
    argv[1] = idBuffer;
+   struct RestorePlaceholder
+   {
+      const char** argv;
+      const char* placeholder;
+      ~RestorePlaceholder() { argv[1] = placeholder; }
+   } restore{argv, placeholder};
 
    Namespace* ns = gObjectHooks.getNamespace ? gObjectHooks.getNamespace(object) : nullptr;
    if (!ns)

@@ -299,6 +299,25 @@ TEST_F(ObjectHooksTest, MethodCallsSetTheObjectAndItsId)
    gShip.ns = nullptr;
 }
 
+const char* outerMethod(SimObject*, S32, const char** argv)
+{
+   Con::executef(reinterpret_cast<SimObject*>(&gCrew), 1, "innerMethod");
+   return argv[1]; // still this call's own object id
+}
+
+TEST_F(ObjectHooksTest, NestedMethodCallsKeepTheirOwnIds)
+{
+   gShip.ns = Con::lookupNamespace("NestShipNs");
+   gCrew.ns = Con::lookupNamespace("NestCrewNs");
+   Con::addCommand("NestShipNs", "outerMethod", outerMethod, "", 0, 0);
+   Con::addCommand("NestCrewNs", "innerMethod", echoArgs, "", 0, 0);
+   EXPECT_STREQ(Con::executef(reinterpret_cast<SimObject*>(&gShip), 1, "outerMethod"), "42");
+   const char* argv[] = {"innerMethod", "placeholder"};
+   Con::execute(reinterpret_cast<SimObject*>(&gCrew), 2, argv);
+   EXPECT_STREQ(argv[1], "placeholder");
+   gShip.ns = gCrew.ns = nullptr;
+}
+
 TEST_F(ObjectHooksTest, TabCompletion)
 {
    gShip.ns = Con::lookupNamespace("TabShipNs");

@@ -135,6 +135,30 @@ TEST_F(Namespaces, StaticRecordsLandInTheirNamespaces)
    EXPECT_NE(markers[1], "StaticTests_GroupEnd records made by the tests");
 }
 
+TEST_F(Namespaces, ScriptFunctionsHoldOneReferenceOnTheirBlock)
+{
+   Namespace* ns = Con::lookupNamespace("ScriptFnNs");
+   CodeBlock* first = new CodeBlock;
+   first->incRefCount(); // held by this test for a while
+   ns->addScriptFunction(name("scripted"), first, 7);
+   EXPECT_EQ(first->refCount, 2u);
+   Namespace::Entry* e = ns->lookup(name("scripted"));
+   ASSERT_NE(e, nullptr);
+   EXPECT_EQ(e->kind, Namespace::Entry::ScriptFunctionType);
+   EXPECT_EQ(e->codeOffset, 7u);
+
+   // Redefining reuses the entry and lets go of the old block.
+   CodeBlock* second = new CodeBlock;
+   ns->addScriptFunction(name("scripted"), second, 0);
+   EXPECT_EQ(ns->lookup(name("scripted")), e);
+   EXPECT_EQ(first->refCount, 1u);
+   first->decRefCount(); // destroys it
+   const char* argv[] = {"scripted"};
+   EXPECT_STREQ(e->execute(1, argv, &gEvalState), ""); // declared without a body
+   e->releaseCode();                                   // destroys the second block
+   EXPECT_EQ(e->code, nullptr);
+}
+
 TEST_F(Namespaces, GroupAndOverloadMarkers)
 {
    Namespace* ns = Con::lookupNamespace("MarkerNs");
