@@ -467,8 +467,11 @@ bool SimObject::saveToFile(const char* fileName, bool selectedOnly, bool members
    Con::setVariable("$DocRoot", "");
    Con::setVariable("$ModRoot", "");
 
-   const bool written = stream.flush() && stream.getStatus() == Stream::StreamOk;
+   // A short write (a full disk) shows as a file smaller than what was written.
+   const U32 size = stream.getPosition();
+   const bool flushed = stream.flush();
    stream.close();
+   const bool written = flushed && Platform::getFileSize(temporary.c_str()) == size;
    if (!written || !replaceFile(temporary.c_str(), fileName))
    {
       Con::errorf("SimObject::saveToFile: could not write %s; the old file is kept.", fileName);
