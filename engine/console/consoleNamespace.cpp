@@ -146,11 +146,10 @@ void Namespace::collectEntries(DynamicArray<Entry*>& out)
 
 void Namespace::invalidateTables()
 {
+   // Tables left pointing into the freed blocks are never read again: a
+   // namespace rebuilds its table when its sequence number is behind.
    ++gSequence;
    gTableAllocator.freeBlocks();
-   // Tables may have pointed into the freed blocks; a namespace rebuilds on sequence mismatch.
-   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
-      walk->lookupTable = nullptr;
 }
 
 // ---- adding entries ---------------------------------------------------------------------
