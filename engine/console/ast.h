@@ -17,9 +17,8 @@
 #pragma once
 
 #include "console/opcodes.h"
+#include "core/stringTable.h"
 #include "platform/types.h"
-
-typedef const char* StringTableEntry;
 
 struct StmtNode
 {

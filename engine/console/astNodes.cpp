@@ -187,46 +187,41 @@ U32 ExprNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
    return compile(code, ip, TypeReqNone);
 }
 
-U32 BreakStmtNode::precompileStmt(U32 loopCount)
+/// "break" and "continue": OP_JUMP target (2) inside a loop; outside one a warning and no code.
+static U32 precompileLoopJump(const StmtNode* node, U32 loopCount, const char* keyword)
 {
    if (loopCount == 0)
    {
-      Con::warnf(ConsoleTypeGeneral, "%s (%d): break outside of loop... ignoring.", fileName, lineNumber);
+      Con::warnf(ConsoleTypeGeneral, "%s (%d): %s outside of loop... ignoring.", node->fileName, node->lineNumber,
+                 keyword);
       return 0;
    }
    lineEntryCount++;
    return 2;
 }
+
+static U32 compileLoopJump(const StmtNode* node, U32* code, U32 ip, U32 target)
+{
+   if (target == 0)
+      return ip;
+   recordLineEntry(node, ip);
+   code[ip++] = OP_JUMP;
+   code[ip++] = target;
+   return ip;
+}
+
+U32 BreakStmtNode::precompileStmt(U32 loopCount) { return precompileLoopJump(this, loopCount, "break"); }
 
 U32 BreakStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
 {
-   if (breakPoint == 0)
-      return ip;
-   recordLineEntry(this, ip);
-   code[ip++] = OP_JUMP;
-   code[ip++] = breakPoint;
-   return ip;
+   return compileLoopJump(this, code, ip, breakPoint);
 }
 
-U32 ContinueStmtNode::precompileStmt(U32 loopCount)
-{
-   if (loopCount == 0)
-   {
-      Con::warnf(ConsoleTypeGeneral, "%s (%d): continue outside of loop... ignoring.", fileName, lineNumber);
-      return 0;
-   }
-   lineEntryCount++;
-   return 2;
-}
+U32 ContinueStmtNode::precompileStmt(U32 loopCount) { return precompileLoopJump(this, loopCount, "continue"); }
 
 U32 ContinueStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
 {
-   if (continuePoint == 0)
-      return ip;
-   recordLineEntry(this, ip);
-   code[ip++] = OP_JUMP;
-   code[ip++] = continuePoint;
-   return ip;
+   return compileLoopJump(this, code, ip, continuePoint);
 }
 
 // value as string (when present), OP_RETURN

@@ -73,6 +73,22 @@ void generateCode(GeneratedCode& out)
                   "mismatched.");
 }
 
+/// Generates the parsed unit's code into out, with the tables it filled.
+void generateUnit(CompiledScript& out, bool* sizeMismatch)
+{
+   resetCompilerTables();
+   GeneratedCode generated;
+   generateCode(generated);
+   if (sizeMismatch)
+      *sizeMismatch = generated.sizeMismatch;
+   out.globalStrings = globalStrings.build();
+   out.functionStrings = functionStrings.build();
+   out.globalFloats = globalFloats.entries;
+   out.functionFloats = functionFloats.entries;
+   out.code = std::move(generated.code);
+   out.lineTable = std::move(generated.lineTable);
+}
+
 // ---- bounded reading of a compiled file ----
 
 class DsoReader
@@ -189,18 +205,7 @@ bool CompiledScript::compile(const char* fileName, const char* script, bool* siz
    identifierHook = fixupIdentifier;
    if (!parseUnit(fileName, script))
       return false;
-   resetCompilerTables();
-   GeneratedCode generated;
-   generateCode(generated);
-   if (sizeMismatch)
-      *sizeMismatch = generated.sizeMismatch;
-
-   globalStrings = Compiler::globalStrings.build();
-   functionStrings = Compiler::functionStrings.build();
-   globalFloats = Compiler::globalFloats.entries;
-   functionFloats = Compiler::functionFloats.entries;
-   code = std::move(generated.code);
-   lineTable = std::move(generated.lineTable);
+   generateUnit(*this, sizeMismatch);
    fixups.clear();
    for (const NameFixupList::Name& name : nameFixups.names)
       fixups.push_back(Fixup{name.offset, name.indexes});
@@ -532,16 +537,8 @@ const char* CodeBlock::compileExec(StringTableEntry fileName, const char* script
       delete this;
       return "";
    }
-   resetCompilerTables();
-   GeneratedCode generated;
-   generateCode(generated);
    CompiledScript compiled;
-   compiled.globalStrings = Compiler::globalStrings.build();
-   compiled.functionStrings = Compiler::functionStrings.build();
-   compiled.globalFloats = Compiler::globalFloats.entries;
-   compiled.functionFloats = Compiler::functionFloats.entries;
-   compiled.code = std::move(generated.code);
-   compiled.lineTable = std::move(generated.lineTable);
+   generateUnit(compiled, nullptr);
    compilerFreeAll();
    statementList = nullptr;
    identifierHook = fixupIdentifier;

@@ -24,11 +24,10 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "core/stringTable.h"
 
 class Stream;
 class Namespace;
-typedef const char* StringTableEntry;
-
 /// The contents of a compiled script file, as written and read.
 struct CompiledScript
 {

@@ -20,12 +20,10 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "core/stringTable.h"
 
 struct ScriptSyntax;
 struct StmtNode;
-
-/// An interned text (core/stringTable.h); compared by pointer.
-typedef const char* StringTableEntry;
 
 namespace Compiler
 {
