@@ -27,8 +27,11 @@ bool SimDataBlock::assignId()
    return true;
 }
 
+bool SimDataBlock::registerObject() { return !mIdRefused && Parent::registerObject(); }
+
 bool SimDataBlock::onAdd()
 {
+   // Reached through a SimObject pointer, a refused block still fails here.
    if (mIdRefused)
       return false;
    Parent::onAdd();

@@ -25,6 +25,9 @@ public:
    /// id and its registration fails rather than taking an ordinary object's id.
    bool assignId();
    U32 getModifiedKey() const { return mModifiedKey; }
+   /// Registration; fails at once, taking no object id, after assignId was refused.
+   using Parent::registerObject;
+   bool registerObject();
 
    bool onAdd() override;
    void onStaticModified(const char* slotName) override;

@@ -128,6 +128,8 @@ public:
    StringTableEntry getName() const { return mObjectName; }
    SimGroup* getGroup() const { return mGroup; }
    Namespace* getNamespace() const { return mNameSpace; }
+   /// Script objects point this at the chain they linked for their name and classes.
+   void setNamespace(Namespace* ns) { mNameSpace = ns; }
    U32 getType() const { return mTypeMask; }
    StringTableEntry getInternalName() const { return mInternalName; }
    void setInternalName(const char* name);

@@ -23,6 +23,13 @@ void log(const std::string& text) { events().push_back(text); }
 
 IMPLEMENT_CONOBJECT(SimTestObject);
 IMPLEMENT_CONOBJECT(SimOtherTestObject);
+IMPLEMENT_CO_DATABLOCK_V1(SimTestDataBlock);
+
+void SimTestDataBlock::initPersistFields()
+{
+   Parent::initPersistFields();
+   addField("speed", TypeS32, Offset(speed, SimTestDataBlock));
+}
 
 void startConsole()
 {

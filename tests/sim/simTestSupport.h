@@ -85,6 +85,17 @@ public:
    DECLARE_CONOBJECT(SimOtherTestObject);
 };
 
+/// A data block with one field.
+class SimTestDataBlock : public SimDataBlock
+{
+   typedef SimDataBlock Parent;
+
+public:
+   S32 speed = 0; ///< "speed"
+   static void initPersistFields();
+   DECLARE_CONOBJECT(SimTestDataBlock);
+};
+
 /// Fixture: a running simulation with a print capture and an empty event log.
 class SimTest : public ::testing::Test
 {
