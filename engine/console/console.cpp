@@ -311,8 +311,14 @@ void _printf(ConsoleLogLevel level, ConsoleLogType type, const char* format, va_
       char* end = dStrchr(line, '\n');
       if (end)
          *end = 0;
-      if (out.logMode != 0)
+      // A message printed while writing the log (a file error) must not write the log again.
+      static bool writingLog = false;
+      if (out.logMode != 0 && !writingLog)
+      {
+         writingLog = true;
          writeLogLine(out, line);
+         writingLog = false;
+      }
       if (gLogBufferEnabled && !out.logLocked)
          appendLogLine(out, S32(level), S32(type), line);
       line = end ? end + 1 : nullptr;

@@ -413,7 +413,9 @@ void ScriptEvalState::pushCallFrame(StringTableEntry frameName, Namespace* ns)
 void ScriptEvalState::pushSharedFrame(S32 stackIndex)
 {
    Dictionary* frame = new Dictionary;
-   frame->attach(this, stack[U32(stackIndex)]);
+   // An index outside the stack gets a table of its own rather than a wild one.
+   const bool valid = stackIndex >= 0 && U32(stackIndex) < stack.size();
+   frame->attach(this, valid ? stack[U32(stackIndex)] : nullptr);
    stack.push_back(frame);
 }
 

@@ -107,6 +107,9 @@ TEST_F(Dictionaries, SharedFrameSeesTheFrameItRefersTo)
    EXPECT_STREQ(gEvalState.getCurrentFrame().getValue(name("%c")), "local");
    gEvalState.popCallFrame();
    Con::setLocalVariable("c", "nowhere"); // no frame: nothing happens
+   gEvalState.pushSharedFrame(3);          // no such frame: a table of its own
+   EXPECT_STREQ(gEvalState.getCurrentFrame().getValue(name("%a")), "");
+   gEvalState.popCallFrame();
    EXPECT_EQ(gEvalState.getStackDepth(), 0u);
 }
 
