@@ -207,8 +207,8 @@ bool CompiledScript::compile(const char* fileName, const char* script, bool* siz
       return false;
    generateUnit(*this, sizeMismatch);
    fixups.clear();
-   for (const NameFixupList::Name& name : nameFixups.names)
-      fixups.push_back(Fixup{name.offset, name.indexes});
+   for (auto name = nameFixups.names.rbegin(); name != nameFixups.names.rend(); ++name)
+      fixups.push_back(Fixup{name->offset, name->indexes});
    compilerFreeAll();
    statementList = nullptr;
    return true;

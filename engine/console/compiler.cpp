@@ -63,17 +63,22 @@ void compilerFreeAll() { pool().freeBlocks(); }
 
 // ---- ScriptStringPool ------------------------------------------------------------
 
+/// Text with ASCII capitals folded, as dStrcasecmp compares.
+static std::string foldCase(const char* text)
+{
+   std::string folded = text;
+   for (char& c : folded)
+      if (c >= 'A' && c <= 'Z')
+         c = char(c - 'A' + 'a');
+   return folded;
+}
+
 U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
 {
-   for (const Entry& entry : entries)
-   {
-      if (entry.isTagged != tagged)
-         continue;
-      const bool same = caseSensitive ? dStrcmp(entry.text.c_str(), text) == 0
-                                      : dStrcasecmp(entry.text.c_str(), text) == 0;
-      if (same)
-         return entry.offset;
-   }
+   auto& index = caseSensitive ? mExact[tagged] : mFolded[tagged];
+   const auto found = index.find(caseSensitive ? std::string(text) : foldCase(text));
+   if (found != index.end())
+      return found->second;
    Entry entry;
    entry.text = text;
    entry.offset = totalLength;
@@ -82,6 +87,8 @@ U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
       entry.length = TaggedEntryMinimum;
    entry.isTagged = tagged;
    totalLength += entry.length;
+   mExact[tagged].emplace(entry.text, entry.offset);
+   mFolded[tagged].emplace(foldCase(text), entry.offset);
    entries.push_back(std::move(entry));
    return entries.back().offset;
 }
@@ -112,17 +119,24 @@ void ScriptStringPool::reset()
 {
    totalLength = 0;
    entries.clear();
+   for (int tagged = 0; tagged < 2; tagged++)
+   {
+      mExact[tagged].clear();
+      mFolded[tagged].clear();
+   }
 }
 
 // ---- ScriptFloatPool ------------------------------------------------------------
 
 U32 ScriptFloatPool::add(F64 value)
 {
-   for (U32 i = 0; i < entries.size(); i++)
-      if (entries[i] == value)
-         return i;
+   const auto found = mIndexes.find(value);
+   if (found != mIndexes.end())
+      return found->second;
    entries.push_back(value);
-   return U32(entries.size() - 1);
+   const U32 index = U32(entries.size() - 1);
+   mIndexes.emplace(value, index);
+   return index;
 }
 
 // ---- NameFixupList ------------------------------------------------------------
@@ -130,13 +144,14 @@ U32 ScriptFloatPool::add(F64 value)
 U32 NameFixupList::add(StringTableEntry name, U32 ip)
 {
    const U32 offset = globalStrings.add(name, false, false);
-   for (Name& entry : names)
-      if (entry.offset == offset)
-      {
-         entry.indexes.push_back(ip);
-         return 0;
-      }
-   names.insert(names.begin(), Name{offset, {ip}});
+   const auto found = mByOffset.find(offset);
+   if (found != mByOffset.end())
+      names[found->second].indexes.push_back(ip);
+   else
+   {
+      mByOffset.emplace(offset, U32(names.size()));
+      names.push_back(Name{offset, {ip}});
+   }
    return 0;
 }
 

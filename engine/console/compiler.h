@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -58,6 +59,12 @@ struct ScriptStringPool
    /// The table's bytes, every text at its offset (padding zeroed).
    std::vector<U8> build() const;
    void reset();
+
+private:
+   // The first entry of each text, exact and with case folded, by taggedness;
+   // so a lookup needs no walk over the entries.
+   std::unordered_map<std::string, U32> mExact[2];
+   std::unordered_map<std::string, U32> mFolded[2];
 };
 
 struct ScriptFloatPool
@@ -67,7 +74,14 @@ struct ScriptFloatPool
    /// Index of the first entry equal to value, appending when none.
    U32 add(F64 value);
    U32 count() const { return U32(entries.size()); }
-   void reset() { entries.clear(); }
+   void reset()
+   {
+      entries.clear();
+      mIndexes.clear();
+   }
+
+private:
+   std::unordered_map<F64, U32> mIndexes; ///< first index of each value (0.0 and -0.0 are equal)
 };
 
 /// Identifiers written into code, with the code indexes that hold them.
@@ -78,11 +92,18 @@ struct NameFixupList
       U32 offset;              ///< the text's offset in the global string table
       std::vector<U32> indexes; ///< code words that receive the name
    };
-   std::vector<Name> names; ///< newest first
+   std::vector<Name> names; ///< oldest first (the file lists them newest first)
 
    /// Records that code[ip] holds name; returns the word to write (0).
    U32 add(StringTableEntry name, U32 ip);
-   void reset() { names.clear(); }
+   void reset()
+   {
+      names.clear();
+      mByOffset.clear();
+   }
+
+private:
+   std::unordered_map<U32, U32> mByOffset; ///< offset -> index in names
 };
 
 // ---- working storage ------------------------------------------------------------

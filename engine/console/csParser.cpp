@@ -84,6 +84,25 @@ S32 updateOperator(S32 kind)
    }
 }
 
+/// Builds a chain through `next` in constant time per link.
+template <typename T> struct Chain
+{
+   T* head = nullptr;
+   StmtNode* tail = nullptr;
+
+   /// Links node (possibly a chain itself) behind the last one.
+   void add(StmtNode* node)
+   {
+      if (tail)
+         tail->next = node;
+      else
+         head = (T*)node;
+      tail = node;
+      while (tail->next)
+         tail = tail->next;
+   }
+};
+
 class CsParser
 {
 public:
@@ -92,15 +111,11 @@ public:
       mStackBase = (const char*)__builtin_frame_address(0);
       try
       {
+         Chain<StmtNode> decls;
          while (peek() != TOK_END)
          {
-            StmtNode* decl = parseDecl();
-            if (!decl)
-               continue;
-            if (Compiler::statementList)
-               Compiler::statementList->append(decl);
-            else
-               Compiler::statementList = decl;
+            decls.add(parseDecl());
+            Compiler::statementList = decls.head;
          }
          if (mValue.i < 0)
             fail(); // the input ended at a bad escape in a string
@@ -211,18 +226,18 @@ private:
          name = expect(TOK_NAME).s;
       }
       expect('(');
-      VarNode* params = nullptr;
+      Chain<VarNode> params;
       if (peek() == TOK_VAR)
       {
-         params = VarNode::alloc(take().s, nullptr);
+         params.add(VarNode::alloc(take().s, nullptr));
          while (accept(','))
-            params->append(VarNode::alloc(expect(TOK_VAR).s, nullptr));
+            params.add(VarNode::alloc(expect(TOK_VAR).s, nullptr));
       }
       expect(')');
       expect('{');
       StmtNode* body = parseStatements();
       expect('}');
-      return FunctionDeclStmtNode::alloc(name, nameSpace, params, body);
+      return FunctionDeclStmtNode::alloc(name, nameSpace, params.head, body);
    }
 
    StmtNode* parsePackage()
@@ -230,30 +245,25 @@ private:
       expect(rwPACKAGE);
       StringTableEntry name = expect(TOK_NAME).s;
       expect('{');
-      StmtNode* functions = parseFunctionDef();
+      Chain<StmtNode> functions;
+      functions.add(parseFunctionDef());
       while (peek() == rwDEFINE)
-         functions->append(parseFunctionDef());
+         functions.add(parseFunctionDef());
       expect('}');
       expect(';');
-      for (StmtNode* function = functions; function; function = function->next)
+      for (StmtNode* function = functions.head; function; function = function->next)
          function->setPackage(name);
-      return functions;
+      return functions.head;
    }
 
    // ---- statements ----
 
    StmtNode* parseStatements()
    {
-      StmtNode* list = nullptr;
+      Chain<StmtNode> list;
       for (S32 kind = peek(); kind != '}' && kind != rwCASE && kind != rwDEFAULT && kind != TOK_END; kind = peek())
-      {
-         StmtNode* stmt = parseStatement();
-         if (list)
-            list->append(stmt);
-         else
-            list = stmt;
-      }
-      return list;
+         list.add(parseStatement());
+      return list.head;
    }
 
    StmtNode* parseBody()
@@ -398,11 +408,12 @@ private:
    {
       NestingGuard guard(*this);
       const S32 line = expect(rwCASE).i;
-      ExprNode* values = parseExpression().node;
+      Chain<ExprNode> values;
+      values.add(parseExpression().node);
       U32 count = 1;
       while (accept(rwCASEOR))
       {
-         values->append(parseExpression().node);
+         values.add(parseExpression().node);
          if (++count > TreeDepthLimit)
             overflow();
       }
@@ -412,11 +423,11 @@ private:
       {
          expect(':');
          StmtNode* otherwise = parseStatements();
-         return IfStmtNode::alloc(line, values, body, otherwise, false);
+         return IfStmtNode::alloc(line, values.head, body, otherwise, false);
       }
       if (peek() == rwCASE)
-         return IfStmtNode::alloc(line, values, body, parseCases(), true);
-      return IfStmtNode::alloc(line, values, body, nullptr, false);
+         return IfStmtNode::alloc(line, values.head, body, parseCases(), true);
+      return IfStmtNode::alloc(line, values.head, body, nullptr, false);
    }
 
    /// The test of one case: subject == value (or $=), "||"-chained over the values.
@@ -634,15 +645,14 @@ private:
    /// args: expression { "," expression }; depth becomes the deepest argument's.
    ExprNode* parseArgs(U32& depth)
    {
-      PExpr first = parseExpression();
-      depth = deeper(depth, first.depth);
-      while (accept(','))
+      Chain<ExprNode> args;
+      do
       {
-         const PExpr next = parseExpression();
-         depth = deeper(depth, next.depth);
-         first.node->append(next.node);
-      }
-      return first.node;
+         const PExpr arg = parseExpression();
+         depth = deeper(depth, arg.depth);
+         args.add(arg.node);
+      } while (accept(','));
+      return args.head;
    }
 
    /// args_opt before the closing token.
@@ -693,7 +703,7 @@ private:
       expect(')');
 
       SlotAssignNode* fields = nullptr;
-      ObjectDeclNode* children = nullptr;
+      Chain<ObjectDeclNode> children;
       if (accept('{'))
       {
          fields = parseFieldAssigns(depth);
@@ -701,21 +711,19 @@ private:
          {
             const PExpr child = parseObjectDef();
             depth = deeper(depth, child.depth);
-            if (children)
-               children->append(child.node);
-            else
-               children = (ObjectDeclNode*)child.node;
+            children.add(child.node);
             expect(';');
          }
          expect('}');
       }
-      return make(ObjectDeclNode::alloc(className, objectName, args, parent, fields, children, false), depth, true);
+      return make(ObjectDeclNode::alloc(className, objectName, args, parent, fields, children.head, false), depth,
+                  true);
    }
 
    /// field_assigns (possibly none): NAME ["[" index "]"] "=" expression ";" or "datablock" "=" ...
    SlotAssignNode* parseFieldAssigns(U32& depth)
    {
-      SlotAssignNode* fields = nullptr;
+      Chain<SlotAssignNode> fields;
       for (S32 kind = peek(); kind == TOK_NAME || kind == rwDATABLOCK; kind = peek())
       {
          StringTableEntry slotName = kind == TOK_NAME ? take().s : (take(), StringTable::insert("datablock"));
@@ -729,13 +737,9 @@ private:
          const PExpr value = parseExpression();
          expect(';');
          depth = deeper(depth, deeper(index.depth, value.depth));
-         SlotAssignNode* field = SlotAssignNode::alloc(nullptr, index.node, slotName, value.node);
-         if (fields)
-            fields->append(field);
-         else
-            fields = field;
+         fields.add(SlotAssignNode::alloc(nullptr, index.node, slotName, value.node));
       }
-      return fields;
+      return fields.head;
    }
 };
 } // namespace

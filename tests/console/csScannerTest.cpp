@@ -114,6 +114,15 @@ TEST_F(CsScannerTest, SyntaxRegistryPicksByExtension)
    for (const char* name : {"x.gui", "x", "x.cs.dso", "dir.v2/x"})
       EXPECT_EQ(findScriptSyntax(name), cs) << name;
    EXPECT_EQ(findScriptSyntax(nullptr), cs);
+
+   // A later record is found first, by its extension in any case; the default stays.
+   ASSERT_TRUE(addScriptSyntax("zzq", CsScanner::getCurrentFile, CsScanner::getCurrentLine, csParse,
+                               CsScanner::restart, CsScanner::setScanBuffer, false));
+   ScriptSyntax* added = findScriptSyntax("dir/x.ZZQ");
+   ASSERT_NE(added, nullptr);
+   EXPECT_STREQ(added->extension, "zzq");
+   EXPECT_EQ(findScriptSyntax("x.zzq.cs"), cs);
+   EXPECT_EQ(findScriptSyntax("x.unknown"), cs);
 }
 
 TEST_F(CsScannerTest, SyntaxErrorReportHasFileLineAndContext)
