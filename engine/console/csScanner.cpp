@@ -120,9 +120,10 @@ bool isKeywordToken(S32 kind) { return kind >= rwCASEOR && kind <= rwNAMESPACE; 
 U32 matchTextRules(U32 p, bool (*filter)(S32), S32* kind)
 {
    U32 best = 0;
+   const U8 first = byteAt(p);
    for (const TextRule& rule : gOperators)
    {
-      if (!filter(rule.kind))
+      if (U8(rule.text[0]) != first || !filter(rule.kind))
          continue;
       const U32 n = U32(dStrlen(rule.text));
       if (n > best && matchesText(p, rule.text))
