@@ -63,18 +63,20 @@ S32 pendingValue(U32 sequence, Value value)
    return event ? S32(value(event)) : 0;
 }
 
-/// Copies argc texts into one block: the pointer table, then the texts.
+const char* textOrEmpty(const char* text) { return text ? text : ""; }
+
+/// Copies argc texts (none counts as "") into one block: the pointer table, then the texts.
 const char** copyArguments(S32 argc, const char** argv)
 {
    dsize_t size = sizeof(const char*) * dsize_t(argc);
    for (S32 i = 0; i < argc; ++i)
-      size += dStrlen(argv[i]) + 1;
+      size += dStrlen(textOrEmpty(argv[i])) + 1;
    const char** block = static_cast<const char**>(dMalloc(size ? size : 1));
    char* text = reinterpret_cast<char*>(block + argc);
    for (S32 i = 0; i < argc; ++i)
    {
-      const dsize_t length = dStrlen(argv[i]) + 1;
-      dMemcpy(text, argv[i], length);
+      const dsize_t length = dStrlen(textOrEmpty(argv[i])) + 1;
+      dMemcpy(text, textOrEmpty(argv[i]), length);
       block[i] = text;
       text += length;
    }

@@ -34,16 +34,14 @@ public:
 };
 
 /// A 32-bit integer divided by factor after every write, then kept within [min, max].
-class IRangeValidatorScaled : public TypeValidator
+class IRangeValidatorScaled : public IRangeValidator
 {
 public:
    IRangeValidatorScaled(S32 scaleFactor, S32 minValue, S32 maxValue)
-       : minV(minValue), maxV(maxValue), factor(scaleFactor)
+       : IRangeValidator(minValue, maxValue), factor(scaleFactor)
    {
    }
    void validateType(SimObject* object, void* typePtr) override;
 
-   S32 minV;
-   S32 maxV;
    S32 factor;
 };

@@ -156,7 +156,7 @@ TEST_F(SimFieldsTest, DynamicFields)
    EXPECT_EQ(callMethod(object, "getDynamicField", {"-4"}), "slot3\tx");
    prints.clear();
    EXPECT_EQ(callMethod(object, "getDynamicField", {"1"}), "");
-   EXPECT_TRUE(prints.has("Invalid dynamic field index passed to SimObject::getDynamicField!"));
+   EXPECT_TRUE(printed(prints, "Invalid dynamic field index passed to SimObject::getDynamicField!"));
 
    // A composed name that does not fit is refused, not cut.
    prints.clear();
@@ -222,17 +222,13 @@ TEST_F(SimFieldsTest, AssignFieldsFromCopiesStaticFieldsOnlyWithinAClass)
 TEST_F(SimFieldsTest, AGroupWritesAsNestedScriptBlocks)
 {
    SimGroup* group = make<SimGroup>("Mission");
-   SimTestObject* member = new SimTestObject;
-   member->registerObject("Crate");
-   group->addObject(member);
+   SimTestObject* member = makeIn<SimTestObject>(group, "Crate");
    member->setDataField(name("count"), nullptr, "3");
    member->setDataField(name("list"), "1", "4");
    member->setDataField(name("label"), nullptr, "say \"hi\"\n");
    member->setDataField(name("note"), nullptr, "dynamic");
    member->setInternalName("crateinside");
-   SimObject* plain = new SimOtherTestObject;
-   plain->registerObject();
-   group->addObject(plain);
+   makeIn<SimOtherTestObject>(group);
 
    const std::string expected = "new SimGroup(Mission) {\r\n"
                                 "   canSaveDynamicFields = \"1\";\r\n"
@@ -265,12 +261,8 @@ TEST_F(SimFieldsTest, AGroupWritesAsNestedScriptBlocks)
 TEST_F(SimFieldsTest, SelectedOnlyFindsSelectedMembersInsideUnselectedSets)
 {
    SimGroup* group = make<SimGroup>("G");
-   SimObject* chosen = new SimOtherTestObject;
-   chosen->registerObject("Chosen");
-   group->addObject(chosen);
-   SimObject* left = new SimOtherTestObject;
-   left->registerObject("Left");
-   group->addObject(left);
+   SimObject* chosen = makeIn<SimOtherTestObject>(group, "Chosen");
+   makeIn<SimOtherTestObject>(group, "Left");
    chosen->setSelected(true);
    EXPECT_EQ(written(group, SimObject::SelectedOnly),
              "new SimOtherTestObject(Chosen) {\r\n   canSaveDynamicFields = \"1\";\r\n};\r\n");

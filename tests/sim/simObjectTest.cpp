@@ -56,13 +56,9 @@ TEST_F(SimObjectTest, InitMakesTheRootGroupAndTheNamedSetsWithTheirIds)
 TEST_F(SimObjectTest, FindObjectFormsAndTheScriptLookups)
 {
    SimGroup* outer = make<SimGroup>("Outer");
-   SimObject* inner = new SimTestObject;
-   inner->registerObject("Inner");
-   outer->addObject(inner);
+   SimObject* inner = makeIn<SimTestObject>(outer, "Inner");
    SimObject* digitName = make("9lives");
-   SimObject* x = new SimTestObject;
-   x->registerObject("x");
-   Sim::getActionMapGroup()->addObject(x);
+   SimObject* x = makeIn<SimTestObject>(Sim::getActionMapGroup(), "x");
    StringTable::insert("NeverAnObject");
 
    struct Case
@@ -224,8 +220,8 @@ TEST_F(SimObjectTest, ClassMethods)
    EXPECT_EQ(callMethod(object, "getGroup"), "-1");
 
    callMethod(object, "dumpClassHierarchy");
-   EXPECT_TRUE(prints.has("SimTestObject ->"));
-   EXPECT_TRUE(prints.has("SimObject ->"));
+   EXPECT_TRUE(printed(prints, "SimTestObject ->"));
+   EXPECT_TRUE(printed(prints, "SimObject ->"));
    prints.clear();
    callMethod(object, "dumpContainerHierarchy");
    EXPECT_EQ(prints.lines().size(), 2u);
@@ -248,12 +244,8 @@ TEST_F(SimObjectTest, ClassMethods)
 TEST_F(SimObjectTest, IsChildOfGroup)
 {
    SimGroup* outer = make<SimGroup>();
-   SimGroup* inner = new SimGroup;
-   inner->registerObject();
-   outer->addObject(inner);
-   SimObject* leaf = new SimTestObject;
-   leaf->registerObject();
-   inner->addObject(leaf);
+   SimGroup* inner = makeIn<SimGroup>(outer);
+   SimObject* leaf = makeIn<SimTestObject>(inner);
 
    struct Case
    {
@@ -271,6 +263,42 @@ TEST_F(SimObjectTest, IsChildOfGroup)
    const std::string leafId = idText(leaf);
    EXPECT_EQ(callMethod(leaf, "delete"), "");
    EXPECT_EQ(Sim::findObject(leafId.c_str()), nullptr);
+}
+
+TEST_F(SimObjectTest, TheConsoleReachesObjectsThroughItsHooks)
+{
+   SimObject* target = make("HookTarget");
+   SimObject* holder = make("HookHolder");
+   target->setDataField(name("color"), nullptr, "green");
+   holder->setDataField(name("link"), nullptr, "HookTarget");
+   EXPECT_STREQ(Con::getVariable("HookTarget.color"), "green");
+   EXPECT_STREQ(Con::getVariable("HookHolder.link.color"), "green");
+   EXPECT_STREQ(Con::getVariable("HookHolder.missing.color"), "");
+   EXPECT_STREQ(Con::getVariable("NoSuchObject.color"), "");
+
+   // Object-pointer console types find objects and name them.
+   SimObject* slot = nullptr;
+   const char* text = "HookTarget";
+   Con::setData(TypeSimObjectPtr, &slot, 0, 1, &text);
+   EXPECT_EQ(slot, target);
+   EXPECT_STREQ(Con::getData(TypeSimObjectPtr, &slot, 0), "HookTarget");
+
+   // Completion of a method name after "object.".
+   char line[64] = "HookTarget.getCla";
+   const U32 cursor = Con::tabComplete(line, U32(dStrlen(line)), sizeof(line), true);
+   EXPECT_STREQ(line, "HookTarget.getClassName");
+   EXPECT_EQ(cursor, U32(dStrlen(line)));
+
+   Sim::shutdown();
+   EXPECT_STREQ(Con::getVariable("HookTarget.color"), "") << "no lookups after shutdown";
+   Sim::init();
+}
+
+TEST_F(SimObjectTest, SavingByScriptIsConfinedToTheWritableFolders)
+{
+   SimObject* object = make();
+   EXPECT_EQ(callMethod(object, "save", {"/tmp/../etc/simTestNotHere.cs"}), "0");
+   EXPECT_FALSE(prints.lines().empty());
 }
 
 TEST_F(SimObjectTest, ProcessArgumentsOfObjectsAndGroups)

@@ -125,15 +125,9 @@ TEST_F(SimSetTest, MovingBetweenGroupsNotifiesBothGroups)
 {
    SimGroup* groupA = make<SimGroup>();
    SimGroup* groupB = make<SimGroup>();
-   SimTestObject* stay = new SimTestObject;
-   stay->registerObject();
-   groupA->addObject(stay);
-   SimTestObject* mover = new SimTestObject;
-   mover->registerObject("Mover");
-   groupA->addObject(mover);
-   SimTestObject* resident = new SimTestObject;
-   resident->registerObject();
-   groupB->addObject(resident);
+   SimTestObject* stay = makeIn<SimTestObject>(groupA);
+   SimTestObject* mover = makeIn<SimTestObject>(groupA, "Mover");
+   SimTestObject* resident = makeIn<SimTestObject>(groupB);
    events().clear();
 
    groupB->addObject(mover);
@@ -156,9 +150,7 @@ TEST_F(SimSetTest, MovingBetweenGroupsNotifiesBothGroups)
 TEST_F(SimSetTest, AGroupCannotJoinItselfOrItsOwnTree)
 {
    SimGroup* outer = make<SimGroup>();
-   SimGroup* inner = new SimGroup;
-   inner->registerObject();
-   outer->addObject(inner);
+   SimGroup* inner = makeIn<SimGroup>(outer);
    events().clear();
    outer->addObject(outer);
    EXPECT_TRUE(events().empty());
@@ -172,9 +164,7 @@ TEST_F(SimSetTest, AGroupCannotJoinItselfOrItsOwnTree)
 TEST_F(SimSetTest, ClearLeavesGroupMembersRegisteredWithoutAGroup)
 {
    SimGroup* group = make<SimGroup>();
-   SimObject* a = new SimTestObject;
-   a->registerObject();
-   group->addObject(a);
+   SimObject* a = makeIn<SimTestObject>(group);
    SimObject* b = new SimTestObject;
    b->registerObject();
    group->pushObject(b);
@@ -191,18 +181,10 @@ TEST_F(SimSetTest, ClearLeavesGroupMembersRegisteredWithoutAGroup)
 TEST_F(SimSetTest, DeletingAGroupUnregistersAndDestroysHighestIdsFirst)
 {
    SimGroup* group = make<SimGroup>();
-   SimGroup* nested = new SimGroup;
-   nested->registerObject(4300);
    for (U32 id : {5000u, 4200u, 4800u})
-   {
-      SimObject* member = new SimTestObject;
-      member->registerObject(id);
-      group->addObject(member);
-   }
-   group->addObject(nested);
-   SimObject* deep = new SimTestObject;
-   deep->registerObject(9000);
-   nested->addObject(deep);
+      makeIn<SimTestObject>(group, nullptr, id);
+   SimGroup* nested = makeIn<SimGroup>(group, nullptr, 4300);
+   SimObject* deep = makeIn<SimTestObject>(nested, nullptr, 9000);
    SimObjectPtr<SimObject> watch = deep;
    events().clear();
 
@@ -219,17 +201,11 @@ TEST_F(SimSetTest, DeletingAGroupUnregistersAndDestroysHighestIdsFirst)
 TEST_F(SimSetTest, FindObjectByInternalNameIsDepthFirst)
 {
    SimGroup* outer = make<SimGroup>();
-   SimGroup* first = new SimGroup;
-   first->registerObject();
-   outer->addObject(first);
-   SimObject* deepMatch = new SimTestObject;
-   deepMatch->registerObject();
+   SimGroup* first = makeIn<SimGroup>(outer);
+   SimObject* deepMatch = makeIn(first);
+   SimObject* shallowMatch = makeIn(outer);
    deepMatch->setInternalName("target");
-   first->addObject(deepMatch);
-   SimObject* shallowMatch = new SimTestObject;
-   shallowMatch->registerObject();
    shallowMatch->setInternalName("target");
-   outer->addObject(shallowMatch);
 
    EXPECT_EQ(outer->findObjectByInternalName(name("target"), false), shallowMatch);
    EXPECT_EQ(outer->findObjectByInternalName(name("TARGET"), true), deepMatch);
@@ -241,12 +217,8 @@ TEST_F(SimSetTest, FindObjectByInternalNameIsDepthFirst)
 TEST_F(SimSetTest, PathsThroughSetsAndGroups)
 {
    SimGroup* group = make<SimGroup>("G");
-   SimGroup* a = new SimGroup;
-   a->registerObject("a");
-   group->addObject(a);
-   SimObject* b = new SimTestObject;
-   b->registerObject("b");
-   a->addObject(b);
+   SimGroup* a = makeIn<SimGroup>(group, "a");
+   SimObject* b = makeIn<SimTestObject>(a, "b");
    SimSet* set = make<SimSet>("S");
    set->addObject(a);
 
@@ -270,9 +242,7 @@ TEST_F(SimSetTest, AGroupsNameTableGrowsPastTwentyNineMembers)
    EXPECT_EQ(group->getNameDictionary().getTableSize(), 0u);
    for (int i = 0; i < 30; ++i)
    {
-      SimObject* member = new SimTestObject;
-      member->registerObject(("member" + std::to_string(i)).c_str());
-      group->addObject(member);
+      makeIn(group, ("member" + std::to_string(i)).c_str());
       EXPECT_EQ(group->getNameDictionary().getTableSize(), i < 29 ? 29u : 59u) << i;
    }
    for (int i = 0; i < 30; ++i)
@@ -287,7 +257,7 @@ TEST_F(SimSetTest, ScriptMethodsAndTheirMessages)
    SimGroup* nested = make<SimGroup>();
 
    callMethod(set, "add", {"Alpha", "nothing", idText(b).c_str(), idText(nested).c_str()});
-   EXPECT_TRUE(prints.has("Set::add: Object \"nothing\" doesn't exist"));
+   EXPECT_TRUE(printed(prints, "Set::add: Object \"nothing\" doesn't exist"));
    EXPECT_EQ(callMethod(set, "getCount"), "3");
    EXPECT_EQ(callMethod(set, "getObject", {"1"}), idText(b));
 
@@ -322,7 +292,7 @@ TEST_F(SimSetTest, ScriptMethodsAndTheirMessages)
       const std::string result = callMethod(set, row.method, {row.argument});
       EXPECT_EQ(result, row.result ? std::string(row.result) : idText(a));
       if (row.message)
-         EXPECT_TRUE(prints.has(row.message));
+         EXPECT_TRUE(printed(prints, row.message));
       else
          EXPECT_TRUE(prints.lines().empty());
    }
@@ -336,23 +306,13 @@ TEST_F(SimSetTest, ScriptMethodsAndTheirMessages)
 TEST_F(SimSetTest, IteratorsVisitParentsBeforeMembers)
 {
    SimGroup* top = make<SimGroup>();
-   SimObject* a = new SimTestObject;
-   a->registerObject();
-   top->addObject(a);
-   SimGroup* g = new SimGroup;
-   g->registerObject();
-   top->addObject(g);
-   SimObject* ga = new SimTestObject;
-   ga->registerObject();
-   g->addObject(ga);
-   SimSet* s = new SimSet;
-   s->registerObject();
-   top->addObject(s);
+   SimObject* a = makeIn<SimTestObject>(top);
+   SimGroup* g = makeIn<SimGroup>(top);
+   SimObject* ga = makeIn<SimTestObject>(g);
+   SimSet* s = makeIn<SimSet>(top);
    SimObject* inSet = make();
    s->addObject(inSet);
-   SimGroup* empty = new SimGroup;
-   empty->registerObject();
-   top->addObject(empty);
+   SimGroup* empty = makeIn<SimGroup>(top);
 
    std::vector<SimObject*> visited;
    for (SimSetIterator it(top); *it; ++it)

@@ -1,19 +1,11 @@
 #include "simTestSupport.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace simTest
 {
 namespace
 {
-std::vector<PrintedLine> gLines;
-U32 gCaptureCount = 0;
-
-void capture(U32 level, const char* text) { gLines.push_back(PrintedLine{level, text}); }
-
 FRangeValidator gScaleValidator(0.5f, 2.0f);
 IRangeValidator gCountValidator(0, 10);
 IRangeValidatorScaled gScaledValidator(32, 0, 4095);
@@ -31,43 +23,13 @@ void SimTestDataBlock::initPersistFields()
    addField("speed", TypeS32, Offset(speed, SimTestDataBlock));
 }
 
-void startConsole()
+bool printed(const CapturePrints& prints, const std::string& text)
 {
-   static bool started = false;
-   if (started)
-      return;
-   started = true;
-   char home[] = "/tmp/sim_testsXXXXXX";
-   if (mkdtemp(home))
-      setenv("HOME", home, 1);
-   StringTable::create();
-   Con::init();
-}
-
-CapturePrints::CapturePrints()
-{
-   if (gCaptureCount++ == 0)
-      Con::addConsumer(capture);
-   gLines.clear();
-}
-
-CapturePrints::~CapturePrints()
-{
-   if (--gCaptureCount == 0)
-      Con::removeConsumer(capture);
-}
-
-const std::vector<PrintedLine>& CapturePrints::lines() const { return gLines; }
-
-bool CapturePrints::has(const std::string& text) const
-{
-   for (const PrintedLine& line : gLines)
+   for (const PrintedLine& line : prints.lines())
       if (line.text == text)
          return true;
    return false;
 }
-
-void CapturePrints::clear() { gLines.clear(); }
 
 std::string call(const char* name, std::initializer_list<const char*> args)
 {

@@ -1,6 +1,7 @@
-// Shared set-up of the simulation tests: the string table and the console
-// are started once per program; each test gets a fresh simulation, a print
-// capture and helpers to call script functions and methods from native code.
+// Shared set-up of the simulation tests: the console is started once per
+// program (console/consoleTestSupport.h); each test gets a fresh simulation,
+// a print capture and helpers to call script functions and methods from
+// native code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/consoleTestSupport.h"
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"
 #include "sim/simBase.h"
@@ -17,26 +19,11 @@
 
 namespace simTest
 {
-/// Starts the string table and the console (with HOME in a private folder) once.
-void startConsole();
+using consoleTest::CapturePrints;
+using consoleTest::PrintedLine;
 
-struct PrintedLine
-{
-   U32 level;
-   std::string text;
-};
-
-/// Records every message printed while it exists.
-class CapturePrints
-{
-public:
-   CapturePrints();
-   ~CapturePrints();
-   const std::vector<PrintedLine>& lines() const;
-   /// True when some line equals text.
-   bool has(const std::string& text) const;
-   void clear();
-};
+/// True when some captured line equals text.
+bool printed(const CapturePrints& prints, const std::string& text);
 
 /// Calls global function name with the arguments; the result text.
 std::string call(const char* name, std::initializer_list<const char*> args = {});
@@ -100,20 +87,28 @@ public:
 class SimTest : public ::testing::Test
 {
 protected:
-   static void SetUpTestSuite() { startConsole(); }
+   static void SetUpTestSuite() { consoleTest::startConsole(); }
    void SetUp() override;
    void TearDown() override;
+
+   /// A new registered object of T (named, or with a fixed id, when given)
+   /// added to container, or to the root group when that is none.
+   template <class T = SimTestObject>
+   T* makeIn(SimSet* container, const char* name = nullptr, U32 id = 0)
+   {
+      T* object = new T;
+      if (name)
+         object->assignName(name);
+      EXPECT_TRUE(object->registerObject(id));
+      (container ? container : Sim::getRootGroup())->addObject(object);
+      return object;
+   }
 
    /// A new registered object of T in the root group, optionally named.
    template <class T = SimTestObject>
    T* make(const char* name = nullptr)
    {
-      T* object = new T;
-      if (name)
-         object->assignName(name);
-      EXPECT_TRUE(object->registerObject());
-      Sim::getRootGroup()->addObject(object);
-      return object;
+      return makeIn<T>(nullptr, name);
    }
 
    CapturePrints prints;
