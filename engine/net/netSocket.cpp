@@ -184,15 +184,23 @@ void closeDatagramSocket(S32& fd)
    fd = -1;
 }
 
-/// The options every datagram socket gets; the first failure's code.
-Net::Error configureDatagramSocket(S32 fd)
+/// Gives a bound datagram socket its options and reports the outcome; a
+/// socket that failed any step is closed.
+void finishDatagramSocket(S32& fd, Net::Error error, const char* kind, S32 port)
 {
-   Net::Error error = Net::setBufferSize(fd, Net::DatagramBufferSize);
+   if (error == Net::NoError)
+      error = Net::setBufferSize(fd, Net::DatagramBufferSize);
    if (error == Net::NoError)
       error = Net::setBroadcast(fd, true);
    if (error == Net::NoError)
       error = Net::setBlocking(fd, false);
-   return error;
+   if (error == Net::NoError)
+   {
+      Con::printf("%s initialized on port %d", kind, port);
+      return;
+   }
+   closeDatagramSocket(fd);
+   Con::printf("Unable to initialize %s - error %d", kind, error);
 }
 
 // ---- NetProcess steps ----------------------------------------------------
@@ -516,33 +524,15 @@ bool NetOpenPort(S32 port)
    // Systems without IPX refuse the socket; that is not an error.
    gIpxSocket = ::socket(AF_IPX, SOCK_DGRAM, 0);
 
-   Net::Error error = gUdpSocket < 0 ? Net::UnknownError : NetBindAddress(gUdpSocket, port);
-   if (error == Net::NoError)
-      error = configureDatagramSocket(gUdpSocket);
-   if (error == Net::NoError)
-      Con::printf("UDP initialized on port %d", port);
-   else
-   {
-      closeDatagramSocket(gUdpSocket);
-      Con::printf("Unable to initialize UDP - error %d", error);
-   }
-
+   finishDatagramSocket(gUdpSocket, gUdpSocket < 0 ? Net::UnknownError : NetBindAddress(gUdpSocket, port), "UDP", port);
    if (gIpxSocket != -1)
    {
       NetAddress any = {};
       any.type = Net::IPXAddress;
       any.port = U16(port);
       const sockaddr_ipx ipx = toIPXAddress(any);
-      error = resultOf(::bind(gIpxSocket, reinterpret_cast<const sockaddr*>(&ipx), sizeof(ipx)));
-      if (error == Net::NoError)
-         error = configureDatagramSocket(gIpxSocket);
-      if (error == Net::NoError)
-         Con::printf("IPX initialized on port %d", port);
-      else
-      {
-         closeDatagramSocket(gIpxSocket);
-         Con::printf("Unable to initialize IPX - error %d", error);
-      }
+      finishDatagramSocket(gIpxSocket, resultOf(::bind(gIpxSocket, reinterpret_cast<const sockaddr*>(&ipx), sizeof(ipx))),
+                           "IPX", port);
    }
 
    gOwnPort = port;

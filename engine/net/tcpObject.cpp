@@ -136,35 +136,25 @@ void TCPObject::dropOverlongLine()
 
 // ---- callbacks ------------------------------------------------------------------------
 
+void TCPObject::changeState(S32 state, const char* callback)
+{
+   mState = state;
+   Con::executef(this, 1, callback);
+}
+
 bool TCPObject::onLine(const char* line)
 {
    Con::executef(this, 2, "onLine", line);
    return true;
 }
 
-void TCPObject::onDNSResolved()
-{
-   mState = DNSResolved;
-   Con::executef(this, 1, "onDNSResolved");
-}
+void TCPObject::onDNSResolved() { changeState(DNSResolved, "onDNSResolved"); }
 
-void TCPObject::onDNSFailed()
-{
-   mState = Disconnected;
-   Con::executef(this, 1, "onDNSFailed");
-}
+void TCPObject::onDNSFailed() { changeState(Disconnected, "onDNSFailed"); }
 
-void TCPObject::onConnected()
-{
-   mState = Connected;
-   Con::executef(this, 1, "onConnected");
-}
+void TCPObject::onConnected() { changeState(Connected, "onConnected"); }
 
-void TCPObject::onConnectFailed()
-{
-   mState = Disconnected;
-   Con::executef(this, 1, "onConnectFailed");
-}
+void TCPObject::onConnectFailed() { changeState(Disconnected, "onConnectFailed"); }
 
 void TCPObject::onConnectionRequest(const NetAddress* address, S32 tag)
 {
@@ -179,8 +169,7 @@ void TCPObject::onDisconnect()
 {
    if (!mPartialLine.empty())
       deliverPartialLine();
-   mState = Disconnected;
-   Con::executef(this, 1, "onDisconnect");
+   changeState(Disconnected, "onDisconnect");
 }
 
 // ---- script methods ----------------------------------------------------------------------

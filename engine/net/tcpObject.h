@@ -82,6 +82,8 @@ public:
 private:
    /// Hands the open line to onLine and forgets it.
    void deliverPartialLine();
+   /// Sets the state and calls the script method callback.
+   void changeState(S32 state, const char* callback);
    /// The line cap was passed: error, connection closed, "onDisconnect".
    void dropOverlongLine();
 

@@ -196,6 +196,42 @@ TEST_F(SocketTest, DatagramsArePostedExceptOwnAndEmptyOnes)
    close(raw);
 }
 
+TEST_F(SocketTest, BindAddressAndBusyPort)
+{
+   struct BindCase
+   {
+      const char* variable;
+      const char* message;
+   };
+   const BindCase cases[] = {
+      {"", "Binding server port to default IP"},
+      {"127.0.0.1", "Binding server port to 127.0.0.1"},
+      {"nonsense", "inet_addr() failed for nonsense while binding!"},
+   };
+   for (const BindCase& c : cases)
+   {
+      SCOPED_TRACE(c.variable);
+      Con::setVariable("Pref::Net::BindAddress", c.variable);
+      prints.clear();
+      const S32 listener = NetOpenListenPort(0);
+      EXPECT_NE(listener, -1);
+      EXPECT_EQ(prints.joined(), c.message);
+      NetCloseSocket(listener);
+   }
+   Con::setVariable("Pref::Net::BindAddress", "");
+
+   // A port another socket holds: UDP fails and nothing is open.
+   const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+   sockaddr_in any = {};
+   any.sin_family = AF_INET;
+   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof(any)), 0);
+   const U16 busy = boundPort(holder);
+   prints.clear();
+   EXPECT_FALSE(NetOpenPort(busy));
+   EXPECT_NE(prints.joined().find("Unable to initialize UDP - error 5"), std::string::npos) << prints.joined();
+   close(holder);
+}
+
 TEST_F(SocketTest, JournalCarriesSocketResults)
 {
    ASSERT_TRUE(game.journalRecord("netSocketTest.jrn"));
