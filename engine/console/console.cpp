@@ -13,6 +13,7 @@
 #include "core/fileStream.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
+#include "platform/platformWindow.h"
 #include "platform/threads.h"
 
 namespace Con
@@ -810,6 +811,10 @@ bool expandScriptFilename(char* destination, U32 size, const char* source)
 // ---- console functions of the core ---------------------------------------------------------
 
 ConsoleFunction(cls, void, 1, 1, "") { Con::clearLog(); }
+
+ConsoleFunction(getClipboard, const char*, 1, 1, "") { return Platform::getClipboard(); }
+
+ConsoleFunction(setClipboard, bool, 2, 2, "") { return Platform::setClipboard(argv[1]); }
 
 ConsoleFunction(consoleLinkNamespaces, bool, 3, 3, "") { return Con::linkNamespaces(argv[1], argv[2]); }
 

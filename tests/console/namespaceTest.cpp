@@ -97,7 +97,7 @@ TEST_F(Namespaces, CallbackResultsBecomeText)
 TEST_F(Namespaces, RegistrationRecordsAreFoundAfterStartUp)
 {
    // Registered by the console itself through its static records.
-   for (const char* fn : {"cls", "backtrace", "isPackage", "activatePackage", "deactivatePackage",
+   for (const char* fn : {"cls", "getClipboard", "setClipboard", "backtrace", "isPackage", "activatePackage", "deactivatePackage",
                           "consoleLinkNamespaces", "consoleUnlinkNamespaces"})
    {
       Namespace::Entry* e = Namespace::global()->lookup(name(fn));
