@@ -1,14 +1,908 @@
 // Running byte code: the interpreter.
 //
-// The interpreter replaces this file. Until then a block's top-level code
-// is not run: execute only holds and releases the block the way a real
-// execution does, so an unreferenced block is destroyed when it "ends".
+// One activation of CodeBlock::execute runs a function body or the top-level
+// code of a block on the shared value stacks and string stack (opcodes.h,
+// stringStack.h). Calls nest on the native stack; each activation saves and
+// restores the running code block and the object of a method call.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "console/codeBlock.h"
+#include "console/compiler.h"
+#include "console/consoleInternal.h"
+#include "console/interpreter.h"
+#include "console/opcodes.h"
+#include "console/stringStack.h"
+#include "core/stringTable.h"
+#include "net/netStringTable.h"
+#include "platform/platform.h"
+#include "sim/simBase.h"
+
+namespace
+{
+using Interpreter::ValueStackSize;
+
+// The value stacks: index 0 stays unused, the first push writes entry 1.
+// Slack behind the nominal size keeps a body that starts with the headroom a
+// call guarantees inside the arrays.
+S64 gIntStack[ValueStackSize + Interpreter::CallHeadroom];
+F64 gFloatStack[ValueStackSize + Interpreter::CallHeadroom];
+U32 gIntTop = 0;
+U32 gFloatTop = 0;
+
+constexpr U32 FieldIndexSize = 256;
+constexpr U32 TraceBufferSize = 1024;
+constexpr U32 PreloadErrorSize = 256;
+
+char gCurFieldIndex[FieldIndexSize] = "";
+char gTraceBuffer[TraceBufferSize];
+char gPreloadError[PreloadErrorSize];
+
+U32 gExecutionDepth = 0;
+U32 gCallDepth = 0;
+/// Set by a refused call: every running execution unwinds until none runs.
+bool gUnwinding = false;
+
+// ---- resolved call entries in code words ----
+
+/// Namespace entries never move or go away, so a call site can hold one as a
+/// small number (index + 1) in its namespace operand.
+struct EntryWords
+{
+   std::vector<Namespace::Entry*> entries;
+   std::unordered_map<Namespace::Entry*, U32> words;
+};
+
+EntryWords& entryWords()
+{
+   static EntryWords table;
+   return table;
+}
+
+U32 entryToWord(Namespace::Entry* entry)
+{
+   EntryWords& table = entryWords();
+   auto found = table.words.find(entry);
+   if (found != table.words.end())
+      return found->second;
+   table.entries.push_back(entry);
+   const U32 word = U32(table.entries.size());
+   table.words.emplace(entry, word);
+   return word;
+}
+
+inline Namespace::Entry* wordToEntry(U32 word)
+{
+   const EntryWords& table = entryWords();
+   return word > 0 && word <= table.entries.size() ? table.entries[word - 1] : nullptr;
+}
+
+// ---- conversions ----
+
+/// Truncation toward zero; NaN gives 0 and values outside the 64-bit range
+/// saturate, so no text or value makes the conversion undefined.
+inline S64 floatToInt(F64 value)
+{
+   if (!(value == value))
+      return 0;
+   if (value >= 9223372036854775807.0)
+      return INT64_MAX;
+   if (value <= -9223372036854775808.0)
+      return INT64_MIN;
+   return S64(value);
+}
+
+/// The decimal parse of a text, zero-extended from 32 bits.
+inline S64 textToInt(const char* text) { return S64(U32(dAtoi(text))); }
+
+/// Remainder with A's sign; 0 for a zero divisor and for the one quotient
+/// that overflows.
+inline S64 intMod(S64 a, S64 b)
+{
+   if (b == 0 || (b == -1 && a == INT64_MIN))
+      return 0;
+   return a % b;
+}
+
+inline StringTableEntry ident(U32 word) { return Compiler::wordToIdent(word); }
+
+const char* nameOrEmpty(const char* text) { return text ? text : ""; }
+
+// ---- trace lines ----
+
+/// Appends text to the trace buffer, never past its last byte.
+void traceAppend(U32& pos, const char* text)
+{
+   const U32 room = TraceBufferSize - 1 - pos;
+   const U32 length = U32(dStrlen(text));
+   const U32 n = length < room ? length : room;
+   dMemcpy(gTraceBuffer + pos, text, n);
+   pos += n;
+   gTraceBuffer[pos] = 0;
+}
+
+/// "[package]" and "ns::function" or "function" at the start of the trace buffer.
+U32 traceCallee(const char* verb, StringTableEntry packageName, Namespace* ns, const char* functionName)
+{
+   U32 pos = 0;
+   gTraceBuffer[0] = 0;
+   traceAppend(pos, verb);
+   if (packageName)
+   {
+      traceAppend(pos, "[");
+      traceAppend(pos, packageName);
+      traceAppend(pos, "]");
+   }
+   if (ns && ns->name)
+   {
+      traceAppend(pos, ns->name);
+      traceAppend(pos, "::");
+   }
+   traceAppend(pos, nameOrEmpty(functionName));
+   return pos;
+}
+
+void traceEnter(StringTableEntry packageName, Namespace* ns, const char* functionName, U32 argc, const char** argv)
+{
+   U32 pos = traceCallee("Entering ", packageName, ns, functionName);
+   traceAppend(pos, "(");
+   for (U32 i = 1; i < argc; i++)
+   {
+      if (i > 1)
+         traceAppend(pos, ", ");
+      traceAppend(pos, nameOrEmpty(argv[i]));
+   }
+   traceAppend(pos, ")");
+   Con::printf("%s", gTraceBuffer);
+}
+
+void traceLeave(StringTableEntry packageName, Namespace* ns, const char* functionName, const char* result)
+{
+   U32 pos = traceCallee("Leaving ", packageName, ns, functionName);
+   traceAppend(pos, "() - return ");
+   traceAppend(pos, result);
+   Con::printf("%s", gTraceBuffer);
+}
+
+// ---- variables ----
+
+inline bool isGlobalName(StringTableEntry name) { return name && name[0] == '$'; }
+
+/// OP_SET_VAR: the variable without creating it.
+Dictionary::Entry* findVariable(StringTableEntry name, Dictionary* locals)
+{
+   Dictionary::Entry* entry = nullptr;
+   if (isGlobalName(name))
+      entry = gEvalState.globalVars.lookup(name);
+   else if (locals)
+      entry = locals->lookup(name);
+   if (!entry && Con::gWarnUndefinedVariables)
+      Con::warnf(ConsoleTypeScript, "Variable referenced before assignment: %s", nameOrEmpty(name));
+   return entry;
+}
+
+/// OP_SET_VAR_CREATE: the variable, created when missing.
+Dictionary::Entry* createVariable(StringTableEntry name, Dictionary* locals)
+{
+   if (isGlobalName(name))
+      return gEvalState.globalVars.add(name);
+   if (locals)
+      return locals->add(name);
+   Con::warnf(ConsoleTypeScript, "Accessing local variable in global scope... failed: %s", nameOrEmpty(name));
+   return nullptr;
+}
+
+// ---- tagged strings ----
+
+/// Tagged literals whose id does not fit the room the compiler reserved for
+/// them (more than 6 digits in a short text): their text keeps its place in
+/// the string table and the tagged form is kept here, by text.
+std::unordered_map<std::string, std::string>& oversizedTags()
+{
+   static std::unordered_map<std::string, std::string> tags;
+   return tags;
+}
+
+/// OP_TAG_TO_STR: turns the literal at text into its tagged form once. True
+/// when text now holds that form; false when the form is in *tagged.
+bool tagLiteral(char* text, const char** tagged)
+{
+   if (text[0] == 1)
+      return true;
+   std::unordered_map<std::string, std::string>& oversized = oversizedTags();
+   if (!oversized.empty())
+   {
+      auto found = oversized.find(text);
+      if (found != oversized.end())
+      {
+         *tagged = found->second.c_str();
+         return false;
+      }
+   }
+   NetStringTable::create();
+   const U32 id = NetStringTable::get()->addString(text);
+   char form[16];
+   dSprintf(form, sizeof(form), "\x01%u", id);
+   const U32 length = U32(dStrlen(text));
+   // Reserved bytes: the text and its terminator, and never fewer than 7.
+   const U32 room = length + 1 > 7 ? length + 1 : 7;
+   if (dStrlen(form) + 1 <= room)
+   {
+      dStrcpyBounded(text, room, form);
+      return true;
+   }
+   *tagged = oversized.emplace(text, form).first->second.c_str();
+   return false;
+}
+
+// ---- native calls ----
+
+/// A typed native result: fed straight to a following numeric conversion or
+/// printed as the current string. Returns the instructions to skip (0 or 1).
+U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
+{
+   switch (code[ip])
+   {
+   case OP_STR_TO_INT: gIntStack[++gIntTop] = asInt; return 1;
+   case OP_STR_TO_FLOAT: gFloatStack[++gFloatTop] = asFloat; return 1;
+   case OP_STR_TO_NONE: return 1;
+   default:
+      if (isFloat)
+         STR.setFloatValue(asFloat);
+      else
+         STR.setIntValue(asInt);
+      return 0;
+   }
+}
+
+/// Runs a native entry whose limits allow argc; returns the instructions to skip.
+U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32* code, U32 ip, S32 argc,
+               const char** argv, const char* functionName)
+{
+   SimObject* object = gEvalState.thisObject;
+   switch (entry->kind)
+   {
+   case Namespace::Entry::StringCallbackType:
+   {
+      const char* result = entry->cb.stringCallback(object, argc, argv);
+      if (result == STR.getStringValue())
+         STR.len = U32(dStrlen(result));
+      else
+         STR.setStringValue(result);
+      return 0;
+   }
+   case Namespace::Entry::IntCallbackType:
+   {
+      const S32 value = entry->cb.intCallback(object, argc, argv);
+      return deliverNumber(code, ip, S64(value), F64(value), false);
+   }
+   case Namespace::Entry::FloatCallbackType:
+   {
+      const F32 value = entry->cb.floatCallback(object, argc, argv);
+      return deliverNumber(code, ip, floatToInt(value), F64(value), true);
+   }
+   case Namespace::Entry::BoolCallbackType:
+   {
+      const bool value = entry->cb.boolCallback(object, argc, argv);
+      return deliverNumber(code, ip, value ? 1 : 0, value ? 1.0 : 0.0, false);
+   }
+   case Namespace::Entry::VoidCallbackType:
+      entry->cb.voidCallback(object, argc, argv);
+      STR.setStringValue("");
+      if (code[ip] != OP_STR_TO_NONE)
+         Con::warnf("%s: Call to %s in %s uses result of void function call.", block->getFileLine(callIp),
+                    nameOrEmpty(argv[0]), nameOrEmpty(functionName));
+      return 0;
+   default: STR.setStringValue(""); return 0;
+   }
+}
+
+/// The entry a call of the given type reaches, or none. A method call makes
+/// the object named by argv[1] the this-object.
+Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
+                             Namespace* thisNamespace, const char** argv, S32 argc)
+{
+   switch (callType)
+   {
+   case 0: return wordToEntry(code[ip + 1]);
+   case 1:
+   {
+      SimObject* object = argc > 1 ? Sim::findObject(argv[1]) : nullptr;
+      if (!object || !object->getNamespace())
+         return nullptr;
+      gEvalState.thisObject = object;
+      return object->getNamespace()->lookup(functionName);
+   }
+   case 2:
+      return thisNamespace && thisNamespace->parent ? thisNamespace->parent->lookup(functionName) : nullptr;
+   default: return nullptr;
+   }
+}
+
+// ---- objects ----
+
+/// Adds a registered object to the group its declaration asks for.
+void placeObject(SimObject* object, bool placeAtRoot, S64 groupId)
+{
+   SimGroup* root = Sim::getRootGroup();
+   if (!placeAtRoot)
+   {
+      SimObject* holder = Sim::findObject(U32(groupId));
+      if (SimGroup* group = dynamic_cast<SimGroup*>(holder))
+         group->addObject(object);
+      else if (SimSet* set = dynamic_cast<SimSet*>(holder))
+      {
+         root->addObject(object);
+         set->addObject(object);
+      }
+      else
+         root->addObject(object);
+      return;
+   }
+   if (object->getGroup())
+      return;
+   SimGroup* instantGroup = nullptr;
+   Sim::findObject(Con::getVariable("instantGroup"), instantGroup);
+   (instantGroup ? instantGroup : root)->addObject(object);
+}
+
+/// Registers, preloads and groups the object being built; false (object
+/// gone, messages printed) on failure.
+bool addNewObject(CodeBlock* block, U32 ip, SimObject* object, bool placeAtRoot, S64 groupId)
+{
+   if (!object->isProperlyAdded())
+   {
+      if (!object->registerObject())
+      {
+         Con::warnf("%s: Register object failed for object %s of class %s.", block->getFileLine(ip),
+                    nameOrEmpty(object->getName()), object->getClassName());
+         delete object;
+         return false;
+      }
+   }
+   if (SimDataBlock* dataBlock = dynamic_cast<SimDataBlock*>(object))
+      if (!dataBlock->preload(true, gPreloadError, sizeof(gPreloadError)))
+      {
+         gPreloadError[sizeof(gPreloadError) - 1] = 0;
+         Con::errorf("%s: preload failed for %s: %s.", block->getFileLine(ip), nameOrEmpty(object->getName()),
+                     gPreloadError);
+         object->deleteObject();
+         return false;
+      }
+   placeObject(object, placeAtRoot, groupId);
+   return true;
+}
+
+/// Builds the object of an OP_CREATE_OBJECT from argv (class, name, extra
+/// arguments); none (messages printed) on failure.
+SimObject* createObject(CodeBlock* block, U32 ip, StringTableEntry parentName, bool isDataBlock, S32 argc,
+                        const char** argv)
+{
+   const char* className = argc > 1 ? argv[1] : "";
+   const char* objectName = argc > 2 ? argv[2] : "";
+   if (isDataBlock && objectName[0])
+   {
+      StringTableEntry interned = StringTable::lookup(objectName);
+      SimObject* existing = interned ? Sim::getDataBlockGroup()->findMember(interned) : nullptr;
+      if (existing)
+      {
+         if (dStrcasecmp(existing->getClassName(), className) == 0)
+            return existing;
+         Con::errorf("Cannot re-declare data block %s with a different class.", objectName);
+         return nullptr;
+      }
+   }
+
+   ConsoleObject* instance = AbstractClassRep::create(className);
+   if (!instance)
+   {
+      Con::errorf("%s: Unable to instantiate non-conobject class %s.", block->getFileLine(ip), className);
+      return nullptr;
+   }
+   if (isDataBlock)
+   {
+      SimDataBlock* dataBlock = dynamic_cast<SimDataBlock*>(instance);
+      if (!dataBlock)
+      {
+         Con::errorf("%s: Unable to instantiate non-datablock class %s.", block->getFileLine(ip), className);
+         delete instance;
+         return nullptr;
+      }
+      dataBlock->assignId();
+   }
+   SimObject* object = dynamic_cast<SimObject*>(instance);
+   if (!object)
+   {
+      Con::errorf("%s: Unable to instantiate non-SimObject class %s.", block->getFileLine(ip), className);
+      delete instance;
+      return nullptr;
+   }
+   if (parentName && parentName[0])
+   {
+      if (SimObject* parent = Sim::findObject(parentName))
+         object->assignFieldsFrom(parent);
+      else
+         Con::errorf("%s: Unable to find parent object %s for %s.", block->getFileLine(ip), parentName, className);
+   }
+   if (objectName[0])
+      object->assignName(objectName);
+   if (!object->processArguments(argc > 3 ? argc - 3 : 0, argv + 3))
+   {
+      delete object;
+      return nullptr;
+   }
+   if (!isDataBlock)
+   {
+      object->setModStaticFields(true);
+      object->setModDynamicFields(true);
+   }
+   return object;
+}
+
+// ---- stack overflow ----
+
+/// Whether a new call still has room on every stack and the native stack.
+bool haveRoomForCall()
+{
+   using namespace Interpreter;
+   const U32 limit = ValueStackSize - CallHeadroom;
+   return gCallDepth < MaxCallDepth && gIntTop < limit && gFloatTop < limit &&
+          STR.startStackSize < ScriptStringStack::MaxStackDepth - CallHeadroom &&
+          STR.numFrames < ScriptStringStack::MaxStackDepth - CallHeadroom;
+}
+
+/// The stack positions an execution starts at; a refused call or an unwind
+/// puts them back so the caller's stacks stay as they were.
+struct StackMark
+{
+   U32 intTop, floatTop, strStart, strEntries, strFrames;
+
+   StackMark() : intTop(gIntTop), floatTop(gFloatTop), strStart(STR.start), strEntries(STR.startStackSize),
+                 strFrames(STR.numFrames)
+   {
+   }
+
+   void restore() const
+   {
+      gIntTop = intTop;
+      gFloatTop = floatTop;
+      STR.start = strStart;
+      STR.startStackSize = strEntries;
+      STR.numFrames = strFrames;
+      STR.setStringValue("");
+   }
+};
+
+/// Tracks the nesting of executions; clears the unwinding state when the
+/// outermost one ends.
+struct ExecutionScope
+{
+   bool isCall;
+   ExecutionScope(bool call) : isCall(call)
+   {
+      gExecutionDepth++;
+      if (isCall)
+         gCallDepth++;
+   }
+   ~ExecutionScope()
+   {
+      if (isCall)
+         gCallDepth--;
+      if (--gExecutionDepth == 0)
+         gUnwinding = false;
+   }
+};
+} // namespace
+
+namespace Interpreter
+{
+U32 getIntStackDepth() { return gIntTop; }
+U32 getFloatStackDepth() { return gFloatTop; }
+U32 getExecutionDepth() { return gExecutionDepth; }
+} // namespace Interpreter
 
 const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* thisNamespace, U32 argc,
                                const char** argv, bool noCalls, StringTableEntry packageName, S32 setFrame)
 {
+   const StackMark mark;
+   if (argv && !haveRoomForCall())
+   {
+      if (!gUnwinding)
+         Con::errorf(ConsoleTypeScript,
+                     "Script stack overflow: %s called %u levels deep; script execution stopped.",
+                     nameOrEmpty(functionName), gCallDepth);
+      // With no execution left to unwind there is nothing to stop.
+      gUnwinding = gExecutionDepth > 0;
+      mark.restore();
+      return STR.getStringValue();
+   }
+   ExecutionScope scope(argv != nullptr);
+
    incRefCount();
+   STR.functionOffset = 0;
+
+   const char* curStrings;
+   const F64* curFloats;
+   bool popFrame = false;
+   if (argv)
+   {
+      if (gEvalState.traceOn)
+      {
+         const U32 declared = code[ip + 5];
+         traceEnter(packageName, thisNamespace, functionName, argc < declared + 1 ? argc : declared + 1, argv);
+      }
+      // The declaration's own name operand: interned, whatever the caller passed.
+      gEvalState.pushCallFrame(ident(code[ip]), thisNamespace);
+      popFrame = true;
+      Dictionary* frame = &gEvalState.getCurrentFrame();
+      const U32 declared = code[ip + 5];
+      const U32 given = argc > 0 ? argc - 1 : 0;
+      const U32 bound = declared < given ? declared : given;
+      for (U32 i = 0; i < bound; i++)
+      {
+         StringTableEntry varName = ident(code[ip + 6 + i]);
+         Dictionary::Entry* var = isGlobalName(varName) ? gEvalState.globalVars.add(varName) : frame->add(varName);
+         var->setText(argv[i + 1]);
+      }
+      ip += 6 + declared;
+      curStrings = functionStrings;
+      curFloats = functionFloats;
+   }
+   else
+   {
+      curStrings = globalStrings;
+      curFloats = globalFloats;
+      const U32 depth = gEvalState.getStackDepth();
+      if (setFrame < 0)
+      {
+         gEvalState.pushCallFrame(nullptr, nullptr);
+         popFrame = true;
+      }
+      else if (depth > 0)
+      {
+         const S32 index = S32(depth) - setFrame - 1;
+         gEvalState.pushSharedFrame(index > 0 ? index : 0);
+         popFrame = true;
+      }
+   }
+   Dictionary* locals = gEvalState.getStackDepth() > 0 ? &gEvalState.getCurrentFrame() : nullptr;
+
+   SimObject* curObject = nullptr;
+   StringTableEntry curField = nullptr;
+   SimObject* newObject = nullptr;
+   U32 failJump = 0;
+   gCurFieldIndex[0] = 0;
+
+   CodeBlock* savedBlock = smCurrentCodeBlock;
+   smCurrentCodeBlock = this;
+   if (name)
+   {
+      Con::gCurrentFile = name;
+      Con::gCurrentRoot = modPath;
+   }
+
+   U32* const code = this->code;
+   Dictionary::Entry*& curVar = gEvalState.currentVariable;
+
+   for (;;)
+   {
+      U32 instruction = code[ip++];
+   dispatch:
+      switch (instruction)
+      {
+      case OP_DECLARE_FUNCTION:
+         if (!noCalls)
+         {
+            StringTableEntry fnName = ident(code[ip]);
+            StringTableEntry fnNamespace = ident(code[ip + 1]);
+            StringTableEntry fnPackage = ident(code[ip + 2]);
+            const bool hasBody = code[ip + 3] != 0;
+            Namespace::suspendPackages();
+            Namespace::find(fnNamespace, fnPackage)->addScriptFunction(fnName, this, hasBody ? ip : 0);
+            Namespace::resumePackages();
+         }
+         ip = code[ip + 4];
+         break;
+
+      case OP_CREATE_OBJECT:
+      {
+         S32 callArgc;
+         const char** callArgv;
+         STR.getArgumentVector(StringTable::EmptyString, &callArgc, &callArgv);
+         failJump = code[ip + 2];
+         newObject = nullptr;
+         if (noCalls)
+         {
+            ip = failJump;
+            break;
+         }
+         newObject = createObject(this, ip - 1, ident(code[ip]), code[ip + 1] != 0, callArgc, callArgv);
+         ip = newObject ? ip + 3 : failJump;
+         break;
+      }
+
+      case OP_ADD_OBJECT:
+      {
+         const bool placeAtRoot = code[ip] != 0;
+         if (!newObject || !addNewObject(this, ip - 1, newObject, placeAtRoot, gIntStack[gIntTop]))
+         {
+            newObject = nullptr;
+            ip = failJump;
+            break;
+         }
+         ip++;
+         if (placeAtRoot)
+            gIntStack[gIntTop] = newObject->getId();
+         else
+            gIntStack[++gIntTop] = newObject->getId();
+         break;
+      }
+
+      case OP_END_OBJECT:
+         if (code[ip++] == 0)
+            gIntTop--;
+         break;
+
+      case OP_JUMP_IF_FLOAT_ZERO:
+         ip = gFloatStack[gFloatTop--] == 0.0 ? code[ip] : ip + 1;
+         break;
+      case OP_JUMP_IF_INT_ZERO:
+         ip = gIntStack[gIntTop--] == 0 ? code[ip] : ip + 1;
+         break;
+      case OP_JUMP_IF_FLOAT_NONZERO:
+         ip = gFloatStack[gFloatTop--] != 0.0 ? code[ip] : ip + 1;
+         break;
+      case OP_JUMP_IF_INT_NONZERO:
+         ip = gIntStack[gIntTop--] != 0 ? code[ip] : ip + 1;
+         break;
+      case OP_JUMP_IF_ZERO_KEEP:
+         if (gIntStack[gIntTop] == 0)
+            ip = code[ip];
+         else
+         {
+            gIntTop--;
+            ip++;
+         }
+         break;
+      case OP_JUMP_IF_NONZERO_KEEP:
+         if (gIntStack[gIntTop] != 0)
+            ip = code[ip];
+         else
+         {
+            gIntTop--;
+            ip++;
+         }
+         break;
+      case OP_JUMP: ip = code[ip]; break;
+
+      case OP_RETURN: goto exitExecution;
+
+      case OP_FLOAT_EQ: gIntStack[++gIntTop] = gFloatStack[gFloatTop] == gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
+      case OP_FLOAT_GT: gIntStack[++gIntTop] = gFloatStack[gFloatTop] > gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
+      case OP_FLOAT_GE: gIntStack[++gIntTop] = gFloatStack[gFloatTop] >= gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
+      case OP_FLOAT_LT: gIntStack[++gIntTop] = gFloatStack[gFloatTop] < gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
+      case OP_FLOAT_LE: gIntStack[++gIntTop] = gFloatStack[gFloatTop] <= gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
+      case OP_FLOAT_NE: gIntStack[++gIntTop] = gFloatStack[gFloatTop] != gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
+
+      case OP_INT_XOR: gIntStack[gIntTop - 1] = gIntStack[gIntTop] ^ gIntStack[gIntTop - 1]; gIntTop--; break;
+      case OP_INT_MOD: gIntStack[gIntTop - 1] = intMod(gIntStack[gIntTop], gIntStack[gIntTop - 1]); gIntTop--; break;
+      case OP_INT_BIT_AND: gIntStack[gIntTop - 1] = gIntStack[gIntTop] & gIntStack[gIntTop - 1]; gIntTop--; break;
+      case OP_INT_BIT_OR: gIntStack[gIntTop - 1] = gIntStack[gIntTop] | gIntStack[gIntTop - 1]; gIntTop--; break;
+      case OP_INT_NOT: gIntStack[gIntTop] = gIntStack[gIntTop] == 0; break;
+      case OP_FLOAT_NOT: gIntStack[++gIntTop] = gFloatStack[gFloatTop--] == 0.0; break;
+      case OP_INT_COMPLEMENT: gIntStack[gIntTop] = ~gIntStack[gIntTop]; break;
+      case OP_INT_SHR:
+         gIntStack[gIntTop - 1] = gIntStack[gIntTop] >> (U64(gIntStack[gIntTop - 1]) & 63);
+         gIntTop--;
+         break;
+      case OP_INT_SHL:
+         gIntStack[gIntTop - 1] = S64(U64(gIntStack[gIntTop]) << (U64(gIntStack[gIntTop - 1]) & 63));
+         gIntTop--;
+         break;
+      case OP_LOGICAL_AND: gIntStack[gIntTop - 1] = gIntStack[gIntTop] && gIntStack[gIntTop - 1]; gIntTop--; break;
+      case OP_LOGICAL_OR: gIntStack[gIntTop - 1] = gIntStack[gIntTop] || gIntStack[gIntTop - 1]; gIntTop--; break;
+
+      case OP_FLOAT_ADD: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] + gFloatStack[gFloatTop - 1]; gFloatTop--; break;
+      case OP_FLOAT_SUB: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] - gFloatStack[gFloatTop - 1]; gFloatTop--; break;
+      case OP_FLOAT_MUL: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] * gFloatStack[gFloatTop - 1]; gFloatTop--; break;
+      case OP_FLOAT_DIV: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] / gFloatStack[gFloatTop - 1]; gFloatTop--; break;
+      case OP_FLOAT_NEG: gFloatStack[gFloatTop] = -gFloatStack[gFloatTop]; break;
+
+      case OP_SET_VAR: curVar = findVariable(ident(code[ip++]), locals); break;
+      case OP_SET_VAR_CREATE: curVar = createVariable(ident(code[ip++]), locals); break;
+      case OP_SET_VAR_ARRAY: curVar = findVariable(StringTable::insert(STR.getStringValue(), false), locals); break;
+      case OP_SET_VAR_ARRAY_CREATE:
+         curVar = createVariable(StringTable::insert(STR.getStringValue(), false), locals);
+         break;
+      case OP_LOAD_VAR_INT: gIntStack[++gIntTop] = curVar ? S64(curVar->getInt()) : 0; break;
+      case OP_LOAD_VAR_FLOAT: gFloatStack[++gFloatTop] = curVar ? F64(curVar->getFloat()) : 0.0; break;
+      case OP_LOAD_VAR_STR: STR.setStringValue(curVar ? curVar->getText() : ""); break;
+      case OP_SAVE_VAR_INT:
+         if (curVar)
+            curVar->setInt(S32(U32(U64(gIntStack[gIntTop]))));
+         break;
+      case OP_SAVE_VAR_FLOAT:
+         if (curVar)
+            curVar->setFloat(F32(gFloatStack[gFloatTop]));
+         break;
+      case OP_SAVE_VAR_STR:
+         if (curVar)
+            curVar->setText(STR.getStringValue());
+         break;
+
+      case OP_SET_OBJECT: curObject = Sim::findObject(STR.getStringValue()); break;
+      case OP_SET_OBJECT_NEW: curObject = newObject; break;
+      case OP_SET_FIELD:
+         curField = ident(code[ip++]);
+         gCurFieldIndex[0] = 0;
+         break;
+      case OP_SET_FIELD_ARRAY: dStrcpyBounded(gCurFieldIndex, sizeof(gCurFieldIndex), STR.getStringValue()); break;
+      case OP_LOAD_FIELD_INT:
+         gIntStack[++gIntTop] =
+            curObject ? textToInt(curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr))
+                      : 0;
+         break;
+      case OP_LOAD_FIELD_FLOAT:
+         gFloatStack[++gFloatTop] =
+            curObject ? F64(dAtof(curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr)))
+                      : 0.0;
+         break;
+      case OP_LOAD_FIELD_STR:
+         STR.setStringValue(curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr)
+                                      : "");
+         break;
+      case OP_SAVE_FIELD_INT:
+         STR.setIntValue(gIntStack[gIntTop]);
+         if (curObject)
+            curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
+         break;
+      case OP_SAVE_FIELD_FLOAT:
+         STR.setFloatValue(gFloatStack[gFloatTop]);
+         if (curObject)
+            curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
+         break;
+      case OP_SAVE_FIELD_STR:
+         if (curObject)
+            curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
+         break;
+
+      case OP_STR_TO_INT: gIntStack[++gIntTop] = textToInt(STR.getStringValue()); break;
+      case OP_STR_TO_FLOAT: gFloatStack[++gFloatTop] = F64(dAtof(STR.getStringValue())); break;
+      case OP_STR_TO_NONE: break;
+      case OP_FLOAT_TO_INT: gIntStack[++gIntTop] = floatToInt(gFloatStack[gFloatTop--]); break;
+      case OP_FLOAT_TO_STR: STR.setFloatValue(gFloatStack[gFloatTop--]); break;
+      case OP_FLOAT_TO_NONE: gFloatTop--; break;
+      case OP_INT_TO_FLOAT: gFloatStack[++gFloatTop] = F64(gIntStack[gIntTop--]); break;
+      case OP_INT_TO_STR: STR.setIntValue(gIntStack[gIntTop--]); break;
+      case OP_INT_TO_NONE: gIntTop--; break;
+      case OP_LOAD_INT: gIntStack[++gIntTop] = S64(code[ip++]); break;
+      case OP_LOAD_FLOAT: gFloatStack[++gFloatTop] = curFloats[code[ip++]]; break;
+
+      case OP_TAG_TO_STR:
+      {
+         const char* tagged = nullptr;
+         if (!tagLiteral(const_cast<char*>(curStrings) + code[ip], &tagged))
+         {
+            // Kept as OP_TAG_TO_STR: the tagged form lives outside the table.
+            ip++;
+            STR.setStringValue(tagged);
+            break;
+         }
+         code[ip - 1] = OP_LOAD_STR;
+         STR.setStringValue(curStrings + code[ip++]);
+         break;
+      }
+      case OP_LOAD_STR: STR.setStringValue(curStrings + code[ip++]); break;
+      case OP_LOAD_IDENT: STR.setStringValue(nameOrEmpty(ident(code[ip++]))); break;
+
+      case OP_CALL_RESOLVE:
+      {
+         StringTableEntry fnNamespace = ident(code[ip + 1]);
+         Namespace* ns = fnNamespace ? Namespace::find(fnNamespace) : Namespace::global();
+         Namespace::Entry* entry = ns ? ns->lookup(ident(code[ip])) : nullptr;
+         if (!entry)
+         {
+            S32 unusedArgc;
+            const char** unusedArgv;
+            STR.getArgumentVector(ident(code[ip]), &unusedArgc, &unusedArgv);
+            STR.setStringValue("");
+            ip += 3;
+            break;
+         }
+         code[ip + 1] = entryToWord(entry);
+         code[ip - 1] = OP_CALL;
+      }
+         [[fallthrough]];
+      case OP_CALL:
+      {
+         const U32 callIp = ip - 1;
+         StringTableEntry fnName = ident(code[ip]);
+         const U32 callType = code[ip + 2];
+         if (locals)
+         {
+            Dictionary& innermost = gEvalState.getCurrentFrame();
+            innermost.codeBlock = this;
+            innermost.codeIndex = callIp;
+         }
+         S32 callArgc;
+         const char** callArgv;
+         STR.getArgumentVector(fnName, &callArgc, &callArgv);
+
+         SimObject* savedThis = gEvalState.thisObject;
+         Namespace::Entry* entry =
+            noCalls ? nullptr : findCallee(callType, code, ip, fnName, thisNamespace, callArgv, callArgc);
+         ip += 3;
+         if (!entry)
+            STR.setStringValue("");
+         else if (entry->kind == Namespace::Entry::ScriptFunctionType)
+         {
+            if (entry->codeOffset == 0 || !entry->code)
+               STR.setStringValue("");
+            else
+               entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
+                                    entry->package, -1);
+         }
+         else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
+            STR.setStringValue("");
+         else
+            ip += callNative(entry, this, callIp, code, ip, callArgc, callArgv, functionName);
+         gEvalState.thisObject = savedThis;
+         if (gUnwinding)
+            goto unwind;
+         break;
+      }
+
+      case OP_STR_ADVANCE: STR.advance(); break;
+      case OP_STR_ADVANCE_CHAR: STR.advanceChar(char(code[ip++])); break;
+      case OP_STR_ADVANCE_COMMA: STR.advanceChar('_'); break;
+      case OP_STR_ADVANCE_NUL: STR.advanceChar(0); break;
+      case OP_STR_REWIND: STR.rewind(); break;
+      case OP_STR_TERMINATE_REWIND: STR.rewindTerminate(); break;
+      case OP_STR_COMPARE: gIntStack[++gIntTop] = STR.compare(); break;
+      case OP_PUSH_ARG: STR.push(); break;
+      case OP_PUSH_FRAME: STR.pushFrame(); break;
+
+      case OP_BREAK:
+      {
+         if (locals)
+         {
+            Dictionary& innermost = gEvalState.getCurrentFrame();
+            innermost.codeBlock = this;
+            innermost.codeIndex = ip - 1;
+         }
+         U32 line;
+         findBreakLine(ip - 1, line, instruction);
+         if (instruction == OP_BREAK)
+            goto exitExecution;
+         goto dispatch;
+      }
+
+      default: goto exitExecution;
+      }
+   }
+
+unwind:
+   mark.restore();
+
+exitExecution:
+   if (popFrame)
+      gEvalState.popCallFrame();
+   if (!argv)
+   {
+      delete[] globalStrings;
+      delete[] globalFloats;
+      globalStrings = nullptr;
+      globalFloats = nullptr;
+   }
+   if (argv && gEvalState.traceOn)
+      traceLeave(packageName, thisNamespace, functionName, STR.getStringValue());
+   smCurrentCodeBlock = savedBlock;
+   if (savedBlock && savedBlock->name)
+   {
+      Con::gCurrentFile = savedBlock->name;
+      Con::gCurrentRoot = savedBlock->modPath;
+   }
    decRefCount();
-   return "";
+   return STR.getStringValue();
 }

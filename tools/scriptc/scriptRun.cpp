@@ -1,0 +1,119 @@
+#include "scriptRun.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/consoleInternal.h"
+#include "core/fileStream.h"
+#include "core/stringTable.h"
+#include "net/netStringTable.h"
+#include "platform/platform.h"
+#include "sim/simBase.h"
+
+namespace
+{
+constexpr U32 JoinBufferSize = 4096;
+
+/// The arguments after the name joined without separators, cut to the buffer.
+const char* joinArguments(S32 argc, const char** argv, char (&buffer)[JoinBufferSize])
+{
+   buffer[0] = 0;
+   for (S32 i = 1; i < argc; i++)
+      dStrcatl(buffer, sizeof(buffer), argv[i], nullptr);
+   return buffer;
+}
+
+void echoFunction(SimObject*, S32 argc, const char** argv)
+{
+   char buffer[JoinBufferSize];
+   Con::printf("%s", joinArguments(argc, argv, buffer));
+}
+
+void warnFunction(SimObject*, S32 argc, const char** argv)
+{
+   char buffer[JoinBufferSize];
+   Con::warnf("%s", joinArguments(argc, argv, buffer));
+}
+
+void errorFunction(SimObject*, S32 argc, const char** argv)
+{
+   char buffer[JoinBufferSize];
+   Con::errorf("%s", joinArguments(argc, argv, buffer));
+}
+
+void traceFunction(SimObject*, S32 argc, const char** argv)
+{
+   gEvalState.traceOn = dAtob(argv[1]);
+   Con::printf("Console trace is %s", gEvalState.traceOn ? "on." : "off.");
+}
+
+void addIfMissing(const char* name, VoidCallback callback, S32 minArgs, S32 maxArgs)
+{
+   if (!Con::isFunction(name))
+      Con::addCommand(nullptr, name, callback, "", minArgs, maxArgs);
+}
+
+void printToTerminal(U32 level, const char* text)
+{
+   std::FILE* out = level == ConsoleLevelNormal ? stdout : stderr;
+   std::fputs(text, out);
+   std::fputc('\n', out);
+}
+
+bool runScript(const char* path)
+{
+   // Relative paths mean the current directory, not the engine's user folder.
+   const std::string absolute = std::filesystem::absolute(path).string();
+   FileStream stream;
+   std::vector<char> text;
+   if (!stream.open(absolute.c_str(), File::FileRead))
+   {
+      Con::errorf("scriptc: cannot read %s", path);
+      return false;
+   }
+   text.assign(size_t(stream.getStreamSize()) + 1, 0);
+   if (text.size() > 1 && !stream.read(U32(text.size() - 1), text.data()))
+   {
+      Con::errorf("scriptc: cannot read %s", path);
+      return false;
+   }
+   stream.close();
+   // A syntax error is reported by the compiler, which also sets $ScriptError.
+   Con::setVariable("$ScriptError", "");
+   Con::evaluate(text.data(), false, path);
+   return Con::getVariable("$ScriptError")[0] == 0;
+}
+} // namespace
+
+void installPrintFunctions()
+{
+   addIfMissing("echo", echoFunction, 2, 0);
+   addIfMissing("warn", warnFunction, 2, 0);
+   addIfMissing("error", errorFunction, 2, 0);
+   addIfMissing("trace", traceFunction, 2, 2);
+}
+
+void startScriptRuntime()
+{
+   StringTable::create();
+   if (!Con::isActive())
+      Con::init();
+   NetStringTable::create();
+   Sim::init();
+   installPrintFunctions();
+}
+
+int runScripts(int count, const char** paths)
+{
+   Con::addConsumer(printToTerminal);
+   startScriptRuntime();
+   bool ok = true;
+   for (int i = 0; i < count; i++)
+      ok = runScript(paths[i]) && ok;
+   Sim::shutdown();
+   Con::removeConsumer(printToTerminal);
+   return ok ? 0 : 1;
+}
