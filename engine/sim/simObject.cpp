@@ -81,10 +81,11 @@ SimObject::SimObject() : mNextInGroupNames(NotInAnyNames), mNextInManagerNames(N
 
 SimObject::~SimObject()
 {
-   // A registered object has no links left; these only tidy after misuse
-   // (an object destroyed without being unregistered).
+   // A registered object has no links or events left; these only tidy after
+   // misuse (an object destroyed without being unregistered).
    clearAllNotifications();
    processDeleteNotifies();
+   Sim::cancelPendingEvents(this);
    delete mFieldDictionary;
 }
 

@@ -182,6 +182,17 @@ TEST_F(SimEventsTest, TheReferenceObjectOfAScheduledCall)
    EXPECT_EQ(gRan, (std::vector<std::string>{"function simTestRecord root @0"}));
 }
 
+TEST_F(SimEventsTest, DestroyingAnUnregisteredObjectDropsItsEventsAndReferences)
+{
+   SimTestObject* loose = new SimTestObject;
+   Sim::postEvent(loose, new RecordEvent("orphan"), 5);
+   SimObjectPtr<SimObject> ptr = loose;
+   delete loose;
+   EXPECT_TRUE(ptr.isNull());
+   Sim::advanceTime(10);
+   EXPECT_TRUE(gRan.empty());
+}
+
 TEST_F(SimEventsTest, ScheduledMethodCalls)
 {
    SimObject* object = make("Caller");

@@ -198,6 +198,16 @@ TEST_F(SimSetTest, DeletingAGroupUnregistersAndDestroysHighestIdsFirst)
    EXPECT_TRUE(watch.isNull());
 }
 
+TEST_F(SimSetTest, AGroupDestroyedWithoutUnregisteringUnregistersItsMembers)
+{
+   SimGroup* group = new SimGroup;
+   SimObject* member = makeIn(group, "Orphaned");
+   const U32 id = member->getId();
+   delete group;
+   EXPECT_EQ(Sim::findObject(id), nullptr);
+   EXPECT_EQ(Sim::findObject("Orphaned"), nullptr);
+}
+
 TEST_F(SimSetTest, FindObjectByInternalNameIsDepthFirst)
 {
    SimGroup* outer = make<SimGroup>();
