@@ -306,10 +306,18 @@ bool CompiledScript::validate(char* reason, U32 reasonSize) const
       return fail(reason, reasonSize, "no code");
 
    // Walk the instructions: every opcode known, every operand inside the code
-   // and its tables. Function bodies use the function tables.
-   std::vector<U8> isStart(size, 0), isName(size, 0);
-   std::vector<U32> jumpTargets;
-   U32 functionEnd = 0;
+   // and its tables. Function bodies use the function tables, so a jump must
+   // stay in the region (top level, or one body) it starts in.
+   constexpr U32 NotAnInstruction = U32_MAX;
+   std::vector<U32> regionOf(size, NotAnInstruction); ///< per instruction start: 0 top level, else body start
+   std::vector<U8> isName(size, 0);
+   struct Jump
+   {
+      U32 target;
+      U32 region;
+   };
+   std::vector<Jump> jumps;
+   U32 functionStart = 0, functionEnd = 0;
    U32 lastStart = 0;
    for (U32 ip = 0; ip < size;)
    {
@@ -319,9 +327,9 @@ bool CompiledScript::validate(char* reason, U32 reasonSize) const
       const U32 length = getInstructionSize(code.data(), ip, size - ip);
       if (length == 0)
          return fail(reason, reasonSize, "instruction at %u runs past the end of the code", ip);
-      isStart[ip] = 1;
-      lastStart = ip;
       const bool inFunction = ip < functionEnd;
+      regionOf[ip] = inFunction ? functionStart : 0;
+      lastStart = ip;
       const U32 stringsSize = U32(inFunction ? functionStrings.size() : globalStrings.size());
       const U32 floatCount = U32(inFunction ? functionFloats.size() : globalFloats.size());
 
@@ -343,7 +351,7 @@ bool CompiledScript::validate(char* reason, U32 reasonSize) const
             case 'J':
                if (value >= size)
                   return fail(reason, reasonSize, "jump target %u at %u outside the code", value, word);
-               jumpTargets.push_back(value);
+               jumps.push_back(Jump{value, regionOf[ip]});
                break;
             case 'S':
                if (value >= stringsSize || (opcode == OP_TAG_TO_STR && U64(value) + TaggedStringRoom > stringsSize))
@@ -364,6 +372,7 @@ bool CompiledScript::validate(char* reason, U32 reasonSize) const
          const U32 end = code[ip + 5];
          if (inFunction || end <= ip + length)
             return fail(reason, reasonSize, "function declaration at %u is malformed", ip);
+         functionStart = ip + length;
          functionEnd = end;
       }
       if (opcode == OP_CALL_RESOLVE || opcode == OP_CALL)
@@ -376,12 +385,16 @@ bool CompiledScript::validate(char* reason, U32 reasonSize) const
    }
    if (code[lastStart] != OP_RETURN)
       return fail(reason, reasonSize, "code does not end with a return");
-   for (U32 target : jumpTargets)
-      if (!isStart[target])
-         return fail(reason, reasonSize, "jump target %u is inside an instruction", target);
+   for (const Jump& jump : jumps)
+   {
+      if (regionOf[jump.target] == NotAnInstruction)
+         return fail(reason, reasonSize, "jump target %u is inside an instruction", jump.target);
+      if (regionOf[jump.target] != jump.region)
+         return fail(reason, reasonSize, "jump to %u leaves its function body or enters one", jump.target);
+   }
 
    for (size_t i = 0; i + 1 < lineTable.size(); i += 2)
-      if (lineTable[i + 1] >= size || !isStart[lineTable[i + 1]])
+      if (lineTable[i + 1] >= size || regionOf[lineTable[i + 1]] == NotAnInstruction)
          return fail(reason, reasonSize, "line entry %u points to %u, not an instruction", U32(i / 2),
                      lineTable[i + 1]);
    for (const Fixup& fixup : fixups)

@@ -200,6 +200,9 @@ TEST_F(CodeBlockTest, DamagedCountsAndIndexesAreRejected)
    structural("jump target", [&](CompiledScript& s) { s.code[firstWith(s, OP_JUMP) + 1] = U32(s.code.size()); });
    structural("jump into an instruction",
               [&](CompiledScript& s) { s.code[firstWith(s, OP_JUMP) + 1] = firstWith(s, OP_LOAD_FLOAT) + 1; });
+   structural("jump out of a function body",
+              [&](CompiledScript& s) { s.code[firstWith(s, OP_JUMP_IF_FLOAT_ZERO) + 1] = s.code[5]; });
+   structural("jump into a function body", [&](CompiledScript& s) { s.code[firstWith(s, OP_JUMP) + 1] = 8; });
    structural("function end", [&](CompiledScript& s) { s.code[5] = 3; });
    structural("float index", [&](CompiledScript& s) { s.code[firstWith(s, OP_LOAD_FLOAT) + 1] = 99; });
    structural("tagged string room", [&](CompiledScript& s) { s.code[firstWith(s, OP_TAG_TO_STR) + 1] = 1; });
