@@ -76,7 +76,8 @@ Error recv(S32 fd, U8* buffer, U32 size, U32& bytesRead);
 Error waitForEvent(S32 fd, bool write, S32 timeoutMs);
 } // namespace Net
 
-/// Starts the name resolver; true.
+/// Routes the game's connected records to TCPObject and starts the name
+/// resolver; true.
 bool NetInit();
 /// Drops every TCP socket, closes the datagram sockets, stops the resolver.
 void NetShutdown();

@@ -2,6 +2,7 @@
 #include "net/tcpObject.h"
 
 #include "console/console.h"
+#include "core/stringTable.h"
 #include "net/net.h"
 #include "platform/platform.h"
 
@@ -46,12 +47,16 @@ bool TCPObject::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   // Callbacks may be written for the object's name.
-   if (const char* name = getName())
-      Con::linkNamespaces(getClassName(), name);
+   mNamespaceChain.link(this, StringTable::insert(getClassName()), nullptr, nullptr);
    if (SimGroup* group = Sim::getTCPGroup())
       group->addObject(this);
    return true;
+}
+
+void TCPObject::onRemove()
+{
+   mNamespaceChain.unlink();
+   Parent::onRemove();
 }
 
 // ---- the tag table -----------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "sim/scriptObject.h"
 #include "sim/simBase.h"
 
 class TCPObject : public SimObject
@@ -41,8 +42,11 @@ public:
 
    /// No argument, or one: the decimal tag of a connection to adopt.
    bool processArguments(S32 argc, const char** argv) override;
-   /// Links the object's name under the class namespace; joins "TCPGroup".
+   /// Links the object's name under the class namespace (callbacks may be
+   /// written for the name); joins "TCPGroup".
    bool onAdd() override;
+   /// Undoes the name's link.
+   void onRemove() override;
 
    /// Consumes one line (or all of the data when it holds no line end) and
    /// answers how many bytes it consumed. May write a NUL into data.
@@ -92,6 +96,7 @@ private:
    S32 mState = Disconnected;
    /// The bytes of a line whose end has not arrived yet.
    std::vector<char> mPartialLine;
+   ScriptNamespaceChain mNamespaceChain;
 
    static TCPObject* smTable[TableSize];
 };

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "console/consoleInternal.h"
+#include "game/demoGame.h"
+#include "game/gameServices.h"
 #include "net/tcpObject.h"
 #include "netTestSupport.h"
 
@@ -25,6 +27,12 @@ void logCall(SimObject* object, S32 argc, const char** argv)
    for (S32 i = 2; i < argc; i++)
       text += std::string(" [") + argv[i] + "]";
    gCalls.push_back(text);
+}
+
+/// A callback written for an object's name.
+void logByName(SimObject* object, S32 argc, const char** argv)
+{
+   gCalls.push_back(objectName(object) + " onLine by name [" + argv[2] + "]");
 }
 
 /// An accepted connection, as a script would adopt it in "onConnectRequest".
@@ -76,6 +84,7 @@ protected:
    {
       Sim::shutdown();
       NetShutdown();
+      resetGameServices();
    }
 
    /// A registered object; tag none, or a tag given as its creation argument.
@@ -215,10 +224,20 @@ TEST_F(TCPObjectTest, CreationArgumentsAndGroup)
    EXPECT_EQ(added->getGroup(), Sim::getTCPGroup());
    // Callbacks can be written for the name: its namespace lies under the class's.
    EXPECT_EQ(Con::lookupNamespace("joined")->parent, Con::lookupNamespace("TCPObject"));
+   EXPECT_EQ(added->getNamespace(), Con::lookupNamespace("joined"));
+   Con::addCommand("joined", "onLine", logByName, "", 3, 3);
+   added->setTag(70001);
+   receive(70001, "by name\n");
+   notify(70001, ConnectedNotifyEvent::Connected);
+   const std::vector<std::string> expected = {"joined onLine by name [by name]", "joined onConnected"};
+   EXPECT_EQ(gCalls, expected);
 }
 
 TEST_F(TCPObjectTest, ConversationOverLoopback)
 {
+   // The program's own application object, wired up by NetInit.
+   DemoGame demo;
+   ASSERT_TRUE(NetInit());
    TCPObject* listener = make("listener");
    TCPObject* client = make("client");
    const std::string port = std::to_string(freePort(SOCK_STREAM));
