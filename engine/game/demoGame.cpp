@@ -5,6 +5,7 @@
 #include "game/gameServices.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "platform/platformProcess.h"
 #include "sim/simBase.h"
 
 F32 gTimeScale = 1.0f;
@@ -191,7 +192,7 @@ void DemoGame::processConnectedNotifyEvent(const ConnectedNotifyEvent* event)
 
 // ---- console functions of the application object ---------------------------------
 
-ConsoleFunction(lockMouse, void, 2, 2, "") { call(gameServices().setMouseLocked, dAtob(argv[1])); }
+ConsoleFunction(lockMouse, void, 2, 2, "") { Platform::setMouseLocked(dAtob(argv[1])); }
 
 ConsoleFunction(setNetPort, bool, 2, 2, "") { return NetOpenPort(dAtoi(argv[1])); }
 

@@ -71,8 +71,6 @@ struct GameServices
    /// TextureManager::resurrect, then GLResourceListeners::notifyResurrect.
    void (*textureResurrect)() = nullptr;
    void (*setShapeTexturePath)(const char* path) = nullptr;
-   /// Platform::setMouseLocked.
-   void (*setMouseLocked)(bool locked) = nullptr;
 };
 
 /// The program's one table; starts with the defaults described above.

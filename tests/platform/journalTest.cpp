@@ -9,6 +9,8 @@
 #include "../console/consoleTestSupport.h"
 #include "core/fileStream.h"
 #include "gameEventTestSupport.h"
+#include "platform/platform.h"
+#include "platform/platformProcess.h"
 
 using namespace gameTest;
 
@@ -223,5 +225,21 @@ TEST_F(JournalTest, MalformedJournalsEndPlaybackWithAnError)
       EXPECT_EQ(player.handled, c.handled) << c.label;
       EXPECT_NE(prints.joined().find(c.error), std::string::npos) << c.label << ": " << prints.joined();
    }
+}
+TEST_F(JournalTest, AMainLoopPassTakesItsEventsFromThePlayingJournalOnly)
+{
+   writeFile(timeRecord(5));
+   RecordingGame game;
+   ASSERT_TRUE(game.journalPlay(path.c_str(), false));
+   setTimeManagerLastTime(Platform::getRealMilliseconds() - 20);
+   runMainLoopPass();
+   EXPECT_EQ(game.handled, std::vector<std::string>{"time:5"}) << "the live time event is dropped while playing";
+
+   // The end of the journal: live events again, from this very pass on.
+   setTimeManagerLastTime(Platform::getRealMilliseconds() - 20);
+   runMainLoopPass();
+   EXPECT_EQ(game.getJournalMode(), GameInterface::JournalOff);
+   ASSERT_EQ(game.handled.size(), 2u);
+   EXPECT_EQ(game.handled[1].rfind("time:", 0), 0u) << "the pass's own time event is handled in the same pass";
 }
 } // namespace
