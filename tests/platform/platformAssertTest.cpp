@@ -128,4 +128,14 @@ TEST_F(PlatformAssertTest, AnAssertionWhileOneIsShownBreaksAtOnceAndEventsWaitMe
       },
       testing::KilledBySignal(SIGTRAP), "processing=1 handled=0");
 }
+TEST_F(PlatformAssertTest, TheDebugBreakFunctionTrapsTheProcess)
+{
+   EXPECT_EXIT(
+      {
+         const char* argv[] = {"debug_debugbreak"};
+         Con::execute(1, argv);
+         _exit(0);
+      },
+      testing::KilledBySignal(SIGTRAP), "");
+}
 } // namespace
