@@ -1,6 +1,7 @@
 // Journal recording and playback, and journals damaged on disk.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -241,5 +242,28 @@ TEST_F(JournalTest, AMainLoopPassTakesItsEventsFromThePlayingJournalOnly)
    EXPECT_EQ(game.getJournalMode(), GameInterface::JournalOff);
    ASSERT_EQ(game.handled.size(), 2u);
    EXPECT_EQ(game.handled[1].rfind("time:", 0), 0u) << "the pass's own time event is handled in the same pass";
+}
+TEST_F(JournalTest, BreakAtEndTrapsOnTheLastRecordAndQuitsOnDamage)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   writeFile(timeRecord(1) + timeRecord(2));
+   EXPECT_EXIT(
+      {
+         RecordingGame player;
+         player.journalPlay(path.c_str(), true);
+         player.journalProcess();
+         fprintf(stderr, "first record passed\n");
+         player.journalProcess();
+         _exit(0);
+      },
+      testing::KilledBySignal(SIGTRAP), "first record passed");
+
+   writeFile(timeRecord(1) + makeRecord(TimeEventType, 5) + timeRecord(2));
+   RecordingGame player;
+   ASSERT_TRUE(player.journalPlay(path.c_str(), true));
+   playToEnd(player);
+   EXPECT_FALSE(player.isRunning()) << "with break-at-end a damaged journal quits";
+   EXPECT_EQ(player.handled, std::vector<std::string>{"time:1"});
+   EXPECT_NE(prints.joined().find("below its type's size"), std::string::npos);
 }
 } // namespace

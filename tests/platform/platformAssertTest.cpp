@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 
 #include "../console/consoleTestSupport.h"
@@ -137,5 +138,14 @@ TEST_F(PlatformAssertTest, TheDebugBreakFunctionTrapsTheProcess)
          _exit(0);
       },
       testing::KilledBySignal(SIGTRAP), "");
+}
+TEST(FormatTempString, FormatsIntoOneTruncatingBuffer)
+{
+   const char* first = formatTempString("%s-%d", "a", 7);
+   EXPECT_STREQ(first, "a-7");
+   const std::string longText(5000, 'x');
+   const char* second = formatTempString("%s", longText.c_str());
+   EXPECT_EQ(second, first) << "one static buffer";
+   EXPECT_EQ(std::strlen(second), 4095u);
 }
 } // namespace
