@@ -1,0 +1,332 @@
+// exec and compile: the choice between source and compiled file, the file
+// types that always run from source, failed compiles, archives and journals.
+#include <utime.h>
+
+#include <regex>
+
+#include "console/compilerTestSupport.h"
+#include "console/scriptLoader.h"
+#include "core/archiveMgr.h"
+#include "core/memStream.h"
+#include "interpTestSupport.h"
+#include "platform/platformFile.h"
+#include "sim/simBase.h"
+#include "vraWriter.h"
+
+namespace interpTest
+{
+namespace
+{
+constexpr time_t SourceTime = 1000000000;
+
+const char* const SourceText = "echo(\"from source\");";
+const char* const CompiledText = "echo(\"from dso\");";
+
+enum DsoState
+{
+   NoDso,
+   DsoOlder,
+   DsoSameTime,
+   DsoNewer,
+   DsoOldVersion, ///< newer than the source, but version 35
+};
+
+std::vector<U8> compiledImage(const char* source)
+{
+   CompiledScript script;
+   EXPECT_TRUE(script.compile("image.cs", source));
+   return compilerTest::writeBytes(script);
+}
+
+void setModifyTime(const char* path, time_t when)
+{
+   const std::string full = userPath(path);
+   utimbuf times{when, when};
+   ASSERT_EQ(utime(full.c_str(), &times), 0) << full;
+}
+
+/// The loader's own lines and the scripts' output; timing lines and compiler
+/// reports are left out.
+std::string loaderLines(const std::vector<consoleTest::PrintedLine>& lines)
+{
+   std::string kept;
+   for (const consoleTest::PrintedLine& line : lines)
+   {
+      const std::string& text = line.text;
+      if (text.rfind("exec:", 0) == 0 || text.rfind("from ", 0) == 0 || text.rfind("compile", 0) == 0 ||
+          text.rfind("Compiling", 0) == 0 || text.rfind("Executing", 0) == 0 || text.rfind("Journal", 0) == 0)
+         kept += (kept.empty() ? "" : "\n") + text;
+   }
+   return kept;
+}
+
+struct ExecRule
+{
+   const char* name;
+   const char* file;     ///< below the user folder
+   const char* codeFile; ///< the compiled file exec uses for it
+   bool hasSource;
+   const char* source;
+   DsoState dso;
+   const char* setup; ///< script run before exec, and its undo after
+   const char* undo;
+   bool result;
+   bool codeFileAfter;
+   const char* expected; ///< "%s" stands for the file name
+};
+
+const ExecRule gExecRules[] = {
+   {"NewerDsoRuns", "interp/rules/newer.cs", "interp/rules/newer.cs.dso", true, SourceText, DsoNewer, "", "", true,
+    true, "exec: ***DSO*** Executing %s\nfrom dso"},
+   {"OlderDsoIsRecompiled", "interp/rules/older.cs", "interp/rules/older.cs.dso", true, SourceText, DsoOlder, "", "",
+    true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source"},
+   {"SameTimeSourceWins", "interp/rules/same.cs", "interp/rules/same.cs.dso", true, SourceText, DsoSameTime, "", "",
+    true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source"},
+   {"OldVersionIgnored", "interp/rules/version.cs", "interp/rules/version.cs.dso", true, SourceText, DsoOldVersion,
+    "", "", true, true,
+    "exec: Found an old DSO (%s.dso, ver 35 < 36), ignoring\nexec: Compiling %s\nexec: ***DSO*** Executing %s\n"
+    "from source"},
+   {"DsoWithoutSource", "interp/rules/alone.cs", "interp/rules/alone.cs.dso", false, "", DsoNewer, "", "", true, true,
+    "exec: ***DSO*** Executing %s\nfrom dso"},
+   {"IgnoreDsosReadsNone", "interp/rules/ignored.cs", "interp/rules/ignored.cs.dso", true, SourceText, DsoNewer,
+    "$Scripts::ignoreDSOs = 1;", "$Scripts::ignoreDSOs = 0;", true, true, "exec: Executing %s\nfrom source"},
+   {"IgnoreDsosWritesNone", "interp/rules/unwritten.cs", "interp/rules/unwritten.cs.dso", true, SourceText, NoDso,
+    "$Scripts::ignoreDSOs = 1;", "$Scripts::ignoreDSOs = 0;", true, false, "exec: Executing %s\nfrom source"},
+   {"MissionFromSource", "interp/rules/level.mis", "interp/rules/level.mis.dso", true, SourceText, DsoNewer, "", "",
+    true, true, "exec: Executing %s\nfrom source"},
+   {"PrefsFromSource", "interp/rules/client/prefs.cs", "interp/rules/client/prefs.cs.dso", true, SourceText, DsoNewer,
+    "", "", true, true, "exec: Executing %s\nfrom source"},
+   {"SaveGameFromSource", "interp/rules/slot1.SAV", "interp/rules/slot1.SAV.dso", true, SourceText, DsoNewer,
+    "$QUORL::SaveGame::extension = \"sav\";", "$QUORL::SaveGame::extension = \"\";", true, true,
+    "exec: Executing %s\nfrom source"},
+   {"SecondSaveGameFromSource", "interp/rules/slot2.ep2", "interp/rules/slot2.ep2.dso", true, SourceText, DsoNewer,
+    "$QUORL::SaveGame::ep2extension = \"ep2\";", "$QUORL::SaveGame::ep2extension = \"\";", true, true,
+    "exec: Executing %s\nfrom source"},
+   {"EditorScriptEdso", "interp/rules/tool.ed.cs", "interp/rules/tool.ed.cs.edso", true, SourceText, NoDso, "", "",
+    true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source"},
+   {"GuiDso", "interp/rules/menu.gui", "interp/rules/menu.gui.dso", true, SourceText, NoDso, "", "", true, true,
+    "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source"},
+   {"NoDotFails", "interp/rules/noext", "interp/rules/noext.dso", false, "", NoDso, "", "", false, false,
+    "exec: invalid script file name %s"},
+   {"MissingSourceFails", "interp/rules/missing.cs", "interp/rules/missing.cs.dso", false, "", NoDso, "", "", false,
+    false, "exec: Invalid script file %s"},
+   {"EmptySourceFails", "interp/rules/empty.cs", "interp/rules/empty.cs.dso", true, "", NoDso, "", "", false, false,
+    "exec: Invalid script file %s"},
+   // A failed compile removes the older compiled file instead of running it.
+   {"SyntaxErrorLeavesNoDso", "interp/rules/broken.cs", "interp/rules/broken.cs.dso", true, "echo(\"from source\"",
+    DsoOlder, "", "", false, false, "exec: Compiling %s\nexec: Missing %s"},
+};
+
+std::string expand(const char* pattern, const char* file)
+{
+   std::string out;
+   for (const char* p = pattern; *p; p++)
+      if (p[0] == '%' && p[1] == 's')
+      {
+         out += file;
+         p++;
+      }
+      else
+         out += *p;
+   return out;
+}
+
+class ExecRuleTest : public InterpTest, public ::testing::WithParamInterface<ExecRule>
+{
+};
+
+TEST_P(ExecRuleTest, PicksSourceOrCompiledFile)
+{
+   const ExecRule& row = GetParam();
+   if (row.hasSource)
+   {
+      ASSERT_TRUE(writeUserFile(row.file, row.source));
+      setModifyTime(row.file, SourceTime);
+   }
+   if (row.dso != NoDso)
+   {
+      std::vector<U8> image = compiledImage(CompiledText);
+      if (row.dso == DsoOldVersion)
+         image[0] = 35;
+      ASSERT_TRUE(writeUserFile(row.codeFile, std::string(image.begin(), image.end())));
+      const time_t when = row.dso == DsoOlder ? SourceTime - 100 : row.dso == DsoSameTime ? SourceTime : SourceTime + 100;
+      setModifyTime(row.codeFile, when);
+   }
+   run(row.setup);
+   prints.clear();
+   EXPECT_EQ(Con::executeFile(row.file), row.result);
+   EXPECT_EQ(loaderLines(prints.lines()), expand(row.expected, row.file));
+   EXPECT_EQ(Platform::isFile(row.codeFile), row.codeFileAfter);
+   run(row.undo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ExecRuleTest, ::testing::ValuesIn(gExecRules),
+                         [](const ::testing::TestParamInfo<ExecRule>& info) { return std::string(info.param.name); });
+
+class ScriptLoaderTest : public InterpTest
+{
+};
+
+TEST_F(ScriptLoaderTest, CompileAndRunPrintsTwoGrowingTimingLines)
+{
+   ASSERT_TRUE(writeUserFile("interp/timing.cs", SourceText));
+   EXPECT_TRUE(Con::executeFile("interp/timing.cs"));
+   const std::regex timing(R"( (---|!!!) (\d+\.\d{3})s \((\d+\.\d{3})s\))");
+   std::vector<double> totals;
+   for (const consoleTest::PrintedLine& line : prints.lines())
+   {
+      std::smatch match;
+      if (std::regex_match(line.text, match, timing))
+         totals.push_back(std::stod(match[3]));
+   }
+   ASSERT_EQ(totals.size(), 2u);
+   EXPECT_LE(totals[0], totals[1]);
+}
+
+TEST_F(ScriptLoaderTest, NoCallsSkipsDeclarationsAndCalls)
+{
+   ASSERT_TRUE(writeUserFile("interp/nocalls.cs", "function ncCalled() { $ncCall = \"yes\"; }\n"
+                                                  "$ncTop = \"ran\"; ncCalled(); new SimObject(NcObject);"));
+   setModifyTime("interp/nocalls.cs", SourceTime);
+   // Top-level code runs, but no function is declared or called (echo neither).
+   run("$ncTop = \"\"; $ncCall = \"\"; exec(\"interp/nocalls.cs\", 1);");
+   EXPECT_EQ(loaderLines(prints.lines()), "exec: Compiling interp/nocalls.cs\n"
+                                          "exec: ***DSO*** Executing interp/nocalls.cs");
+   EXPECT_EQ(run("echo($ncTop, \"|\", $ncCall, \"|\", isObject(NcObject));"), "ran||0");
+   EXPECT_FALSE(Con::isFunction("ncCalled"));
+   // The text true is not a number other than 0: calls are made.
+   run("exec(\"interp/nocalls.cs\", \"true\");");
+   EXPECT_EQ(loaderLines(prints.lines()), "exec: ***DSO*** Executing interp/nocalls.cs");
+   EXPECT_EQ(run("echo($ncTop, \"|\", $ncCall, \"|\", isObject(NcObject));"), "ran|yes|1");
+   EXPECT_TRUE(Con::isFunction("ncCalled"));
+}
+
+TEST_F(ScriptLoaderTest, NamesExpandAgainstTheRunningScript)
+{
+   ASSERT_TRUE(writeUserFile("interp/rel/outer.cs", "exec(\"./inner.cs\");"));
+   ASSERT_TRUE(writeUserFile("interp/rel/inner.cs", "echo(\"from inner \" @ $Con::File);"));
+   EXPECT_TRUE(Con::executeFile("interp/rel/outer.cs"));
+   EXPECT_NE(loaderLines(prints.lines()).find("from inner interp/rel/inner.cs"), std::string::npos);
+}
+
+TEST_F(ScriptLoaderTest, CompiledFileInAnArchiveWinsOverNewerSource)
+{
+   ASSERT_TRUE(writeUserFile("interp/arch/a.cs", SourceText));
+   VraWriter::InputEntry entry;
+   entry.path = "interp/arch/a.cs.dso";
+   entry.contents = compiledImage("echo(\"from archive\");");
+   std::vector<U8> image;
+   std::string error;
+   ASSERT_TRUE(VraWriter::buildArchive({entry}, image, error)) << error;
+   const std::string archive = userPath("interp/scripts.vra");
+   ASSERT_TRUE(VraWriter::writeFile(archive.c_str(), image, error)) << error;
+   ArchiveMgr::GetShared()->AddArchiveFile(archive.c_str());
+   ASSERT_TRUE(ArchiveMgr::GetShared()->HasFile("interp/arch/a.cs.dso"));
+
+   EXPECT_TRUE(Con::executeFile("interp/arch/a.cs"));
+   EXPECT_EQ(loaderLines(prints.lines()), "exec: ***DSO*** Executing interp/arch/a.cs\nfrom archive");
+}
+
+TEST_F(ScriptLoaderTest, CompileFunction)
+{
+   ASSERT_TRUE(writeUserFile("interp/comp/good.cs", SourceText));
+   ASSERT_TRUE(writeUserFile("interp/comp/bad.cs", "echo(("));
+   ASSERT_TRUE(writeUserFile("interp/comp/bad.cs.dso", "stale"));
+   ASSERT_TRUE(writeUserFile("interp/comp/panel.ed.gui", SourceText));
+   ASSERT_TRUE(writeUserFile("interp/comp/noext", SourceText));
+
+   EXPECT_EQ(run("echo(compile(\"interp/comp/good.cs\"));"), "Compiling interp/comp/good.cs...\n1");
+   EXPECT_TRUE(Platform::isFile("interp/comp/good.cs.dso"));
+   // A source that does not compile gives false and no compiled file at all.
+   EXPECT_NE(run("echo(compile(\"interp/comp/bad.cs\"));").rfind("\n0"), std::string::npos);
+   EXPECT_FALSE(Platform::isFile("interp/comp/bad.cs.dso"));
+   EXPECT_EQ(run("echo(compile(\"interp/comp/missing.cs\"));"), "compile: invalid script file interp/comp/missing.cs.\n0");
+   EXPECT_TRUE(Con::compileFile("interp/comp/panel.ed.gui"));
+   EXPECT_TRUE(Platform::isFile("interp/comp/panel.ed.gui.edso"));
+   EXPECT_TRUE(Con::compileFile("interp/comp/noext"));
+   EXPECT_TRUE(Platform::isFile("interp/comp/noext.dso"));
+}
+
+// ---- journals ----
+
+struct FakeJournal
+{
+   std::vector<U8> buffer = std::vector<U8>(1 << 16);
+   MemStream stream{U32(buffer.size()), buffer.data()};
+   bool recording = false;
+   bool playing = false;
+};
+
+FakeJournal* gJournal = nullptr;
+
+void installJournal(FakeJournal* journal)
+{
+   gJournal = journal;
+   Con::ScriptJournalHooks& hooks = Con::scriptJournalHooks();
+   if (!journal)
+   {
+      hooks = Con::ScriptJournalHooks{};
+      return;
+   }
+   hooks.isRecording = [] { return gJournal->recording; };
+   hooks.isPlaying = [] { return gJournal->playing; };
+   hooks.getStream = []() -> Stream* { return &gJournal->stream; };
+   hooks.writeValue = [](U32 value) { gJournal->stream.write(value); };
+   hooks.readValue = [](U32* value) { return gJournal->stream.read(value); };
+   hooks.writeBytes = [](U32 count, const void* bytes) { return gJournal->stream.write(count, bytes); };
+   hooks.readBytes = [](U32 count, void* bytes) { return gJournal->stream.read(count, bytes); };
+}
+
+TEST_F(ScriptLoaderTest, JournalRecordsNestedExecsAndPlaysThemBack)
+{
+   ASSERT_TRUE(writeUserFile("interp/j/outer.cs", "echo(\"from outer\"); exec(\"interp/j/inner.cs\");"));
+   ASSERT_TRUE(writeUserFile("interp/j/inner.cs", "echo(\"from inner\");"));
+   ASSERT_TRUE(writeUserFile("interp/j/later.cs", "echo(\"from later\");"));
+   FakeJournal journal;
+   installJournal(&journal);
+   journal.recording = true;
+   EXPECT_TRUE(Con::executeFile("interp/j/outer.cs", false, true));
+   const U32 recorded = journal.stream.getPosition();
+   // An exec at the outer level afterwards is not journalled.
+   EXPECT_TRUE(Con::executeFile("interp/j/later.cs"));
+   EXPECT_EQ(journal.stream.getPosition(), recorded);
+   EXPECT_EQ(loaderLines(prints.lines()), "exec: Executing interp/j/outer.cs\nfrom outer\n"
+                                          "exec: Executing interp/j/inner.cs\nfrom inner\n"
+                                          "exec: Compiling interp/j/later.cs\nexec: ***DSO*** Executing interp/j/later.cs\n"
+                                          "from later");
+
+   // Playback takes the texts from the journal, not from the files.
+   ASSERT_TRUE(writeUserFile("interp/j/outer.cs", "echo(\"changed\");"));
+   journal.recording = false;
+   journal.playing = true;
+   journal.stream.setPosition(0);
+   prints.clear();
+   EXPECT_TRUE(Con::executeFile("interp/j/outer.cs", false, true));
+   EXPECT_EQ(loaderLines(prints.lines()), "Executing (journal-read) interp/j/outer.cs.\nfrom outer\n"
+                                          "Executing (journal-read) interp/j/inner.cs.\nfrom inner");
+   EXPECT_EQ(journal.stream.getPosition(), recorded);
+   // A journal with no script left fails.
+   prints.clear();
+   EXPECT_FALSE(Con::executeFile("interp/j/outer.cs", false, true));
+   EXPECT_EQ(loaderLines(prints.lines()), "Journal script read (failed) for ");
+   installJournal(nullptr);
+}
+
+// ---- saved objects ----
+
+TEST_F(ScriptLoaderTest, SavedObjectTreeExecutesBackIntoTheSameTree)
+{
+   run("new SimGroup(SavedTree) { label = \"top\"; new SimObject(SavedLeaf) { count = 3; note = \"a \\\"quoted\\\" text\"; };"
+       " new SimGroup(SavedInner) { new SimObject(SavedDeep) { x = 1; }; }; };");
+   ASSERT_NE(Sim::findObject("SavedTree"), nullptr);
+   EXPECT_EQ(run("echo(SavedTree.save(\"interp/saved/tree.cs\"));"), "1");
+   run("SavedTree.delete();");
+   ASSERT_EQ(Sim::findObject("SavedTree"), nullptr);
+
+   EXPECT_TRUE(Con::executeFile("interp/saved/tree.cs"));
+   EXPECT_EQ(run("echo(SavedTree.label, \"|\", SavedTree.getCount(), \"|\", SavedLeaf.getGroup().getName(), \"|\","
+                 " SavedLeaf.count, \"|\", SavedLeaf.note, \"|\", SavedDeep.getGroup().getName(), \"|\", SavedDeep.x);"),
+             "top|2|SavedTree|3|a \"quoted\" text|SavedInner|1");
+}
+} // namespace
+} // namespace interpTest
