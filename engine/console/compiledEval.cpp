@@ -222,16 +222,10 @@ bool tagLiteral(char* text, const char** tagged)
    }
    NetStringTable::create();
    const U32 id = NetStringTable::get()->addString(text);
+   if (Interpreter::tagInPlace(text, id))
+      return true;
    char form[16];
    dSprintf(form, sizeof(form), "\x01%u", id);
-   const U32 length = U32(dStrlen(text));
-   // Reserved bytes: the text and its terminator, and never fewer than 7.
-   const U32 room = length + 1 > 7 ? length + 1 : 7;
-   if (dStrlen(form) + 1 <= room)
-   {
-      dStrcpyBounded(text, room, form);
-      return true;
-   }
    *tagged = oversized.emplace(text, form).first->second.c_str();
    return false;
 }
@@ -497,6 +491,19 @@ struct ExecutionScope
 
 namespace Interpreter
 {
+bool tagInPlace(char* literal, U32 id)
+{
+   char form[16];
+   dSprintf(form, sizeof(form), "\x01%u", id);
+   const U32 length = U32(dStrlen(literal));
+   // Reserved bytes: the text and its terminator, and never fewer than 7.
+   const U32 room = length + 1 > 7 ? length + 1 : 7;
+   if (dStrlen(form) + 1 > room)
+      return false;
+   dStrcpyBounded(literal, room, form);
+   return true;
+}
+
 U32 getIntStackDepth() { return gIntTop; }
 U32 getFloatStackDepth() { return gFloatTop; }
 U32 getExecutionDepth() { return gExecutionDepth; }

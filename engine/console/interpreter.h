@@ -20,6 +20,12 @@ constexpr U32 MaxCallDepth = 800;
 /// Entries a call leaves free on every stack for the body it starts.
 constexpr U32 CallHeadroom = 96;
 
+/// Writes a tagged literal's form (0x01 and the decimal id) over the
+/// literal's text in its string table, within the bytes the compiler
+/// reserved for it (the text and terminator, at least 7). False, with the
+/// text unchanged, when the id does not fit there.
+bool tagInPlace(char* literal, U32 id);
+
 /// Values pending on the integer / float stack (0 when balanced).
 U32 getIntStackDepth();
 U32 getFloatStackDepth();

@@ -1,0 +1,128 @@
+// Interpreter behaviour that the conformance table cannot show as plain
+// output: tagged-string ids, stack overflow, frames, and calls from native code.
+#include <string>
+
+#include "console/interpreter.h"
+#include "console/stringStack.h"
+#include "interpTestSupport.h"
+#include "net/netStringTable.h"
+#include "platform/platform.h"
+#include "sim/simBase.h"
+
+namespace interpTest
+{
+namespace
+{
+class InterpreterTest : public InterpTest
+{
+protected:
+   /// The id of a tagged text (0x01 and decimal digits); 0 for any other text.
+   static U32 tagId(const char* text) { return text[0] == 1 ? U32(dAtoi(text + 1)) : 0; }
+};
+
+TEST_F(InterpreterTest, TaggedLiteralIsAddedOnceAndKeepsItsId)
+{
+   run("function confTag() { return 'conformance tagged'; } $tag1 = confTag(); $tag2 = confTag();");
+   const std::string first = Con::getVariable("$tag1");
+   const U32 id = tagId(first.c_str());
+   ASSERT_NE(id, 0u);
+   EXPECT_EQ(first, Con::getVariable("$tag2"));
+   EXPECT_STREQ(NetStringTable::get()->lookupString(id), "conformance tagged");
+   EXPECT_EQ(NetStringTable::get()->getEntry(id).refCount, 1u);
+}
+
+// A short literal has 7 bytes: the byte 1, five digits and the terminator.
+// A longer id does not fit: the literal is left as it is (the interpreter
+// keeps its tagged form beside it) and the next string-table text stays intact.
+TEST_F(InterpreterTest, LargeTaggedIdsLeaveTheNextEntryIntact)
+{
+   char shortLiteral[] = "t\0\0\0\0\0\0after";
+   for (U32 id : {100000u, 1234567u, 4294967295u})
+   {
+      EXPECT_FALSE(Interpreter::tagInPlace(shortLiteral, id)) << id;
+      EXPECT_STREQ(shortLiteral, "t");
+      EXPECT_STREQ(shortLiteral + 7, "after");
+   }
+   EXPECT_TRUE(Interpreter::tagInPlace(shortLiteral, 99999));
+   EXPECT_STREQ(shortLiteral, "\x01" "99999");
+   EXPECT_STREQ(shortLiteral + 7, "after");
+
+   char longLiteral[] = "longer text\0next";
+   EXPECT_TRUE(Interpreter::tagInPlace(longLiteral, 1234567890));
+   EXPECT_STREQ(longLiteral, "\x01" "1234567890");
+   EXPECT_STREQ(longLiteral + 12, "next");
+}
+
+TEST_F(InterpreterTest, RunawayRecursionStopsWithAConsoleError)
+{
+   const std::string output = run("function confDown(%n) { return confDown(%n + 1) @ \"x\"; }\n"
+                                  "echo(\"start\"); confDown(0); echo(\"not reached\");");
+   EXPECT_EQ(output, "start\nScript stack overflow: confDown called " + std::to_string(Interpreter::MaxCallDepth) +
+                        " levels deep; script execution stopped.");
+   EXPECT_EQ(Interpreter::getIntStackDepth(), 0u);
+   EXPECT_EQ(Interpreter::getFloatStackDepth(), 0u);
+   EXPECT_EQ(STR.startStackSize, 0u);
+   EXPECT_EQ(STR.numFrames, 0u);
+   EXPECT_EQ(gEvalState.getStackDepth(), 0u);
+   // Doubly recursive: the unwinding stops it at once instead of retrying at every level.
+   EXPECT_EQ(run("function confBoth(%n) { confBoth(%n + 1); confBoth(%n + 1); } confBoth(0);"),
+             "Script stack overflow: confBoth called " + std::to_string(Interpreter::MaxCallDepth) +
+                " levels deep; script execution stopped.");
+   // The next script runs normally, and deep recursion below the limit works.
+   EXPECT_EQ(run("function confDepth(%n) { if (%n == 0) return 0; return 1 + confDepth(%n - 1); } echo(confDepth(700));"),
+             "700");
+}
+
+TEST_F(InterpreterTest, LocalVariableWithoutFrameWarnsAndStoresNothing)
+{
+   prints.clear();
+   Con::evaluate("%confLocal = 5; echo(\"[\" @ %confLocal @ \"]\");");
+   EXPECT_EQ(prints.joined(), "Accessing local variable in global scope... failed: %confLocal\n[]");
+}
+
+TEST_F(InterpreterTest, EvaluateWithoutFileNameSharesTheInnermostFrame)
+{
+   // The native "confPeek" evaluates text inside the running function's frame.
+   Con::addCommand(nullptr, "confPeek", [](SimObject*, S32, const char** argv) -> const char* {
+      return Con::evaluate(argv[1]);
+   }, "", 2, 2);
+   EXPECT_EQ(run("function confPeekCaller() { %secret = 42; return confPeek(\"return %secret + 1;\"); } echo(confPeekCaller());"), "43");
+}
+
+TEST_F(InterpreterTest, NativeCallsOfScriptFunctionsAndMethods)
+{
+   run("function confAdd(%a, %b) { return %a + %b; } function SimObject::confName(%this) { return %this.getName(); }"
+       " new SimObject(ConfNative);");
+   const char* argv[] = {"confAdd", "2", "3"};
+   EXPECT_STREQ(Con::execute(3, argv), "5");
+   EXPECT_STREQ(Con::executef(Sim::findObject("ConfNative"), 1, "confName"), "ConfNative");
+   EXPECT_EQ(Interpreter::getExecutionDepth(), 0u);
+}
+
+TEST_F(InterpreterTest, TypedNativeResultsFeedNumbersDirectly)
+{
+   Con::addCommand(nullptr, "confInt", [](SimObject*, S32, const char**) -> S32 { return -7; }, "", 1, 1);
+   Con::addCommand(nullptr, "confFloat", [](SimObject*, S32, const char**) -> F32 { return 2.5f; }, "", 1, 1);
+   Con::addCommand(nullptr, "confBool", [](SimObject*, S32, const char**) -> bool { return true; }, "", 1, 1);
+   EXPECT_EQ(run("echo(confInt() * 2, \" \", confFloat() * 2, \" \", confBool() + 1, \" \", confInt(), \" \","
+                 " confFloat(), \" \", confBool()); %i = confInt() | 0; echo(%i);"),
+             "-14 5 2 -7 2.5 1\n-7");
+   EXPECT_EQ(Interpreter::getIntStackDepth(), 0u);
+   EXPECT_EQ(Interpreter::getFloatStackDepth(), 0u);
+}
+
+TEST_F(InterpreterTest, CallWithMoreThanTwentyArgumentsPassesTheFirstTwenty)
+{
+   EXPECT_EQ(run("function confMany(%a1, %a2, %a3, %a4, %a5, %a6, %a7, %a8, %a9, %a10, %a11, %a12, %a13, %a14, %a15,"
+                 " %a16, %a17, %a18, %a19, %a20, %a21) { return %a1 @ \"-\" @ %a20 @ \"-\" @ %a21; }\n"
+                 "echo(confMany(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25));"),
+             "1-20-");
+}
+
+TEST_F(InterpreterTest, CurrentFileFollowsTheRunningBlock)
+{
+   EXPECT_EQ(run("function confFile() { return $Con::File; } echo($Con::File, \" \", confFile());", "mods/conf/a.cs"),
+             "mods/conf/a.cs mods/conf/a.cs");
+}
+} // namespace
+} // namespace interpTest
