@@ -7,8 +7,9 @@
 #   `engine_all`: that also keeps the static registration records
 #   (console functions, classes) that nothing references by name.
 #
-# engine_test(NAME SOURCES...)
-#   A GoogleTest program linked against the whole engine, registered with CTest.
+# engine_test(NAME SOURCES... [LABELS labels...])
+#   A GoogleTest program linked against the whole engine, registered with CTest
+#   (its tests carry the labels, e.g. "display" for those that start an X server).
 
 find_package(Threads REQUIRED)
 
@@ -36,10 +37,15 @@ function(engine_library name)
 endfunction()
 
 function(engine_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(ET "" "" "LABELS" ${ARGN})
+  add_executable(${name} ${ET_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE engine_all engine_options GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(ET_LABELS)
+    list(APPEND properties LABELS "${ET_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 function(engine_bench name)

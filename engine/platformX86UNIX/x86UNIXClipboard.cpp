@@ -50,6 +50,7 @@ Window gameWindow() { return x86UNIXState ? x86UNIXState->window : 0; }
 void x86UNIXHandleSelectionRequest(Display* display, const XEvent& selectionRequest)
 {
    const XSelectionRequestEvent& request = selectionRequest.xselectionrequest;
+   XDisplayScope lock;
    initClipboard(display);
    XSelectionEvent notify = {};
    notify.type = SelectionNotify;
@@ -132,6 +133,9 @@ const char* Platform::getClipboard()
    const U32 start = Platform::getRealMilliseconds();
    for (;;)
    {
+      // Our own request may reach us only now: answer it while waiting.
+      while (XCheckTypedWindowEvent(display, window, SelectionRequest, &event))
+         x86UNIXHandleSelectionRequest(display, event);
       if (XCheckTypedWindowEvent(display, window, SelectionNotify, &event))
          return readConvertedText(display, event.xselection);
       if (Platform::getRealMilliseconds() - start > ConvertTimeoutMs)

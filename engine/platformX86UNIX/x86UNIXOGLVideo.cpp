@@ -315,11 +315,31 @@ bool OpenGLDevice::setGammaCorrection(F32 gamma)
    return true;
 }
 
+static bool gSwapIntervalRefused = false;
+static int noteSwapIntervalError(Display*, XErrorEvent*)
+{
+   gSwapIntervalRefused = true;
+   return 0;
+}
+
 bool OpenGLDevice::setVerticalSync(bool on)
 {
    if (!gGLCapabilities.swapControl || !glXSwapIntervalSGI)
       return false;
-   return glXSwapIntervalSGI(on ? 1 : 0) == 0;
+   // Some servers (Xvfb with software rendering) answer the request with an X
+   // error, which would otherwise end the process; it counts as a refusal.
+   Display* display = glXGetCurrentDisplay();
+   if (display)
+      XSync(display, False);
+   gSwapIntervalRefused = false;
+   int (*previous)(Display*, XErrorEvent*) = display ? XSetErrorHandler(noteSwapIntervalError) : nullptr;
+   const bool accepted = glXSwapIntervalSGI(on ? 1 : 0) == 0;
+   if (display)
+   {
+      XSync(display, False);
+      XSetErrorHandler(previous);
+   }
+   return accepted && !gSwapIntervalRefused;
 }
 
 // ---- start-up from the preferences -------------------------------------------------------
