@@ -24,10 +24,12 @@ namespace
 using Interpreter::ValueStackSize;
 
 // The value stacks: index 0 stays unused, the first push writes entry 1.
-// Slack behind the nominal size keeps a body that starts with the headroom a
-// call guarantees inside the arrays.
-S64 gIntStack[ValueStackSize + Interpreter::CallHeadroom];
-F64 gFloatStack[ValueStackSize + Interpreter::CallHeadroom];
+// An execution starts only below the nominal size less the headroom; the
+// slack behind holds what one body can keep pending (the parser bounds an
+// expression tree's depth), so the dispatch loop needs no checks.
+constexpr U32 BodySlack = 1024;
+S64 gIntStack[ValueStackSize + BodySlack];
+F64 gFloatStack[ValueStackSize + BodySlack];
 U32 gIntTop = 0;
 U32 gFloatTop = 0;
 
@@ -513,7 +515,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                                const char** argv, bool noCalls, StringTableEntry packageName, S32 setFrame)
 {
    const StackMark mark;
-   if (argv && !haveRoomForCall())
+   if (!haveRoomForCall())
    {
       if (!gUnwinding)
          Con::errorf(ConsoleTypeScript,

@@ -155,11 +155,13 @@ bool compileToFile(const char* codeFileName, const char* scriptName, const char*
    return false;
 }
 
+Stream* journalStream() { return gJournalHooks.getStream ? gJournalHooks.getStream() : nullptr; }
+
 /// Journal playback of one exec: the source comes from the journal.
 bool playJournalledScript(StringTableEntry scriptName, bool noCalls)
 {
    char journalName[JournalNameSize] = "";
-   Stream* stream = gJournalHooks.getStream ? gJournalHooks.getStream() : nullptr;
+   Stream* stream = journalStream();
    U8 flag = 0;
    if (stream)
       stream->readString(journalName);
@@ -185,7 +187,7 @@ bool playJournalledScript(StringTableEntry scriptName, bool noCalls)
 /// Records the source of a journalled exec (flag 0 when it did not open).
 void recordJournalledSource(const std::vector<char>* text)
 {
-   Stream* stream = gJournalHooks.getStream ? gJournalHooks.getStream() : nullptr;
+   Stream* stream = journalStream();
    if (!stream)
       return;
    stream->write(U8(text ? 1 : 0));
@@ -240,7 +242,7 @@ bool executeFile(const char* fileName, bool noCalls, bool journal)
    makeCodeFileName(codeFileName, scriptName);
 
    if (recording)
-      if (Stream* stream = gJournalHooks.getStream ? gJournalHooks.getStream() : nullptr)
+      if (Stream* stream = journalStream())
          stream->writeString(scriptName);
 
    if (compiled)
