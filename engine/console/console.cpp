@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/basSyntax.h"
 #include "console/codeBlock.h"
 #include "console/consoleInternal.h"
 #include "console/consoleObject.h"
@@ -261,6 +262,7 @@ void init()
    Namespace::createGlobal();
    ConsoleConstructor::setup();
    registerCsSyntax(); // the default; "bas" is registered after it
+   registerBasSyntax();
    setVariable("Con::prompt", "% ");
    bindConsoleVariables();
    ConsoleBaseType::initialize();

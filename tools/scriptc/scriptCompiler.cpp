@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/basSyntax.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/scriptSyntax.h"
@@ -59,6 +60,7 @@ int runScriptCompiler(int argc, const char** argv)
    }
    StringTable::create();
    registerCsSyntax();
+   registerBasSyntax();
    Con::addConsumer(printToTerminal);
    bool ok = true;
    for (int i = 1; i < argc; i++)
