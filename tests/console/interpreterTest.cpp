@@ -6,6 +6,7 @@
 #include "console/stringStack.h"
 #include "interpTestSupport.h"
 #include "net/netStringTable.h"
+#include "scriptRun.h"
 #include "platform/platform.h"
 #include "sim/simBase.h"
 
@@ -123,6 +124,28 @@ TEST_F(InterpreterTest, CurrentFileFollowsTheRunningBlock)
 {
    EXPECT_EQ(run("function confFile() { return $Con::File; } echo($Con::File, \" \", confFile());", "mods/conf/a.cs"),
              "mods/conf/a.cs mods/conf/a.cs");
+}
+} // namespace
+} // namespace interpTest
+
+namespace interpTest
+{
+namespace
+{
+TEST_F(InterpreterTest, RunModeOfTheScriptCompiler)
+{
+   ASSERT_TRUE(writeUserFile("interp/run/good.cs", "function runAdd(%a) { return %a + 1; } echo(\"run \" @ runAdd(41));"));
+   ASSERT_TRUE(writeUserFile("interp/run/bad.cs", "echo(\"never\""));
+   const std::string good = userPath("interp/run/good.cs");
+   const std::string bad = userPath("interp/run/bad.cs");
+   const char* one[] = {good.c_str()};
+   EXPECT_EQ(runScripts(1, one), 0);
+   EXPECT_EQ(prints.lines().back().text, "run 42");
+   const char* both[] = {bad.c_str(), good.c_str()};
+   EXPECT_EQ(runScripts(2, both), 1);
+   EXPECT_EQ(prints.lines().back().text, "run 42");
+   const char* missing[] = {"/nonexistent/interp.cs"};
+   EXPECT_EQ(runScripts(1, missing), 1);
 }
 } // namespace
 } // namespace interpTest
