@@ -158,6 +158,14 @@ datablock SimObject(ConfNotData) { x = 1; }; echo(isObject(ConfNotData));)",
     "test.cs (4): Unable to instantiate non-datablock class SimObject.\n0"},
    {"Trace", R"(function ConfT::f(%a) { return %a * 2; } trace(1); ConfT::f(3); trace(0);)",
     "   Console trace is on.\n   Entering ConfT::f(3)\n   Leaving ConfT::f() - return 6\nConsole trace is off."},
+   {"TracePackagedFunction", R"(package ConfTracePkg { function confTraced(%a, %b) { return %a @ %b; } };
+activatePackage(ConfTracePkg); trace(1); confTraced("x", "y", "z"); trace(0); deactivatePackage(ConfTracePkg);)",
+    "   Console trace is on.\n   Entering [ConfTracePkg]confTraced(x, y)\n"
+    "   Leaving [ConfTracePkg]confTraced() - return xy\nConsole trace is off."},
+   // A tagged literal becomes the byte 1 and its id: equal texts share one id.
+   {"TaggedStrings", R"(function confTagged() { return 'same tag'; }
+echo(confTagged() $= confTagged(), confTagged() $= 'same tag', 'same tag' $= "same tag", 'other' $= 'same tag');)",
+    "1100"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ConformanceTest, ::testing::ValuesIn(gLanguageRows), conformanceCaseName);
