@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "platform/actionMap.h"
 #include "platformX86UNIX/x86UNIXInputManager.h"
 
 using namespace videoTest;
@@ -83,5 +84,30 @@ TEST_F(InputDisplayTest, TypedKeysBecomeInputEvents)
       EXPECT_EQ(e[i].modifiers, expected[i].modifiers) << i;
       EXPECT_EQ(e[i].deviceType, KeyboardDeviceType);
    }
+}
+std::vector<std::string> gBoundCalls;
+void boundFunction(SimObject*, S32, const char** argv) { gBoundCalls.push_back(std::string("jump ") + argv[1]); }
+
+TEST_F(InputDisplayTest, TypedKeysReachBoundFunctionsAndCommands)
+{
+   Sim::init();
+   Con::addCommand(nullptr, "jump", boundFunction, "", 2, 2);
+   ActionMap* global = new ActionMap;
+   ASSERT_TRUE(global->registerObject("GlobalActionMap"));
+   Sim::getActiveActionMapSet()->pushObject(global);
+   const char* bind[] = {"bind", "", "keyboard", "space", "jump"};
+   Con::execute(global, 5, bind);
+   const char* bindCmd[] = {"bindCmd", "", "keyboard", "shift b", "$typed = \"B down\";", "$typed = $typed @ \" up\";"};
+   Con::execute(global, 6, bindCmd);
+   Con::setVariable("$typed", "");
+
+   ASSERT_EQ(xvfbTest::runCommand("xdotool key space key shift+b"), 0);
+   // What the application object does with each record.
+   for (const InputEvent& e : collect(6))
+      if (!ActionMap::handleEventGlobal(&e))
+         ActionMap::handleEvent(&e);
+   EXPECT_EQ(gBoundCalls, (std::vector<std::string>{"jump 1", "jump 0"}));
+   EXPECT_STREQ(Con::getVariable("$typed"), "B down up");
+   Sim::shutdown();
 }
 } // namespace
