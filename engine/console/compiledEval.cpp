@@ -5,6 +5,7 @@
 // stringStack.h). Calls nest on the native stack; each activation saves and
 // restores the running code block and the object of a method call.
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +106,29 @@ inline S64 intMod(S64 a, S64 b)
    if (b == 0 || (b == -1 && a == INT64_MIN))
       return 0;
    return a % b;
+}
+
+// Binary operators: the left operand is A (the top), the right one B below
+// it; the result replaces B.
+template <class Op>
+inline void floatCompare(Op op)
+{
+   gIntStack[++gIntTop] = op(gFloatStack[gFloatTop], gFloatStack[gFloatTop - 1]);
+   gFloatTop -= 2;
+}
+
+template <class Op>
+inline void floatBinary(Op op)
+{
+   gFloatStack[gFloatTop - 1] = op(gFloatStack[gFloatTop], gFloatStack[gFloatTop - 1]);
+   gFloatTop--;
+}
+
+template <class Op>
+inline void intBinary(Op op)
+{
+   gIntStack[gIntTop - 1] = op(gIntStack[gIntTop], gIntStack[gIntTop - 1]);
+   gIntTop--;
 }
 
 inline StringTableEntry ident(U32 word) { return Compiler::wordToIdent(word); }
@@ -581,7 +605,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    StringTableEntry curField = nullptr;
    SimObject* newObject = nullptr;
    U32 failJump = 0;
-   gCurFieldIndex[0] = 0;
 
    CodeBlock* savedBlock = smCurrentCodeBlock;
    smCurrentCodeBlock = this;
@@ -687,35 +710,30 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
       case OP_RETURN: goto exitExecution;
 
-      case OP_FLOAT_EQ: gIntStack[++gIntTop] = gFloatStack[gFloatTop] == gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
-      case OP_FLOAT_GT: gIntStack[++gIntTop] = gFloatStack[gFloatTop] > gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
-      case OP_FLOAT_GE: gIntStack[++gIntTop] = gFloatStack[gFloatTop] >= gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
-      case OP_FLOAT_LT: gIntStack[++gIntTop] = gFloatStack[gFloatTop] < gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
-      case OP_FLOAT_LE: gIntStack[++gIntTop] = gFloatStack[gFloatTop] <= gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
-      case OP_FLOAT_NE: gIntStack[++gIntTop] = gFloatStack[gFloatTop] != gFloatStack[gFloatTop - 1]; gFloatTop -= 2; break;
+      case OP_FLOAT_EQ: floatCompare(std::equal_to<F64>()); break;
+      case OP_FLOAT_GT: floatCompare(std::greater<F64>()); break;
+      case OP_FLOAT_GE: floatCompare(std::greater_equal<F64>()); break;
+      case OP_FLOAT_LT: floatCompare(std::less<F64>()); break;
+      case OP_FLOAT_LE: floatCompare(std::less_equal<F64>()); break;
+      case OP_FLOAT_NE: floatCompare(std::not_equal_to<F64>()); break;
 
-      case OP_INT_XOR: gIntStack[gIntTop - 1] = gIntStack[gIntTop] ^ gIntStack[gIntTop - 1]; gIntTop--; break;
-      case OP_INT_MOD: gIntStack[gIntTop - 1] = intMod(gIntStack[gIntTop], gIntStack[gIntTop - 1]); gIntTop--; break;
-      case OP_INT_BIT_AND: gIntStack[gIntTop - 1] = gIntStack[gIntTop] & gIntStack[gIntTop - 1]; gIntTop--; break;
-      case OP_INT_BIT_OR: gIntStack[gIntTop - 1] = gIntStack[gIntTop] | gIntStack[gIntTop - 1]; gIntTop--; break;
+      case OP_INT_XOR: intBinary(std::bit_xor<S64>()); break;
+      case OP_INT_MOD: intBinary(intMod); break;
+      case OP_INT_BIT_AND: intBinary(std::bit_and<S64>()); break;
+      case OP_INT_BIT_OR: intBinary(std::bit_or<S64>()); break;
       case OP_INT_NOT: gIntStack[gIntTop] = gIntStack[gIntTop] == 0; break;
       case OP_FLOAT_NOT: gIntStack[++gIntTop] = gFloatStack[gFloatTop--] == 0.0; break;
       case OP_INT_COMPLEMENT: gIntStack[gIntTop] = ~gIntStack[gIntTop]; break;
-      case OP_INT_SHR:
-         gIntStack[gIntTop - 1] = gIntStack[gIntTop] >> (U64(gIntStack[gIntTop - 1]) & 63);
-         gIntTop--;
-         break;
-      case OP_INT_SHL:
-         gIntStack[gIntTop - 1] = S64(U64(gIntStack[gIntTop]) << (U64(gIntStack[gIntTop - 1]) & 63));
-         gIntTop--;
-         break;
-      case OP_LOGICAL_AND: gIntStack[gIntTop - 1] = gIntStack[gIntTop] && gIntStack[gIntTop - 1]; gIntTop--; break;
-      case OP_LOGICAL_OR: gIntStack[gIntTop - 1] = gIntStack[gIntTop] || gIntStack[gIntTop - 1]; gIntTop--; break;
+      // Shift counts are taken mod 64; a left shift works on the unsigned bits.
+      case OP_INT_SHR: intBinary([](S64 a, S64 b) { return a >> (U64(b) & 63); }); break;
+      case OP_INT_SHL: intBinary([](S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }); break;
+      case OP_LOGICAL_AND: intBinary([](S64 a, S64 b) -> S64 { return a && b; }); break;
+      case OP_LOGICAL_OR: intBinary([](S64 a, S64 b) -> S64 { return a || b; }); break;
 
-      case OP_FLOAT_ADD: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] + gFloatStack[gFloatTop - 1]; gFloatTop--; break;
-      case OP_FLOAT_SUB: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] - gFloatStack[gFloatTop - 1]; gFloatTop--; break;
-      case OP_FLOAT_MUL: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] * gFloatStack[gFloatTop - 1]; gFloatTop--; break;
-      case OP_FLOAT_DIV: gFloatStack[gFloatTop - 1] = gFloatStack[gFloatTop] / gFloatStack[gFloatTop - 1]; gFloatTop--; break;
+      case OP_FLOAT_ADD: floatBinary(std::plus<F64>()); break;
+      case OP_FLOAT_SUB: floatBinary(std::minus<F64>()); break;
+      case OP_FLOAT_MUL: floatBinary(std::multiplies<F64>()); break;
+      case OP_FLOAT_DIV: floatBinary(std::divides<F64>()); break;
       case OP_FLOAT_NEG: gFloatStack[gFloatTop] = -gFloatStack[gFloatTop]; break;
 
       case OP_SET_VAR: curVar = findVariable(ident(code[ip++]), locals); break;

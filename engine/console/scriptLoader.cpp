@@ -72,8 +72,9 @@ bool alwaysFromSource(const char* scriptName, const char* extension)
 {
    const char* saveGame = Con::getVariable("$QUORL::SaveGame::extension");
    const char* saveGame2 = Con::getVariable("$QUORL::SaveGame::ep2extension");
-   return (saveGame[0] && dStrcasecmp(extension, saveGame) == 0) || (saveGame2[0] && dStrcasecmp(extension, saveGame2) == 0) ||
-          dStrcasecmp(extension, "mis") == 0 || dStrstr(scriptName, "prefs.cs") != nullptr;
+   return (saveGame[0] && dStrcasecmp(extension, saveGame) == 0) ||
+          (saveGame2[0] && dStrcasecmp(extension, saveGame2) == 0) || dStrcasecmp(extension, "mis") == 0 ||
+          dStrstr(scriptName, "prefs.cs") != nullptr;
 }
 
 /// An open compiled file positioned behind its version word, or none when
