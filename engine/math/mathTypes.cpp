@@ -135,47 +135,19 @@ Point3F parseVector3F(const char* text)
 
 // ---- console types ---------------------------------------------------------
 
-ConsoleType(TypePoint2I, Point2I, "Point2I")
-ConsoleGetType(TypePoint2I) { return formatComponents(componentsOf<S32>(dptr), 2); }
-ConsoleSetType(TypePoint2I)
-{
-   setComponents(componentsOf<S32>(dptr), 2, argc, argv, "Point2I must be set as { x, y } or \"x y\"");
-}
+/// A type whose value is a run of count components, read and written as
+/// one text or as one argument per component; the class name is the type's.
+#define ComponentConsoleType(type, nativeType, component, count, message)                                            \
+   ConsoleType(type, nativeType, #nativeType)                                                                         \
+   ConsoleGetType(type) { return formatComponents(componentsOf<component>(dptr), count); }                          \
+   ConsoleSetType(type) { setComponents(componentsOf<component>(dptr), count, argc, argv, message); }
 
-ConsoleType(TypePoint2F, Point2F, "Point2F")
-ConsoleGetType(TypePoint2F) { return formatComponents(componentsOf<F32>(dptr), 2); }
-ConsoleSetType(TypePoint2F)
-{
-   setComponents(componentsOf<F32>(dptr), 2, argc, argv, "Point2F must be set as { x, y } or \"x y\"");
-}
-
-ConsoleType(TypePoint3F, Point3F, "Point3F")
-ConsoleGetType(TypePoint3F) { return formatComponents(componentsOf<F32>(dptr), 3); }
-ConsoleSetType(TypePoint3F)
-{
-   setComponents(componentsOf<F32>(dptr), 3, argc, argv, "Point3F must be set as { x, y, z } or \"x y z\"");
-}
-
-ConsoleType(TypePoint4F, Point4F, "Point4F")
-ConsoleGetType(TypePoint4F) { return formatComponents(componentsOf<F32>(dptr), 4); }
-ConsoleSetType(TypePoint4F)
-{
-   setComponents(componentsOf<F32>(dptr), 4, argc, argv, "Point4F must be set as { x, y, z, w } or \"x y z w\"");
-}
-
-ConsoleType(TypeRectI, RectI, "RectI")
-ConsoleGetType(TypeRectI) { return formatComponents(componentsOf<S32>(dptr), 4); }
-ConsoleSetType(TypeRectI)
-{
-   setComponents(componentsOf<S32>(dptr), 4, argc, argv, "RectI must be set as { x, y, w, h } or \"x y w h\"");
-}
-
-ConsoleType(TypeRectF, RectF, "RectF")
-ConsoleGetType(TypeRectF) { return formatComponents(componentsOf<F32>(dptr), 4); }
-ConsoleSetType(TypeRectF)
-{
-   setComponents(componentsOf<F32>(dptr), 4, argc, argv, "RectF must be set as { x, y, w, h } or \"x y w h\"");
-}
+ComponentConsoleType(TypePoint2I, Point2I, S32, 2, "Point2I must be set as { x, y } or \"x y\"")
+ComponentConsoleType(TypePoint2F, Point2F, F32, 2, "Point2F must be set as { x, y } or \"x y\"")
+ComponentConsoleType(TypePoint3F, Point3F, F32, 3, "Point3F must be set as { x, y, z } or \"x y z\"")
+ComponentConsoleType(TypePoint4F, Point4F, F32, 4, "Point4F must be set as { x, y, z, w } or \"x y z w\"")
+ComponentConsoleType(TypeRectI, RectI, S32, 4, "RectI must be set as { x, y, w, h } or \"x y w h\"")
+ComponentConsoleType(TypeRectF, RectF, F32, 4, "RectF must be set as { x, y, w, h } or \"x y w h\"")
 
 // The field is a whole matrix; the type's size is one element because only
 // column 3 is touched.

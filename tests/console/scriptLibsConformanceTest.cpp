@@ -3,19 +3,12 @@
 // scripts use them.
 #include "interpTestSupport.h"
 
+#include "core/langFileImage.h"
+
 namespace interpTest
 {
 namespace
 {
-/// A language file: each string as its length byte and Latin-1 bytes.
-std::string languageFile(std::initializer_list<std::string> strings)
-{
-   std::string bytes;
-   for (const std::string& s : strings)
-      bytes += char(s.size()) + s;
-   return bytes;
-}
-
 /// The fixture files the rows read, written once into the test user folder.
 class ScriptLibFixtures : public ::testing::Environment
 {
@@ -23,9 +16,9 @@ public:
    void SetUp() override
    {
       consoleTest::startConsole();
-      writeUserFile("lang/english.lng", languageFile({"Hello", "Goodbye", "Only English"}));
-      writeUserFile("lang/german.lng", languageFile({"Hallo", "Tsch\xFC\xDF"}));
-      writeUserFile("lang/french.lng", languageFile({"Bonjour"}));
+      writeUserFile("lang/english.lng", languageImage({"Hello", "Goodbye", "Only English"}));
+      writeUserFile("lang/german.lng", languageImage({"Hallo", "Tsch\xFC\xDF"}));
+      writeUserFile("lang/french.lng", languageImage({"Bonjour"}));
       writeUserFile("io/mixed.txt", "a\r\nb\rc\n\nd");
    }
 };

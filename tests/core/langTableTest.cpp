@@ -1,21 +1,13 @@
 // Language files and tables from engine code: reading, conversion to UTF-8,
 // loading and freeing, and finding a mod's table.
 #include "console/interpTestSupport.h"
+#include "core/langFileImage.h"
 #include "core/langTable.h"
 #include "core/memStream.h"
 #include "sim/simBase.h"
 
 namespace
 {
-/// A language file image: each string as its length byte and Latin-1 bytes.
-std::string languageImage(std::initializer_list<std::string> strings)
-{
-   std::string bytes;
-   for (const std::string& s : strings)
-      bytes += char(s.size()) + s;
-   return bytes;
-}
-
 void readImage(LangFile& language, const std::string& image)
 {
    MemStream stream(U32(image.size()), const_cast<char*>(image.data()), true, false);
