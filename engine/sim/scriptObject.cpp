@@ -79,6 +79,19 @@ void ScriptNamespaceChain::unlink()
       Namespace::invalidateTables();
 }
 
+void ScriptNamespaceChain::added(SimObject* object, const char* baseName, StringTableEntry className,
+                                 StringTableEntry superClassName)
+{
+   link(object, StringTable::insert(baseName), className, superClassName);
+   callScriptCallback(object, "onAdd");
+}
+
+void ScriptNamespaceChain::removing(SimObject* object)
+{
+   callScriptCallback(object, "onRemove");
+   unlink();
+}
+
 // ---- ScriptObject ------------------------------------------------------------------------
 
 ScriptObject::ScriptObject() : mClassName(StringTable::EmptyString), mSuperClassName(StringTable::EmptyString) {}
@@ -96,15 +109,13 @@ bool ScriptObject::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   mChain.link(this, StringTable::insert("ScriptObject"), mClassName, mSuperClassName);
-   callScriptCallback(this, "onAdd");
+   mChain.added(this, "ScriptObject", mClassName, mSuperClassName);
    return true;
 }
 
 void ScriptObject::onRemove()
 {
-   callScriptCallback(this, "onRemove");
-   mChain.unlink();
+   mChain.removing(this);
    Parent::onRemove();
 }
 
@@ -126,17 +137,15 @@ bool ScriptGroup::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   mChain.link(this, StringTable::insert("ScriptGroup"), mClassName, mSuperClassName);
-   callScriptCallback(this, "onAdd");
+   mChain.added(this, "ScriptGroup", mClassName, mSuperClassName);
    return true;
 }
 
 void ScriptGroup::onRemove()
 {
-   callScriptCallback(this, "onRemove");
-   // Undone like a script object's, so a later group may reuse the name with
-   // other classes.
-   mChain.unlink();
+   // The links are undone like a script object's, so a later group may reuse
+   // the name with other classes.
+   mChain.removing(this);
    Parent::onRemove();
 }
 

@@ -29,6 +29,10 @@ public:
              StringTableEntry superClassName);
    /// Drops the links made by link, innermost first.
    void unlink();
+   /// At registration: link, then the script callback onAdd(%id).
+   void added(SimObject* object, const char* baseName, StringTableEntry className, StringTableEntry superClassName);
+   /// At removal: the script callback onRemove(%id), then unlink.
+   void removing(SimObject* object);
 
 private:
    struct Link
