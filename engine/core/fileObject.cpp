@@ -35,8 +35,9 @@ bool FileObject::readMemory(const char* fileName)
    if (!stream)
       return false;
    const U32 size = stream->getStreamSize();
-   char* buffer = static_cast<char*>(dMalloc(size + 1));
-   const bool complete = size == 0 || stream->read(size, buffer);
+   // The contents and their terminator must fit the 32-bit size.
+   char* buffer = size < U32(-1) ? static_cast<char*>(dMalloc(size + 1)) : nullptr;
+   const bool complete = buffer && (size == 0 || stream->read(size, buffer));
    ResourceAccess::closeStream(stream);
    if (!complete)
    {

@@ -113,6 +113,14 @@ Matrix4F parseTransform(const char* text)
    return m;
 }
 
+/// "x y z" read with "%g %g %g"; missing components are 0.
+Point3F parseVector3F(const char* text)
+{
+   Point3F v;
+   scanComponents(text, &v.x, 3);
+   return v;
+}
+
 const char* formatVector(const Point3F& v) { return formatMathResult("%g %g %g", F64(v.x), F64(v.y), F64(v.z)); }
 } // namespace
 
@@ -124,13 +132,6 @@ const char* formatMathResult(const char* format, ...)
    dVsprintf(out, MathResultBufferSize, format, args);
    va_end(args);
    return out;
-}
-
-Point3F parseVector3F(const char* text)
-{
-   Point3F v;
-   scanComponents(text, &v.x, 3);
-   return v;
 }
 
 // ---- console types ---------------------------------------------------------

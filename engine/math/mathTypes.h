@@ -12,8 +12,6 @@
 
 #include "console/consoleTypes.h"
 
-class Point3F;
-
 DefineConsoleType(TypePoint2I)
 DefineConsoleType(TypePoint2F)
 DefineConsoleType(TypePoint3F)
@@ -30,5 +28,3 @@ constexpr U32 MathResultBufferSize = 256;
 
 /// The formatted text in a new console return buffer of MathResultBufferSize bytes (cut to fit).
 const char* formatMathResult(const char* format, ...) __attribute__((format(printf, 1, 2)));
-/// "x y z" read with "%g %g %g"; missing components are 0.
-Point3F parseVector3F(const char* text);
