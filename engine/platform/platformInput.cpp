@@ -8,6 +8,20 @@ InputEvent::InputEvent() : Event{InputEventType, sizeof(InputEvent)}, deviceInde
 {
 }
 
+InputEvent InputEvent::make(U16 deviceType, U32 deviceIndex, U16 objectType, U16 objectCode, U8 action, F32 value,
+                            U8 modifiers)
+{
+   InputEvent event;
+   event.deviceType = deviceType;
+   event.deviceIndex = deviceIndex;
+   event.objectType = objectType;
+   event.objectCode = objectCode;
+   event.action = action;
+   event.value = value;
+   event.modifiers = modifiers;
+   return event;
+}
+
 MouseMoveEvent::MouseMoveEvent() : Event{MouseMoveEventType, sizeof(MouseMoveEvent)}, xPos(0), yPos(0), modifiers(0),
    padding{0, 0, 0}
 {

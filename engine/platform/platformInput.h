@@ -174,6 +174,9 @@ struct InputEvent : Event
 
    /// A record with the header set and everything else 0.
    InputEvent();
+   /// A record of one happening (character 0).
+   static InputEvent make(U16 deviceType, U32 deviceIndex, U16 objectType, U16 objectCode, U8 action, F32 value,
+                          U8 modifiers);
 };
 
 /// Type 1: the cursor's window position.

@@ -137,16 +137,10 @@ U16 lookupCharacter(Display* display, ::KeyCode xKeyCode, unsigned int state)
    return n > 0 ? U16(U8(buffer[0])) : 0;
 }
 
+/// Keyboard and mouse records: device index 0.
 InputEvent makeEvent(U16 deviceType, U16 objectType, U16 objectCode, U8 action, F32 value, U8 modifiers)
 {
-   InputEvent event;
-   event.deviceType = deviceType;
-   event.objectType = objectType;
-   event.objectCode = objectCode;
-   event.action = action;
-   event.value = value;
-   event.modifiers = modifiers;
-   return event;
+   return InputEvent::make(deviceType, 0, objectType, objectCode, action, value, modifiers);
 }
 
 constexpr S32 MaxPeepEvents = 255;

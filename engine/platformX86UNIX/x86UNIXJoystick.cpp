@@ -157,16 +157,9 @@ void JoystickInputDevice::deactivate()
 
 void JoystickInputDevice::post(U16 objectType, U16 objectCode, U8 action, F32 value)
 {
-   InputEvent event;
-   event.deviceType = JoystickDeviceType;
-   event.deviceIndex = mJoystickNumber;
-   event.objectType = objectType;
-   event.objectCode = objectCode;
-   event.action = action;
-   event.value = value;
    UInputManager* manager = dynamic_cast<UInputManager*>(Input::getManager());
-   event.modifiers = manager ? manager->getModifiers() : 0;
-   postInputRecord(event);
+   postInputRecord(InputEvent::make(JoystickDeviceType, mJoystickNumber, objectType, objectCode, action, value,
+                                    manager ? manager->getModifiers() : 0));
 }
 
 std::vector<InputEvent> JoystickInputDevice::hatChange(U8 joystickNumber, U8 oldBits, U8 newBits, U8 modifiers)
@@ -175,15 +168,8 @@ std::vector<InputEvent> JoystickInputDevice::hatChange(U8 joystickNumber, U8 old
    if (oldBits == newBits)
       return events;
    auto add = [&](U16 code, bool press) {
-      InputEvent e;
-      e.deviceType = JoystickDeviceType;
-      e.deviceIndex = joystickNumber;
-      e.objectType = ObjectPov;
-      e.objectCode = code;
-      e.action = press ? ActionMake : ActionBreak;
-      e.value = press ? 1.0f : 0.0f;
-      e.modifiers = modifiers;
-      events.push_back(e);
+      events.push_back(InputEvent::make(JoystickDeviceType, joystickNumber, ObjectPov, code,
+                                        press ? ActionMake : ActionBreak, press ? 1.0f : 0.0f, modifiers));
    };
    const U8 cleared = oldBits & U8(~newBits);
    const U8 set = newBits & U8(~oldBits);

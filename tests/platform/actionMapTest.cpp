@@ -46,14 +46,7 @@ protected:
    }
    static InputEvent event(U16 deviceType, U16 code, U8 action, F32 value, U8 modifiers = 0, U16 objectType = ObjectKey)
    {
-      InputEvent e;
-      e.deviceType = deviceType;
-      e.objectCode = code;
-      e.objectType = objectType;
-      e.action = action;
-      e.value = value;
-      e.modifiers = modifiers;
-      return e;
+      return InputEvent::make(deviceType, 0, objectType, code, action, value, modifiers);
    }
    bool press(U16 code, U8 modifiers = 0)
    {
