@@ -222,11 +222,12 @@ bool executeFile(const char* fileName, bool noCalls, bool journal)
       gJournalDepth = gExecDepth;
    }
 
-   Con::expandScriptFilename(gExpandedName, sizeof(gExpandedName), fileName);
+   // A ".." that leads above the running script's folders names no file.
+   const bool expanded = Con::expandScriptFilename(gExpandedName, sizeof(gExpandedName), fileName);
    const char* lastDot = dStrrchr(gExpandedName, '.');
-   if (!lastDot)
+   if (!expanded || !lastDot)
    {
-      Con::errorf(ConsoleTypeScript, "exec: invalid script file name %s", gExpandedName);
+      Con::errorf(ConsoleTypeScript, "exec: invalid script file name %s", expanded ? gExpandedName : fileName);
       return false;
    }
    StringTableEntry scriptName = StringTable::insert(gExpandedName, false);
@@ -301,7 +302,11 @@ bool executeFile(const char* fileName, bool noCalls, bool journal)
 
 bool compileFile(const char* fileName)
 {
-   Con::expandScriptFilename(gExpandedName, sizeof(gExpandedName), fileName);
+   if (!Con::expandScriptFilename(gExpandedName, sizeof(gExpandedName), fileName))
+   {
+      Con::errorf(ConsoleTypeScript, "compile: invalid script file %s.", fileName);
+      return false;
+   }
    char codeFileName[CodeFileNameSize];
    makeCodeFileName(codeFileName, gExpandedName);
 

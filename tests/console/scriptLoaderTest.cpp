@@ -209,6 +209,15 @@ TEST_F(ScriptLoaderTest, NamesExpandAgainstTheRunningScript)
    EXPECT_NE(loaderLines(prints.lines()).find("from inner interp/rel/inner.cs"), std::string::npos);
 }
 
+TEST_F(ScriptLoaderTest, NameLeadingAboveTheRunningScriptFails)
+{
+   ASSERT_TRUE(writeUserFile("top.cs", "echo(\"[\" @ exec(\"../up.cs\") @ compile(\"../up.cs\") @ \"]\");"));
+   EXPECT_TRUE(Con::executeFile("top.cs"));
+   EXPECT_EQ(loaderLines(prints.lines()), "exec: Compiling top.cs\nexec: ***DSO*** Executing top.cs\n"
+                                          "exec: invalid script file name ../up.cs\ncompile: invalid script file ../up.cs.");
+   EXPECT_NE(prints.joined().find("[00]"), std::string::npos);
+}
+
 TEST_F(ScriptLoaderTest, CompiledFileInAnArchiveWinsOverNewerSource)
 {
    ASSERT_TRUE(writeUserFile("interp/arch/a.cs", SourceText));
