@@ -16,6 +16,19 @@ namespace
 {
 F64 argFloat(const char* text) { return std::strtod(text, nullptr); }
 
+/// A whole float as a 32-bit integer: out-of-range values saturate and NaN
+/// gives 0, since the plain conversion is undefined for them.
+S32 saturateToS32(F64 value)
+{
+   if (!(value == value))
+      return 0;
+   if (value >= 2147483647.0)
+      return S32_MAX;
+   if (value <= -2147483648.0)
+      return S32_MIN;
+   return S32(value);
+}
+
 /// Digits after the point that mFloatLength uses: 0 to 9, anything else 9.
 S32 fixedDigits(S32 digits) { return digits >= 0 && digits <= 9 ? digits : 9; }
 } // namespace
@@ -44,8 +57,8 @@ ConsoleFunction(mSolveQuartic, const char*, 6, 6, "")
                            F64(roots[3]));
 }
 
-ConsoleFunction(mFloor, S32, 2, 2, "") { return S32(std::floor(argFloat(argv[1]))); }
-ConsoleFunction(mCeil, S32, 2, 2, "") { return S32(std::ceil(argFloat(argv[1]))); }
+ConsoleFunction(mFloor, S32, 2, 2, "") { return saturateToS32(std::floor(argFloat(argv[1]))); }
+ConsoleFunction(mCeil, S32, 2, 2, "") { return saturateToS32(std::ceil(argFloat(argv[1]))); }
 
 ConsoleFunction(mFloatLength, const char*, 3, 3, "")
 {

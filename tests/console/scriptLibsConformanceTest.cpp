@@ -116,8 +116,10 @@ echo(mSolveQuadratic(0, 2, -4)); echo(mSolveCubic(1, -6, 11, -6)); echo(mSolveQu
     "2 1 2\n1 -1 0\n0 0 0\n1 2 0\n3 1 2 3\n4 1 2 3 4"},
    {"ScalarFunctions", R"(echo(mFloor(-1.5), " ", mCeil(-1.5), " ", mFloor("x"), " ", mAbs(-2.5), " ", mSqrt(16), " ", mPow(2, 10));
 echo(mFloatLength(3.14159, 2), " ", mFloatLength(3.14159, 12), " ", mFloatLength(2.5, 0), " ", mFloatLength(1, -3));
-echo(mRadToDeg(3.14159265), " ", mDegToRad(180), " ", mAsin(1), " ", mAcos(1), " ", mAtan(1, 0), " ", mSin(0), mCos(0));)",
-    "-2 -1 0 2.5 4 1024\n3.14 3.141590000 2 1.000000000\n180 3.14159 1.5708 0 1.5708 01"},
+echo(mRadToDeg(3.14159265), " ", mDegToRad(180), " ", mAsin(1), " ", mAcos(1), " ", mAtan(1, 0), " ", mSin(0), mCos(0));
+echo(mFloor(1e20), " ", mCeil(-1e20), " ", mFloor("nan"));)",
+    "-2 -1 0 2.5 4 1024\n3.14 3.141590000 2 1.000000000\n180 3.14159 1.5708 0 1.5708 01\n"
+    "2147483647 -2147483648 0"},
    {"RandomRanges", R"(%ok = 1; for (%i = 0; %i < 200; %i++) { %r = mRandom(5); %g = getRandom(5, 2); %h = getRandom(2, 5); %u = getRandom();
 if (%r < 0 || %r > 5 || %r != mFloor(%r) || %g < 2 || %g > 5 || %h < 2 || %h > 5 || %u < 0 || %u >= 1) %ok = 0;
 if (mRandom(3, 3) != 3) %ok = 0; }
