@@ -59,8 +59,10 @@ const ConformanceCase gLanguageRows[] = {
 echo(side(0) && side(1)); echo(side(1) || side(0)); echo(side(1) && side(2));)",
     "side 0\n0\nside 1\n1\nside 1\nside 2\n2"},
    // The text -1 parses to 4294967295 (zero-extended); a variable keeps -1.
-   {"IntegerWidths", R"(echo("-1" % 3); $w = -1; echo($w % 3); echo("-1" | 0);)",
-    "0\n-1\n-1"},
+   // Immediates are zero-extended too; a literal past 2147483647 reads as 2147483647.
+   {"IntegerWidths", R"(echo("-1" % 3); $w = -1; echo($w % 3); echo("-1" | 0);
+echo(0xFFFFFFFF | 0, " ", 0xFFFFFFFF % 3, " ", 99999999999 | 0); $h = 0xFFFFFFFF; echo($h % 3);)",
+    "0\n-1\n-1\n-1 0 2147483647\n-1"},
    {"ZeroAndOverflowGuards", R"($m = -1; echo(5 % 0, " ", (-1/0) % $m, " ", 1/0, " ", -1/0);)", "0 0 inf -inf"},
    {"FloatToIntegerIsDefined", R"(echo((0/0) | 0, " ", (1/0) | 0, " ", (-1/0) | 0, " ", 2.9 | 0, " ", -2.9 | 0);)",
     "0 -1 0 2 -2"},
