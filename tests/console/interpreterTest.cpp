@@ -149,3 +149,20 @@ TEST_F(InterpreterTest, RunModeOfTheScriptCompiler)
 }
 } // namespace
 } // namespace interpTest
+
+namespace interpTest
+{
+namespace
+{
+TEST_F(InterpreterTest, TraceLinesAreCutTo1023Characters)
+{
+   run("function confLong(%text) { return %text; }"
+       "$long = \"\"; for ($i = 0; $i < 150; $i++) $long = $long @ \"0123456789\";");
+   prints.clear();
+   Con::evaluate("trace(1); confLong($long); trace(0);");
+   ASSERT_EQ(prints.lines().size(), 4u);
+   EXPECT_EQ(prints.lines()[1].text, "Entering confLong(" + std::string(Con::getVariable("$long")).substr(0, 1023 - 18));
+   EXPECT_EQ(prints.lines()[2].text.size(), 1023u);
+}
+} // namespace
+} // namespace interpTest
