@@ -18,6 +18,7 @@
 #include "platform/platformWindow.h"
 #include "platformX86UNIX/platformX86UNIX.h"
 #include "platformX86UNIX/x86UNIXMessageBox.h"
+#include "platformX86UNIX/x86UNIXStdConsole.h"
 #include "platformX86UNIX/x86UNIXUtils.h"
 
 bool (*gInitShaderSystem)() = nullptr;
@@ -76,7 +77,7 @@ static S32 runAlert(const char* title, const char* message, const std::vector<XM
 {
    if (!x86UNIXState || !x86UNIXState->xDisplayAvailable)
    {
-      if (Con::isActive())
+      if (Con::isActive() && StdConsole::isEnabled())
          Con::printf("Alert: %s %s", title ? title : "", message ? message : "");
       else
       {

@@ -140,6 +140,7 @@ TEST_F(ActionMapTest, DeviceNames)
    }
    char name[16];
    EXPECT_FALSE(ActionMap::getDeviceName(7, 2, name));
+   EXPECT_TRUE(Sim::getActionMapGroup()->containsObject(map)) << "a registered map joins ActionMapGroup";
    EXPECT_EQ(prints.joined(), "ActionMap::getDeviceName: unknown device type specified, 7 (inst: 2)");
 }
 

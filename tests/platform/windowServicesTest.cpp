@@ -183,10 +183,24 @@ TEST_F(WindowServicesTest, DesktopResolutionIsZeroUntilAWindowIsOpen)
 TEST_F(WindowServicesTest, AlertsWithoutADisplayPrintTheirText)
 {
    platform.state.xDisplayAvailable = false;
+   testing::internal::CaptureStdout();
    Platform::showAlert("Error", "Network Error");
    EXPECT_FALSE(Platform::showAlertRetry("Assert", "retry?"));
    EXPECT_FALSE(Platform::showAlertOKCancel("Question", "ok?"));
-   EXPECT_EQ(prints.joined(), "Alert: Error Network Error\nAlert: Assert retry?\nAlert: Question ok?");
+   EXPECT_EQ(testing::internal::GetCapturedStdout(),
+             "Alert: Error Network Error\nAlert: Assert retry?\nAlert: Question ok?\n");
+   EXPECT_EQ(prints.joined(), "") << "the terminal console is not enabled";
+}
+
+TEST_F(WindowServicesTest, ClipboardWithoutAnyDisplay)
+{
+   const char* display = getenv("DISPLAY");
+   const std::string saved = display ? display : "";
+   unsetenv("DISPLAY");
+   EXPECT_TRUE(Platform::setClipboard("nowhere"));
+   EXPECT_STREQ(Platform::getClipboard(), "");
+   if (display)
+      setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(WindowServicesTest, SingleInstanceLockLivesUnderTmpdirWithMode0600)
@@ -323,5 +337,11 @@ TEST(CharSetNames, Table)
                                 "thai",    "easteurope", "russian",  "mac",        "baltic"};
    for (S32 i = 0; i < 19; ++i)
       EXPECT_STREQ(getCharSetName(i), names[i]);
+   // An unknown id is an engine error; when the program goes on the name is empty.
+   testing::internal::CaptureStdout();
+   EXPECT_STREQ(getCharSetName(19), "");
+   EXPECT_STREQ(getCharSetName(-1), "");
+   EXPECT_NE(testing::internal::GetCapturedStdout().find("getCharSetName - unknown charset! Update table in platformString!"),
+             std::string::npos);
 }
 } // namespace
