@@ -98,6 +98,22 @@ TEST_F(ConsoleDocTest, FunctionLinesComeFromUsageTextsAndMarkers)
                     ""}));
 }
 
+TEST_F(ConsoleDocTest, AnUnbalancedGroupStaysOpenIntoTheNextNamespace)
+{
+   Con::lookupNamespace("DocOpenA")->addGroupMarker("Opened", nullptr);
+   Con::linkNamespaces("DocOpenA", "DocOpenB");
+   Namespace* child = Con::lookupNamespace("DocOpenB");
+   child->addGroupMarker("Closing", nullptr);
+   Con::addCommand("DocOpenB", "inside", voidFn, "", 2, 2);
+   const Lines lines = dump("dumpConsoleClasses");
+   const Lines parentBlock = block(lines, "class  DocOpenA {");
+   ASSERT_EQ(parentBlock.size(), 7u);
+   EXPECT_EQ(parentBlock[3], "   /*! @name Opened");
+   EXPECT_EQ(block(lines, "class  DocOpenB : public DocOpenA {"),
+             (Lines{"class  DocOpenB : public DocOpenA {", "  public:", "   virtual void inside() {}", "   /// @}", "",
+                    "};", ""}));
+}
+
 TEST_F(ConsoleDocTest, ClassBlocksListFieldsParentsFirstAndStubs)
 {
    Con::linkNamespaces("ScriptObject", "DocStubOnly");
