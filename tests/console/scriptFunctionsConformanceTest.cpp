@@ -75,6 +75,11 @@ echo(ConfR1.who(), "[", ConfR2.who(), "]");)",
 new ScriptGroup(ConfSG) { class = ConfGroupClass; new ScriptObject(ConfMember); };
 echo(ConfSG.size(), " ", ConfMember.getGroup().getName());)",
     "1 ConfSG"},
+   {"ScriptClassLibraries", R"(new ScriptClass(ConfSword) { libraryName = "ConfWeapons"; };
+new ScriptClass(ConfBow) { libraryName = "ConfWeapons"; }; new ScriptClass(ConfLoose);
+echo(ConfSword.getGroup() == ConfBow.getGroup(), " ", ConfSword.getGroup().getInternalName(), " ",
+     ConfSword.getGroup().getGroup().getName(), " ", ConfLoose.getGroup().getName());)",
+    "1 ConfWeapons ScriptClassGroup ScriptClassGroup"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ScriptFunctions, ConformanceTest, ::testing::ValuesIn(gScriptFunctionRows),
