@@ -125,6 +125,11 @@ static void drawBox(Display* mDisplay, Window window, GC gc, XFontStruct* font, 
    XFlush(mDisplay);
 }
 
+static Bool isEventOf(Display*, XEvent* event, XPointer window)
+{
+   return event->xany.window == *reinterpret_cast<Window*>(window);
+}
+
 S32 XMessageBox::show(const char* title, const char* message, const std::vector<XMessageBoxButton>& buttons)
 {
    if (!mDisplay)
@@ -167,8 +172,9 @@ S32 XMessageBox::show(const char* title, const char* message, const std::vector<
    bool done = false;
    while (!done)
    {
+      // Only the box's own events: the game window's stay queued for SDL.
       XEvent event;
-      XNextEvent(mDisplay, &event);
+      XIfEvent(mDisplay, &event, isEventOf, reinterpret_cast<XPointer>(&window));
       switch (event.type)
       {
       case ButtonPress:

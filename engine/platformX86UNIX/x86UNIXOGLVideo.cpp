@@ -19,6 +19,7 @@
 #include "platformX86UNIX/platformX86UNIX.h"
 
 SDL_Surface* (*OpenGLDevice::smSetVideoMode)(int, int, int, Uint32) = SDL_SetVideoMode;
+void (*OpenGLDevice::smResetGLStacks)() = nullptr;
 
 // ---- mode rules -----------------------------------------------------------------------
 
@@ -221,6 +222,8 @@ bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen
       return false;
    printModeAttributes();
    Platform::initOpenGLExtensions();
+   if (smResetGLStacks)
+      smResetGLStacks();
 
    Con::printf("  > Clearing front and back buffers.");
    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -224,6 +224,34 @@ TEST_F(OpenGLWindowTest, SilentOwnerTimesOut)
 
 // ---- message box ---------------------------------------------------------------------------------
 
+/// Waits for the window with that title and runs the xdotool commands on it ("%W" is its id).
+std::thread driveWindow(const std::string& title, const std::string& actions)
+{
+   return std::thread([title, actions] {
+      std::string id;
+      for (int i = 0; i < 200 && id.empty(); ++i)
+      {
+         id = xvfbTest::commandOutput("xdotool search --name '^" + title + "$' 2>/dev/null | head -n 1");
+         if (id.empty())
+            usleep(50000);
+      }
+      std::string command = actions;
+      for (size_t at; (at = command.find("%W")) != std::string::npos;)
+         command.replace(at, 2, id);
+      usleep(200000); // let the box map and draw
+      xvfbTest::runCommand(command);
+   });
+}
+
+TEST_F(OpenGLWindowTest, AlertOverTheGameWindowUsesSdlsDisplay)
+{
+   std::thread driver = driveWindow("Quorl Over", "xdotool mousemove --window %W 185 51 click 1");
+   const bool ok = Platform::showAlertOKCancel("Quorl Over", "Network Error");
+   driver.join();
+   EXPECT_TRUE(ok);
+   EXPECT_EQ(call({"getRes"}), "800 600 32");
+}
+
 class MessageBoxDisplayTest : public consoleTest::ConsoleTest
 {
 protected:
@@ -232,31 +260,13 @@ protected:
       REQUIRE_XVFB();
       platform.state.xDisplayAvailable = true;
    }
-   /// Waits for the box with that title and runs the xdotool commands on it ("%W" is its id).
-   static std::thread driveBox(const std::string& title, const std::string& actions)
-   {
-      return std::thread([title, actions] {
-         std::string id;
-         for (int i = 0; i < 200 && id.empty(); ++i)
-         {
-            id = xvfbTest::commandOutput("xdotool search --name '^" + title + "$' 2>/dev/null | head -n 1");
-            if (id.empty())
-               usleep(50000);
-         }
-         std::string command = actions;
-         for (size_t at; (at = command.find("%W")) != std::string::npos;)
-            command.replace(at, 2, id);
-         usleep(200000); // let the box map and draw
-         xvfbTest::runCommand(command);
-      });
-   }
    PlatformStateScope platform;
 };
 
 // One line: a 450-pixel box; OK at x 155..215, Cancel at 235..295, both at y 40..62.
 TEST_F(MessageBoxDisplayTest, ClickingOKChoosesIt)
 {
-   std::thread driver = driveBox("Quorl OK", "xdotool mousemove --window %W 185 51 click 1");
+   std::thread driver = driveWindow("Quorl OK", "xdotool mousemove --window %W 185 51 click 1");
    const bool ok = Platform::showAlertOKCancel("Quorl OK", "Network Error");
    driver.join();
    EXPECT_TRUE(ok);
@@ -264,7 +274,7 @@ TEST_F(MessageBoxDisplayTest, ClickingOKChoosesIt)
 
 TEST_F(MessageBoxDisplayTest, ReleasingOutsideChoosesNothingThenCancel)
 {
-   std::thread driver = driveBox("Quorl Drag", "xdotool mousemove --window %W 185 51 mousedown 1 "
+   std::thread driver = driveWindow("Quorl Drag", "xdotool mousemove --window %W 185 51 mousedown 1 "
                                                "mousemove --window %W 20 5 mouseup 1 sleep 0.3 "
                                                "mousemove --window %W 265 51 click 1");
    const bool ok = Platform::showAlertOKCancel("Quorl Drag", "Network Error");
