@@ -85,6 +85,31 @@ TEST_F(InputDisplayTest, TypedKeysBecomeInputEvents)
       EXPECT_EQ(e[i].deviceType, KeyboardDeviceType);
    }
 }
+TEST_F(InputDisplayTest, HeldKeyRepeatsAfterHalfASecond)
+{
+   ASSERT_EQ(xvfbTest::runCommand("xdotool keydown w sleep 0.8 keyup w &"), 0);
+   std::vector<InputEvent> e;
+   for (int i = 0; i < 300; ++i)
+   {
+      Input::process();
+      e = window.game.inputEvents();
+      if (!e.empty() && e.back().action == ActionBreak)
+         break;
+      usleep(5000);
+   }
+   ASSERT_GE(e.size(), 3u);
+   EXPECT_EQ(e.front().action, ActionMake);
+   EXPECT_EQ(e.back().action, ActionBreak);
+   size_t repeats = 0;
+   for (size_t i = 1; i + 1 < e.size(); ++i)
+      if (e[i].action == ActionRepeat && e[i].objectCode == KEY_A + 22)
+         ++repeats;
+   EXPECT_EQ(repeats, e.size() - 2) << "only repeats between the make and the break";
+   // 0.8 s held: the first repeat after 0.5 s, then one every 30 ms.
+   EXPECT_GE(repeats, 3u);
+   EXPECT_LE(repeats, 15u);
+}
+
 std::vector<std::string> gBoundCalls;
 void boundFunction(SimObject*, S32, const char** argv) { gBoundCalls.push_back(std::string("jump ") + argv[1]); }
 

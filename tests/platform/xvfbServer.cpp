@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,10 +33,6 @@ bool displayNumberFree(int n)
    return stat(lock.c_str(), &info) != 0 && stat(socket.c_str(), &info) != 0;
 }
 
-struct Stopper
-{
-   ~Stopper() { stopServer(); }
-} gStopper;
 } // namespace
 
 bool startServer(std::string* why)
@@ -54,6 +51,9 @@ bool startServer(std::string* why)
    }
    if (pid == 0)
    {
+      // The server ends with the test program, after the program's own X
+      // connections are gone (stopping it earlier would break them).
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 1);
       dup2(devnull, 2);

@@ -1,6 +1,6 @@
 // A private X server for the tests that need a display: Xvfb on a free
 // display number with a 1280x1024x24 screen (Mesa's software OpenGL), started
-// once per test program and killed at its end. DISPLAY points at it.
+// once per test program; it ends when the program ends. DISPLAY points at it.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@ namespace xvfbTest
 {
 /// Starts the server unless it runs; false (with the reason) when it cannot.
 bool startServer(std::string* why);
+/// Stops the server at once (the program's X connections break).
 void stopServer();
 /// Runs a command line through /bin/sh with the test display; its exit status.
 int runCommand(const std::string& command);
