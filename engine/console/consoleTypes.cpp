@@ -53,17 +53,6 @@ namespace
 {
 constexpr U32 NumberBufferSize = 256;
 
-char* formatResult(U32 size, const char* format, ...) __attribute__((format(printf, 2, 3)));
-char* formatResult(U32 size, const char* format, ...)
-{
-   char* out = Con::getReturnBuffer(size);
-   va_list args;
-   va_start(args, format);
-   dVsprintf(out, size, format, args);
-   va_end(args);
-   return out;
-}
-
 /// Stores one text as an interned string, or prints message for other counts.
 void setInternedText(void* dptr, S32 argc, const char** argv, bool caseSensitive, const char* message)
 {
@@ -173,7 +162,7 @@ const char* objectNameOrId(SimObject* object)
    if (name && name[0])
       return name;
    const U32 id = Con::objectHooks().getId ? Con::objectHooks().getId(object) : 0;
-   return formatResult(NumberBufferSize, "%u", id);
+   return Con::getReturnBufferf(NumberBufferSize, "%u", id);
 }
 } // namespace
 
@@ -228,7 +217,7 @@ void ConsoleTypeTypeFilename::setData(void* dptr, S32 argc, const char** argv, E
 }
 
 ConsoleType(TypeS8, U8, "char")
-ConsoleGetType(TypeS8) { return formatResult(NumberBufferSize, "%d", *static_cast<U8*>(dptr)); }
+ConsoleGetType(TypeS8) { return Con::getReturnBufferf(NumberBufferSize, "%d", *static_cast<U8*>(dptr)); }
 ConsoleSetType(TypeS8)
 {
    if (argc == 1)
@@ -238,7 +227,7 @@ ConsoleSetType(TypeS8)
 }
 
 ConsoleType(TypeS32, S32, "int")
-ConsoleGetType(TypeS32) { return formatResult(NumberBufferSize, "%d", *static_cast<S32*>(dptr)); }
+ConsoleGetType(TypeS32) { return Con::getReturnBufferf(NumberBufferSize, "%d", *static_cast<S32*>(dptr)); }
 ConsoleSetType(TypeS32)
 {
    if (argc == 1)
@@ -259,7 +248,7 @@ ConsoleSetType(TypeS32Vector)
 }
 
 ConsoleType(TypeF32, F32, "float")
-ConsoleGetType(TypeF32) { return formatResult(NumberBufferSize, "%g", F64(*static_cast<F32*>(dptr))); }
+ConsoleGetType(TypeF32) { return Con::getReturnBufferf(NumberBufferSize, "%g", F64(*static_cast<F32*>(dptr))); }
 ConsoleSetType(TypeF32)
 {
    if (argc == 1)
@@ -339,7 +328,7 @@ ConsoleType(TypeColorF, F32[4], "ColorF")
 ConsoleGetType(TypeColorF)
 {
    const F32* c = static_cast<F32*>(dptr);
-   return formatResult(NumberBufferSize, "%g %g %g %g", F64(c[0]), F64(c[1]), F64(c[2]), F64(c[3]));
+   return Con::getReturnBufferf(NumberBufferSize, "%g %g %g %g", F64(c[0]), F64(c[1]), F64(c[2]), F64(c[3]));
 }
 ConsoleSetType(TypeColorF)
 {
@@ -351,7 +340,7 @@ ConsoleType(TypeColorI, U8[4], "ColorI")
 ConsoleGetType(TypeColorI)
 {
    const U8* c = static_cast<U8*>(dptr);
-   return formatResult(NumberBufferSize, "%d %d %d %d", c[0], c[1], c[2], c[3]);
+   return Con::getReturnBufferf(NumberBufferSize, "%d %d %d %d", c[0], c[1], c[2], c[3]);
 }
 ConsoleSetType(TypeColorI)
 {
@@ -363,7 +352,7 @@ ConsoleType(TypeColorHSV, F32[4], "ColorHSV")
 ConsoleGetType(TypeColorHSV)
 {
    const F32* c = static_cast<F32*>(dptr);
-   return formatResult(NumberBufferSize, "%g %g %g %g", F64(c[0]), F64(c[1]), F64(c[2]), F64(c[3]));
+   return Con::getReturnBufferf(NumberBufferSize, "%g %g %g %g", F64(c[0]), F64(c[1]), F64(c[2]), F64(c[3]));
 }
 ConsoleSetType(TypeColorHSV)
 {

@@ -178,6 +178,16 @@ char* getReturnBuffer(U32 size)
    return STR.argBuffer;
 }
 
+char* getReturnBufferf(U32 size, const char* format, ...)
+{
+   char* out = getReturnBuffer(size);
+   va_list args;
+   va_start(args, format);
+   dVsprintf(out, size, format, args);
+   va_end(args);
+   return out;
+}
+
 char* getArgBuffer(U32 size)
 {
    STR.ensureSize(STR.start + STR.functionOffset + size,

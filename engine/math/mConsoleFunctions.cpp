@@ -37,7 +37,7 @@ ConsoleFunction(mSolveQuadratic, const char*, 4, 4, "")
 {
    F32 roots[2] = {0, 0};
    const U32 count = solveQuadratic(F32(argFloat(argv[1])), F32(argFloat(argv[2])), F32(argFloat(argv[3])), roots);
-   return formatMathResult("%d %g %g", S32(count), F64(roots[0]), F64(roots[1]));
+   return Con::getReturnBufferf(MathResultBufferSize, "%d %g %g", S32(count), F64(roots[0]), F64(roots[1]));
 }
 
 ConsoleFunction(mSolveCubic, const char*, 5, 5, "")
@@ -45,7 +45,7 @@ ConsoleFunction(mSolveCubic, const char*, 5, 5, "")
    F32 roots[3] = {0, 0, 0};
    const U32 count = solveCubic(F32(argFloat(argv[1])), F32(argFloat(argv[2])), F32(argFloat(argv[3])),
                                 F32(argFloat(argv[4])), roots);
-   return formatMathResult("%d %g %g %g", S32(count), F64(roots[0]), F64(roots[1]), F64(roots[2]));
+   return Con::getReturnBufferf(MathResultBufferSize, "%d %g %g %g", S32(count), F64(roots[0]), F64(roots[1]), F64(roots[2]));
 }
 
 ConsoleFunction(mSolveQuartic, const char*, 6, 6, "")
@@ -53,7 +53,7 @@ ConsoleFunction(mSolveQuartic, const char*, 6, 6, "")
    F32 roots[4] = {0, 0, 0, 0};
    const U32 count = solveQuartic(F32(argFloat(argv[1])), F32(argFloat(argv[2])), F32(argFloat(argv[3])),
                                   F32(argFloat(argv[4])), F32(argFloat(argv[5])), roots);
-   return formatMathResult("%d %g %g %g %g", S32(count), F64(roots[0]), F64(roots[1]), F64(roots[2]),
+   return Con::getReturnBufferf(MathResultBufferSize, "%d %g %g %g %g", S32(count), F64(roots[0]), F64(roots[1]), F64(roots[2]),
                            F64(roots[3]));
 }
 

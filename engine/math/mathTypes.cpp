@@ -121,18 +121,9 @@ Point3F parseVector3F(const char* text)
    return v;
 }
 
-const char* formatVector(const Point3F& v) { return formatMathResult("%g %g %g", F64(v.x), F64(v.y), F64(v.z)); }
+const char* formatVector(const Point3F& v) { return Con::getReturnBufferf(MathResultBufferSize, "%g %g %g", F64(v.x), F64(v.y), F64(v.z)); }
 } // namespace
 
-const char* formatMathResult(const char* format, ...)
-{
-   char* out = Con::getReturnBuffer(MathResultBufferSize);
-   va_list args;
-   va_start(args, format);
-   dVsprintf(out, MathResultBufferSize, format, args);
-   va_end(args);
-   return out;
-}
 
 // ---- console types ---------------------------------------------------------
 
@@ -182,7 +173,7 @@ ConsoleType(TypeMatrixRotation, Matrix4F, "MatrixRotation")
 ConsoleGetType(TypeMatrixRotation)
 {
    const AngleAxisF rotation = rotationOf(*static_cast<Matrix4F*>(dptr));
-   return formatMathResult("%g %g %g %g", F64(rotation.axis.x), F64(rotation.axis.y), F64(rotation.axis.z),
+   return Con::getReturnBufferf(MathResultBufferSize, "%g %g %g %g", F64(rotation.axis.x), F64(rotation.axis.y), F64(rotation.axis.z),
                            rotation.angle * RadToDeg);
 }
 ConsoleSetType(TypeMatrixRotation)
@@ -228,7 +219,7 @@ ConsoleType(TypePlaneF, PlaneF, "PlaneF")
 ConsoleGetType(TypePlaneF)
 {
    const PlaneF& plane = *static_cast<PlaneF*>(dptr);
-   return formatMathResult("%g %g %g %g", F64(plane.d), F64(plane.x), F64(plane.y), F64(plane.z));
+   return Con::getReturnBufferf(MathResultBufferSize, "%g %g %g %g", F64(plane.d), F64(plane.x), F64(plane.y), F64(plane.z));
 }
 ConsoleSetType(TypePlaneF)
 {
@@ -289,7 +280,7 @@ ConsoleFunction(MatrixCreate, const char*, 3, 3, "")
    const Point3F position = parseVector3F(argv[1]);
    F32 rotation[4] = {0, 0, 0, 0};
    scanComponents(argv[2], rotation, 4);
-   return formatMathResult("%g %g %g %g %g %g %g", F64(position.x), F64(position.y), F64(position.z),
+   return Con::getReturnBufferf(MathResultBufferSize, "%g %g %g %g %g %g %g", F64(position.x), F64(position.y), F64(position.z),
                            F64(rotation[0]), F64(rotation[1]), F64(rotation[2]), rotation[3] * DegToRad);
 }
 
@@ -299,7 +290,7 @@ ConsoleFunction(MatrixCreateFromEuler, const char*, 2, 2, "")
    q.fromEuler(parseVector3F(argv[1]));
    AngleAxisF rotation;
    rotation.fromQuaternion(q);
-   return formatMathResult("0 0 0 %g %g %g %g", F64(rotation.axis.x), F64(rotation.axis.y), F64(rotation.axis.z),
+   return Con::getReturnBufferf(MathResultBufferSize, "0 0 0 %g %g %g %g", F64(rotation.axis.x), F64(rotation.axis.y), F64(rotation.axis.z),
                            F64(rotation.angle));
 }
 
@@ -309,7 +300,7 @@ ConsoleFunction(MatrixMultiply, const char*, 3, 3, "")
    MathRoutines::multiplyMatrices(parseTransform(argv[1]), parseTransform(argv[2]), product);
    const Point3F p = product.getPosition();
    const AngleAxisF rotation = rotationOf(product);
-   return formatMathResult("%g %g %g %g %g %g %g", F64(p.x), F64(p.y), F64(p.z), F64(rotation.axis.x),
+   return Con::getReturnBufferf(MathResultBufferSize, "%g %g %g %g %g %g %g", F64(p.x), F64(p.y), F64(p.z), F64(rotation.axis.x),
                            F64(rotation.axis.y), F64(rotation.axis.z), F64(rotation.angle));
 }
 

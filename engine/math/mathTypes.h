@@ -25,6 +25,3 @@ DefineConsoleType(TypePlaneF)
 
 /// Size of the console return buffer the math functions format into.
 constexpr U32 MathResultBufferSize = 256;
-
-/// The formatted text in a new console return buffer of MathResultBufferSize bytes (cut to fit).
-const char* formatMathResult(const char* format, ...) __attribute__((format(printf, 1, 2)));
