@@ -23,6 +23,8 @@
 class DemoGame : public GameInterface
 {
 public:
+   /// Start-up, the main loop and shutdown (game/gameMain.h); 0, or 1 after a fatal start-up failure.
+   S32 main(S32 argc, const char** argv) override;
    void textureKill() override;
    void textureResurrect() override;
    void refreshWindow() override;

@@ -1,0 +1,259 @@
+#include "game/startupServices.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/consoleObject.h"
+#include "console/consoleTypes.h"
+#include "core/resManager.h"
+#include "game/gameServices.h"
+#include "game/netConnection.h"
+#include "platform/platform.h"
+#include "platform/platformFile.h"
+#include "sim/simBase.h"
+#include "sim/simObject.h"
+#include "sim/simSet.h"
+
+AudioSettings gAudioSettings;
+U32 gNullAudioUpdates = 0;
+
+// ---- materials ---------------------------------------------------------------------
+
+/// The material property map: for now an empty object under its name.
+class MaterialPropertyMap : public SimObject
+{
+   typedef SimObject Parent;
+
+public:
+   DECLARE_CONOBJECT(MaterialPropertyMap);
+};
+
+IMPLEMENT_CONOBJECT(MaterialPropertyMap);
+
+namespace
+{
+// ---- the empty scene -----------------------------------------------------------------
+
+struct SceneGraph
+{
+   explicit SceneGraph(bool client) : isClient(client) {}
+   bool isClient;
+   DynamicArray<const void*> objects;
+
+   void addObjectToScene(const void* object) { objects.push_back(object); }
+   void removeObjectFromScene(const void* object)
+   {
+      for (U32 i = 0; i < objects.size(); i++)
+         if (objects[i] == object)
+         {
+            objects.erase(i);
+            return;
+         }
+   }
+};
+struct SceneRoot
+{
+};
+struct DecalManager
+{
+};
+struct EmptyTable
+{
+};
+
+struct DefaultScene
+{
+   SceneGraph* clientGraph = nullptr;
+   SceneGraph* serverGraph = nullptr;
+   SceneRoot* clientRoot = nullptr;
+   SceneRoot* serverRoot = nullptr;
+   DecalManager* decals = nullptr;
+   EmptyTable* lightTable = nullptr;
+   EmptyTable* pathManager = nullptr;
+   EmptyTable* particleTable = nullptr;
+} gScene;
+
+template <class T> void destroy(T*& pointer)
+{
+   delete pointer;
+   pointer = nullptr;
+}
+
+void doNothing() {}
+
+void createScene()
+{
+   gScene.clientGraph = new SceneGraph(true);
+   gScene.clientRoot = new SceneRoot;
+   gScene.clientGraph->addObjectToScene(gScene.clientRoot);
+   gScene.serverGraph = new SceneGraph(false);
+   gScene.serverRoot = new SceneRoot;
+   gScene.serverGraph->addObjectToScene(gScene.serverRoot);
+   gScene.decals = new DecalManager;
+   gScene.clientGraph->addObjectToScene(gScene.decals);
+}
+
+void destroyScene()
+{
+   if (gScene.clientGraph)
+   {
+      gScene.clientGraph->removeObjectFromScene(gScene.decals);
+      gScene.clientGraph->removeObjectFromScene(gScene.clientRoot);
+   }
+   if (gScene.serverGraph)
+      gScene.serverGraph->removeObjectFromScene(gScene.serverRoot);
+   destroy(gScene.clientRoot);
+   destroy(gScene.serverRoot);
+   destroy(gScene.clientGraph);
+   destroy(gScene.serverGraph);
+   destroy(gScene.decals);
+}
+
+void createLightManagerTable() { gScene.lightTable = new EmptyTable; }
+void createPathManager() { gScene.pathManager = new EmptyTable; }
+void createParticleTable() { gScene.particleTable = new EmptyTable; }
+void destroyParticleTable() { destroy(gScene.particleTable); }
+void destroyPathManager() { destroy(gScene.pathManager); }
+void destroyLightManagerTable() { destroy(gScene.lightTable); }
+
+// ---- resources -------------------------------------------------------------------------
+
+/// The file types the start-up registers, in registration (search) order.
+const char* const ResourceTypeExtensions[] = {".jpg", ".png", ".gif", ".dds", ".dbm",
+                                              ".bmp", ".bm8", ".fnt", ".dts", ".dml"};
+
+ResourceObj* createEmptyResource() { return new ResourceObj; }
+/// No reader exists yet for these types.
+bool refuseResource(ResourceObj*, Stream*) { return false; }
+
+void registerResourceTypes(ResourceMgr* manager)
+{
+   for (const char* extension : ResourceTypeExtensions)
+      manager->RegisterType(extension, createEmptyResource, refuseResource);
+}
+
+// ---- audio -----------------------------------------------------------------------------
+
+void nullAudioUpdate()
+{
+   if (!gAudioSettings.noAudio)
+      gNullAudioUpdates++;
+}
+
+void bindAudioSettings()
+{
+   Con::addVariable("quorl::noAudio", TypeBool, &gAudioSettings.noAudio);
+   Con::addVariable("quorl::audioLiveTuning", TypeBool, &gAudioSettings.liveTuning);
+   Con::addVariable("quorl::audioForceSoftware", TypeBool, &gAudioSettings.forceSoftware);
+   Con::addVariable("quorl::sigmaTelAudio", TypeBool, &gAudioSettings.sigmaTelAudio);
+   Con::addVariable("quorl::bigFatAudioBuffer", TypeBool, &gAudioSettings.bigFatAudioBuffer);
+   gameServices().updateAudio = nullAudioUpdate;
+}
+
+// ---- game-level variables ------------------------------------------------------------
+
+struct GameVariables
+{
+   F32 cameraFov = 90.0f;
+   F32 collisionBoxSize = 1.0f;
+   bool collisionTestPolytope = false;
+   bool logFileAccess = false;
+   F32 moves[6] = {};
+} gGameVariables;
+
+void gameInit()
+{
+   Con::addVariable("cameraFov", TypeF32, &gGameVariables.cameraFov);
+   Con::addVariable("Collision::boxSize", TypeF32, &gGameVariables.collisionBoxSize);
+   Con::addVariable("Collision::testPolytope", TypeBool, &gGameVariables.collisionTestPolytope);
+   Con::addVariable("quorl::logFileAccess", TypeBool, &gGameVariables.logFileAccess);
+   NetConnection::installFrameServices();
+}
+
+void bindMoveVariables()
+{
+   const char* const names[] = {"mvForwardAction", "mvBackwardAction", "mvUpAction",
+                                "mvDownAction",    "mvLeftAction",     "mvRightAction"};
+   for (U32 i = 0; i < sizeof(names) / sizeof(names[0]); i++)
+      Con::addVariable(names[i], TypeF32, &gGameVariables.moves[i]);
+}
+
+// ---- global objects ------------------------------------------------------------------
+
+void createGlobalActionMap()
+{
+   // Made by class name: the input maps register their class with the console.
+   SimObject* map = dynamic_cast<SimObject*>(AbstractClassRep::create("ActionMap"));
+   if (!map)
+      return;
+   if (!map->registerObject("GlobalActionMap"))
+   {
+      delete map;
+      return;
+   }
+   Sim::getActiveActionMapSet()->pushObject(map);
+}
+
+void createMaterialPropertyMap()
+{
+   MaterialPropertyMap* map = new MaterialPropertyMap;
+   if (!map->registerObject("MaterialPropertyMap"))
+   {
+      delete map;
+      return;
+   }
+   Sim::getRootGroup()->addObject(map);
+}
+
+// ---- the Flash cache -------------------------------------------------------------------
+
+void createFlashCache(const char* moviePath, const char* /*cacheFolder*/)
+{
+   // There is no movie player to read a movie with yet.
+   if (!Platform::isFile(moviePath))
+      std::printf("Can't get info about '%s'\n", moviePath);
+   else
+      std::printf("Can't create movie definition for '%s'\n", moviePath);
+   std::fflush(stdout);
+}
+
+StartupServices makeDefaults()
+{
+   StartupServices services;
+   services.createTextureManager = doNothing;
+   services.textureManagerShutdownHook = doNothing;
+   services.shutdownTextureManager = doNothing;
+   services.registerResourceTypes = registerResourceTypes;
+   services.initShapeStatics = doNothing;
+   services.destroyShapeStatics = doNothing;
+   services.bindAudioSettings = bindAudioSettings;
+   services.gameInit = gameInit;
+   services.initShapeViewer = doNothing;
+   services.bindMoveVariables = bindMoveVariables;
+   services.createGlobalActionMap = createGlobalActionMap;
+   services.createMaterialPropertyMap = createMaterialPropertyMap;
+   services.createScene = createScene;
+   services.destroyScene = destroyScene;
+   services.createLightManagerTable = createLightManagerTable;
+   services.createPathManager = createPathManager;
+   services.createParticleTable = createParticleTable;
+   services.destroyParticleTable = destroyParticleTable;
+   services.destroyPathManager = destroyPathManager;
+   services.destroyLightManagerTable = destroyLightManagerTable;
+   services.createFlashCache = createFlashCache;
+   return services;
+}
+
+StartupServices gStartupServices = makeDefaults();
+} // namespace
+
+StartupServices& startupServices() { return gStartupServices; }
+
+void resetStartupServices() { gStartupServices = makeDefaults(); }
+
+bool defaultSceneExists()
+{
+   return gScene.clientGraph && gScene.serverGraph && gScene.clientRoot && gScene.serverRoot && gScene.decals;
+}
+
+bool defaultRenderingTablesExist() { return gScene.lightTable && gScene.pathManager && gScene.particleTable; }

@@ -1,0 +1,79 @@
+// What the program's start-up and shutdown call in the subsystems around the
+// application frame: textures and resource types, shapes, audio settings,
+// the game-level variables, the shape viewer, input maps, materials, the
+// scene, lights, paths, particles and the Flash cache writer.
+//
+// Like the frame's table (game/gameServices.h) this is a table of plain
+// function pointers. Each starts filled with the least that the program
+// needs until its subsystem exists: the scene graphs, scene roots, decal
+// manager, light table, path manager and particle table are empty objects,
+// the audio layer is a null layer whose update only honours
+// "quorl::noAudio", and the resource types are registered with readers that
+// refuse every file. A subsystem replaces its entries when it arrives; tests
+// replace them to record the order of the calls.
+#pragma once
+
+#include "platform/types.h"
+
+class ResourceMgr;
+
+struct StartupServices
+{
+   // ---- library start-up and shutdown (DemoGame::main, shutdownLibraries) ----
+   void (*createTextureManager)();
+   void (*textureManagerShutdownHook)();
+   void (*shutdownTextureManager)();
+   /// The ten file types of bitmaps, fonts, shapes and material lists, in order.
+   void (*registerResourceTypes)(ResourceMgr* manager);
+   void (*initShapeStatics)();
+   void (*destroyShapeStatics)();
+
+   // ---- game initialisation and shutdown (initGame, shutdownGame) -------------
+   /// Binds the "quorl::" audio settings and installs the per-frame audio update.
+   void (*bindAudioSettings)();
+   /// GameInit: "cameraFov", the collision debug switches, the log switches, the physics world.
+   void (*gameInit)();
+   void (*initShapeViewer)();
+   /// "mvForwardAction" and the other move variables.
+   void (*bindMoveVariables)();
+   /// Registers "GlobalActionMap" and pushes it onto the active action maps.
+   void (*createGlobalActionMap)();
+   /// Registers "MaterialPropertyMap" in the root group.
+   void (*createMaterialPropertyMap)();
+   /// Client and server scene graphs with their roots, and the decal manager.
+   void (*createScene)();
+   void (*destroyScene)();
+   void (*createLightManagerTable)();
+   void (*createPathManager)();
+   void (*createParticleTable)();
+   void (*destroyParticleTable)();
+   void (*destroyPathManager)();
+   void (*destroyLightManagerTable)();
+
+   // ---- "-createCache" ---------------------------------------------------------
+   /// GuiFlash::createCache: writes moviePath + ".csh"; the cache folder is not used.
+   void (*createFlashCache)(const char* moviePath, const char* cacheFolder);
+};
+
+/// The program's one table; starts with the defaults described above.
+StartupServices& startupServices();
+/// Puts the defaults back.
+void resetStartupServices();
+
+/// Whether the default scene objects (graphs, roots, decal manager) exist.
+bool defaultSceneExists();
+/// Whether the default light table, path manager and particle table exist.
+bool defaultRenderingTablesExist();
+
+/// The audio settings the null audio layer keeps.
+struct AudioSettings
+{
+   bool noAudio = false;
+   bool liveTuning = false;
+   bool forceSoftware = false;
+   bool sigmaTelAudio = false;
+   bool bigFatAudioBuffer = false;
+};
+extern AudioSettings gAudioSettings;
+/// The null audio layer's updates so far that "quorl::noAudio" let through.
+extern U32 gNullAudioUpdates;

@@ -1,0 +1,240 @@
+// The Linux platform start-up and clean-up, the switch walk of the program's
+// entry, the signal handlers and the scripts' quit request.
+#include "platformX86UNIX/x86UNIXMain.h"
+
+#include <SDL/SDL.h>
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "platform/platform.h"
+#include "platform/platformAlerts.h"
+#include "platform/platformAssert.h"
+#include "platform/platformInput.h"
+#include "platform/platformRedBook.h"
+#include "platform/platformVideo.h"
+#include "platform/platformWindow.h"
+#include "platformX86UNIX/platformX86UNIX.h"
+#include "platformX86UNIX/x86UNIXOGLVideo.h"
+#include "platformX86UNIX/x86UNIXStdConsole.h"
+#include "platformX86UNIX/x86UNIXUtils.h"
+
+namespace
+{
+/// The most a dedicated server's 1 ms sleep may take for "-dsleep" to be turned on.
+constexpr U32 MaxDedicatedSleepLatencyMs = 9;
+constexpr U32 SleepProbeCount = 10;
+
+char* copyArgument(const char* text)
+{
+   const U32 size = dStrlen(text) + 1;
+   char* copy = static_cast<char*>(dMalloc(size));
+   dMemcpy(copy, text, size);
+   return copy;
+}
+
+/// SDL's video, its X display, and the desktop; a failure ends the process.
+void initSDLVideo()
+{
+   // The name alone removes an inherited value.
+   putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS"));
+   putenv(const_cast<char*>("SDL_VIDEO_CENTERED=1"));
+   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+   if (started)
+      atexit(SDL_Quit);
+   if (!started || !x86UNIXReadDisplayFromSDL())
+   {
+      char message[1024];
+      dStrcpyBounded(message, sizeof(message), "Unable to initialize SDL.");
+      const char* error = SDL_GetError();
+      if (error && error[0])
+         dStrcatl(message, sizeof(message), "  (Error: ", error, ")", nullptr);
+      Platform::showAlert("Error", message);
+      Platform::terminate(1, 0);
+      return;
+   }
+   // The clipboard answers other programs through SDL's window-manager events.
+   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void initDevicesAndVideo(const PlatformState& state)
+{
+   Input::init();
+   if (state.cdAudio)
+      RedBook::init();
+   Con::printf("Video Init:");
+   Video::init();
+   const bool detected = Video::installDevice(OpenGLDevice::create());
+   Con::printf(detected ? "   OpenGL display device detected." : "   OpenGL display device not detected.");
+   Con::printf(" ");
+}
+
+void probeDedicatedSleep(PlatformState& state)
+{
+   const U32 latency = x86UNIX::measureSleepLatency();
+   Con::printf("Sleep latency: %ums", latency);
+   dPrintf("Sleep latency: %ums\n", latency);
+   if (!state.dedicatedSleep && latency <= MaxDedicatedSleepLatencyMs)
+   {
+      const char* message = "Sleep latency ok, enabling dsleep for lower cpu utilization";
+      Con::printf("%s", message);
+      dPrintf("%s\n", message);
+      state.dedicatedSleep = true;
+   }
+   dFflushStdout();
+}
+} // namespace
+
+// ---- the switch walk -----------------------------------------------------------
+
+void x86UNIX::setExecutablePath(PlatformState& state, const char* argv0)
+{
+   dStrcpyBounded(state.exePath, sizeof(state.exePath), argv0 ? argv0 : "");
+   char copy[2048];
+   dStrcpyBounded(copy, sizeof(copy), state.exePath);
+   const char* slash = dStrrchr(copy, '/');
+   dStrcpyBounded(state.exeName, sizeof(state.exeName), slash ? slash + 1 : copy);
+}
+
+S32 x86UNIX::readSwitches(S32 argc, const char* const* argv, PlatformState& state, ArgumentList& forwarded)
+{
+   bool dedicated = false;
+   for (S32 i = 0; i < argc; i++)
+   {
+      const char* arg = argv[i];
+      if (dStrcmp(arg, "-cdaudio") == 0)
+         state.cdAudio = true;
+      else if (dStrcmp(arg, "-dsleep") == 0)
+         state.dedicatedSleep = true;
+      else if (dStrcmp(arg, "-nohomedir") == 0)
+         continue;
+      else if (dStrcmp(arg, "-chdir") == 0)
+      {
+         if (i + 1 >= argc)
+         {
+            dPrintf("Follow -chdir option with the desired working directory.\n");
+            dFflushStdout();
+            return 1;
+         }
+         const char* directory = argv[++i];
+         if (chdir(directory) != 0)
+         {
+            dPrintf("Unable to chdir to %s: %s\n", directory, strerror(errno));
+            dFflushStdout();
+            return 1;
+         }
+      }
+      else
+      {
+         // "-dedicated" is noted and still forwarded: the scripts read it too.
+         if (dStrcmp(arg, "-dedicated") == 0)
+            dedicated = true;
+         forwarded.push_back(copyArgument(arg));
+      }
+   }
+   state.dedicated = dedicated;
+   return 0;
+}
+
+void x86UNIX::freeArguments(ArgumentList& arguments)
+{
+   for (char* copy : arguments)
+      dFree(copy);
+   arguments.clear();
+}
+
+U32 x86UNIX::measureSleepLatency()
+{
+   U32 total = 0;
+   for (U32 i = 0; i < SleepProbeCount; i++)
+   {
+      const U32 before = Platform::getRealMilliseconds();
+      const timespec oneMs = {0, 1000000};
+      nanosleep(&oneMs, nullptr);
+      total += Platform::getRealMilliseconds() - before;
+   }
+   return total / SleepProbeCount;
+}
+
+// ---- start-up and clean-up ---------------------------------------------------------
+
+void PlatformInit()
+{
+   Con::setVariable("$platform", "x86UNIX");
+   Con::setVariable("$platformUnixType", "Linux");
+   StdConsole::create();
+   PlatformState* state = x86UNIXState;
+   if (!state)
+      return;
+   if (state->dedicated)
+   {
+      probeDedicatedSleep(*state);
+      return;
+   }
+   initSDLVideo();
+   initDevicesAndVideo(*state);
+}
+
+void Platform::cleanup(bool minimal)
+{
+   if (!minimal)
+   {
+      Video::destroy();
+      Input::destroy();
+   }
+   StdConsole::destroy();
+   SDL_Quit();
+   getProcessLock().release();
+}
+
+void Platform::shutdown() { cleanup(false); }
+
+// ---- signals and quitting ------------------------------------------------------------
+
+void Platform::installSignalHandlers()
+{
+   signal(SIGTTIN, SIG_IGN);
+   signal(SIGTTOU, SIG_IGN);
+   signal(SIGCHLD, SIG_IGN);
+   signal(SIGSEGV, handleSignal);
+   signal(SIGTRAP, handleSignal);
+}
+
+void Platform::handleSignal(int sig)
+{
+   if (sig == SIGSEGV || sig == SIGTRAP)
+   {
+      signal(SIGSEGV, SIG_DFL);
+      signal(SIGTRAP, SIG_DFL);
+      terminate(-sig, sig);
+      return;
+   }
+   signal(sig, SIG_DFL);
+   dPrintf("Unknown signal caught by SignalHandler: %d\n", sig);
+   dFflushStdout();
+   terminate(1, 0);
+}
+
+void Platform::postQuitMessage(S32 code)
+{
+   if (!x86UNIXState || !x86UNIXState->windowOpen)
+   {
+      exitProcess(code);
+      return;
+   }
+   if (code != 0)
+   {
+      Con::errorf("Nonzero exit code: %d, triggering SIGSEGV for core dump", code);
+      kill(getpid(), SIGSEGV);
+      return;
+   }
+   SDL_Event quit;
+   quit.type = SDL_QUIT;
+   SDL_PushEvent(&quit);
+}

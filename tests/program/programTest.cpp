@@ -1,0 +1,259 @@
+// The built program end to end: its switches, the start-up script, the
+// "-createCache" mode, fatal start-up failures, yield, journals and the
+// terminal console.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "programRunner.h"
+
+using namespace programTest;
+
+namespace
+{
+const std::string Program = QUORL_EP1_PATH;
+
+/// Shows the forwarded arguments and quits at once.
+const char* const ArgumentScript = R"(
+enableWinConsole(true);
+echo("argc=" @ $Game::argc);
+for ($i = 1; $i < $Game::argc; $i++)
+   echo("argv" @ $i @ "=" @ $Game::argv[$i]);
+function onExit() { echo("onExit ran"); }
+quit();
+)";
+
+/// The console lines that start with prefix.
+std::vector<std::string> linesWith(const std::string& output, const std::string& prefix)
+{
+   std::vector<std::string> found;
+   for (const std::string& line : consoleLines(output))
+      if (line.rfind(prefix, 0) == 0)
+         found.push_back(line);
+   return found;
+}
+
+bool hasLine(const std::string& output, const std::string& text)
+{
+   const std::vector<std::string> lines = consoleLines(output);
+   return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+std::vector<std::string> argvLines(const std::vector<std::string>& forwarded)
+{
+   std::vector<std::string> lines;
+   for (size_t i = 0; i < forwarded.size(); i++)
+      lines.push_back("argv" + std::to_string(i + 1) + "=" + forwarded[i]);
+   return lines;
+}
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+   std::string dir = makeTempDir();
+};
+} // namespace
+
+// ---- switches --------------------------------------------------------------------------
+
+struct SwitchCase
+{
+   const char* what;
+   std::vector<std::string> args;
+   std::vector<std::string> forwarded;
+};
+
+TEST_F(ProgramTest, SwitchesAreConsumedOrForwarded)
+{
+   const SwitchCase cases[] = {
+      {"dedicated alone", {"-dedicated"}, {"-dedicated"}},
+      {"platform switches are consumed",
+       {"-cdaudio", "-dsleep", "-nohomedir", "-dedicated", "level1"},
+       {"-dedicated", "level1"}},
+      {"switch names are case-sensitive", {"-DSLEEP", "-Nohomedir", "-dedicated"}, {"-DSLEEP", "-Nohomedir", "-dedicated"}},
+      {"createCache counts only first", {"-dedicated", "-createCache", "x.swf"}, {"-dedicated", "-createCache", "x.swf"}},
+      {"empty and spaced arguments", {"-dedicated", "", "two words"}, {"-dedicated", "", "two words"}},
+   };
+   writeMainScript(dir, ArgumentScript);
+   for (const SwitchCase& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      const RunResult result = run(Program, c.args, dir);
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_EQ(linesWith(result.output, "argc="),
+                std::vector<std::string>{"argc=" + std::to_string(c.forwarded.size() + 1)});
+      EXPECT_EQ(linesWith(result.output, "argv"), argvLines(c.forwarded)) << result.output;
+      EXPECT_TRUE(hasLine(result.output, "onExit ran")) << result.output;
+   }
+}
+
+TEST_F(ProgramTest, ChdirEntersTheDirectoryAndIsNotForwarded)
+{
+   const std::string sub = dir + "/content";
+   ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+   writeMainScript(sub, ArgumentScript);
+   const RunResult result = run(Program, {"-chdir", "content", "-dedicated"}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_EQ(linesWith(result.output, "argv"), argvLines({"-dedicated"})) << result.output;
+}
+
+TEST_F(ProgramTest, ChdirErrorsEndWithStatusOne)
+{
+   struct ChdirCase
+   {
+      std::vector<std::string> args;
+      std::string output;
+   };
+   const ChdirCase cases[] = {
+      {{"-dedicated", "-chdir"}, "Follow -chdir option with the desired working directory.\n"},
+      {{"-chdir", dir + "/missing", "-dedicated"},
+       "Unable to chdir to " + dir + "/missing: No such file or directory\n"},
+   };
+   writeMainScript(dir, ArgumentScript);
+   for (const ChdirCase& c : cases)
+   {
+      const RunResult result = run(Program, c.args, dir);
+      EXPECT_EQ(result.status, 1);
+      // Nothing else started: the message is all there is.
+      EXPECT_EQ(result.output, c.output);
+   }
+}
+
+// ---- start-up and shutdown ---------------------------------------------------------------
+
+TEST_F(ProgramTest, TheDemoContentRunsItsScheduledCallsAndQuits)
+{
+   const RunResult result = run(Program, {"-dedicated"}, GAME_CONTENT_DIR);
+   EXPECT_EQ(result.status, 0) << result.output;
+   const std::vector<std::string> demo = linesWith(result.output, "Demo: ");
+   const std::vector<std::string> expected = {
+      "Demo: 2 arguments",         "Demo: argument 0: " + Program, "Demo: argument 1: -dedicated",
+      "Demo: scheduled call 1",    "Demo: scheduled call 2",       "Demo: scheduled call 3",
+      "Demo: onExit",
+   };
+   EXPECT_EQ(demo, expected) << result.output;
+   EXPECT_EQ(linesWith(result.output, "Sleep latency: ").size(), 1u) << result.output;
+}
+
+TEST_F(ProgramTest, StartUpSeesTheGameVariablesAndTypeMasks)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("timeScale=" @ $timeScale @ " timeAdvance=" @ $timeAdvance @ " frameSkip=" @ $frameSkip);
+echo("player=" @ $TypeMasks::PlayerObjectType @ " interiorMap=" @ $TypeMasks::InteriorMapObjectType);
+echo("platform=" @ $platform @ " " @ $platformUnixType);
+echo("maps=" @ isObject(GlobalActionMap) @ isObject(MaterialPropertyMap));
+echo("exe=" @ getExecutableName());
+quit();
+)");
+   const RunResult result = run(Program, {"-dedicated"}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "timeScale=1 timeAdvance=0 frameSkip=0")) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "player=16384 interiorMap=256")) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "platform=x86UNIX Linux")) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "exe=quorl_ep1")) << result.output;
+   EXPECT_EQ(linesWith(result.output, "maps=").size(), 1u);
+}
+
+TEST_F(ProgramTest, AMissingStartUpScriptEndsWithAFailureStatus)
+{
+   const RunResult result = run(Program, {"-dedicated"}, dir);
+   EXPECT_EQ(result.status, 1) << result.output;
+}
+
+TEST_F(ProgramTest, ADamagedStartUpScriptEndsWithAFailureStatus)
+{
+   writeFile(dir + "/main.cs.dso", std::string("\x24\0\0\0garbage", 11));
+   const RunResult result = run(Program, {"-dedicated"}, dir);
+   EXPECT_EQ(result.status, 1) << result.output;
+}
+
+TEST_F(ProgramTest, CreateCacheWalksTheMoviesInsteadOfTheGame)
+{
+   writeMainScript(dir, ArgumentScript);
+   writeFile(dir + "/intro.swf", "FWS");
+   // "-dedicated" keeps SDL out of the platform start-up; the walk ignores it.
+   const RunResult result =
+      run(Program, {"-CREATECACHE", "-dedicated", "-SwfPath", dir, "intro.swf", "missing.swf"}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "Can't create movie definition for '" + dir + "/intro.swf'")) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "Can't get info about '" + dir + "/missing.swf'")) << result.output;
+   EXPECT_TRUE(linesWith(result.output, "argc=").empty()) << "the game must not start";
+}
+
+// ---- yield, journals, the terminal ------------------------------------------------------------
+
+TEST_F(ProgramTest, YieldRunsTheCallLaterWithItsArgumentsAsData)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+function later(%a, %b) { echo("later [" @ %a @ "] [" @ %b @ "]"); quit(); }
+function injected() { echo("INJECTED"); }
+yield("later", "x\");injected();echo(\"", "a\\b");
+echo("after yield");
+)");
+   const RunResult result = run(Program, {"-dedicated"}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   const std::vector<std::string> lines = linesWith(result.output, "");
+   const auto after = std::find(lines.begin(), lines.end(), "after yield");
+   const auto later = std::find(lines.begin(), lines.end(), "later [x\");injected();echo(\"] [a\\b]");
+   EXPECT_NE(after, lines.end()) << result.output;
+   EXPECT_NE(later, lines.end()) << result.output;
+   EXPECT_LT(after, later);
+   EXPECT_FALSE(hasLine(result.output, "INJECTED"));
+}
+
+TEST_F(ProgramTest, ARecordedJournalReplaysToTheSameOutput)
+{
+   // Each step runs one main-loop pass after the previous one (yield), so
+   // the simulation times it prints follow the real frame times: only a
+   // replay repeats them. The random numbers come from seeds the journal keeps.
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+if ($Game::argv2 $= "record")
+   saveJournal("run.jrn");
+else
+   playJournal("run.jrn", true);
+function step(%n)
+{
+   echo("step " @ %n @ " at " @ getSimTime() @ " real frames " @ $fps::real);
+   if (%n < 8)
+      yield("step", %n + 1);
+   else
+      quit();
+}
+function onExit() { echo("exit at " @ getSimTime()); }
+yield("step", 1);
+)");
+   const RunResult recorded = run(Program, {"-dedicated", "record"}, dir);
+   ASSERT_EQ(recorded.status, 0) << recorded.output;
+   const RunResult replayed = run(Program, {"-dedicated", "play"}, dir);
+   ASSERT_EQ(replayed.status, 0) << replayed.output;
+   const std::vector<std::string> steps = linesWith(recorded.output, "step ");
+   ASSERT_EQ(steps.size(), 8u) << recorded.output;
+   EXPECT_EQ(linesWith(replayed.output, "step "), steps) << replayed.output;
+   EXPECT_EQ(linesWith(replayed.output, "exit at "), linesWith(recorded.output, "exit at "));
+}
+
+TEST_F(ProgramTest, ALineTypedIntoTheTerminalIsEvaluated)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+function waitForInput(%n)
+{
+   if ($typed !$= "" || %n > 200)
+      quit();
+   else
+      schedule(50, 0, waitForInput, %n + 1);
+}
+echo("ready for input");
+schedule(50, 0, waitForInput, 0);
+)");
+   const RunResult result =
+      runInTerminal(Program, {"-dedicated"}, dir, "ready for input", "$typed = 6 * 7; echo(\"typed \" @ $typed);\n");
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "typed 42")) << result.output;
+}
