@@ -1,0 +1,395 @@
+#include "console/scriptScanner.h"
+
+#include <cstdlib>
+
+#include "console/compiler.h"
+#include "console/console.h"
+#include "core/stringTable.h"
+#include "platform/platform.h"
+
+namespace
+{
+/// Most bytes one refill takes from the text.
+constexpr U32 RefillLimit = 8192;
+
+const TextRule gTokenRules[] = {
+#define CS_TOKEN_RULE(name, text) {text, name},
+   CS_TOKENS(CS_TOKEN_RULE)
+#undef CS_TOKEN_RULE
+};
+
+const TextRule gConcatWords[] = {{"NL", '\n'}, {"TAB", '\t'}, {"SPC", ' '}};
+
+bool isLetter(U8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isDigit(U8 c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(U8 c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isNameChar(U8 c) { return isLetter(c) || isDigit(c); }
+bool isBlank(U8 c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool isCommentChar(U8 c) { return c && !isScanLineEnd(c); }
+
+/// The rows of the token table, in their order of precedence on a tie.
+enum Row
+{
+   RowBlank = 1,
+   RowComment,
+   RowReturn,
+   RowLineFeed,
+   RowString,
+   RowTaggedString,
+   RowOperator,
+   RowConcatWord,
+   RowConcat,
+   RowBlockComment,
+   RowSingleChar,
+   RowKeyword,
+   RowBool,
+   RowVariable,
+   RowName,
+   RowHex,
+   RowInteger,
+   RowFloat,
+   RowIllegalVariable,
+   RowIllegal,
+};
+
+/// The token rules over one text; each match returns the length it matches at p (0: none).
+class Matcher
+{
+public:
+   Matcher(ScanText& scan, const ScanRules& rules) : s(scan), r(rules) {}
+
+   U8 at(U32 i) { return s.byteAt(i); }
+
+   bool matchesText(U32 p, const char* word)
+   {
+      for (U32 i = 0; word[i]; i++)
+         if (at(p + i) != U8(word[i]))
+            return false;
+      return true;
+   }
+
+   U32 matchRun(U32 p, bool (*member)(U8))
+   {
+      U32 n = 0;
+      while (member(at(p + n)))
+         n++;
+      return n;
+   }
+
+   /// Longest text of the rules matching at p; its kind in *kind.
+   U32 matchTextRules(U32 p, TextRules rules, S32* kind)
+   {
+      U32 best = 0;
+      const U8 first = at(p);
+      for (U32 i = 0; i < rules.count; i++)
+      {
+         const TextRule& rule = rules.rows[i];
+         if (U8(rule.text[0]) != first)
+            continue;
+         const U32 n = U32(dStrlen(rule.text));
+         if (n > best && matchesText(p, rule.text))
+         {
+            best = n;
+            *kind = rule.kind;
+         }
+      }
+      return best;
+   }
+
+   U32 matchLineComment(U32 p)
+   {
+      if (matchesText(p, "//"))
+         return 2 + matchRun(p + 2, isCommentChar);
+      if (r.remComments && matchesText(p, "rem") && (at(p + 3) == ' ' || at(p + 3) == '\t'))
+         return 3 + matchRun(p + 3, isCommentChar);
+      return 0;
+   }
+
+   U32 matchQuoted(U32 p, U8 quote)
+   {
+      if (at(p) != quote)
+         return 0;
+      for (U32 n = 1;;)
+      {
+         const U8 c = at(p + n);
+         if (c == quote)
+            return n + 1;
+         if (c == '\\')
+         {
+            const U8 escaped = at(p + n + 1);
+            if (escaped == '\n' || escaped == 0)
+               return 0;
+            n += 2;
+            continue;
+         }
+         if (c == 0 || isScanLineEnd(c))
+            return 0;
+         n++;
+      }
+   }
+
+   U32 matchSingleChar(U32 p)
+   {
+      const U8 c = at(p);
+      return c && dStrchr("?[]()+-*/<>|.!:;{},&%^~=", c) ? 1 : 0;
+   }
+
+   U32 matchBool(U32 p) { return matchesText(p, "true") ? 4 : matchesText(p, "false") ? 5 : 0; }
+
+   /// Letters, digits and runs of ":" that are followed by a letter or digit.
+   U32 matchVariableTail(U32 p)
+   {
+      U32 n = 0;
+      for (;;)
+      {
+         n += matchRun(p + n, isNameChar);
+         U32 colons = 0;
+         while (at(p + n + colons) == ':')
+            colons++;
+         if (!colons || !isNameChar(at(p + n + colons)))
+            return n;
+         n += colons;
+      }
+   }
+
+   U32 matchVariable(U32 p)
+   {
+      const U8 c = at(p);
+      if ((c != '$' && c != '%') || !isLetter(at(p + 1)))
+         return 0;
+      return 2 + matchVariableTail(p + 2);
+   }
+
+   /// "$" or "%", digits, then a variable's tail: a variable name that starts with a digit.
+   U32 matchIllegalVariable(U32 p)
+   {
+      const U8 c = at(p);
+      if (c != '$' && c != '%')
+         return 0;
+      const U32 digits = matchRun(p + 1, isDigit);
+      if (!digits || !isLetter(at(p + 1 + digits)))
+         return 0;
+      return 2 + digits + matchVariableTail(p + 2 + digits);
+   }
+
+   U32 matchName(U32 p) { return isLetter(at(p)) ? 1 + matchRun(p + 1, isNameChar) : 0; }
+
+   U32 matchHex(U32 p)
+   {
+      if (at(p) != '0' || (at(p + 1) != 'x' && at(p + 1) != 'X') || !isHexDigit(at(p + 2)))
+         return 0;
+      return 2 + matchRun(p + 2, isHexDigit);
+   }
+
+   U32 matchExponent(U32 p)
+   {
+      if (at(p) != 'e' && at(p) != 'E')
+         return 0;
+      const U32 sign = at(p + 1) == '+' || at(p + 1) == '-' ? 1 : 0;
+      const U32 digits = matchRun(p + 1 + sign, isDigit);
+      return digits ? 1 + sign + digits : 0;
+   }
+
+   /// [digits] "." digits [exponent], or digits exponent.
+   U32 matchFloat(U32 p)
+   {
+      const U32 whole = matchRun(p, isDigit);
+      if (!whole && !r.leadingDotFloat)
+         return 0;
+      if (at(p + whole) == '.')
+      {
+         const U32 fraction = matchRun(p + whole + 1, isDigit);
+         if (fraction)
+            return whole + 1 + fraction + matchExponent(p + whole + 1 + fraction);
+      }
+      if (!whole)
+         return 0;
+      const U32 exponent = matchExponent(p + whole);
+      return exponent ? whole + exponent : 0;
+   }
+
+   // ---- token values ----
+
+   S32 decimalValue(U32 p, U32 n)
+   {
+      U64 value = 0;
+      for (U32 i = 0; i < n && value <= U64(S32_MAX); i++)
+         value = value * 10 + U64(s.text[p + i] - '0');
+      return value > U64(S32_MAX) ? S32_MAX : S32(value);
+   }
+
+   /// Past U32_MAX a literal stays U32_MAX; the bits are the value's, read as S32.
+   S32 hexValue(U32 p, U32 n)
+   {
+      U64 value = 0;
+      for (U32 i = 2; i < n && value <= U64(U32_MAX); i++)
+      {
+         const U8 c = U8(s.text[p + i]);
+         value = value * 16 + U64(isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+      }
+      return S32(value > U64(U32_MAX) ? U32_MAX : U32(value));
+   }
+
+   F64 floatValue(U32 p, U32 n)
+   {
+      char buffer[512];
+      const char* digits = buffer;
+      if (n < sizeof(buffer))
+      {
+         dMemcpy(buffer, s.text + p, n);
+         buffer[n] = 0;
+      }
+      else // only an absurd run of digits gets here; its value needs the whole text
+         digits = Compiler::compilerStrdup(s.text + p, n);
+      const F64 value = std::strtod(digits, nullptr);
+      return r.singleFloat ? F64(F32(value)) : value;
+   }
+
+   /// The collapsed text between the quotes, in the compiler's pool; none on a bad escape.
+   const char* stringValue(U32 p, U32 n)
+   {
+      char* copy = Compiler::compilerStrdup(s.text + p + 1, n - 2);
+      return collapseEscapeString(copy) ? copy : nullptr;
+   }
+
+   /// Skips a block comment whose "/*" starts at p; reports one left open.
+   void skipBlockComment(U32 p)
+   {
+      U32 i = p + 2;
+      U8 previous = 0;
+      for (;;)
+      {
+         const U8 c = at(i);
+         if (c == 0)
+         {
+            s.pos = i;
+            r.reportOpenComment();
+            return;
+         }
+         i++;
+         if (c == '\n')
+            s.line++;
+         if (c == '/' && previous == '*')
+         {
+            s.pos = i;
+            return;
+         }
+         previous = c;
+      }
+   }
+
+   ScanText& s;
+   const ScanRules& r;
+};
+
+struct Match
+{
+   U32 length = 0;
+   Row row = RowIllegal;
+
+   void consider(U32 n, Row candidate)
+   {
+      if (n > length)
+      {
+         length = n;
+         row = candidate;
+      }
+   }
+};
+} // namespace
+
+TextRules csTokenRules(S32 first, S32 last) { return TextRules{gTokenRules + (first - CsTokenFirst), U32(last - first + 1)}; }
+
+void ScanText::reset(const char* source, const char* name)
+{
+   text = source ? source : "";
+   length = U32(dStrlen(text));
+   pos = 0;
+   readPos = 0;
+   fileName = name;
+   line = 1;
+}
+
+U8 ScanText::byteAt(U32 i)
+{
+   while (i >= readPos && readPos < length)
+   {
+      // Take the next line, at most RefillLimit bytes.
+      const U32 limit = readPos + RefillLimit < length ? readPos + RefillLimit : length;
+      while (readPos < limit)
+         if (text[readPos++] == '\n')
+            break;
+   }
+   return i < length ? U8(text[i]) : 0;
+}
+
+S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* tokenLine)
+{
+   static const TextRules operators = csTokenRules(opEQ, opSRASN);
+   static const TextRules concatWords = {gConcatWords, sizeof(gConcatWords) / sizeof(gConcatWords[0])};
+   Matcher m(scan, rules);
+   value = CsTokenValue();
+   for (;;)
+   {
+      const U32 p = scan.pos;
+      if (tokenLine)
+         *tokenLine = scan.line;
+      if (m.at(p) == 0)
+         return TOK_END;
+
+      Match best;
+      S32 opKind = 0, keywordKind = 0, joinChar = 0;
+      best.consider(m.matchRun(p, isBlank), RowBlank);
+      best.consider(m.matchLineComment(p), RowComment);
+      best.consider(m.at(p) == '\r' ? 1 : 0, RowReturn);
+      best.consider(m.at(p) == '\n' ? 1 : 0, RowLineFeed);
+      best.consider(m.matchQuoted(p, '"'), RowString);
+      best.consider(m.matchQuoted(p, '\''), RowTaggedString);
+      best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+      best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
+      best.consider(m.at(p) == '@' ? 1 : 0, RowConcat);
+      best.consider(rules.reportOpenComment && m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
+      best.consider(m.matchSingleChar(p), RowSingleChar);
+      best.consider(m.matchTextRules(p, rules.keywords, &keywordKind), RowKeyword);
+      best.consider(m.matchBool(p), RowBool);
+      best.consider(m.matchVariable(p), RowVariable);
+      best.consider(m.matchName(p), RowName);
+      best.consider(m.matchHex(p), RowHex);
+      best.consider(m.matchRun(p, isDigit), RowInteger);
+      best.consider(m.matchFloat(p), RowFloat);
+      best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
+      best.consider(1, RowIllegal);
+
+      const U32 n = best.length;
+      scan.pos = p + n;
+      switch (best.row)
+      {
+      case RowBlank:
+      case RowComment:
+      case RowReturn: continue;
+      case RowLineFeed: scan.line++; continue;
+      case RowBlockComment: m.skipBlockComment(p); continue;
+      case RowString:
+      case RowTaggedString:
+         value.s = m.stringValue(p, n);
+         if (!value.s)
+         {
+            value.i = -1; // a bad escape ends the input
+            return TOK_END;
+         }
+         return best.row == RowString ? TOK_STR : TOK_TAGSTR;
+      case RowOperator: value.i = opKind; return opKind;
+      case RowConcatWord: value.i = joinChar; return TOK_CONCAT;
+      case RowConcat: value.i = 0; return TOK_CONCAT;
+      case RowSingleChar: value.i = U8(scan.text[p]); return value.i;
+      case RowKeyword: value.i = scan.line; return keywordKind;
+      case RowBool: value.i = n == 4 ? 1 : 0; return TOK_INT;
+      case RowVariable: value.s = StringTable::insertN(scan.text + p, n, false); return TOK_VAR;
+      case RowName: value.s = StringTable::insertN(scan.text + p, n, false); return TOK_NAME;
+      case RowHex: value.i = m.hexValue(p, n); return TOK_INT;
+      case RowInteger: value.i = m.decimalValue(p, n); return TOK_INT;
+      case RowFloat: value.f = m.floatValue(p, n); return TOK_FLOAT;
+      default: value.i = U8(scan.text[p]); return TOK_ILLEGAL;
+      }
+   }
+}
