@@ -107,7 +107,8 @@ ConsoleFunction(yield, void, 1, 0, "")
 {
    if (argc < 2 || !Game)
       return;
-   ScriptEvent event;
+   // Zeroed: the whole record goes into journals.
+   ScriptEvent event = {};
    event.type = ScriptEventType;
    event.size = sizeof(ScriptEvent);
    if (!buildYieldStatement(argc - 1, argv + 1, event.text, sizeof(event.text)))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -24,6 +25,19 @@ for ($i = 1; $i < $Game::argc; $i++)
    echo("argv" @ $i @ "=" @ $Game::argv[$i]);
 function onExit() { echo("onExit ran"); }
 quit();
+)";
+
+/// Runs until a typed line sets $typed (or about ten seconds of game time pass).
+const char* const WaitForTypedLine = R"(
+function waitForInput(%n)
+{
+   if ($typed !$= "" || %n > 400)
+      quit();
+   else
+      schedule(25, 0, waitForInput, %n + 1);
+}
+echo("ready for input");
+schedule(25, 0, waitForInput, 0);
 )";
 
 /// The console lines that start with prefix.
@@ -216,7 +230,7 @@ enableWinConsole(true);
 if ($Game::argv2 $= "record")
    saveJournal("run.jrn");
 else
-   playJournal("run.jrn", true);
+   playJournal("run.jrn");
 function step(%n)
 {
    echo("step " @ %n @ " at " @ getSimTime() @ " real frames " @ $fps::real);
@@ -240,20 +254,42 @@ yield("step", 1);
 
 TEST_F(ProgramTest, ALineTypedIntoTheTerminalIsEvaluated)
 {
-   writeMainScript(dir, R"(
-enableWinConsole(true);
-function waitForInput(%n)
-{
-   if ($typed !$= "" || %n > 200)
-      quit();
-   else
-      schedule(50, 0, waitForInput, %n + 1);
-}
-echo("ready for input");
-schedule(50, 0, waitForInput, 0);
-)");
+   writeMainScript(dir, std::string("enableWinConsole(true);\n") + WaitForTypedLine);
    const RunResult result =
       runInTerminal(Program, {"-dedicated"}, dir, "ready for input", "$typed = 6 * 7; echo(\"typed \" @ $typed);\n");
    EXPECT_EQ(result.status, 0) << result.output;
    EXPECT_TRUE(hasLine(result.output, "typed 42")) << result.output;
+}
+
+TEST_F(ProgramTest, ATypedLineRecordedInAJournalReplaysWithoutATerminal)
+{
+   writeMainScript(dir, std::string(R"(
+enableWinConsole(true);
+if ($Game::argv2 $= "record")
+   saveJournal("typed.jrn");
+else
+   playJournal("typed.jrn");
+)") + WaitForTypedLine);
+   const RunResult recorded = runInTerminal(Program, {"-dedicated", "record"}, dir, "ready for input",
+                                            "$typed = 6 * 7; echo(\"typed \" @ $typed @ \" at \" @ getSimTime());\n");
+   ASSERT_EQ(recorded.status, 0) << recorded.output;
+   const std::vector<std::string> typed = linesWith(recorded.output, "typed ");
+   ASSERT_EQ(typed.size(), 1u) << recorded.output;
+   const RunResult replayed = run(Program, {"-dedicated", "play"}, dir);
+   EXPECT_EQ(replayed.status, 0) << replayed.output;
+   EXPECT_EQ(linesWith(replayed.output, "typed "), typed) << replayed.output;
+}
+
+TEST_F(ProgramTest, ATrapEndsTheProcessWithThatSignal)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("before the trap");
+debug_debugbreak();
+echo("after the trap");
+)");
+   const RunResult result = run(Program, {"-dedicated"}, dir);
+   EXPECT_EQ(result.status, -SIGTRAP) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "before the trap"));
+   EXPECT_FALSE(hasLine(result.output, "after the trap"));
 }
