@@ -1,0 +1,39 @@
+// The program's start-up with an X display: SDL, input, the video manager
+// and the OpenGL display device start before the start-up script runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "../platform/xvfbServer.h"
+#include "programRunner.h"
+
+using namespace programTest;
+
+TEST(ProgramDisplayTest, StartsTheDisplayDeviceBeforeTheScript)
+{
+   REQUIRE_XVFB();
+   const std::string dir = makeTempDir();
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+setLogMode(2);
+echo("platform " @ $platform @ " resolution " @ getDesktopResolution() @ " devices " @ getDisplayDeviceList());
+function onExit() { echo("onExit ran"); }
+quit();
+)");
+   const RunResult result = run(QUORL_EP1_PATH, {}, dir);
+   // Without a window, quit ends the process at once: onExit does not run.
+   EXPECT_EQ(result.status, 0) << result.output;
+   // The start-up's own lines came before the script enabled the terminal: the log has them.
+   std::ifstream logFile(dir + "/.VelmoraGames/DunmarshEp1/console.log");
+   const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+   const std::vector<std::string> lines = consoleLines(log);
+   const auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+   EXPECT_TRUE(has("Video Init:")) << log;
+   EXPECT_TRUE(has("   OpenGL display device detected.")) << log;
+   EXPECT_TRUE(has("platform x86UNIX resolution 0 0 0 devices OpenGL")) << log;
+   EXPECT_FALSE(has("onExit ran")) << log;
+   EXPECT_EQ(log.find("Sleep latency"), std::string::npos) << "the probe is for dedicated servers";
+   EXPECT_NE(result.output.find("Exiting\n"), std::string::npos) << result.output;
+}
