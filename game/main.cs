@@ -1,5 +1,7 @@
-// The demo's start-up script: shows its arguments, runs a few scheduled
-// calls and, on a dedicated server, quits after the last one.
+// The demo's start-up script: shows its arguments and runs a few scheduled
+// calls. On a dedicated server it quits after the last one; otherwise it
+// opens the game window, where Escape quits. "-quitAfter <seconds>" quits by
+// itself after that long, for runs nobody watches.
 
 function onExit()
 {
@@ -15,6 +17,18 @@ function demoTick(%count)
       quit();
 }
 
+function openDemoWindow()
+{
+   if (!createCanvas("Quorl Demo"))
+   {
+      echo("Demo: the game is running already");
+      quit();
+      return;
+   }
+   GlobalActionMap.bindCmd(keyboard, "escape", "quit();", "");
+   echo("Demo: window open, Escape quits");
+}
+
 enableWinConsole(true);
 echo("Demo: " @ $Game::argc @ " arguments");
 for ($i = 0; $i < $Game::argc; $i++)
@@ -22,5 +36,14 @@ for ($i = 0; $i < $Game::argc; $i++)
    echo("Demo: argument " @ $i @ ": " @ $Game::argv[$i]);
    if ($Game::argv[$i] $= "-dedicated")
       $Demo::dedicated = true;
+   else if ($Game::argv[$i] $= "-quitAfter" && $i + 1 < $Game::argc)
+      $Demo::quitAfter = $Game::argv[$i + 1];
+}
+if (!$Demo::dedicated)
+   openDemoWindow();
+if ($Demo::quitAfter > 0)
+{
+   echo("Demo: quitting after " @ $Demo::quitAfter @ " seconds");
+   schedule($Demo::quitAfter * 1000, 0, quit);
 }
 schedule(100, 0, demoTick, 1);

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Installs the packages, builds the release configuration and runs the game
-# program on the demo content (build/game/). Until the game has its window it
-# runs as a dedicated server: the demo script prints its arguments, runs its
-# scheduled calls and quits.
+# program on the demo content (build/game/) in its window; Escape quits.
+# Without an X display the window opens on a private X server (xvfb-run) and
+# the program quits by itself after five seconds. The arguments go to the
+# program: "-dedicated" runs it headless. Exits with the program's status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=OFF
 cmake --build build -j "$jobs" --target quorl_ep1
 cd build/game
-exec ../programs/quorl_ep1 -dedicated "$@"
+
+dedicated=0
+for arg in "$@"; do
+  if [ "$arg" = "-dedicated" ]; then dedicated=1; fi
+done
+if [ -n "${DISPLAY:-}" ] || [ "$dedicated" -eq 1 ]; then
+  exec ../programs/quorl_ep1 "$@"
+fi
+exec xvfb-run -a -s "-screen 0 1280x1024x24" ../programs/quorl_ep1 -quitAfter 5 "$@"

@@ -8,8 +8,10 @@
 #include "core/resManager.h"
 #include "game/gameServices.h"
 #include "game/netConnection.h"
+#include "platform/actionMap.h"
 #include "platform/platform.h"
 #include "platform/platformFile.h"
+#include "platform/platformWindow.h"
 #include "sim/simBase.h"
 #include "sim/simObject.h"
 #include "sim/simSet.h"
@@ -192,6 +194,9 @@ void createGlobalActionMap()
       return;
    }
    Sim::getActiveActionMapSet()->pushObject(map);
+   // Input reaches the global map first, then (past the canvas) the other active maps.
+   gameServices().globalActionMapHandle = ActionMap::handleEventGlobal;
+   gameServices().actionMapsHandle = ActionMap::handleEvent;
 }
 
 void createMaterialPropertyMap()
@@ -257,3 +262,24 @@ bool defaultSceneExists()
 }
 
 bool defaultRenderingTablesExist() { return gScene.lightTable && gScene.pathManager && gScene.particleTable; }
+
+// ---- the canvas ------------------------------------------------------------------------
+
+namespace
+{
+/// The lock that keeps a second copy of the game from opening its window.
+const char* const CanvasLockName = "HalcyneTest";
+const Point2I CanvasWindowSize = {800, 600};
+} // namespace
+
+// The canvas creation as far as the window: the lock, then the window with
+// its display device. The GUI's canvas object replaces this when it exists;
+// until then nothing draws into the window. False when another copy of the
+// program holds the lock (or this one opened its window already).
+ConsoleFunction(createCanvas, bool, 2, 2, "")
+{
+   if (!Platform::lockSingleInstance(CanvasLockName))
+      return false;
+   Platform::initWindow(CanvasWindowSize, argv[1]);
+   return true;
+}

@@ -11,6 +11,9 @@
 // "quorl::noAudio", and the resource types are registered with readers that
 // refuse every file. A subsystem replaces its entries when it arrives; tests
 // replace them to record the order of the calls.
+//
+// The script function "createCanvas" lives here too, as far as the GUI
+// needs none: it takes the single-instance lock and opens the game window.
 #pragma once
 
 #include "platform/types.h"
@@ -36,7 +39,8 @@ struct StartupServices
    void (*initShapeViewer)();
    /// "mvForwardAction" and the other move variables.
    void (*bindMoveVariables)();
-   /// Registers "GlobalActionMap" and pushes it onto the active action maps.
+   /// Registers "GlobalActionMap", pushes it onto the active action maps and
+   /// routes the input events to the action maps.
    void (*createGlobalActionMap)();
    /// Registers "MaterialPropertyMap" in the root group.
    void (*createMaterialPropertyMap)();

@@ -13,6 +13,7 @@
 #include "platform/platformAlerts.h"
 #include "platform/platformWindow.h"
 #include "platformX86UNIX/x86UNIXMessageBox.h"
+#include "platformX86UNIX/x86UNIXStdConsole.h"
 #include "platformX86UNIX/x86UNIXUtils.h"
 #include "videoTestSupport.h"
 
@@ -190,6 +191,23 @@ TEST_F(WindowServicesTest, AlertsWithoutADisplayPrintTheirText)
    EXPECT_EQ(testing::internal::GetCapturedStdout(),
              "Alert: Error Network Error\nAlert: Assert retry?\nAlert: Question ok?\n");
    EXPECT_EQ(prints.joined(), "") << "the terminal console is not enabled";
+
+   // With the terminal console enabled the console shows the text, once.
+   const int savedIn = dup(0), savedOut = dup(1);
+   const int devNull = open("/dev/null", O_RDWR);
+   dup2(devNull, 0);
+   dup2(devNull, 1);
+   StdConsole::create();
+   dup2(savedIn, 0);
+   dup2(savedOut, 1);
+   for (int fd : {savedIn, savedOut, devNull})
+      close(fd);
+   StdConsole::enable(true);
+   testing::internal::CaptureStdout();
+   Platform::showAlert("Error", "Failed to initialize game, shutting down.");
+   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+   EXPECT_EQ(prints.joined(), "Alert: Error Failed to initialize game, shutting down.");
+   StdConsole::destroy();
 }
 
 TEST_F(WindowServicesTest, ClipboardWithoutAnyDisplay)

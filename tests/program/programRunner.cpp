@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -49,12 +50,13 @@ int statusOf(int waitStatus)
    return -999;
 }
 
-/// Reads fd until the child closes it (or the time-out), writing typed once waitFor appeared.
-RunResult collect(pid_t child, int fd, int timeoutMs, const std::string& waitFor, const std::string& typed)
+/// Reads fd until the child closes it (or the time-out), calling onReady once waitFor appeared.
+RunResult collect(pid_t child, int fd, int timeoutMs, const std::string& waitFor,
+                  const std::function<void()>& onReady)
 {
    RunResult result;
    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   bool sent = typed.empty();
+   bool sent = !onReady;
    bool timedOut = false;
    for (;;)
    {
@@ -79,8 +81,7 @@ RunResult collect(pid_t child, int fd, int timeoutMs, const std::string& waitFor
       if (!sent && result.output.find(waitFor) != std::string::npos)
       {
          sent = true;
-         if (write(fd, typed.data(), typed.size()) != ssize_t(typed.size()))
-            ADD_FAILURE() << "could not type into the terminal";
+         onReady();
       }
    }
    if (timedOut)
@@ -94,6 +95,12 @@ RunResult collect(pid_t child, int fd, int timeoutMs, const std::string& waitFor
 } // namespace
 
 RunResult run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd, int timeoutMs)
+{
+   return runUntil(path, args, cwd, "", nullptr, timeoutMs);
+}
+
+RunResult runUntil(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& waitFor, const std::function<void()>& onReady, int timeoutMs)
 {
    int pipeFds[2];
    if (pipe(pipeFds) != 0)
@@ -110,7 +117,7 @@ RunResult run(const std::string& path, const std::vector<std::string>& args, con
       execChild(path, args, cwd);
    }
    close(pipeFds[1]);
-   return collect(child, pipeFds[0], timeoutMs, "", "");
+   return collect(child, pipeFds[0], timeoutMs, waitFor, onReady);
 }
 
 RunResult runInTerminal(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
@@ -122,7 +129,11 @@ RunResult runInTerminal(const std::string& path, const std::vector<std::string>&
       return {-2000, "forkpty failed"};
    if (child == 0)
       execChild(path, args, cwd);
-   return collect(child, master, timeoutMs, waitFor, typed);
+   const auto type = [&] {
+      if (write(master, typed.data(), typed.size()) != ssize_t(typed.size()))
+         ADD_FAILURE() << "could not type into the terminal";
+   };
+   return collect(child, master, timeoutMs, waitFor, typed.empty() ? std::function<void()>() : type);
 }
 
 std::vector<std::string> consoleLines(const std::string& output)

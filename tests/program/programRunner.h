@@ -2,6 +2,7 @@
 // it printed, for the end-to-end tests of the program.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct RunResult
 /// and error collected; killed after timeoutMs.
 RunResult run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
               int timeoutMs = 60000);
+
+/// As run; once the output holds waitFor, calls onReady (the child runs on
+/// meanwhile), then collects the output until the child ends.
+RunResult runUntil(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& waitFor, const std::function<void()>& onReady, int timeoutMs = 60000);
 
 /// Runs path in a pseudo-terminal; once the output holds waitFor, writes
 /// typed to the terminal. Collects the output until the child ends.

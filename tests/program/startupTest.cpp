@@ -11,6 +11,7 @@
 #include "game/gameMain.h"
 #include "game/gameServices.h"
 #include "game/startupServices.h"
+#include "platform/actionMap.h"
 #include "platform/gameInterface.h"
 #include "platformX86UNIX/platformX86UNIX.h"
 #include "platformX86UNIX/x86UNIXMain.h"
@@ -197,6 +198,9 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
    EXPECT_STREQ(Con::getVariable("$editingMission"), "0");
    EXPECT_NE(gameServices().updateAudio, nullptr);
    EXPECT_NE(gameServices().processClientConnection, nullptr);
+   // Input goes to the global action map first, then to the other active maps.
+   EXPECT_EQ(gameServices().globalActionMapHandle, &ActionMap::handleEventGlobal);
+   EXPECT_EQ(gameServices().actionMapsHandle, &ActionMap::handleEvent);
 
    // The null audio layer honours "quorl::noAudio".
    const U32 before = gNullAudioUpdates;

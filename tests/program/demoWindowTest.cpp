@@ -1,0 +1,109 @@
+// The demo content with its window, on a private X server: the window opens
+// with the driver report, Escape (bound in "GlobalActionMap") quits through
+// the main loop, "-quitAfter" ends an unattended run, and a second copy of
+// the game cannot open its window while the first holds the lock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "../platform/xvfbServer.h"
+#include "platformX86UNIX/x86UNIXUtils.h"
+#include "programRunner.h"
+
+using namespace programTest;
+
+namespace
+{
+const char* const ReadyLine = "Demo: window open, Escape quits";
+
+class DemoWindowTest : public testing::Test
+{
+protected:
+   void SetUp() override
+   {
+      REQUIRE_XVFB();
+      dir = makeTempDir();
+      const RunResult copied = run("/bin/cp", {GAME_CONTENT_DIR "/main.cs.dso", dir}, dir);
+      ASSERT_EQ(copied.status, 0) << copied.output;
+      // The single-instance lock goes under TMPDIR: each test its own.
+      const char* old = getenv("TMPDIR");
+      hadTmp = old != nullptr;
+      savedTmp = old ? old : "";
+      setenv("TMPDIR", dir.c_str(), 1);
+      // Mesa and Xlib keep allocations until exit that the leak checker cannot
+      // trace to their libraries; the program's leak check would fail on them.
+      const char* asan = getenv("ASAN_OPTIONS");
+      hadAsan = asan != nullptr;
+      savedAsan = asan ? asan : "";
+      setenv("ASAN_OPTIONS", (savedAsan + (hadAsan ? ":" : "") + "detect_leaks=0").c_str(), 1);
+   }
+   void TearDown() override
+   {
+      restore("TMPDIR", hadTmp, savedTmp);
+      restore("ASAN_OPTIONS", hadAsan, savedAsan);
+   }
+   static void restore(const char* name, bool had, const std::string& value)
+   {
+      if (had)
+         setenv(name, value.c_str(), 1);
+      else
+         unsetenv(name);
+   }
+   bool has(const RunResult& result, const std::string& line) const
+   {
+      const std::vector<std::string> lines = consoleLines(result.output);
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+   }
+   /// The window's opening as the console shows it.
+   void expectWindowReport(const RunResult& result) const
+   {
+      for (const char* line : {"Activating the OpenGL display device...", "  > OpenGL driver information:",
+                               "  > Testing OpenGL extensions.", ReadyLine})
+         EXPECT_TRUE(has(result, line)) << line << "\n" << result.output;
+   }
+
+   std::string dir;
+   std::string savedTmp, savedAsan;
+   bool hadTmp = false, hadAsan = false;
+};
+
+TEST_F(DemoWindowTest, EscapeQuitsThroughTheMainLoop)
+{
+   const RunResult result = runUntil(QUORL_EP1_PATH, {}, dir, ReadyLine, [] {
+      const std::string window = xvfbTest::commandOutput("xdotool search --sync --name '^Quorl Demo$' | head -n 1");
+      ASSERT_FALSE(window.empty());
+      // No window manager gives the window the focus: the test does.
+      ASSERT_EQ(xvfbTest::runCommand("xdotool windowfocus " + window), 0);
+      usleep(200000);
+      ASSERT_EQ(xvfbTest::runCommand("xdotool key Escape"), 0);
+   });
+   EXPECT_EQ(result.status, 0) << result.output;
+   expectWindowReport(result);
+   EXPECT_TRUE(has(result, "Demo: scheduled call 3")) << "the frame ran on\n" << result.output;
+   EXPECT_TRUE(has(result, "Demo: onExit")) << "quit left through the main loop\n" << result.output;
+}
+
+TEST_F(DemoWindowTest, QuitAfterEndsAnUnattendedRun)
+{
+   const RunResult result = run(QUORL_EP1_PATH, {"-quitAfter", "1"}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   expectWindowReport(result);
+   EXPECT_TRUE(has(result, "Demo: quitting after 1 seconds")) << result.output;
+   EXPECT_TRUE(has(result, "Demo: scheduled call 3")) << result.output;
+   EXPECT_TRUE(has(result, "Demo: onExit")) << result.output;
+}
+
+TEST_F(DemoWindowTest, ASecondCopyOpensNoWindow)
+{
+   ProcessLock first;
+   ASSERT_TRUE(first.acquire("HalcyneTest"));
+   const RunResult result = run(QUORL_EP1_PATH, {"-quitAfter", "10"}, dir, 20000);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_TRUE(has(result, "Demo: the game is running already")) << result.output;
+   EXPECT_FALSE(has(result, ReadyLine)) << result.output;
+   EXPECT_EQ(result.output.find("OpenGL driver information"), std::string::npos) << result.output;
+   first.release();
+}
+} // namespace
