@@ -190,7 +190,8 @@ void BM_Lzma10MB_PlainLiblzma(benchmark::State& state)
       lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
       lzma_properties_decode(&filters[0], nullptr, data, ArchiveFormat::LzmaPropertySize);
       lzma_stream z = LZMA_STREAM_INIT;
-      lzma_raw_decoder(&z, filters);
+      if (lzma_raw_decoder(&z, filters) != LZMA_OK)
+         state.SkipWithError("lzma_raw_decoder failed");
       z.next_in = data + ArchiveFormat::LzmaPropertySize;
       z.avail_in = e.compressedSize - ArchiveFormat::LzmaPropertySize;
       z.next_out = out.data();

@@ -41,6 +41,8 @@ function(engine_test name)
   add_executable(${name} ${ET_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE engine_all engine_options GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # GoogleTest's EXPECT macros under an unbraced if trip this warning harmlessly.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   set(properties TIMEOUT 300)
   if(ET_LABELS)
     list(APPEND properties LABELS "${ET_LABELS}")

@@ -217,7 +217,7 @@ public:
 
 #define IMPLEMENT_CONOBJECT_FULL(className, groupMask, classType, eventDirection)                                      \
    AbstractClassRep* className::getClassRep() const { return &className::dynClassRep; }                              \
-   AbstractClassRep* className::getStaticClassRep() { return &dynClassRep; }                                         \
+   [[maybe_unused]] AbstractClassRep* className::getStaticClassRep() { return &dynClassRep; }                        \
    AbstractClassRep* className::getParentStaticClassRep() { return Parent::getStaticClassRep(); }                    \
    ConcreteClassRep<className> className::dynClassRep(#className, groupMask, classType, eventDirection)
 
