@@ -580,7 +580,9 @@ const char* CodeBlock::getFileLine(U32 ip)
 {
    static char buffer[256];
    U32 line = 0;
-   if (lineBreakPairCount > 0 && ip >= lineBreakPairs[1] && ip <= lineBreakPairs[(lineBreakPairCount - 1) * 2 + 1])
+   // Instructions after the last pair belong to the last statement, so they
+   // take its line rather than 0; only positions outside the code give 0.
+   if (lineBreakPairCount > 0 && ip >= lineBreakPairs[1] && ip < codeSize)
    {
       // The last pair whose code index is at or before ip.
       U32 low = 0, high = lineBreakPairCount - 1;

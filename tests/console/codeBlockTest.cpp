@@ -269,7 +269,11 @@ TEST_F(CodeBlockTest, FileLinesAndBreakLines)
    EXPECT_STREQ(block->getFileLine(0), "lines.cs (2)");
    EXPECT_STREQ(block->getFileLine(5), "lines.cs (2)");
    EXPECT_STREQ(block->getFileLine(6), "lines.cs (4)");
-   EXPECT_STREQ(block->getFileLine(12), "lines.cs (0)"); // after the last pair
+   // After the last pair an instruction still belongs to the last statement;
+   // only a position outside the code has no line.
+   ASSERT_GT(block->codeSize, 12u);
+   EXPECT_STREQ(block->getFileLine(12), "lines.cs (4)");
+   EXPECT_STREQ(block->getFileLine(block->codeSize), "lines.cs (0)");
    U32 line, opcode;
    block->findBreakLine(6, line, opcode);
    EXPECT_EQ(line, 4u);
