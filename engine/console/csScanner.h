@@ -1,16 +1,12 @@
 // The scanner of the "cs" script syntax and its syntax-error reporter.
 //
 // Concepts:
-// - Tokens are matched longest first; between rules of equal length the
-//   earlier rule wins (so keywords beat names). Single-character tokens have
-//   the character as their kind; every other kind is a CsToken above 255.
-// - The scanner takes its input a line at a time (at most 8192 bytes per
-//   refill), like a buffered reader: the "read position" used by the error
-//   report is the end of the input taken so far, normally just after the
-//   line feed of the line being scanned.
-// - Line feeds count lines; carriage returns do not.
-// - Names and variables are interned ignoring case; string literals are
-//   collapsed (collapseEscapeString) into the compiler's pool.
+// - The token kinds of the script syntaxes (CS_TOKENS) live here; the token
+//   rules are the shared ones of scriptScanner.h, with block comments, ".5"
+//   floats and floats rounded to single precision.
+// - The "read position" used by the error report is the end of the input
+//   taken so far (a line at a time), normally just after the line feed of
+//   the line being scanned.
 #pragma once
 
 #include "platform/types.h"
