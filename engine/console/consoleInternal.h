@@ -230,7 +230,11 @@ public:
    void addGroupMarker(const char* groupName, const char* usage);
    void addOverloadMarker(const char* functionName, const char* usage);
 
+   /// Links this class namespace (below any same-named package layers) under
+   /// newParent; refused when it already has another parent. Lookup tables
+   /// follow the change.
    bool classLinkTo(Namespace* newParent);
+   /// Drops one link made by classLinkTo; the last one clears the parent.
    bool unlinkClass(Namespace* oldParent);
 
    const char* tabComplete(const char* prevText, S32 baseLen, bool forward);
@@ -254,4 +258,6 @@ private:
    Entry* addMarker(const char* baseName, S32 kind, U32& counter);
    void buildLookupTable();
    static void swapEntries(Namespace* a, Namespace* b);
+   /// Sets ns's parent, invalidating the lookup tables when it changes.
+   static void setParent(Namespace* ns, Namespace* newParent);
 };

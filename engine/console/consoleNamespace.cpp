@@ -273,7 +273,7 @@ bool Namespace::classLinkTo(Namespace* newParent)
       return false;
    }
    parentLinkCount++;
-   walk->parent = newParent;
+   setParent(walk, newParent);
    return true;
 }
 
@@ -289,8 +289,17 @@ bool Namespace::unlinkClass(Namespace* oldParent)
       return false;
    }
    if (--parentLinkCount == 0)
-      walk->parent = nullptr;
+      setParent(walk, nullptr);
    return true;
+}
+
+void Namespace::setParent(Namespace* ns, Namespace* newParent)
+{
+   if (ns->parent == newParent)
+      return;
+   ns->parent = newParent;
+   // Every table below ns holds the old parent's entries.
+   invalidateTables();
 }
 
 // ---- packages -----------------------------------------------------------------------------

@@ -41,7 +41,6 @@ void ScriptNamespaceChain::link(SimObject* object, StringTableEntry baseName, St
                                 StringTableEntry superClassName)
 {
    mCount = 0;
-   bool parentsChanged = false;
    StringTableEntry parent = baseName;
    for (StringTableEntry child : {superClassName, className, object->getName()})
    {
@@ -53,30 +52,21 @@ void ScriptNamespaceChain::link(SimObject* object, StringTableEntry baseName, St
          Con::errorf("Error: cannot link namespace %s under %s: it is already above it.", child, parent);
          continue;
       }
-      const bool wasLinked = childSpace->parentLinkCount != 0;
       if (!Con::linkNamespaces(parent, child))
          continue;
-      parentsChanged |= !wasLinked;
       mLinks[mCount++] = Link{parent, child};
       parent = child;
    }
-   // Lookup tables do not follow parent changes by themselves.
-   if (parentsChanged)
-      Namespace::invalidateTables();
    object->setNamespace(Con::lookupNamespace(parent));
 }
 
 void ScriptNamespaceChain::unlink()
 {
-   bool parentsChanged = false;
    while (mCount > 0)
    {
       const Link& link = mLinks[--mCount];
-      if (Con::unlinkNamespaces(link.parent, link.child))
-         parentsChanged |= Con::lookupNamespace(link.child)->parentLinkCount == 0;
+      Con::unlinkNamespaces(link.parent, link.child);
    }
-   if (parentsChanged)
-      Namespace::invalidateTables();
 }
 
 void ScriptNamespaceChain::added(SimObject* object, const char* baseName, StringTableEntry className,

@@ -223,6 +223,22 @@ TEST_F(Namespaces, ParentChainAndSharedTables)
    EXPECT_EQ(child->parent, nullptr);
 }
 
+TEST_F(Namespaces, LinkingFromScriptRefreshesCachedLookups)
+{
+   Con::lookupNamespace("LateParent")->addStringCallback(name("lateMethod"), sayBase, "", 0, 0);
+   Namespace* child = Con::lookupNamespace("LateChild");
+   child->addStringCallback(name("own"), sayOther, "", 0, 0);
+   ASSERT_EQ(child->lookup(name("lateMethod")), nullptr); // builds and caches the child's table
+
+   EXPECT_STREQ(Con::executef(3, "consoleLinkNamespaces", "LateParent", "LateChild"), "1");
+   Namespace::Entry* found = child->lookup(name("lateMethod"));
+   ASSERT_NE(found, nullptr);
+   EXPECT_STREQ(found->execute(1, nullptr, &gEvalState), "base");
+
+   EXPECT_STREQ(Con::executef(3, "consoleUnlinkNamespaces", "LateParent", "LateChild"), "1");
+   EXPECT_EQ(child->lookup(name("lateMethod")), nullptr);
+}
+
 TEST_F(Namespaces, PackagesOverrideAndWithdraw)
 {
    Namespace* base = Con::lookupNamespace("PkgObj");
