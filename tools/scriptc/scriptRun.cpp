@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/consoleInternal.h"
 #include "core/fileStream.h"
 #include "core/stringTable.h"
 #include "net/netStringTable.h"
@@ -15,47 +14,6 @@
 
 namespace
 {
-constexpr U32 JoinBufferSize = 4096;
-
-/// The arguments after the name joined without separators, cut to the buffer.
-const char* joinArguments(S32 argc, const char** argv, char (&buffer)[JoinBufferSize])
-{
-   buffer[0] = 0;
-   for (S32 i = 1; i < argc; i++)
-      dStrcatl(buffer, sizeof(buffer), argv[i], nullptr);
-   return buffer;
-}
-
-void echoFunction(SimObject*, S32 argc, const char** argv)
-{
-   char buffer[JoinBufferSize];
-   Con::printf("%s", joinArguments(argc, argv, buffer));
-}
-
-void warnFunction(SimObject*, S32 argc, const char** argv)
-{
-   char buffer[JoinBufferSize];
-   Con::warnf("%s", joinArguments(argc, argv, buffer));
-}
-
-void errorFunction(SimObject*, S32 argc, const char** argv)
-{
-   char buffer[JoinBufferSize];
-   Con::errorf("%s", joinArguments(argc, argv, buffer));
-}
-
-void traceFunction(SimObject*, S32 argc, const char** argv)
-{
-   gEvalState.traceOn = dAtob(argv[1]);
-   Con::printf("Console trace is %s", gEvalState.traceOn ? "on." : "off.");
-}
-
-void addIfMissing(const char* name, VoidCallback callback, S32 minArgs, S32 maxArgs)
-{
-   if (!Con::isFunction(name))
-      Con::addCommand(nullptr, name, callback, "", minArgs, maxArgs);
-}
-
 void printToTerminal(U32 level, const char* text)
 {
    std::FILE* out = level == ConsoleLevelNormal ? stdout : stderr;
@@ -88,14 +46,6 @@ bool runScript(const char* path)
 }
 } // namespace
 
-void installPrintFunctions()
-{
-   addIfMissing("echo", echoFunction, 2, 0);
-   addIfMissing("warn", warnFunction, 2, 0);
-   addIfMissing("error", errorFunction, 2, 0);
-   addIfMissing("trace", traceFunction, 2, 2);
-}
-
 void startScriptRuntime()
 {
    StringTable::create();
@@ -103,7 +53,6 @@ void startScriptRuntime()
       Con::init();
    NetStringTable::create();
    Sim::init();
-   installPrintFunctions();
 }
 
 int runScripts(int count, const char** paths)

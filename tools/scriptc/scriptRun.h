@@ -5,12 +5,8 @@
 #pragma once
 
 /// Starts what scripts need outside the game: the string table, the console,
-/// the simulation and the tagged-string table; then installPrintFunctions.
+/// the simulation and the tagged-string table.
 void startScriptRuntime();
-
-/// Registers "echo", "warn", "error" and "trace" (as the game's console
-/// defines them) for every one of them the program does not define itself.
-void installPrintFunctions();
 
 /// Runs each file in its own call frame; exit status 0 when every file
 /// could be read and compiled, 1 otherwise.
