@@ -211,8 +211,10 @@ TEST_F(Namespaces, ParentChainAndSharedTables)
    child->addStringCallback(name("inherited"), sayOther, "", 0, 0); // hides the parent's
    EXPECT_STREQ(child->lookup(name("inherited"))->execute(1, nullptr, &gEvalState), "other");
    EXPECT_NE(child->lookupSequence, before);
-   EXPECT_NE(child->lookupTable, parent->lookupTable);
+   // Refresh the parent's table before comparing: a stale pointer may name
+   // memory the child's new table now uses.
    EXPECT_STREQ(parent->lookup(name("inherited"))->execute(1, nullptr, &gEvalState), "base");
+   EXPECT_NE(child->lookupTable, parent->lookupTable);
 
    // A second parent is refused; unlinking drops the link.
    prints.clear();
