@@ -721,6 +721,13 @@ bool ActionMap::save(const char* fileName, bool append)
                   getName() ? getName() : "");
       return false;
    }
+   // The header names the map twice; a name that cannot fit would leave a cut, broken line.
+   const S32 headerLength = dSprintf(line, sizeof(line), "if (isObject(%s)) %s.delete();", getName(), getName());
+   if (headerLength < 0 || U32(headerLength) >= sizeof(line))
+   {
+      Con::errorf("ActionMap::save: the map's name is longer than a line allows; nothing is written");
+      return false;
+   }
    char path[1024];
    if (!Con::expandScriptFilename(path, sizeof(path), fileName))
       dStrcpyBounded(path, sizeof(path), fileName);
@@ -732,8 +739,7 @@ bool ActionMap::save(const char* fileName, bool append)
    }
    if (!append)
       writeText(stream, "// Halcyne Input Map File");
-   dSprintf(line, sizeof(line), "if (isObject(%s)) %s.delete();", getName(), getName());
-   writeText(stream, line);
+   writeText(stream, line); // the header line built above
    dSprintf(line, sizeof(line), "new ActionMap(%s);", getName());
    writeText(stream, line);
    for (const DeviceBindings& d : mDeviceMaps)

@@ -290,7 +290,8 @@ bool Video::setGammaCorrection(F32 gamma) { return gVideo.current && gVideo.curr
 
 void Video::setGammaSetting(F32 value)
 {
-   const F32 v = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+   // NaN counts as 0: the device would be handed a NaN gamma otherwise.
+   const F32 v = !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
    const F32 offset = 0.5f - v;
    if (offset == gVideo.gammaSetting)
       return;

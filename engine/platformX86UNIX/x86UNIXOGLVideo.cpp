@@ -96,8 +96,12 @@ F32 OpenGLModes::gammaFromRamp(const U16 ramp[256])
 
 void OpenGLModes::buildRamp(F32 gamma, U16 ramp[256])
 {
+   // A gamma of 0 or below (or NaN) from script leaves the 16-bit range; keep every value in it.
    for (U32 i = 0; i < 256; ++i)
-      ramp[i] = U16(std::pow(F64(i) / 256.0, F64(gamma)) * 65535.0);
+   {
+      const F64 value = std::pow(F64(i) / 256.0, F64(gamma)) * 65535.0;
+      ramp[i] = !(value > 0.0) ? 0 : (value >= 65535.0 ? 65535 : U16(value));
+   }
 }
 
 // ---- the device ------------------------------------------------------------------------

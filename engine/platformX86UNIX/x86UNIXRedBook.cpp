@@ -221,7 +221,8 @@ bool UnixRedBookDevice::setVolume(F32 volume)
       return false;
    }
    F32 level = volume * 255.0f;
-   level = level < 0.0f ? 0.0f : (level > 255.0f ? 255.0f : level);
+   // "nan" from a script counts as silence: a NaN level cannot be converted to a byte.
+   level = !(level > 0.0f) ? 0.0f : (level > 255.0f ? 255.0f : level);
    const U8 channels[4] = {U8(level), U8(level), 0, 0};
    CDBackend& cd = getCDBackend();
    if (!cd.writeVolume(mHandle, channels))

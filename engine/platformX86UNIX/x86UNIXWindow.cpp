@@ -302,8 +302,9 @@ bool Platform::openWebBrowser(const char* url)
 
 F32 Platform::getRandom()
 {
+   // nextFloat keeps the draws near 2^31 from rounding up to 1.0 in single precision.
    static MRandomLCG generator;
-   return F32(F64(generator.nextInt()) * (1.0 / 2147483648.0));
+   return generator.nextFloat();
 }
 
 UnixUtils* gUnixUtils = nullptr;

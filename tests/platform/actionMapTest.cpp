@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "platform/actionMap.h"
 #include "videoTestSupport.h"
@@ -349,6 +350,30 @@ TEST_F(ActionMapTest, SavedInputMapGolden)
    EXPECT_EQ(prints.joined(), "ActionMap::save: the map's name 'odd name' is not an identifier; nothing is written");
    std::remove(oddPath.c_str());
    std::remove(path.c_str());
+   rmdir(folder);
+}
+
+TEST_F(ActionMapTest, BindingLineLongerThanTheLineBufferIsLeftOut)
+{
+   const std::string longName(1100, 'f');
+   method(map, {"bind", "keyboard", "d", longName.c_str()});
+   method(map, {"bind", "keyboard", "e", "fire"});
+   prints.clear();
+   method(map, {"save"});
+   EXPECT_EQ(prints.joined(), "ActionMap::save: the binding of d does not fit in a line of 1024 characters\n"
+                              "TestMap.bind(keyboard, \"e\", fire);");
+
+   // A map name the header line cannot hold writes no file at all.
+   const std::string longMapName(600, 'm');
+   ActionMap* longMap = makeMap(longMapName.c_str());
+   char folder[] = "/tmp/actionmap_testsXXXXXX";
+   ASSERT_NE(mkdtemp(folder), nullptr);
+   const std::string path = std::string(folder) + "/long.cs";
+   prints.clear();
+   method(longMap, {"save", path.c_str()});
+   EXPECT_EQ(prints.joined(), "ActionMap::save: the map's name is longer than a line allows; nothing is written");
+   struct stat info;
+   EXPECT_NE(stat(path.c_str(), &info), 0);
    rmdir(folder);
 }
 

@@ -62,6 +62,24 @@ TEST(OpenGLGamma, RampFormulas)
       EXPECT_EQ(ramp[128], U16(std::pow(0.5, gamma) * 65535.0));
       EXPECT_NEAR(OpenGLModes::gammaFromRamp(ramp), gamma, 0.01f) << gamma;
    }
+   // Gammas below the usual range stay inside the 16-bit ramp.
+   const struct
+   {
+      F32 gamma;
+      U16 first, middle, last;
+   } limits[] = {
+      {0.0f, 65535, 65535, 65535},
+      {-0.5f, 65535, 65535, 65535},
+      {NAN, 0, 0, 0},
+   };
+   for (const auto& l : limits)
+   {
+      U16 ramp[256];
+      OpenGLModes::buildRamp(l.gamma, ramp);
+      EXPECT_EQ(ramp[0], l.first) << l.gamma;
+      EXPECT_EQ(ramp[128], l.middle) << l.gamma;
+      EXPECT_EQ(ramp[255], l.last) << l.gamma;
+   }
    U16 flat[256] = {};
    EXPECT_FLOAT_EQ(OpenGLModes::gammaFromRamp(flat), 1.0f) << "no usable entry";
 }

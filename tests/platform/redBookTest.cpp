@@ -149,7 +149,7 @@ TEST_F(RedBookTest, OpenPlayAndVolume)
    {
       const char* value;
       U8 level;
-   } levels[] = {{"2.0", 255}, {"-1", 0}, {"0.5", 127}, {"1", 255}};
+   } levels[] = {{"2.0", 255}, {"-1", 0}, {"0.5", 127}, {"1", 255}, {"nan", 0}};
    for (const auto& l : levels)
    {
       EXPECT_EQ(call({"redbookSetVolume", l.value}), "1");

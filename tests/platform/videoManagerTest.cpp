@@ -235,6 +235,9 @@ TEST_F(VideoManagerTest, GammaSettingReadsTheDeviceOnceAndShiftsIt)
    call({"videoSetGammaCorrection", "-3"}); // clamped to 0
    ASSERT_EQ(device->gammaWrites.size(), 3u);
    EXPECT_FLOAT_EQ(device->gammaWrites[2], 1.7f);
+
+   call({"videoSetGammaCorrection", "nan"}); // counts as 0: the setting it already has
+   EXPECT_EQ(device->gammaWrites.size(), 3u);
 }
 
 TEST_F(VideoManagerTest, FailedVerticalSyncKeepsTheFlag)
