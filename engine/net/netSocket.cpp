@@ -642,6 +642,10 @@ Net::Error NetSendToSocket(S32 tag, const U8* data, U32 length)
 {
    if (journalPlaying())
       return Net::Error(journalReplay(Net::UnknownError));
+   // A tag comes from scripts: one that names none of our sockets must not
+   // reach whatever file the descriptor number happens to be.
+   if (findPolledSocket(tag) < 0)
+      return Net::Error(journalResult(Net::NotASocket));
    Net::Error error = Net::waitForEvent(tag, true, Net::SendWaitMs);
    if (error == Net::NoError || error == Net::WouldBlock)
       error = Net::send(tag, data, length);
@@ -652,9 +656,9 @@ void NetCloseSocket(S32 tag)
 {
    if (journalPlaying())
       return;
+   // Only our own sockets are closed: a dropped socket's descriptor was
+   // closed already and may by now name another file.
    const S32 index = findPolledSocket(tag);
    if (index >= 0)
       dropPolledSocket(U32(index));
-   else if (tag != -1)
-      Net::closeSocket(tag);
 }

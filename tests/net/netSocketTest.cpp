@@ -114,7 +114,22 @@ TEST_F(SocketTest, PeerCloseGivesExactlyOneDisconnect)
    EXPECT_EQ(game.notifications(pair.server), std::vector<U32>{ConnectedNotifyEvent::Disconnected});
    // The tag refers to no socket any more.
    EXPECT_EQ(fcntl(pair.server, F_GETFD), -1);
-   EXPECT_EQ(sendText(pair.server, "x"), Net::UnknownError);
+   EXPECT_EQ(sendText(pair.server, "x"), Net::NotASocket);
+}
+
+TEST_F(SocketTest, DescriptorsThatAreNotOurSocketsAreLeftAlone)
+{
+   // A script can name any number as a tag; a pipe stands in for some other open file.
+   int ends[2];
+   ASSERT_EQ(pipe(ends), 0);
+   EXPECT_EQ(sendText(ends[1], "x"), Net::NotASocket);
+   NetCloseSocket(ends[1]);
+   EXPECT_NE(fcntl(ends[1], F_GETFD), -1) << "the descriptor stays open";
+   ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+   char byte = 0;
+   EXPECT_EQ(read(ends[0], &byte, 1), -1) << "nothing was written to it";
+   close(ends[0]);
+   close(ends[1]);
 }
 
 TEST_F(SocketTest, ListenerAcceptsOneConnectionPerPass)

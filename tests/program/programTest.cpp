@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -174,8 +175,15 @@ quit();
 
 TEST_F(ProgramTest, AMissingStartUpScriptEndsWithAFailureStatus)
 {
+   // Without an X display the program still starts, and the alert goes to standard output.
+   const char* display = std::getenv("DISPLAY");
+   const std::string savedDisplay = display ? display : "";
+   unsetenv("DISPLAY");
    const RunResult result = run(Program, {"-dedicated"}, dir);
+   if (display)
+      setenv("DISPLAY", savedDisplay.c_str(), 1);
    EXPECT_EQ(result.status, 1) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "Alert: Error Failed to initialize game, shutting down.")) << result.output;
 }
 
 TEST_F(ProgramTest, ADamagedStartUpScriptEndsWithAFailureStatus)

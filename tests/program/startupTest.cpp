@@ -3,6 +3,7 @@
 // objects, and the scripts' evaluation and control functions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/startupServices.h"
 #include "platform/actionMap.h"
 #include "platform/gameInterface.h"
+#include "platform/platformFile.h"
 #include "platformX86UNIX/platformX86UNIX.h"
 #include "platformX86UNIX/x86UNIXMain.h"
 #include "sim/simBase.h"
@@ -274,6 +276,14 @@ TEST_F(ControlFunctionsTest, ExportWithoutAFilePrintsTheVariables)
    Con::setVariable("$exportTest::one", "1");
    call({"export", "$exportTest::*"});
    EXPECT_NE(prints.joined().find("$exportTest::one = \"1\";"), std::string::npos) << prints.joined();
+
+   // "../" above a script that sits in no folder cannot be expanded: the lines go to the console.
+   prints.clear();
+   {
+      consoleTest::RunningScript running("main.cs");
+      call({"export", "$exportTest::*", "../exported.cs"});
+   }
+   EXPECT_NE(prints.joined().find("$exportTest::one = \"1\";"), std::string::npos) << prints.joined();
 }
 
 TEST(YieldStatement, QuotesAndEscapesEveryArgument)
@@ -333,4 +343,13 @@ TEST(WebAddress, SchemesFollowTheText)
    EXPECT_STREQ(address, "https://example.org/x");
    buildWebAddress("example.org", address, sizeof(address));
    EXPECT_STREQ(address, "http://example.org");
+
+   // A relative name of an existing local page opens with the file scheme.
+   const char* page = "webAddressTestPage.html";
+   std::FILE* file = std::fopen(page, "w");
+   ASSERT_NE(file, nullptr);
+   std::fclose(file);
+   buildWebAddress(page, address, sizeof(address));
+   std::remove(page);
+   EXPECT_EQ(std::string(address), std::string("file://") + Platform::getCurrentDirectory() + "/" + page);
 }
