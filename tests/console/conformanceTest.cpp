@@ -102,6 +102,9 @@ echo(sws("ABC"), " ", sws(2), " ", sws("zz"));)",
    {"Recursion", R"(function fib(%n) { if (%n < 2) return %n; return fib(%n - 1) + fib(%n - 2); } echo(fib(12));)", "144"},
    {"MissingFunctionIsSilent", R"(echo("[" @ noSuchFunction(1) @ "]");)", "[]"},
    {"NativeArgumentLimits", R"(trace(1, 2); echo("after");)", "after"},
+   // getWords takes 2 or 3 script arguments: 4 or 1 reach nothing and print nothing.
+   {"NativeArgumentLimitsBothWays", R"(echo("[" @ getWords("a b c", 0, 1, 2) @ "][" @ getWords("a b c") @ "][" @ getWords("a b c", 1) @ "]");)",
+    "[][][b c]"},
    {"VoidResultWarning", R"($x = echo("a"); echo("b");)",
     "a\ntest.cs (1): Call to echo in test.cs uses result of void function call.\nb"},
    {"CallSiteKeepsRedefinedEntry", R"(function redef() { return 1; } function callRedef() { return redef(); }

@@ -146,6 +146,16 @@ TEST_F(InterpreterTest, RunModeOfTheScriptCompiler)
    EXPECT_EQ(prints.lines().back().text, "run 42");
    const char* missing[] = {"/nonexistent/interp.cs"};
    EXPECT_EQ(runScripts(1, missing), 1);
+   // The "bas" syntax reports its errors without $ScriptError; they fail the run too.
+   ASSERT_TRUE(writeUserFile("interp/run/good.bas", "echo(\"bas ok\")"));
+   ASSERT_TRUE(writeUserFile("interp/run/bad.bas", "if 1 echo(\"never\") end"));
+   const std::string goodBas = userPath("interp/run/good.bas");
+   const std::string badBas = userPath("interp/run/bad.bas");
+   const char* basGood[] = {goodBas.c_str()};
+   EXPECT_EQ(runScripts(1, basGood), 0);
+   EXPECT_EQ(prints.lines().back().text, "bas ok");
+   const char* basBad[] = {badBas.c_str()};
+   EXPECT_EQ(runScripts(1, basBad), 1);
 }
 } // namespace
 } // namespace interpTest

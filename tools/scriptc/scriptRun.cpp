@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/scriptSyntax.h"
 #include "core/fileStream.h"
 #include "core/stringTable.h"
 #include "net/netStringTable.h"
@@ -39,10 +40,12 @@ bool runScript(const char* path)
       return false;
    }
    stream.close();
-   // A syntax error is reported by the compiler, which also sets $ScriptError.
+   // A syntax error is reported by the compiler. "cs" also sets $ScriptError;
+   // "bas" leaves it alone, so the parser's own flag counts as well.
    Con::setVariable("$ScriptError", "");
+   syntaxErrorSeen = false;
    Con::evaluate(text.data(), false, path);
-   return Con::getVariable("$ScriptError")[0] == 0;
+   return Con::getVariable("$ScriptError")[0] == 0 && !syntaxErrorSeen;
 }
 } // namespace
 
