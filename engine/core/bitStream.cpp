@@ -71,16 +71,31 @@ void BitStream::setBuffer(void* newBuffer, S32 size, S32 maxWriteSize)
    setStatus(StreamOk);
 }
 
+namespace
+{
+/// The one packet stream over its static buffer, as last set up.
+BitStream& packetStream()
+{
+   static U8 sPacketBuffer[BitStream::PacketBufferSize];
+   static BitStream sPacketStream(sPacketBuffer, BitStream::PacketBufferSize);
+   return sPacketStream;
+}
+} // namespace
+
 BitStream* BitStream::getPacketStream(U32 writeSize)
 {
-   static U8 sPacketBuffer[PacketBufferSize];
-   static BitStream sPacketStream(sPacketBuffer, PacketBufferSize);
-
+   BitStream& stream = packetStream();
    // The read size never reaches past the static buffer.
    if (writeSize == 0 || writeSize > PacketBufferSize)
       writeSize = PacketBufferSize;
-   sPacketStream.setBuffer(sPacketBuffer, S32(writeSize), PacketBufferSize);
-   return &sPacketStream;
+   stream.setBuffer(stream.getBuffer(), S32(writeSize), PacketBufferSize);
+   return &stream;
+}
+
+Net::Error BitStream::sendPacketStream(const NetAddress& address)
+{
+   const BitStream& stream = packetStream();
+   return NetSendTo(address, stream.getBuffer(), stream.getPosition());
 }
 
 bool BitStream::setPosition(U32 position)

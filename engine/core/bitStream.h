@@ -27,6 +27,7 @@
 #include "core/stream.h"
 #include "math/mMatrix.h"
 #include "math/mPoint.h"
+#include "net/net.h"
 
 /// Width and count of the network class ids of one class group and type,
 /// as the class registry computes them.
@@ -68,6 +69,9 @@ public:
    /// The global packet stream, rewound, readable for writeSize bytes
    /// (the whole static buffer when 0 or larger) and writable for all of it.
    static BitStream* getPacketStream(U32 writeSize = 0);
+   /// Sends the packet stream's bytes up to its position to address as one
+   /// datagram (NetSendTo); its result.
+   static Net::Error sendPacketStream(const NetAddress& address);
 
    // ---- Stream ----
    using Stream::read;

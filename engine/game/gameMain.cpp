@@ -95,6 +95,7 @@ bool initLibraries()
    NetStringTable::create();
    Processor::init();
    MathInit();
+   installRandomSeedJournal();
    PlatformInit();
    startupServices().initShapeStatics();
    return Achievements::init();
@@ -118,6 +119,7 @@ void shutdownLibraries()
    FrameAllocator::destroy();
    PlatformAssert::destroy();
    NetShutdown();
+   removeRandomSeedJournal();
 }
 
 // ---- the game ------------------------------------------------------------------------

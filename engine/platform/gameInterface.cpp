@@ -54,13 +54,6 @@ void GameInterface::postEvent(const Event& event)
    }
 
    Mutex::lock(smEventQueueMutex);
-   // Written inside the lock so that the journal keeps the posting order.
-   if (mJournalMode == JournalSave)
-   {
-      FileStream& journal = getJournalStream();
-      journal.write(event.size, &event);
-      journal.flush();
-   }
    Event* copy = static_cast<Event*>(dMalloc(event.size));
    if (copy)
    {
@@ -84,6 +77,15 @@ void GameInterface::processEvents()
 
    for (U32 i = 0; i < draining.size(); i++)
    {
+      // A record goes into the journal as it is handled, not as it is posted:
+      // the values its handler records (seeds, socket results) must follow it
+      // and come before the next record, which is how playback reads them.
+      if (mJournalMode == JournalSave)
+      {
+         FileStream& journal = getJournalStream();
+         journal.write(draining[i]->size, draining[i]);
+         journal.flush();
+      }
       processEvent(draining[i]);
       dFree(draining[i]);
    }

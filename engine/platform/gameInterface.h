@@ -50,9 +50,11 @@ public:
    virtual void refreshWindow();
 
    /// Queues a copy of the record (any thread). During playback every record
-   /// but a QuitEvent is dropped; while recording it is written to the journal.
+   /// but a QuitEvent is dropped.
    virtual void postEvent(const Event& event);
-   /// Drains the records posted so far, in posting order (main thread).
+   /// Drains the records posted so far, in posting order (main thread);
+   /// while recording, each is written to the journal just before it is
+   /// handled, so the values its handler records follow it.
    virtual void processEvents();
    /// Hands one record to the handler of its type; nothing while not running,
    /// while an assertion is being handled, or for unknown types.
@@ -126,3 +128,9 @@ extern GameInterface* Game;
 void TimeManagerProcess();
 /// Sets the time manager's last time (main records the clock at start-up).
 void setTimeManagerLastTime(U32 realMs);
+
+/// Routes the global random seed (math/mRandom.h) through the application
+/// object's journal: recorded when set, read back during playback. Start-up
+/// installs it once the math library is up; shutdown removes it.
+void installRandomSeedJournal();
+void removeRandomSeedJournal();

@@ -6,6 +6,7 @@
 // next because it makes the same calls in the same order as the recorder.
 #include "console/console.h"
 #include "core/fileStream.h"
+#include "math/mRandom.h"
 #include "platform/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformAssert.h"
@@ -25,6 +26,23 @@ U32 bytesLeft(FileStream& stream)
    const U32 position = stream.getPosition();
    return position < size ? size - position : 0;
 }
+
+/// The global random seed's view of the journal: the application object's
+/// mode and value items, whichever application object is current.
+class GameSeedJournal : public RandomSeedJournal
+{
+public:
+   bool isRecording() const override { return Game && Game->isJournalWriting(); }
+   bool isPlaying() const override { return Game && Game->isJournalReading(); }
+   bool readSeed(U32& seed) override { return Game && Game->journalRead(&seed); }
+   void writeSeed(U32 seed) override
+   {
+      if (Game)
+         Game->journalWrite(seed);
+   }
+};
+
+GameSeedJournal gSeedJournal;
 } // namespace
 
 FileStream& GameInterface::getJournalStream() { return gJournalStream; }
@@ -128,3 +146,7 @@ bool GameInterface::journalReadBytes(U32 count, void* buffer)
 }
 
 bool GameInterface::journalWriteBytes(U32 count, const void* buffer) { return gJournalStream.write(count, buffer); }
+
+void installRandomSeedJournal() { setRandomSeedJournal(&gSeedJournal); }
+
+void removeRandomSeedJournal() { setRandomSeedJournal(nullptr); }

@@ -93,10 +93,12 @@ TEST_F(JournalTest, ARecordedRunReplaysItsRecordsAndValues)
       ASSERT_TRUE(recorder.journalRecord(path.c_str()));
       recorder.postEvent(asEvent(timeRecord(16)));
       recorder.postEvent(asEvent(consoleRecord("echo(\"hi\");")));
+      recorder.processEvents();
       recorder.journalWrite(1234567);
       recorder.journalWrite(3);
       recorder.journalWriteBytes(3, "abc");
       recorder.postEvent(asEvent(timeRecord(1024)));
+      recorder.processEvents();
       GameInterface::getJournalStream().close();
    }
    const Bytes expected = timeRecord(16) + consoleRecord("echo(\"hi\");") + value(1234567) + value(3) +
@@ -123,6 +125,44 @@ TEST_F(JournalTest, ARecordedRunReplaysItsRecordsAndValues)
    EXPECT_EQ(player.getJournalMode(), GameInterface::JournalOff) << "the end of the file ends playback";
    EXPECT_TRUE(player.isRunning());
    EXPECT_EQ(prints.joined().find("Journal"), std::string::npos) << "a clean end is quiet";
+}
+
+/// Journals one value per time record from its handler, as a script that
+/// draws a seed or opens a socket in its frame does.
+class ValueWritingGame : public RecordingGame
+{
+public:
+   std::vector<U32> readBack;
+   void processTimeEvent(const TimeEvent* event) override
+   {
+      RecordingGame::processTimeEvent(event);
+      U32 value = event->elapsedTime * 100;
+      if (isJournalWriting())
+         journalWrite(value);
+      else if (isJournalReading() && journalRead(&value))
+         readBack.push_back(value);
+   }
+};
+
+TEST_F(JournalTest, AHandlersValuesFollowItsRecordEvenWhenMoreRecordsWait)
+{
+   {
+      ValueWritingGame recorder;
+      ASSERT_TRUE(recorder.journalRecord(path.c_str()));
+      // Posted in one pass, handled in one drain.
+      recorder.postEvent(asEvent(timeRecord(7)));
+      recorder.postEvent(asEvent(timeRecord(9)));
+      recorder.processEvents();
+      GameInterface::getJournalStream().close();
+   }
+   EXPECT_EQ(readFile(), timeRecord(7) + value(700) + timeRecord(9) + value(900));
+
+   ValueWritingGame player;
+   ASSERT_TRUE(player.journalPlay(path.c_str(), false));
+   playToEnd(player);
+   EXPECT_EQ(player.handled, (std::vector<std::string>{"time:7", "time:9"}));
+   EXPECT_EQ(player.readBack, (std::vector<U32>{700, 900}));
+   EXPECT_EQ(prints.joined().find("Journal"), std::string::npos);
 }
 
 TEST_F(JournalTest, LiveInputIsIgnoredDuringPlaybackButQuitStillArrives)
