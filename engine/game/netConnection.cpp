@@ -141,6 +141,8 @@ void NetConnection::forgetStrings()
    }
    for (U32& tag : mSentTags)
       tag = 0;
+   for (U64& use : mSentUse)
+      use = 0;
    mSendIds.clear();
 }
 
@@ -159,11 +161,21 @@ void NetConnection::checkString(const char* taggedArgument)
    const U32 tag = parseTaggedArgument(taggedArgument);
    NetStringTable* table = NetStringTable::get();
    const char* text = table ? table->lookupString(tag) : nullptr;
-   if (!tag || !text || mSendIds.count(tag) || !mPeer)
+   if (!tag || !text || !mPeer)
       return;
-   // Numbers are handed out in turn; the oldest string gives its number up.
-   const U32 number = mNextSendId;
-   mNextSendId = (mNextSendId + 1) % StringTableSize;
+   const auto known = mSendIds.find(tag);
+   if (known != mSendIds.end())
+   {
+      mSentUse[known->second] = ++mUseClock;
+      return;
+   }
+   // The least recently used number is given up, so the strings of the
+   // command being sent (checked just before) keep theirs.
+   U32 number = 1;
+   for (U32 i = 2; i < StringTableSize; i++)
+      if (mSentUse[i] < mSentUse[number])
+         number = i;
+   mSentUse[number] = ++mUseClock;
    if (mSentTags[number])
       mSendIds.erase(mSentTags[number]);
    mSentTags[number] = tag;

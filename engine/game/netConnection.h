@@ -167,7 +167,10 @@ private:
    /// Our tags by number, and the number we gave each tag.
    U32 mSentTags[StringTableSize] = {};
    std::map<U32, U32> mSendIds;
-   U32 mNextSendId = 0;
+   /// When each number was last used (0: never); number 0 is never handed
+   /// out, it stands for a string the peer was never sent.
+   U64 mSentUse[StringTableSize] = {};
+   U64 mUseClock = 0;
    /// Local tags (each holding one reference) of the peer's numbers.
    U32 mReceivedTags[StringTableSize] = {};
    /// Our ghosted objects; the peer's copy of entry i is its mGhosts[i].

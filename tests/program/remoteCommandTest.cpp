@@ -138,6 +138,33 @@ TEST_F(RemoteCommandTest, TaggedArgumentsExpandWithTheArgumentsAfterThem)
    EXPECT_EQ(gCommands[0][2], expected);
 }
 
+TEST_F(RemoteCommandTest, ATagTheSenderDoesNotKnowExpandsToNull)
+{
+   // The command's own string is the first this connection sends; an
+   // unknown tag must not be taken for it.
+   const std::string jump = tag("Jump");
+   call({"commandToServer", jump.c_str(), "\x01" "77777"});
+   NetConnection::sendAllPackets();
+   ASSERT_EQ(gCommands.size(), 1u);
+   EXPECT_EQ(gCommands[0], (std::vector<std::string>{"serverCmdJump", "1234", "\x01" "0 <NULL>"}));
+}
+
+TEST_F(RemoteCommandTest, StringNumbersAreReusedOldestFirst)
+{
+   // More strings than the 5-bit numbers can name: each still arrives as itself.
+   const std::string jump = tag("Jump");
+   for (int i = 0; i < 40; i++)
+   {
+      const std::string text = "word" + std::to_string(i);
+      const std::string tagged = tag(text.c_str());
+      gCommands.clear();
+      call({"commandToServer", jump.c_str(), tagged.c_str()});
+      NetConnection::sendAllPackets();
+      ASSERT_EQ(gCommands.size(), 1u) << text;
+      EXPECT_EQ(gCommands[0][2], tagged + " " + text);
+   }
+}
+
 TEST_F(RemoteCommandTest, ACommandThatIsNotATagIsRefused)
 {
    call({"commandToServer", "Jump", "x"});
