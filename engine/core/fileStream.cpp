@@ -259,8 +259,11 @@ bool FileStream::write(U32 size, const void* buffer)
       // A clean buffer holds bytes read (or already written); writing into
       // it would make the flush write those bytes again, which in an
       // appending mode would add them a second time to the end of the file.
+      // Its end-of-file note went with it: it told where that fill stopped,
+      // not whether bytes follow the new position.
       const U32 at = mPosition;
       dropBuffer();
+      mEndReached = false;
       if (!seekFile(at))
          return false;
    }

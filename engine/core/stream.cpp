@@ -1,5 +1,7 @@
 #include "core/stream.h"
 
+#include <cmath>
+
 #include "core/stringTable.h"
 #include "math/color.h"
 #include "platform/platform.h"
@@ -77,9 +79,15 @@ namespace
 {
 // Byte form of a float colour component: low 8 bits of the truncated value
 // taken through a 16-bit integer; out-of-range components wrap, not clamp.
+// The low 8 bits are taken with fmod, because converting a float beyond the
+// int range (a huge or infinite component from a script) is undefined; a
+// component that is not a number writes 0.
 U8 colorComponentToByte(F32 component)
 {
-   return U8(S16(S32(component * 255.0f + 0.5f)));
+   const F32 value = std::trunc(component * 255.0f + 0.5f);
+   if (!std::isfinite(value))
+      return 0;
+   return U8(S32(std::fmod(value, 256.0f)));
 }
 
 constexpr F32 ByteToColorComponent = 0.003921569f; // 1/255

@@ -257,6 +257,23 @@ TEST_F(FileStreamTest, OpenFailuresAndEmptyUpdateFiles)
    EXPECT_EQ(readFile(userFolder() / "empty.bin"), "abc");
 }
 
+// A read that filled to the end of the file, then a write elsewhere: the
+// earlier end-of-file note describes the dropped read buffer, not the new
+// position, so the next read still delivers the bytes that follow.
+TEST_F(FileStreamTest, ReadAfterAWriteInUpdateModeSeesTheRestOfTheFile)
+{
+   writeFile(userFolder() / "update.bin", "0123456789");
+   FileStream stream;
+   ASSERT_TRUE(stream.open("update.bin", File::FileReadWrite));
+   char head[3] = {};
+   ASSERT_TRUE(stream.read(3, head)); // the fill reaches the file's end
+   EXPECT_TRUE(stream.write(1, "X"));
+   char c = 0;
+   EXPECT_TRUE(stream.read(1, &c));
+   EXPECT_EQ(c, '4');
+   EXPECT_EQ(stream.getStatus(), Stream::StreamOk);
+}
+
 // Random positioned reads and writes against a plain byte model: every
 // delivered byte, result, position and size must agree, whichever of the
 // buffered and direct paths each request takes.

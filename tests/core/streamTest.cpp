@@ -2,6 +2,7 @@
 // MemStream's bounds and status rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,12 @@ TEST(StreamTest, ColoursUseFourBytesAndNeedAllOfThem)
    EXPECT_TRUE(stream.writeColorF(ColorF{2.0f, -0.1f, 1.0f, 1.0f}));
    EXPECT_EQ(block[0], U8(510));
    EXPECT_EQ(block[1], U8(S16(-25)));
+
+   // Components past the int range or not numbers have a defined byte form:
+   // floats that large are multiples of 256, so their low 8 bits are 0.
+   stream.setPosition(0);
+   EXPECT_TRUE(stream.writeColorF(ColorF{1e10f, -1e10f, INFINITY, NAN}));
+   EXPECT_EQ(std::vector<U8>(block, block + 4), (std::vector<U8>{0, 0, 0, 0}));
 
    stream.setPosition(0);
    block[0] = 255;
