@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -36,4 +37,26 @@ quit();
    EXPECT_FALSE(has("onExit ran")) << log;
    EXPECT_EQ(log.find("Sleep latency"), std::string::npos) << "the probe is for dedicated servers";
    EXPECT_NE(result.output.find("Exiting\n"), std::string::npos) << result.output;
+}
+
+TEST(ProgramDisplayTest, CreateCacheWithoutMoviesPrintsTheUsageAndEndsWell)
+{
+   REQUIRE_XVFB();
+   const std::string dir = makeTempDir();
+   // This run ends through main's return, where the leak checker would report
+   // Xlib's caches (allocations it cannot trace to their library).
+   const char* asan = std::getenv("ASAN_OPTIONS");
+   const std::string savedAsan = asan ? asan : "";
+   setenv("ASAN_OPTIONS", (savedAsan + (asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
+   // The switch compares without regard to case; no game starts, so no script is needed.
+   const RunResult result = run(QUORL_EP1_PATH, {"-createcache"}, dir);
+   if (asan)
+      setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+   else
+      unsetenv("ASAN_OPTIONS");
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_NE(result.output.find("Sorry, you need to specify the names of SWF files to create a cache for.\n"
+                                "use: " QUORL_EP1_PATH " -createCache [-swfPath path] [-cshPath path] someSWF.swf ...\n\n"),
+             std::string::npos)
+      << result.output;
 }
