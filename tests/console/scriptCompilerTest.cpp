@@ -64,6 +64,25 @@ TEST_F(ScriptCompilerTest, SyntaxErrorsFailAndWriteNothing)
              std::string::npos);
 }
 
+TEST_F(ScriptCompilerTest, ALongSourcePathIsNeverOverwritten)
+{
+   // A source path of 1023 characters: "<path>.dso" cut to a 1024-byte buffer
+   // would name the source itself.
+   std::filesystem::path folder = std::filesystem::absolute(dir);
+   while (folder.string().size() < 1023 - 210)
+      folder /= std::string(200, 'd');
+   std::filesystem::create_directories(folder);
+   const size_t nameLength = 1023 - folder.string().size() - 1;
+   const std::string source = "$a = 1;\n";
+   const std::string path = (folder / (std::string(nameLength - 3, 'n') + ".cs")).string();
+   ASSERT_EQ(path.size(), 1023u);
+   std::ofstream(path) << source;
+   EXPECT_EQ(run({path}), 0);
+   std::ifstream in(path);
+   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), source);
+   EXPECT_TRUE(std::filesystem::exists(path + ".dso"));
+}
+
 TEST_F(ScriptCompilerTest, UsageAndUnreadableFiles)
 {
    EXPECT_EQ(run({}), 2);

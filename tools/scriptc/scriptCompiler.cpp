@@ -44,10 +44,11 @@ bool compileFile(const char* path)
       Con::errorf("scriptc: cannot read %s", path);
       return false;
    }
-   char codeFileName[1024];
-   dSprintf(codeFileName, sizeof(codeFileName), "%s.dso", absolute.c_str());
+   // Built at full length: a cut name could be the source itself and overwrite it.
+   const std::string codeFileName = absolute + ".dso";
    bool sizeMismatch = false;
-   return CodeBlock::compile(codeFileName, StringTable::insert(path), text.data(), &sizeMismatch) && !sizeMismatch;
+   return CodeBlock::compile(codeFileName.c_str(), StringTable::insert(path), text.data(), &sizeMismatch) &&
+          !sizeMismatch;
 }
 } // namespace
 
