@@ -100,9 +100,16 @@ int pack(int argc, char** argv)
       return 1;
    }
    std::vector<std::string> paths;
-   for (const fs::directory_entry& item : fs::recursive_directory_iterator(folder, error))
-      if (item.is_regular_file())
-         paths.push_back(item.path().lexically_relative(folder).generic_string());
+   // Step with error codes: a folder that can't be read fails the pack
+   // instead of throwing out of the walk or leaving files out unnoticed.
+   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      if (it->is_regular_file(error))
+         paths.push_back(it->path().lexically_relative(folder).generic_string());
+   if (error)
+   {
+      std::fprintf(stderr, "vrapack: cannot read '%s': %s\n", folder.c_str(), error.message().c_str());
+      return 1;
+   }
    std::sort(paths.begin(), paths.end());
 
    std::vector<VraWriter::InputEntry> entries;
