@@ -467,7 +467,7 @@ bool haveRoomForCall()
 {
    using namespace Interpreter;
    const U32 limit = ValueStackSize - CallHeadroom;
-   return gCallDepth < MaxCallDepth && gIntTop < limit && gFloatTop < limit &&
+   return gCallDepth < MaxCallDepth && gExecutionDepth < MaxExecutionDepth && gIntTop < limit && gFloatTop < limit &&
           STR.startStackSize < ScriptStringStack::MaxStackDepth - CallHeadroom &&
           STR.numFrames < ScriptStringStack::MaxStackDepth - CallHeadroom;
 }
@@ -544,7 +544,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       if (!gUnwinding)
          Con::errorf(ConsoleTypeScript,
                      "Script stack overflow: %s called %u levels deep; script execution stopped.",
-                     nameOrEmpty(functionName), gCallDepth);
+                     nameOrEmpty(functionName),
+                     gExecutionDepth >= Interpreter::MaxExecutionDepth ? gExecutionDepth : gCallDepth);
       // With no execution left to unwind there is nothing to stop.
       gUnwinding = gExecutionDepth > 0;
       mark.restore();

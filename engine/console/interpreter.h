@@ -3,7 +3,7 @@
 // calls.
 //
 // Rules: script calls nest on the native stack. A call deeper than
-// MaxCallDepth, or one made with the value or string stacks nearly full, is
+// MaxCallDepth, an execution deeper than MaxExecutionDepth, or one made with the value or string stacks nearly full, is
 // refused with the console error "Script stack overflow ..."; every running
 // execution then unwinds (as if it returned "") until the outermost one has
 // ended, so a runaway recursion stops cleanly instead of corrupting memory.
@@ -17,6 +17,9 @@ namespace Interpreter
 constexpr U32 ValueStackSize = 1024;
 /// Most script function activations nested at once.
 constexpr U32 MaxCallDepth = 800;
+/// Most executions nested at once, top-level runs (exec, eval) included:
+/// a script that execs itself recurses without any script call.
+constexpr U32 MaxExecutionDepth = MaxCallDepth + 200;
 /// Entries a call leaves free on every stack for the body it starts.
 constexpr U32 CallHeadroom = 96;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/interpreter.h"
+#include "console/scriptLoader.h"
 #include "console/stringStack.h"
 #include "interpTestSupport.h"
 #include "net/netStringTable.h"
@@ -72,6 +73,26 @@ TEST_F(InterpreterTest, RunawayRecursionStopsWithAConsoleError)
    // The next script runs normally, and deep recursion below the limit works.
    EXPECT_EQ(run("function confDepth(%n) { if (%n == 0) return 0; return 1 + confDepth(%n - 1); } echo(confDepth(700));"),
              "700");
+}
+
+// Top-level runs nest without any script call: a file that execs itself.
+TEST_F(InterpreterTest, RunawayExecRecursionStopsWithAConsoleError)
+{
+   ASSERT_TRUE(writeUserFile("interp/self.cs", "$selfDepth++; exec(\"./self.cs\"); $selfAfter++;"));
+   Con::setVariable("$selfDepth", "0");
+   Con::setVariable("$selfAfter", "0");
+   EXPECT_TRUE(Con::executeFile("interp/self.cs"));
+   const std::string overflow = "Script stack overflow: interp/self.cs called " +
+                                std::to_string(Interpreter::MaxExecutionDepth) + " levels deep; script execution stopped.";
+   const std::string output = prints.joined();
+   const size_t at = output.find(overflow);
+   ASSERT_NE(at, std::string::npos);
+   EXPECT_EQ(output.find(overflow, at + 1), std::string::npos);
+   EXPECT_EQ(Con::getIntVariable("$selfDepth"), S32(Interpreter::MaxExecutionDepth));
+   EXPECT_EQ(Con::getIntVariable("$selfAfter"), 0);
+   EXPECT_EQ(Interpreter::getExecutionDepth(), 0u);
+   EXPECT_EQ(STR.numFrames, 0u);
+   EXPECT_EQ(run("echo(\"after\");"), "after");
 }
 
 TEST_F(InterpreterTest, LocalVariableWithoutFrameWarnsAndStoresNothing)
