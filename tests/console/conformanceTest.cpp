@@ -155,6 +155,14 @@ echo("[" @ %a @ "][" @ %b @ "][" @ %c @ "][" @ isObject(ConfBadData) @ "][" @ %d
     "test.cs (1): Unable to instantiate non-SimObject class ConfPlainObject.\n"
     "test.cs (1): Register object failed for object ConfRefused of class ConfRefusingObject.\n"
     "test.cs (2): preload failed for ConfBadData: no such shape.\n[0][0][0][0][0]"},
+   // A failed inner object skips only its own block; a failed outer one skips its members too.
+   {"NestedObjectFailures", R"(new SimGroup(ConfNestG) { new ConfNoClass(); new SimObject(ConfNestOk); };
+%x = new ConfNoClass() { new SimObject(ConfNestSkipped); }; %y = new SimGroup(ConfNestH) { new ConfNoClass() { new SimObject(ConfNestDeep); }; };
+echo(ConfNestG.getCount(), " ", ConfNestOk.getGroup().getName(), " ", isObject(ConfNestSkipped), " [", %x, "] ",
+     ConfNestH.getCount(), isObject(ConfNestDeep), %y == ConfNestH.getId());)",
+    "test.cs (1): Unable to instantiate non-conobject class ConfNoClass.\n"
+    "test.cs (2): Unable to instantiate non-conobject class ConfNoClass.\n"
+    "test.cs (2): Unable to instantiate non-conobject class ConfNoClass.\n1 ConfNestG 0 [0] 001"},
    {"DataBlocksRedeclared", R"(datablock SimDataBlock(ConfData) { a = 1; }; datablock SimDataBlock(ConfData) { b = 2; };
 echo(ConfData.a, ConfData.b, " ", ConfData.getId() < 4099);
 datablock SimObject(ConfData) { c = 3; }; echo("[", ConfData.c, "]");
