@@ -162,9 +162,11 @@ void shutdown()
 {
    if (!gActive)
       return;
-   Con::objectHooks() = Con::ObjectHooks{};
+   // The tree is deleted while the console can still reach objects: members
+   // removed here may call their own methods (script objects call onRemove).
    gRootGroup->deleteObject();
    gRootGroup = nullptr;
+   Con::objectHooks() = Con::ObjectHooks{};
    for (const NamedContainer& entry : NamedContainers)
       *entry.global = nullptr;
    delete gNameDictionary;

@@ -207,6 +207,25 @@ TEST_F(SimObjectTest, DeletingAnObjectPurgesItsScheduledCalls)
    EXPECT_EQ(Sim::getPendingEventCount(), 0u);
 }
 
+TEST_F(SimObjectTest, ShutdownStillReachesObjectsThroughTheConsole)
+{
+   // Objects removed by the shutdown's tree deletion may call their methods
+   // (script objects call onRemove), so the console must still find them.
+   Con::addCommand(
+      "SimTestObject", "onRemoveProbe",
+      [](SimObject* object, S32, const char** argv) {
+         events().push_back(std::string("probe ") + argv[1] + " " + Con::getVariable("Probed.label"));
+      },
+      "", 2, 2);
+   SimTestObject* object = make("Probed");
+   object->setDataField(name("label"), nullptr, "seen");
+   object->callOnRemove = true;
+   const std::string id = idText(object);
+   Sim::shutdown();
+   EXPECT_EQ(eventsOf("probe"), std::vector<std::string>{"probe " + id + " seen"});
+   EXPECT_EQ(prints.joined().find("has no namespace"), std::string::npos) << prints.joined();
+}
+
 TEST_F(SimObjectTest, ClassMethods)
 {
    SimTestObject* object = make("Classy");

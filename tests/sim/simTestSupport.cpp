@@ -80,6 +80,13 @@ bool SimTestObject::onAdd()
    return true;
 }
 
+void SimTestObject::onRemove()
+{
+   if (callOnRemove)
+      Con::executef(this, 1, "onRemoveProbe");
+   Parent::onRemove();
+}
+
 void SimTestObject::onGroupAdd() { log("groupAdd " + idText(this)); }
 void SimTestObject::onGroupRemove() { log("groupRemove " + idText(this)); }
 void SimTestObject::onGroupMemberAdded() { log("memberAdded " + idText(this)); }

@@ -48,9 +48,11 @@ public:
    StringTableEntry file = nullptr;  ///< "file": a file name
    StringTableEntry label = nullptr; ///< "label": a plain text
    bool refuseAdd = false;
+   bool callOnRemove = false; ///< onRemove calls the method "onRemoveProbe" (like script objects do)
 
    static void initPersistFields();
    bool onAdd() override;
+   void onRemove() override;
    void onGroupAdd() override;
    void onGroupRemove() override;
    void onGroupMemberAdded() override;
