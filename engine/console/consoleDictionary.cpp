@@ -342,10 +342,11 @@ void Dictionary::exportMatching(const char* pattern, const char* fileName, bool 
          continue;
       }
       char line[ExportLineSize];
+      S32 length;
       if (e->kind == KindInt)
-         dSprintf(line, sizeof(line), "%s = %d;%s", e->name, e->intCache, lineEnd);
+         length = dSprintf(line, sizeof(line), "%s = %d;%s", e->name, e->intCache, lineEnd);
       else if (e->kind == KindFloat)
-         dSprintf(line, sizeof(line), "%s = %g;%s", e->name, F64(e->floatCache), lineEnd);
+         length = dSprintf(line, sizeof(line), "%s = %g;%s", e->name, F64(e->floatCache), lineEnd);
       else
       {
          // Room for the escaped value: the line less the name and the punctuation.
@@ -353,7 +354,14 @@ void Dictionary::exportMatching(const char* pattern, const char* fileName, bool 
          const U32 overhead = U32(dStrlen(e->name) + dStrlen(" = \"\";") + dStrlen(lineEnd));
          const U32 room = overhead < ExportLineSize ? ExportLineSize - overhead : 1;
          expandEscapeString(escaped, e->getText(), room);
-         dSprintf(line, sizeof(line), "%s = \"%s\";%s", e->name, escaped, lineEnd);
+         length = dSprintf(line, sizeof(line), "%s = \"%s\";%s", e->name, escaped, lineEnd);
+      }
+      // A cut line would lose its ending and run into the next one, so the
+      // file would no longer execute.
+      if (length < 0 || U32(length) >= sizeof(line))
+      {
+         Con::warnf("Skipping export of variable whose name is too long for one line: %.64s...", e->name);
+         continue;
       }
       if (fileName)
          stream.write(U32(dStrlen(line)), line);

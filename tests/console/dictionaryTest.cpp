@@ -152,6 +152,10 @@ TEST_F(Dictionaries, ExportWritesSortedEscapedAssignments)
    dict.setValue(name("$exp::trailing::"), "x");        // skipped too
    dict.setValue(name("$exp:single:9"), "kept");
    dict.setValue(name("$exp::long"), std::string(2000, '"').c_str());
+   // Names too long for one line are skipped rather than cut into the next line.
+   const std::string longName = "$exp::n" + std::string(1100, 'n');
+   dict.add(name(longName.c_str()))->setInt(1);
+   dict.setValue(name((longName + "s").c_str()), "x");
    Platform::createPath("export.cs");
    prints.clear();
    dict.exportMatching("$exp*", "export.cs", false);
@@ -168,10 +172,12 @@ TEST_F(Dictionaries, ExportWritesSortedEscapedAssignments)
                                 escaped + "\";\r\n"
                                 "$exp:single:9 = \"kept\";\r\n";
    EXPECT_EQ(readFile(userFile("export.cs")), expected);
-   ASSERT_EQ(prints.lines().size(), 2u);
+   ASSERT_EQ(prints.lines().size(), 4u);
    EXPECT_EQ(prints.lines()[0].level, 1u);
    EXPECT_NE(prints.lines()[0].text.find("$exp::bad"), std::string::npos);
-   EXPECT_NE(prints.lines()[1].text.find("$exp::trailing::"), std::string::npos);
+   EXPECT_NE(prints.lines()[1].text.find("too long for one line: $exp::nnn"), std::string::npos);
+   EXPECT_NE(prints.lines()[2].text.find("too long for one line: $exp::nnn"), std::string::npos);
+   EXPECT_NE(prints.lines()[3].text.find("$exp::trailing::"), std::string::npos);
 
    // Appending adds the lines again; without a file name they are printed.
    dict.exportMatching("$exp::a", "export.cs", true);
