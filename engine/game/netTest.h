@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/netConnection.h"
+#include "net/netConnection.h"
 
 class SimpleMessageEvent : public NetEvent
 {

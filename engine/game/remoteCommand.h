@@ -5,7 +5,7 @@
 // ("\x01" and its tag), which crosses the connection as a small number.
 #pragma once
 
-#include "game/netConnection.h"
+#include "net/netConnection.h"
 
 class RemoteCommandEvent : public NetEvent
 {

@@ -7,7 +7,7 @@
 #include "console/consoleTypes.h"
 #include "core/resManager.h"
 #include "game/gameServices.h"
-#include "game/netConnection.h"
+#include "net/netConnection.h"
 #include "platform/actionMap.h"
 #include "platform/platform.h"
 #include "platform/platformFile.h"

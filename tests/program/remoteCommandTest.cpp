@@ -8,7 +8,7 @@
 
 #include "../console/consoleTestSupport.h"
 #include "game/gameServices.h"
-#include "game/netConnection.h"
+#include "net/netConnection.h"
 #include "game/netTest.h"
 #include "game/remoteCommand.h"
 #include "net/netStringTable.h"

@@ -1,4 +1,4 @@
-#include "game/netConnection.h"
+#include "net/netConnection.h"
 
 #include <algorithm>
 #include <cerrno>
