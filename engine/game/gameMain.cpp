@@ -169,7 +169,13 @@ bool runMainScript()
 {
    StringTableEntry scriptName = StringTable::insert("main.cs");
    char path[1024];
-   dSprintf(path, sizeof(path), "%s/main.cs.dso", Platform::getCurrentDirectory());
+   const S32 length = dSprintf(path, sizeof(path), "%s/main.cs.dso", Platform::getCurrentDirectory());
+   if (length < 0 || U32(length) >= sizeof(path))
+   {
+      // A cut path would name some other file.
+      Con::errorf("runMainScript: the working directory's path is too long");
+      return false;
+   }
    FileStream stream;
    if (!stream.open(path, File::FileRead))
       return false;
