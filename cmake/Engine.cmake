@@ -10,6 +10,12 @@
 # engine_test(NAME SOURCES... [LABELS labels...])
 #   A GoogleTest program linked against the whole engine, registered with CTest
 #   (its tests carry the labels, e.g. "display" for those that start an X server).
+#
+# engine_fuzz_target(NAME SOURCES... [LIBS libs...])
+#   A fuzz target (tests/fuzz/fuzzTarget.h): a libFuzzer program when
+#   ENGINE_FUZZ is on (clang), a replay program otherwise; CTest writes its
+#   seeds and replays them ("fuzz_NAME_seeds"). Targets are listed in
+#   tests/fuzz/CMakeLists.txt.
 
 find_package(Threads REQUIRED)
 
@@ -23,6 +29,16 @@ if(ENGINE_SANITIZE)
   target_compile_options(engine_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(engine_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Fuzzing needs clang: coverage instrumentation for the whole engine, and a
+# libFuzzer program per target. The same build serves the sanitizer tests.
+option(ENGINE_FUZZ "Build the fuzz targets as libFuzzer programs (clang only)" OFF)
+if(ENGINE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ENGINE_FUZZ needs clang (CXX=clang++)")
+  endif()
+  target_compile_options(engine_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 add_library(engine_all INTERFACE)
@@ -53,4 +69,30 @@ endfunction()
 function(engine_bench name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE engine_all engine_options benchmark::benchmark)
+endfunction()
+
+set_property(GLOBAL PROPERTY ENGINE_FUZZ_TARGETS "")
+
+function(engine_fuzz_target name)
+  cmake_parse_arguments(EF "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzzMain.cpp ${EF_SOURCES})
+  target_link_libraries(${name} PRIVATE engine_all engine_options ${EF_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fuzz)
+  if(ENGINE_FUZZ)
+    target_compile_definitions(${name} PRIVATE ENGINE_LIBFUZZER)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+  set(seeds ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds)
+  add_test(NAME fuzz_${name}_seeds
+    COMMAND sh -c "rm -rf '${seeds}' && FUZZ_WRITE_SEEDS='${seeds}' \"$0\" && \"$0\" -runs=0 '${seeds}'"
+            $<TARGET_FILE:${name}>)
+  set_tests_properties(fuzz_${name}_seeds PROPERTIES TIMEOUT 300 LABELS fuzz)
+  set_property(GLOBAL APPEND PROPERTY ENGINE_FUZZ_TARGETS "${name}=$<TARGET_FILE:${name}>")
+endfunction()
+
+# Writes build/fuzz-targets.txt (one "name=program" a line) for tools/run-fuzz.sh.
+function(engine_write_fuzz_list)
+  get_property(targets GLOBAL PROPERTY ENGINE_FUZZ_TARGETS)
+  list(JOIN targets "\n" content)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${content}\n")
 endfunction()

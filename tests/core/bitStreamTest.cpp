@@ -143,7 +143,7 @@ TEST(BitStreamLayout, CompressedPointsPickTheirSizeClassByDistance)
       {"6000 units: class 3", true, 6000.0f, 2 + 96},
       {"no compression point", false, 1.0f, 2 + 96},
    };
-   const Point3F origin(100, -50, 7);
+   const Point3F origin{100, -50, 7};
    for (const Case& c : cases)
    {
       Packet p;
