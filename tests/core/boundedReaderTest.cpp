@@ -90,3 +90,22 @@ TEST(BoundedReader, LimitsNameTheValue)
    EXPECT_STREQ(reader.reason(), "level count 15 is above 14");
 }
 } // namespace
+
+#include "console/console.h"
+#include "support/testSupport.h"
+
+namespace
+{
+TEST(BoundedReader, DamagedInputIsReportedOnOneLine)
+{
+   testSupport::startConsole();
+   testSupport::ConsoleCapture capture;
+   const U8 bytes[2] = {};
+   BoundedReader reader(bytes, sizeof(bytes));
+   U32 word;
+   reader.readU32(word);
+   reportDamaged("Bitmap", "ui/a.png", reader);
+   ASSERT_EQ(capture.at(ConsoleLevelError).size(), 1u);
+   EXPECT_EQ(capture.at(ConsoleLevelError)[0], "Bitmap ui/a.png is damaged: 4 bytes wanted at offset 0, 2 left.");
+}
+} // namespace
