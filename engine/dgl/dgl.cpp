@@ -1,0 +1,1 @@
+#include "dgl/dgl.h"
