@@ -2,6 +2,10 @@
 // fonts and text, material lists.
 //
 // Concepts: (each part adds its own line as it lands)
+// - GBitmap (gBitmap.h): a picture in one of twelve TextureFormats (one
+//   table, getTextureFormatInfo, gives names and sizes), its levels and cube
+//   faces back to back in one array; buildMipChain fills the levels through
+//   GBitmap::mipFilterTable. GPalette (gPalette.h): 256 colours and a type.
 //
 // Rules: main thread only, with the GL context current for anything that
 // touches GL; readers of image and font files go through BoundedReader

@@ -6,7 +6,8 @@
 //   and reports both on the console. ProcessorTypeTable names the models.
 // - MathInit installs the math library's routine variants (math/mMathFn.h)
 //   for the extensions the processor offers, optionally limited by a mask.
-// - The plain mip-map box filters are installed here too, for the bitmap code.
+// - Processor::init also installs the bitmap level filters for RGB and
+//   RGB5551 (GBitmap::mipFilterTable, dgl/gBitmap.h).
 #pragma once
 
 #include "platform/types.h"
@@ -35,7 +36,7 @@ extern ProcessorInfo gProcessorInfo;
 
 namespace Processor
 {
-/// Detection: fills gProcessorInfo, prints it and installs the mip filters.
+/// Detection: fills gProcessorInfo, prints it and installs the level filters.
 void init();
 /// Type, name and properties from the CPUID vendor text, signature and
 /// feature bits (the clock is left 0).
@@ -48,14 +49,3 @@ U32 snapClock(U32 mhz);
 /// Installs the math routines for the processor's extensions, limited to the
 /// mask's bits when mask is not 0; prints what it installs.
 void MathInit(U32 mask = 0);
-
-/// Box filters that halve one mip level (set by Processor::init, used by the
-/// bitmap code). Each writes rows output rows of width output pixels from
-/// source rows twice as wide, averaging every 2 x 2 block per channel.
-struct MipFilterRoutines
-{
-   /// 24-bit RGB pixels.
-   static void (*halveRGB)(const U8* source, U8* destination, U32 rows, U32 width);
-   /// 16-bit 5-5-5-1 pixels (colour in bits 11-15, 6-10, 1-5; alpha bit 0 becomes 0).
-   static void (*halve5551)(const U16* source, U16* destination, U32 rows, U32 width);
-};

@@ -5,6 +5,7 @@
 #endif
 
 #include "console/console.h"
+#include "dgl/gBitmap.h"
 #include "math/mMathFn.h"
 #include "platform/platform.h"
 
@@ -81,46 +82,7 @@ U32 measureClock()
 #endif
 }
 
-void halveRGBPlain(const U8* source, U8* destination, U32 rows, U32 width)
-{
-   const U32 sourceStride = width * 2 * 3;
-   for (U32 y = 0; y < rows; y++)
-   {
-      const U8* top = source + y * 2 * sourceStride;
-      const U8* bottom = top + sourceStride;
-      for (U32 x = 0; x < width; x++, top += 6, bottom += 6)
-         for (U32 c = 0; c < 3; c++)
-            *destination++ = U8((U32(top[c]) + top[c + 3] + bottom[c] + bottom[c + 3]) >> 2);
-   }
-}
-
-/// Where the red, green and blue fields of a 5-5-5-1 pixel start.
-constexpr U32 ChannelShifts5551[] = {11, 6, 1};
-
-void halve5551Plain(const U16* source, U16* destination, U32 rows, U32 width)
-{
-   const U32 sourceStride = width * 2;
-   for (U32 y = 0; y < rows; y++)
-   {
-      const U16* top = source + y * 2 * sourceStride;
-      const U16* bottom = top + sourceStride;
-      for (U32 x = 0; x < width; x++, top += 2, bottom += 2)
-      {
-         U16 out = 0;
-         for (U32 shift : ChannelShifts5551)
-         {
-            const U32 sum = ((top[0] >> shift) & 0x1F) + ((top[1] >> shift) & 0x1F) + ((bottom[0] >> shift) & 0x1F) +
-                            ((bottom[1] >> shift) & 0x1F);
-            out = U16(out | ((sum >> 2) << shift));
-         }
-         *destination++ = out;
-      }
-   }
-}
 } // namespace
-
-void (*MipFilterRoutines::halveRGB)(const U8*, U8*, U32, U32) = halveRGBPlain;
-void (*MipFilterRoutines::halve5551)(const U16*, U16*, U32, U32) = halve5551Plain;
 
 ProcessorInfo Processor::identify(const char* vendor, U32 signature, U32 features)
 {
@@ -187,6 +149,7 @@ void Processor::init()
          Con::printf("%s", d.line);
    Con::printf(" ");
 
-   MipFilterRoutines::halveRGB = halveRGBPlain;
-   MipFilterRoutines::halve5551 = halve5551Plain;
+   // No processor here has level filters of its own: the portable ones.
+   GBitmap::mipFilterTable.rgb = GBitmap::portableMipFilters.rgb;
+   GBitmap::mipFilterTable.rgb5551 = GBitmap::portableMipFilters.rgb5551;
 }

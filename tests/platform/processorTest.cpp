@@ -1,7 +1,8 @@
-// Processor identification, clock snapping, math start-up and the mip filters.
+// Processor identification, clock snapping, math start-up and the level filters it installs.
 #include <gtest/gtest.h>
 
 #include "../console/consoleTestSupport.h"
+#include "dgl/gBitmap.h"
 #include "platform/processor.h"
 
 namespace
@@ -99,9 +100,14 @@ protected:
    }
 };
 
-TEST_F(ProcessorConsoleTest, InitReportsTheProcessor)
+TEST_F(ProcessorConsoleTest, InitReportsTheProcessorAndInstallsTheLevelFilters)
 {
+   GBitmap::mipFilterTable.rgb = nullptr;
+   GBitmap::mipFilterTable.rgb5551 = nullptr;
    Processor::init();
+   EXPECT_EQ(GBitmap::mipFilterTable.rgb, GBitmap::portableMipFilters.rgb);
+   EXPECT_EQ(GBitmap::mipFilterTable.rgb5551, GBitmap::portableMipFilters.rgb5551);
+
    const std::vector<std::string> lines = texts();
    ASSERT_GE(lines.size(), 3u);
    EXPECT_EQ(lines[0], "Processor Init:");
@@ -158,24 +164,4 @@ TEST_F(ProcessorConsoleTest, MathInitInstallsWhatTheProcessorAndTheMaskAllow)
    EXPECT_EQ(texts()[0], "Error: MathInit(): ignoring unknown math extension 'AltiVec'");
 }
 
-U16 pixel5551(U32 r, U32 g, U32 b, U32 a) { return U16((r << 11) | (g << 6) | (b << 1) | a); }
-
-TEST(MipFilters, BoxFiltersAverageEachTwoByTwoBlockPerChannel)
-{
-   // Two output pixels from a 4 x 2 source; the second block checks truncation.
-   const U16 source5551[8] = {pixel5551(31, 0, 4, 1), pixel5551(31, 0, 4, 1), pixel5551(1, 2, 3, 1),
-                              pixel5551(0, 0, 0, 0), pixel5551(31, 0, 4, 1), pixel5551(31, 0, 4, 1),
-                              pixel5551(1, 2, 3, 1), pixel5551(1, 1, 1, 1)};
-   U16 out5551[2] = {0xFFFF, 0xFFFF};
-   MipFilterRoutines::halve5551(source5551, out5551, 1, 2);
-   EXPECT_EQ(out5551[0], pixel5551(31, 0, 4, 0)) << "alpha becomes 0";
-   EXPECT_EQ(out5551[1], pixel5551(0, 1, 1, 0)) << "(1+0+1+1)/4, (2+0+2+1)/4, (3+0+3+1)/4 truncated";
-
-   const U8 sourceRGB[2 * 2 * 3] = {10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33};
-   U8 outRGB[3] = {};
-   MipFilterRoutines::halveRGB(sourceRGB, outRGB, 1, 1);
-   EXPECT_EQ(outRGB[0], 11);
-   EXPECT_EQ(outRGB[1], 21);
-   EXPECT_EQ(outRGB[2], 31);
-}
 } // namespace

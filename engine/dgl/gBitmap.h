@@ -1,0 +1,178 @@
+// GBitmap: the engine's in-memory picture, in one of twelve pixel formats,
+// with an optional chain of smaller levels, six faces for a cube map and a
+// palette for palettized pictures.
+//
+// Layout: every level (and every face) lies back to back in `pixels`. Level
+// i of a face is max(width >> i, 1) by max(height >> i, 1) pixels, rows top
+// to bottom without gaps; `mipLevelOffsets[i]` is its byte offset inside the
+// face and `faceOffsets[k]` the offset of cube face k (+X, -X, +Y, -Y, +Z,
+// -Z). A side of 0 counts as 1 wherever a size is read. At most 14 levels
+// exist, so a bitmap with a full chain is at most 8192 pixels on a side.
+//
+// The readers and writers of the files live beside this class (one source
+// file per format); each reads a Stream and answers bool.
+#pragma once
+
+#include "core/resManager.h"
+#include "dgl/gPalette.h"
+#include "math/color.h"
+#include "math/mPoint.h"
+#include "math/mRect.h"
+
+/// A bitmap's pixel format (the texture report prints the names).
+enum class TextureFormat : U32
+{
+   Palettized = 0, ///< 1 byte: index into the palette
+   Intensity = 1,  ///< 1 byte
+   RGB = 2,        ///< red, green, blue
+   RGBA = 3,       ///< red, green, blue, alpha
+   Alpha = 4,      ///< 1 byte
+   RGB565 = 5,     ///< 16-bit word
+   RGB5551 = 6,    ///< 16-bit word: red bits 15-11, green 10-6, blue 5-1, alpha bit 0
+   Luminance = 7,  ///< 1 byte
+   BGR = 8,        ///< blue, green, red
+   BGRA = 9,       ///< blue, green, red, alpha
+   DXT1 = 10,      ///< S3TC, 8 bytes per 4x4 block
+   DXT5 = 11,      ///< S3TC, 16 bytes per 4x4 block
+};
+constexpr U32 TextureFormatCount = 12;
+
+/// What the code needs to know of a format: one row per format.
+struct TextureFormatInfo
+{
+   const char* name;
+   /// Bytes per pixel as GBitmap::allocate sets them (DDS sets 0 for DXT).
+   U32 bytesPerPixel;
+   /// Bytes per 4x4 block of the block-compressed formats; 0 for the others.
+   U32 blockBytes;
+};
+
+/// The row of a format; an unknown value gives the row of RGB.
+const TextureFormatInfo& getTextureFormatInfo(TextureFormat format);
+/// True for the twelve values of TextureFormat (file readers check with it).
+bool isTextureFormat(U32 value);
+/// Bytes of one w x h level: whole 4x4 blocks for the block formats,
+/// w x h x bytesPerPixel otherwise (sides of 0 count as 1).
+U64 textureLevelBytes(TextureFormat format, U32 bytesPerPixel, U32 width, U32 height);
+
+class GBitmap : public ResourceObj
+{
+public:
+   static constexpr U32 MaxMipLevels = 14;
+   static constexpr U32 CubeFaceCount = 6;
+   static constexpr U32 NoOffset = 0xFFFFFFFFu;
+
+   TextureFormat internalFormat = TextureFormat::RGB;
+   /// Every level and face back to back (owned); null when empty.
+   U8* pixels = nullptr;
+   U32 byteSize = 0;
+   U32 width = 0;
+   U32 height = 0;
+   U32 bytesPerPixel = 0;
+   U32 numMipLevels = 0;
+   U32 mipLevelOffsets[MaxMipLevels];
+   /// Owned; only palettized bitmaps have one.
+   GPalette* palette = nullptr;
+   bool isCubemap = false;
+   /// Levels came with the file: the texture manager never builds its own.
+   bool hasPrebuiltLevels = false;
+   U32 faceOffsets[CubeFaceCount];
+
+   /// Empty: format RGB, sizes 0, no palette, offsets NoOffset.
+   GBitmap();
+   GBitmap(U32 width, U32 height, bool extrudeMips = false, TextureFormat format = TextureFormat::RGB);
+   /// Deep copy of pixels, fields and palette.
+   GBitmap(const GBitmap& other);
+   GBitmap& operator=(const GBitmap&) = delete;
+   ~GBitmap() override;
+
+   /// The resource manager's factory: a new empty bitmap.
+   static ResourceObj* create();
+
+   /// Sets format and size and lays out level 0 (and, with extrudeMips, every
+   /// level down to 1 x 1). The new array is filled with 255, then the old
+   /// bytes that fit are copied over, so level 0 survives a re-layout.
+   /// False, leaving the bitmap empty, when the layout passes 4 GB.
+   bool allocate(U32 width, U32 height, bool extrudeMips = false, TextureFormat format = TextureFormat::RGB);
+   /// Frees pixels and palette; sizes and level count become 0, both flags
+   /// false; format and bytes per pixel stay.
+   void deleteImage();
+   /// Takes ownership of the palette (deleting the one held before).
+   void setPalette(GPalette* newPalette);
+   const GPalette* getPalette() const { return palette; }
+
+   // ---- levels -------------------------------------------------------------
+   U32 getWidth(U32 level = 0) const;
+   U32 getHeight(U32 level = 0) const;
+   U32 getNumMipLevels() const { return numMipLevels; }
+   /// Bytes of one level of one face.
+   U32 getLevelSize(U32 level) const;
+   /// The first byte of a level of a face; null when the bitmap has no such level.
+   const U8* getBits(U32 level = 0, U32 face = 0) const;
+   U8* getWritableBits(U32 level = 0, U32 face = 0);
+
+   /// Fills levels 1 and up of the first face from level 0, laying the levels
+   /// out first when there is only one. With clearBorders every level from 1
+   /// gets a frame of zero bytes (levels of a side of 2 or less become all zero).
+   void buildMipChain(bool clearBorders = false);
+   /// Levels for a detail texture: each level's contrast about 128 halves
+   /// again, and the last level is grey.
+   void buildDetailMipChain();
+   /// Null when both sides are powers of two; else a new bitmap (the
+   /// caller's) of the next powers of two holding level 0, its last column
+   /// and row repeated into the new space.
+   GBitmap* extendToPowerOfTwo() const;
+
+   // ---- pixels of level 0 (x, y from the top left) ------------------------------
+   /// False outside the picture, for a palettized bitmap without palette,
+   /// and for RGB565, DXT1 and DXT5. RGB5551 gives its raw 5-bit fields.
+   bool getPixelColor(U32 x, U32 y, ColorI& color) const;
+   /// As getPixelColor; false as well for palettized bitmaps (no colour is
+   /// matched to an index). One-byte formats store the alpha.
+   bool setPixelColor(U32 x, U32 y, const ColorI& color);
+   /// The same with red and blue exchanged in the caller's colour.
+   bool getPixelColorBGRA(U32 x, U32 y, ColorI& color) const;
+   bool setPixelColorBGRA(U32 x, U32 y, const ColorI& color);
+   /// Copies the source's rectangle of level 0 to the point of this level 0;
+   /// nothing unless the formats match, both rectangles lie inside and the
+   /// height is not 0.
+   void copyRect(const GBitmap* source, const RectI& rect, const Point2I& destination);
+   /// Converts RGB to RGB5551 (every level, in place); true at once for the
+   /// current format; false from any format but RGB; from RGB to anything
+   /// else only the level offsets are laid out again.
+   bool setFormat(TextureFormat format);
+
+   // ---- finding bitmaps by name --------------------------------------------------
+   /// The shared resource of the name as given, or with ".dbm", ".dds",
+   /// ".jpg", ".png", ".gif" or ".bmp" appended (first hit); null otherwise.
+   static GBitmap* load(const char* name);
+   /// The same for the name without its extension; when nothing is found the
+   /// folder just above the file is dropped (A/B/C/N becomes A/B/N) and the
+   /// search repeats while the name has two "/".
+   static GBitmap* loadSearchingUp(const char* name);
+
+   // ---- level filters ------------------------------------------------------------
+   /// The routines the level builders call through; the processor start-up
+   /// installs its own for RGB and RGB5551.
+   struct MipFilterTable
+   {
+      /// RGB bytes to RGB5551 words, in place from the front.
+      void (*rgbToRgb5551)(U8* pixels, U32 pixelCount);
+      /// Each writes the level below a sourceWidth x sourceHeight level.
+      void (*palettized)(const U8* source, U8* destination, U32 sourceHeight, U32 sourceWidth);
+      void (*rgba)(const U8* source, U8* destination, U32 sourceHeight, U32 sourceWidth);
+      void (*rgb)(const U8* source, U8* destination, U32 sourceHeight, U32 sourceWidth);
+      /// Works from the destination size: the source is twice as wide and high.
+      void (*rgb5551)(const U16* source, U16* destination, U32 destinationHeight, U32 destinationWidth);
+   };
+   static MipFilterTable mipFilterTable;
+   /// The portable routines the table starts with.
+   static const MipFilterTable portableMipFilters;
+
+private:
+   void resetLayout();
+   bool layOutLevels(bool extrudeMips);
+   void filterLevel(U32 level);
+   void clearLevelBorders(U32 level);
+   bool pixelAddress(U32 x, U32 y, U8*& address) const;
+};
