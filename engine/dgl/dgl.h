@@ -6,6 +6,13 @@
 //   table, getTextureFormatInfo, gives names and sizes), its levels and cube
 //   faces back to back in one array; buildMipChain fills the levels through
 //   GBitmap::mipFilterTable. GPalette (gPalette.h): 256 colours and a type.
+// - GL dispatch (glDispatch.h): every GL and GLU call is GL::Name(...)
+//   through one table of function pointers; tests swap in the recording
+//   table (glRecorder.h) to count and check calls without a context.
+// - GLState (glState.h): the engine's record of the six matrix stacks, the
+//   viewport, the projection and the camera; matrices change only there.
+// - GLResourceListeners (glResourceListeners.h): callback pairs that release
+//   and rebuild GL objects other than textures around a video-mode change.
 //
 // Rules: main thread only, with the GL context current for anything that
 // touches GL; readers of image and font files go through BoundedReader

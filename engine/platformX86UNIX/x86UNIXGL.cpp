@@ -4,6 +4,7 @@
 #include <GL/glxew.h>
 
 #include "console/console.h"
+#include "dgl/glDispatch.h"
 #include "platform/platform.h"
 #include "platform/platformGL.h"
 #include "platform/platformWindow.h"
@@ -15,7 +16,7 @@ static bool glewHasExtension(const char* name)
    return glewIsSupported(name);
 }
 
-static const char* glText(GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); }
+static const char* glText(GLenum name) { return reinterpret_cast<const char*>(GL::GetString(name)); }
 
 bool Platform::initOpenGLExtensions()
 {
@@ -47,15 +48,15 @@ bool Platform::initOpenGLExtensions()
 
    GLCheck::fillCapabilities(gGLCapabilities, glewHasExtension);
    if (gGLCapabilities.anisotropicFilter)
-      glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &gGLCapabilities.maxAnisotropy);
+      GL::GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &gGLCapabilities.maxAnisotropy);
    if (gGLCapabilities.multitexture)
    {
       GLint units = 1;
-      glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+      GL::GetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
       gGLCapabilities.maxTextureUnits = units;
    }
    GLint lights = 0;
-   glGetIntegerv(GL_MAX_LIGHTS, &lights);
+   GL::GetIntegerv(GL_MAX_LIGHTS, &lights);
    gGLCapabilities.maxLights = lights;
 
    GLCheck::printCapabilities(gGLCapabilities);

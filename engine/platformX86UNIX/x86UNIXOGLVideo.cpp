@@ -11,6 +11,8 @@
 
 #include "console/console.h"
 #include "console/stringStack.h"
+#include "dgl/glDispatch.h"
+#include "dgl/glState.h"
 #include "platform/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformAlerts.h"
@@ -19,7 +21,7 @@
 #include "platformX86UNIX/platformX86UNIX.h"
 
 SDL_Surface* (*OpenGLDevice::smSetVideoMode)(int, int, int, Uint32) = SDL_SetVideoMode;
-void (*OpenGLDevice::smResetGLStacks)() = nullptr;
+void (*OpenGLDevice::smResetGLStacks)() = GLState::resetStacks;
 
 // ---- mode rules -----------------------------------------------------------------------
 
@@ -180,8 +182,8 @@ static S32 glAttribute(SDL_GLattr attr)
 static void printModeAttributes()
 {
    GLint sampleBuffers = 0, samples = 0;
-   glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, &sampleBuffers);
-   glGetIntegerv(GL_SAMPLES_ARB, &samples);
+   GL::GetIntegerv(GL_SAMPLE_BUFFERS_ARB, &sampleBuffers);
+   GL::GetIntegerv(GL_SAMPLES_ARB, &samples);
    Con::printf("  > OpenGL display mode attributes:");
    Con::printf("     DoubleBuffer: %d", glAttribute(SDL_GL_DOUBLEBUFFER));
    Con::printf("     BufferSize: %d, DepthSize: %d, StencilSize: %d", glAttribute(SDL_GL_BUFFER_SIZE),
@@ -230,15 +232,15 @@ bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen
       smResetGLStacks();
 
    Con::printf("  > Clearing front and back buffers.");
-   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+   GL::ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
    for (S32 i = 0; i < 2; ++i)
    {
-      glClear(GL_COLOR_BUFFER_BIT);
+      GL::Clear(GL_COLOR_BUFFER_BIT);
       SDL_GL_SwapBuffers();
    }
-   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+   GL::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
    if (gGLCapabilities.multisample)
-      glEnable(GL_MULTISAMPLE_ARB);
+      GL::Enable(GL_MULTISAMPLE_ARB);
    if (texturesKilled)
    {
       Con::printf("  > Resurrecting the texture manager.");
@@ -288,7 +290,7 @@ const char* OpenGLDevice::getDriverInfo()
    std::string info;
    for (size_t i = 0; i < 4; ++i)
    {
-      const char* text = reinterpret_cast<const char*>(glGetString(names[i]));
+      const char* text = reinterpret_cast<const char*>(GL::GetString(names[i]));
       if (i)
          info += '\t';
       info += text ? text : "";

@@ -34,7 +34,7 @@ public:
 
    /// SDL's mode setter; tests replace it to refuse multisampled modes.
    static SDL_Surface* (*smSetVideoMode)(int width, int height, int bpp, Uint32 flags);
-   /// Resets the GL matrix stacks after a mode change (the 2D drawing layer fills it).
+   /// Resets the GL matrix stacks after a mode change (GLState::resetStacks).
    static void (*smResetGLStacks)();
 };
 
