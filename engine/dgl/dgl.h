@@ -13,6 +13,11 @@
 //   viewport, the projection and the camera; matrices change only there.
 // - GLResourceListeners (glResourceListeners.h): callback pairs that release
 //   and rebuild GL objects other than textures around a video-mode change.
+// - TextureManager (textureManager.h): bitmaps become GL textures shared by
+//   case-insensitive name through counted TextureRefs; it keeps every bitmap
+//   so the GL textures can be zombified and resurrected around a mode change.
+// - RenderTexture (renderTexture.h): a texture filled from a rectangle of
+//   the back buffer, remade after a mode change.
 //
 // Rules: main thread only, with the GL context current for anything that
 // touches GL; readers of image and font files go through BoundedReader

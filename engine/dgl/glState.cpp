@@ -372,12 +372,14 @@ void GLState::getProjectionParams(F32& left, F32& right, F32& bottom, F32& top, 
 
 void GLState::getProjectionParamsDouble(F64& left, F64& right, F64& bottom, F64& top, F64& nearDist, F64& farDist)
 {
-   left = gState.left;
-   right = gState.right;
-   bottom = gState.bottom;
-   top = gState.top;
-   nearDist = gState.nearDist;
-   farDist = gState.farDist;
+   F32 values[6];
+   getProjectionParams(values[0], values[1], values[2], values[3], values[4], values[5]);
+   left = values[0];
+   right = values[1];
+   bottom = values[2];
+   top = values[3];
+   nearDist = values[4];
+   farDist = values[5];
 }
 
 bool GLState::isOrtho() { return gState.ortho; }

@@ -1,13 +1,31 @@
 #include "game/gameServices.h"
 
 #include "core/iTickable.h"
+#include "dgl/glResourceListeners.h"
+#include "dgl/textureManager.h"
 #include "sim/simBase.h"
 
 namespace
 {
+// Around a video-mode change the listeners let go while the textures still
+// exist, and rebuild once they are back.
+void zombifyTextures()
+{
+   GLResourceListeners::notifyZombify();
+   TextureManager::zombify();
+}
+
+void resurrectTextures()
+{
+   TextureManager::resurrect();
+   GLResourceListeners::notifyResurrect();
+}
+
 GameServices makeDefaults()
 {
    GameServices services;
+   services.textureZombify = zombifyTextures;
+   services.textureResurrect = resurrectTextures;
    services.advanceSimulation = Sim::advanceTime;
    services.processTickables = ITickable::processTickables;
    return services;

@@ -66,9 +66,9 @@ struct GameServices
    void (*processConnectedNotify)(const ConnectedNotifyEvent* event) = nullptr;
 
    // ---- textures and settings ------------------------------------------------------
-   /// GLResourceListeners::notifyZombify, then TextureManager::zombify.
+   /// GLResourceListeners::notifyZombify, then TextureManager::zombify (filled by default).
    void (*textureZombify)() = nullptr;
-   /// TextureManager::resurrect, then GLResourceListeners::notifyResurrect.
+   /// TextureManager::resurrect, then GLResourceListeners::notifyResurrect (filled by default).
    void (*textureResurrect)() = nullptr;
    void (*setShapeTexturePath)(const char* path) = nullptr;
 };

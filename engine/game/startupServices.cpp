@@ -6,6 +6,9 @@
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
 #include "core/resManager.h"
+#include "dgl/glResourceListeners.h"
+#include "dgl/glState.h"
+#include "dgl/textureManager.h"
 #include "game/gameServices.h"
 #include "net/netConnection.h"
 #include "platform/actionMap.h"
@@ -82,6 +85,16 @@ template <class T> void destroy(T*& pointer)
 }
 
 void doNothing() {}
+
+// ---- textures ----------------------------------------------------------------------------
+
+/// The texture manager goes, then the GL state's storage and the listener list.
+void shutdownTextures()
+{
+   TextureManager::shutdown();
+   GLState::releaseStacks();
+   GLResourceListeners::releaseAll();
+}
 
 void createScene()
 {
@@ -225,9 +238,9 @@ void createFlashCache(const char* moviePath, const char* /*cacheFolder*/)
 StartupServices makeDefaults()
 {
    StartupServices services;
-   services.createTextureManager = doNothing;
-   services.textureManagerShutdownHook = doNothing;
-   services.shutdownTextureManager = doNothing;
+   services.createTextureManager = TextureManager::create;
+   services.textureManagerShutdownHook = TextureManager::shutdownHook;
+   services.shutdownTextureManager = shutdownTextures;
    services.registerResourceTypes = registerResourceTypes;
    services.initShapeStatics = doNothing;
    services.destroyShapeStatics = doNothing;

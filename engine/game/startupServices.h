@@ -10,7 +10,9 @@
 // the audio layer is a null layer whose update only honours
 // "quorl::noAudio", and the resource types are registered with readers that
 // refuse every file. A subsystem replaces its entries when it arrives; tests
-// replace them to record the order of the calls.
+// replace them to record the order of the calls. The texture manager's
+// entries are the real ones (dgl/textureManager.h); its shutdown also frees
+// the GL matrix stacks and the GL resource listener list.
 //
 // The script function "createCanvas" lives here too, as far as the GUI
 // needs none: it takes the single-instance lock and opens the game window.
