@@ -107,3 +107,28 @@ TEST_F(DemoWindowTest, ASecondCopyOpensNoWindow)
    first.release();
 }
 } // namespace
+
+namespace
+{
+TEST_F(DemoWindowTest, AModeChangeZombifiesAndResurrectsTheTextures)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+createCanvas("Quorl Demo");
+echo("mode switched: " @ setScreenMode(1024, 768, 32, false));
+quit();
+)");
+   const RunResult result = run(QUORL_EP1_PATH, {}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   const std::vector<std::string> expected = {
+      "  > Killing the texture manager.",      "Zombifying the TextureManager...",
+      "  Done, zombied 0 textures.",           "  > Resurrecting the texture manager.",
+      "Resurrecting the TextureManager...",    "  Done, resurrected 0 textures.",
+      "mode switched: 1"};
+   std::vector<std::string> seen;
+   for (const std::string& line : consoleLines(result.output))
+      if (std::find(expected.begin(), expected.end(), line) != expected.end())
+         seen.push_back(line);
+   EXPECT_EQ(seen, expected) << result.output;
+}
+} // namespace
