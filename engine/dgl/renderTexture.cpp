@@ -184,9 +184,10 @@ void RenderTexture::removeControlCapture() { leave(gControlCaptures, this); }
 
 void RenderTexture::captureAllControls()
 {
-   const RenderTextureList list = gControlCaptures;
-   for (RenderTexture* object : list)
-      object->captureControl(nullptr, false);
+   // By index, without a copy: this runs every frame (a control's render may
+   // still change the list, so the bound is read each time).
+   for (size_t i = 0; i < gControlCaptures.size(); ++i)
+      gControlCaptures[i]->captureControl(nullptr, false);
 }
 
 void RenderTexture::addToFrameList() { join(gFrameList, this); }
@@ -202,11 +203,10 @@ void RenderTexture::copyAllFromScreen()
 
 void RenderTexture::copyPendingFromScreen()
 {
-   RenderTextureList list;
-   list.swap(gPendingList);
-   for (RenderTexture* object : list)
+   for (RenderTexture* object : gPendingList)
       if (object->mActive)
          object->copyFromScreen();
+   gPendingList.clear();
 }
 
 void RenderTexture::onTextureEvent(U32 eventCode, void* data)
