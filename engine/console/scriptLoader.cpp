@@ -118,7 +118,8 @@ StreamPtr findCompiledFile(const char* scriptName, const char* codeFileName)
       if (!Platform::getFileTimes(scriptName, nullptr, &sourceTime) ||
           !Platform::getFileTimes(codeFileName, nullptr, &codeTime))
          return nullptr;
-      // Equal times: the compiled file may predate an edit made in the same second.
+      // Times at full resolution; exactly equal ones cannot tell which file
+      // was written last, and then the source wins.
       if (Platform::compareFileTimes(&codeTime, &sourceTime) <= 0)
          return nullptr;
    }

@@ -79,8 +79,9 @@ private:
    File& operator=(const File&) = delete;
 };
 
-/// File times are 32-bit seconds since the epoch.
-typedef U32 FileTime;
+/// File times are nanoseconds since the epoch: the file system's full
+/// resolution, so two writes within one second still compare as different.
+typedef U64 FileTime;
 
 /// One entry found by Platform::collectFiles.
 struct FileInfo

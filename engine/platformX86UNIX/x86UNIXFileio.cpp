@@ -563,15 +563,23 @@ U32 getFileSize(const char* path)
    return findCandidate(path, exists, &info) ? U32(info.st_size) : 0;
 }
 
+namespace
+{
+FileTime toFileTime(const timespec& time)
+{
+   return FileTime(U64(time.tv_sec) * 1000000000u + U64(time.tv_nsec));
+}
+} // namespace
+
 bool getFileTimes(const char* path, FileTime* createTime, FileTime* modifyTime)
 {
    struct stat info;
    if (!findCandidate(path, exists, &info))
       return false;
    if (createTime)
-      *createTime = FileTime(info.st_ctime);
+      *createTime = toFileTime(info.st_ctim);
    if (modifyTime)
-      *modifyTime = FileTime(info.st_mtime);
+      *modifyTime = toFileTime(info.st_mtim);
    return true;
 }
 

@@ -1,6 +1,7 @@
 // exec and compile: the choice between source and compiled file, the file
 // types that always run from source, failed compiles, archives and journals.
-#include <utime.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -28,6 +29,8 @@ enum DsoState
    DsoOlder,
    DsoSameTime,
    DsoNewer,
+   DsoNewerInTheSameSecond, ///< half a second newer: only the full resolution tells
+
    DsoOldVersion, ///< newer than the source, but version 35
 };
 
@@ -38,11 +41,11 @@ std::vector<U8> compiledImage(const char* source)
    return compilerTest::writeBytes(script);
 }
 
-void setModifyTime(const char* path, time_t when)
+void setModifyTime(const char* path, time_t when, long nanoseconds = 0)
 {
    const std::string full = userPath(path);
-   utimbuf times{when, when};
-   ASSERT_EQ(utime(full.c_str(), &times), 0) << full;
+   const timespec times[2] = {{when, nanoseconds}, {when, nanoseconds}};
+   ASSERT_EQ(utimensat(AT_FDCWD, full.c_str(), times, 0), 0) << full;
 }
 
 /// The loader's own lines and the scripts' output; timing lines and compiler
@@ -82,6 +85,8 @@ const ExecRule gExecRules[] = {
     true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source"},
    {"SameTimeSourceWins", "interp/rules/same.cs", "interp/rules/same.cs.dso", true, SourceText, DsoSameTime, "", "",
     true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source"},
+   {"DsoNewerWithinTheSecondRuns", "interp/rules/subsecond.cs", "interp/rules/subsecond.cs.dso", true, SourceText,
+    DsoNewerInTheSameSecond, "", "", true, true, "exec: ***DSO*** Executing %s\nfrom dso"},
    {"OldVersionIgnored", "interp/rules/version.cs", "interp/rules/version.cs.dso", true, SourceText, DsoOldVersion,
     "", "", true, true,
     "exec: Found an old DSO (%s.dso, ver 35 < 36), ignoring\nexec: Compiling %s\nexec: ***DSO*** Executing %s\n"
@@ -149,8 +154,12 @@ TEST_P(ExecRuleTest, PicksSourceOrCompiledFile)
       if (row.dso == DsoOldVersion)
          image[0] = 35;
       ASSERT_TRUE(writeUserFile(row.codeFile, std::string(image.begin(), image.end())));
-      const time_t when = row.dso == DsoOlder ? SourceTime - 100 : row.dso == DsoSameTime ? SourceTime : SourceTime + 100;
-      setModifyTime(row.codeFile, when);
+      if (row.dso == DsoNewerInTheSameSecond)
+         setModifyTime(row.codeFile, SourceTime, 500000000);
+      else
+         setModifyTime(row.codeFile, row.dso == DsoOlder      ? SourceTime - 100
+                                     : row.dso == DsoSameTime ? SourceTime
+                                                              : SourceTime + 100);
    }
    run(row.setup);
    prints.clear();
