@@ -1,6 +1,7 @@
 #include "console/codeBlock.h"
 
 #include "console/ast.h"
+#include "console/codePaths.h"
 #include "console/compiler.h"
 #include "console/console.h"
 #include "console/opcodes.h"
@@ -73,20 +74,32 @@ void generateCode(GeneratedCode& out)
                   "mismatched.");
 }
 
-/// Generates the parsed unit's code into out, with the tables it filled.
-void generateUnit(CompiledScript& out, bool* sizeMismatch)
+/// Generates the parsed unit's code into out, with the tables it filled
+/// (the fix-ups are the caller's). Returns whether the two passes disagreed.
+bool generateUnit(CompiledScript& out)
 {
    resetCompilerTables();
    GeneratedCode generated;
    generateCode(generated);
-   if (sizeMismatch)
-      *sizeMismatch = generated.sizeMismatch;
    out.globalStrings = globalStrings.build();
    out.functionStrings = functionStrings.build();
    out.globalFloats = globalFloats.entries;
    out.functionFloats = functionFloats.entries;
    out.code = std::move(generated.code);
    out.lineTable = std::move(generated.lineTable);
+   out.fixups.clear();
+   return generated.sizeMismatch;
+}
+
+/// Runs the checks a ".dso" reader makes on generated code. False (reported)
+/// when it fails them: a fault of the code generator, and such code must never run.
+bool checkGenerated(const CompiledScript& out, bool namesAreFixups)
+{
+   char reason[256];
+   if (out.validate(reason, sizeof(reason), namesAreFixups))
+      return true;
+   Con::errorf("CodeBlock::compile - the generated code fails its own check (%s); nothing is kept.", reason);
+   return false;
 }
 
 // ---- bounded reading of a compiled file ----
@@ -200,18 +213,22 @@ F64* copyFloatTable(const std::vector<F64>& table)
 
 // ---- CompiledScript ----
 
-bool CompiledScript::compile(const char* fileName, const char* script, bool* sizeMismatch)
+bool CompiledScript::compile(const char* fileName, const char* script, bool* generatorFault)
 {
    identifierHook = fixupIdentifier;
+   if (generatorFault)
+      *generatorFault = false;
    if (!parseUnit(fileName, script))
       return false;
-   generateUnit(*this, sizeMismatch);
-   fixups.clear();
+   const bool sizeMismatch = generateUnit(*this);
    for (auto name = nameFixups.names.rbegin(); name != nameFixups.names.rend(); ++name)
       fixups.push_back(Fixup{name->offset, name->indexes});
    compilerFreeAll();
    statementList = nullptr;
-   return true;
+   const bool sound = checkGenerated(*this, true);
+   if (generatorFault)
+      *generatorFault = sizeMismatch || !sound;
+   return sound;
 }
 
 bool CompiledScript::write(Stream& stream) const
@@ -299,7 +316,7 @@ bool CompiledScript::read(Stream& stream, char* reason, U32 reasonSize)
    return validate(reason, reasonSize);
 }
 
-bool CompiledScript::validate(char* reason, U32 reasonSize) const
+bool CompiledScript::validate(char* reason, U32 reasonSize, bool namesAreFixups) const
 {
    const U32 size = U32(code.size());
    if (size == 0)
@@ -344,7 +361,7 @@ bool CompiledScript::validate(char* reason, U32 reasonSize) const
             switch (operandKind)
             {
             case 'N':
-               if (value != 0)
+               if (namesAreFixups && value != 0)
                   return fail(reason, reasonSize, "name operand at %u is not a fix-up slot", word);
                isName[word] = 1;
                break;
@@ -401,7 +418,7 @@ bool CompiledScript::validate(char* reason, U32 reasonSize) const
       for (U32 index : fixup.indexes)
          if (index >= size || !isName[index])
             return fail(reason, reasonSize, "identifier fix-up for %u is not a name operand", index);
-   return true;
+   return checkCodePaths(code.data(), size, reason, reasonSize);
 }
 
 // ---- CodeBlock ----
@@ -524,10 +541,10 @@ bool CodeBlock::readFile(StringTableEntry fileName, Stream& stream)
    return read(fileName, stream);
 }
 
-bool CodeBlock::compile(const char* codeFileName, const char* fileName, const char* script, bool* sizeMismatch)
+bool CodeBlock::compile(const char* codeFileName, const char* fileName, const char* script, bool* generatorFault)
 {
    CompiledScript compiled;
-   if (!compiled.compile(fileName, script, sizeMismatch))
+   if (!compiled.compile(fileName, script, generatorFault))
       return false;
    FileStream stream;
    const bool written = stream.open(codeFileName, File::FileWrite) && compiled.write(stream);
@@ -551,10 +568,15 @@ const char* CodeBlock::compileExec(StringTableEntry fileName, const char* script
       return "";
    }
    CompiledScript compiled;
-   generateUnit(compiled, nullptr);
+   generateUnit(compiled);
    compilerFreeAll();
    statementList = nullptr;
    identifierHook = fixupIdentifier;
+   if (!checkGenerated(compiled, false))
+   {
+      delete this;
+      return "";
+   }
    install(compiled, false);
    return execute(0, fileName, nullptr, 0, nullptr, noCalls, nullptr, setFrame);
 }

@@ -12,8 +12,10 @@
 //   operands (written as 0) when the file is loaded.
 // - A ".dso" file is outside input: CompiledScript::read checks every count
 //   against the bytes left, every table offset, jump target, fix-up and
-//   line-table index, before anything is used. A damaged file gives a
-//   console error and no code block.
+//   line-table index, before anything is used, and proves that no path
+//   through the code can take a typed stack out of bounds (codePaths.h). A
+//   damaged file gives a console error and no code block. The code generator
+//   runs the same checks on everything it emits.
 // - Live blocks are listed (newest first); a named block entering the list
 //   takes the older block of the same name out of it (without destroying it).
 // - Reference counting: running executions and namespace entries hold a
@@ -48,16 +50,20 @@ struct CompiledScript
    std::vector<Fixup> fixups;
 
    /// Compiles source for a file (name operands as fix-ups). False, with
-   /// nothing produced, after a syntax error (already reported).
-   /// sizeMismatch tells whether the two code-generation passes disagreed.
-   bool compile(const char* fileName, const char* script, bool* sizeMismatch = nullptr);
+   /// nothing usable produced, after a syntax error (already reported) or
+   /// when the generated code fails the reader's checks. generatorFault
+   /// tells whether the code generator broke its own rules (its two passes
+   /// disagreed, or its code fails the checks).
+   bool compile(const char* fileName, const char* script, bool* generatorFault = nullptr);
    /// The whole file, version word first.
    bool write(Stream& stream) const;
    /// Reads and validates what follows the version word; on damage fills
    /// reason and returns false, leaving this unusable.
    bool read(Stream& stream, char* reason, U32 reasonSize);
-   /// Checks the structure of code and tables (also used by read).
-   bool validate(char* reason, U32 reasonSize) const;
+   /// Checks the structure of code and tables and the stack paths (also
+   /// used by read). namesAreFixups: name operands must be 0 (a file);
+   /// otherwise they hold identifier words (code compiled to run at once).
+   bool validate(char* reason, U32 reasonSize, bool namesAreFixups = true) const;
 };
 
 class CodeBlock
@@ -83,11 +89,11 @@ public:
    CodeBlock& operator=(const CodeBlock&) = delete;
 
    /// Compiles script (named fileName, which picks the syntax) into the
-   /// compiled file codeFileName. False after a syntax error (nothing is
-   /// written) or when the file cannot be written. sizeMismatch, when given,
-   /// tells whether the two code-generation passes disagreed.
+   /// compiled file codeFileName. False after a syntax error or a generator
+   /// fault (nothing is written) or when the file cannot be written.
+   /// generatorFault as for CompiledScript::compile.
    static bool compile(const char* codeFileName, const char* fileName, const char* script,
-                       bool* sizeMismatch = nullptr);
+                       bool* generatorFault = nullptr);
 
    /// Fills this empty block from a stream positioned behind the version
    /// word; on a damaged file prints an error and leaves the block empty.

@@ -26,13 +26,27 @@ using Interpreter::ValueStackSize;
 
 // The value stacks: index 0 stays unused, the first push writes entry 1.
 // An execution starts only below the nominal size less the headroom; the
-// slack behind holds what one body can keep pending (the parser bounds an
-// expression tree's depth), so the dispatch loop needs no checks.
-constexpr U32 BodySlack = 1024;
+// slack behind holds what one body can keep pending (the stack check of
+// codePaths.h bounds it), so the dispatch loop needs no checks.
+constexpr U32 BodySlack = Interpreter::MaxBodyDepth;
 S64 gIntStack[ValueStackSize + BodySlack];
 F64 gFloatStack[ValueStackSize + BodySlack];
 U32 gIntTop = 0;
 U32 gFloatTop = 0;
+
+/// An object block in progress (OP_CREATE_OBJECT to OP_END_OBJECT). Field
+/// assignments reach the innermost one's object, whatever blocks ran inside
+/// their values. The reference clears itself when the object is deleted
+/// meanwhile (a re-declared data block, an onAdd that deletes its object).
+struct ObjectUnderConstruction
+{
+   SimObjectPtr<SimObject> object;
+   U32 failTarget = 0;
+   bool owned = false; ///< created by this block and not added yet: deleted when the block is left
+};
+/// The blocks of every running execution, innermost last (gObjectTop of them).
+ObjectUnderConstruction gObjects[ValueStackSize + BodySlack];
+U32 gObjectTop = 0;
 
 constexpr U32 FieldIndexSize = 256;
 constexpr U32 TraceBufferSize = 1024;
@@ -368,20 +382,25 @@ void placeObject(SimObject* object, bool placeAtRoot, S64 groupId)
 }
 
 /// Registers, preloads and groups the object being built; false (object
-/// gone, messages printed) on failure.
-bool addNewObject(CodeBlock* block, U32 ip, SimObject* object, bool placeAtRoot, S64 groupId)
+/// gone, messages printed) on failure. Its own onAdd may delete it: the
+/// reference then clears itself and the object counts as failed, silently.
+bool addNewObject(CodeBlock* block, U32 ip, SimObjectPtr<SimObject>& object, bool placeAtRoot, S64 groupId)
 {
    if (!object->isProperlyAdded())
    {
-      if (!object->registerObject())
+      // A failed registration unregisters the object (clearing the reference) but leaves it alive.
+      SimObject* unregistered = object;
+      if (!unregistered->registerObject())
       {
          Con::warnf("%s: Register object failed for object %s of class %s.", block->getFileLine(ip),
-                    nameOrEmpty(object->getName()), object->getClassName());
-         delete object;
+                    nameOrEmpty(unregistered->getName()), unregistered->getClassName());
+         delete unregistered;
          return false;
       }
+      if (!object)
+         return false;
    }
-   if (SimDataBlock* dataBlock = dynamic_cast<SimDataBlock*>(object))
+   if (SimDataBlock* dataBlock = dynamic_cast<SimDataBlock*>(object.getObject()))
       if (!dataBlock->preload(true, gPreloadError, sizeof(gPreloadError)))
       {
          gPreloadError[sizeof(gPreloadError) - 1] = 0;
@@ -390,15 +409,19 @@ bool addNewObject(CodeBlock* block, U32 ip, SimObject* object, bool placeAtRoot,
          object->deleteObject();
          return false;
       }
+   if (!object)
+      return false;
    placeObject(object, placeAtRoot, groupId);
-   return true;
+   return object != nullptr;
 }
 
 /// Builds the object of an OP_CREATE_OBJECT from argv (class, name, extra
-/// arguments); none (messages printed) on failure.
+/// arguments); none (messages printed) on failure. *created tells a new
+/// object from an existing data block being declared again.
 SimObject* createObject(CodeBlock* block, U32 ip, StringTableEntry parentName, bool isDataBlock, S32 argc,
-                        const char** argv)
+                        const char** argv, bool* created)
 {
+   *created = false;
    const char* className = argc > 1 ? argv[1] : "";
    const char* objectName = argc > 2 ? argv[2] : "";
    if (isDataBlock && objectName[0])
@@ -457,7 +480,21 @@ SimObject* createObject(CodeBlock* block, U32 ip, StringTableEntry parentName, b
       object->setModStaticFields(true);
       object->setModDynamicFields(true);
    }
+   *created = true;
    return object;
+}
+
+/// Ends the object blocks above base: an object created and never added is deleted.
+void leaveObjectBlocks(U32 base)
+{
+   while (gObjectTop > base)
+   {
+      ObjectUnderConstruction& entry = gObjects[--gObjectTop];
+      SimObject* orphan = entry.owned ? entry.object.getObject() : nullptr;
+      entry.object = nullptr;
+      entry.owned = false;
+      delete orphan;
+   }
 }
 
 // ---- stack overflow ----
@@ -468,7 +505,7 @@ bool haveRoomForCall()
    using namespace Interpreter;
    const U32 limit = ValueStackSize - CallHeadroom;
    return gCallDepth < MaxCallDepth && gExecutionDepth < MaxExecutionDepth && gIntTop < limit && gFloatTop < limit &&
-          STR.startStackSize < ScriptStringStack::MaxStackDepth - CallHeadroom &&
+          gObjectTop < limit && STR.startStackSize < ScriptStringStack::MaxStackDepth - CallHeadroom &&
           STR.numFrames < ScriptStringStack::MaxStackDepth - CallHeadroom;
 }
 
@@ -533,6 +570,7 @@ bool tagInPlace(char* literal, U32 id)
 U32 getIntStackDepth() { return gIntTop; }
 U32 getFloatStackDepth() { return gFloatTop; }
 U32 getExecutionDepth() { return gExecutionDepth; }
+U32 getPendingObjectCount() { return gObjectTop; }
 } // namespace Interpreter
 
 const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* thisNamespace, U32 argc,
@@ -549,6 +587,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       // With no execution left to unwind there is nothing to stop.
       gUnwinding = gExecutionDepth > 0;
       mark.restore();
+      // A block nothing holds (fresh from eval or exec) goes as it would have after running.
+      incRefCount();
+      decRefCount();
       return STR.getStringValue();
    }
    ExecutionScope scope(argv != nullptr);
@@ -604,8 +645,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
    SimObject* curObject = nullptr;
    StringTableEntry curField = nullptr;
-   SimObject* newObject = nullptr;
-   U32 failJump = 0;
+   const U32 objectBase = gObjectTop;
 
    CodeBlock* savedBlock = smCurrentCodeBlock;
    smCurrentCodeBlock = this;
@@ -643,38 +683,49 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          S32 callArgc;
          const char** callArgv;
          STR.getArgumentVector(StringTable::EmptyString, &callArgc, &callArgv);
-         failJump = code[ip + 2];
-         newObject = nullptr;
-         if (noCalls)
+         const U32 failTarget = code[ip + 2];
+         bool created = false;
+         SimObject* object = noCalls ? nullptr
+                                     : createObject(this, ip - 1, ident(code[ip]), code[ip + 1] != 0, callArgc,
+                                                    callArgv, &created);
+         if (!object)
          {
-            ip = failJump;
+            ip = failTarget;
             break;
          }
-         newObject = createObject(this, ip - 1, ident(code[ip]), code[ip + 1] != 0, callArgc, callArgv);
-         ip = newObject ? ip + 3 : failJump;
+         ObjectUnderConstruction& entry = gObjects[gObjectTop++];
+         entry.object = object;
+         entry.failTarget = failTarget;
+         entry.owned = created;
+         ip += 3;
          break;
       }
 
       case OP_ADD_OBJECT:
       {
+         ObjectUnderConstruction& entry = gObjects[gObjectTop - 1];
          const bool placeAtRoot = code[ip] != 0;
-         if (!newObject || !addNewObject(this, ip - 1, newObject, placeAtRoot, gIntStack[gIntTop]))
+         // From here the simulation owns the object, or adding it failed and deleted it.
+         entry.owned = false;
+         if (!entry.object || !addNewObject(this, ip - 1, entry.object, placeAtRoot, gIntStack[gIntTop]))
          {
-            newObject = nullptr;
-            ip = failJump;
+            ip = entry.failTarget;
+            entry.object = nullptr;
+            gObjectTop--;
             break;
          }
          ip++;
          if (placeAtRoot)
-            gIntStack[gIntTop] = newObject->getId();
+            gIntStack[gIntTop] = entry.object->getId();
          else
-            gIntStack[++gIntTop] = newObject->getId();
+            gIntStack[++gIntTop] = entry.object->getId();
          break;
       }
 
       case OP_END_OBJECT:
          if (code[ip++] == 0)
             gIntTop--;
+         leaveObjectBlocks(gObjectTop - 1);
          break;
 
       case OP_JUMP_IF_FLOAT_ZERO:
@@ -760,7 +811,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          break;
 
       case OP_SET_OBJECT: curObject = Sim::findObject(STR.getStringValue()); break;
-      case OP_SET_OBJECT_NEW: curObject = newObject; break;
+      case OP_SET_OBJECT_NEW:
+         curObject = gObjectTop > objectBase ? gObjects[gObjectTop - 1].object.getObject() : nullptr;
+         break;
       case OP_SET_FIELD:
          curField = ident(code[ip++]);
          gCurFieldIndex[0] = 0;
@@ -914,6 +967,7 @@ unwind:
    mark.restore();
 
 exitExecution:
+   leaveObjectBlocks(objectBase);
    if (popFrame)
       gEvalState.popCallFrame();
    if (!argv)

@@ -2,11 +2,20 @@
 // own state: the depths of its value stacks and the limit on nested script
 // calls.
 //
-// Rules: script calls nest on the native stack. A call deeper than
-// MaxCallDepth, an execution deeper than MaxExecutionDepth, or one made with the value or string stacks nearly full, is
-// refused with the console error "Script stack overflow ..."; every running
-// execution then unwinds (as if it returned "") until the outermost one has
-// ended, so a runaway recursion stops cleanly instead of corrupting memory.
+// Rules:
+// - Script calls nest on the native stack. A call deeper than MaxCallDepth,
+//   an execution deeper than MaxExecutionDepth, or one made with the value
+//   or string stacks nearly full, is refused with the console error "Script
+//   stack overflow ..."; every running execution then unwinds (as if it
+//   returned "") until the outermost one has ended, so a runaway recursion
+//   stops cleanly instead of corrupting memory.
+// - The dispatch loop checks no stack bounds: code runs only after the stack
+//   check of codePaths.h proved that no path of it holds more than
+//   MaxBodyDepth values (or objects under construction) of its own, takes
+//   below what it pushed, or returns with anything pending.
+// - An object created by an object block and not yet added to the
+//   simulation belongs to the execution building it: every way out of the
+//   execution (return, failure, unwind) deletes it.
 #pragma once
 
 #include "platform/types.h"
@@ -22,6 +31,11 @@ constexpr U32 MaxCallDepth = 800;
 constexpr U32 MaxExecutionDepth = MaxCallDepth + 200;
 /// Entries a call leaves free on every stack for the body it starts.
 constexpr U32 CallHeadroom = 96;
+/// Most values one execution may keep pending on the integer or the float
+/// stack, and most objects it may have under construction at once; the
+/// stacks hold this much behind their nominal size. Above the parser's limit
+/// on the depth of a syntax tree, so compiled source never comes near it.
+constexpr U32 MaxBodyDepth = 1024;
 
 /// Writes a tagged literal's form (0x01 and the decimal id) over the
 /// literal's text in its string table, within the bytes the compiler
@@ -34,4 +48,6 @@ U32 getIntStackDepth();
 U32 getFloatStackDepth();
 /// Activations of CodeBlock::execute now running.
 U32 getExecutionDepth();
+/// Objects under construction in the running executions (0 when none runs).
+U32 getPendingObjectCount();
 } // namespace Interpreter

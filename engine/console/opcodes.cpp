@@ -8,13 +8,17 @@ struct OpcodeInfo
 {
    const char* name;
    const char* operands;
+   OpcodeStackEffect effect;
+   ScriptFlow flow;
 };
 
-const OpcodeInfo gOpcodeInfo[] = {
-#define SCRIPT_OPCODE_INFO(name, operands) {#name, operands},
+constexpr OpcodeInfo gOpcodeInfo[] = {
+#define SCRIPT_OPCODE_INFO(name, operands, effect, flow) {#name, operands, parseStackEffect(effect), ScriptFlow::flow},
    SCRIPT_OPCODES(SCRIPT_OPCODE_INFO)
 #undef SCRIPT_OPCODE_INFO
 };
+
+constexpr StackEffect NoEffect{};
 
 // Rows: from; columns: to (none, integer, float, string).
 const U32 gConversion[4][4] = {
@@ -34,6 +38,16 @@ const char* getOpcodeOperands(U32 opcode)
 {
    return opcode < OP_COUNT ? gOpcodeInfo[opcode].operands : "";
 }
+
+const StackEffect& getStackEffect(U32 opcode, U32 firstOperand)
+{
+   if (opcode >= OP_COUNT)
+      return NoEffect;
+   const OpcodeStackEffect& effect = gOpcodeInfo[opcode].effect;
+   return firstOperand != 0 ? effect.whenSet : effect.whenZero;
+}
+
+ScriptFlow getOpcodeFlow(U32 opcode) { return opcode < OP_COUNT ? gOpcodeInfo[opcode].flow : ScriptFlow::Return; }
 
 U32 getInstructionSize(const U32* code, U32 ip, U32 available)
 {

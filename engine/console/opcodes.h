@@ -12,99 +12,107 @@
 //     *  the previous I operand is a count of further N operands
 // - The current tables are the function tables inside a function body and
 //   the global tables elsewhere.
+// - Stack effect (third column): what the instruction takes from and gives to
+//   the typed stacks of the running execution, as "taken>given" with one
+//   letter per value: i integer, f float, s pending string entry. "]" taken
+//   closes the innermost argument frame (its arguments and the frame's own
+//   entry); "[" given opens one. "a|b": a when the instruction's first (I)
+//   operand is non-zero, b when it is zero.
+// - Flow (fourth column, ScriptFlow): where execution goes next, and what the
+//   jump edge of a branch does to the stacks.
 // - SCRIPT_OPCODES is the one table: the enum, the names, the operand
-//   layouts used by the code generator's checks, the ".dso" reader's checks
-//   and the interpreter all come from it.
+//   layouts and stack effects used by the code generator's checks, the
+//   ".dso" reader's checks (codePaths.h) and the interpreter all come from it.
 #pragma once
 
 #include "platform/types.h"
 
-#define SCRIPT_OPCODES(X)                                                                    \
-   X(OP_DECLARE_FUNCTION, "NNNIJI*") /* name, namespace, package, hasBody, end, argc, args */ \
-   X(OP_CREATE_OBJECT, "NIJ")        /* parent name, isDataBlock, fail target */             \
-   X(OP_ADD_OBJECT, "I")             /* placeAtRoot */                                       \
-   X(OP_END_OBJECT, "I")             /* placeAtRoot */                                       \
-   X(OP_JUMP_IF_FLOAT_ZERO, "J")                                                             \
-   X(OP_JUMP_IF_INT_ZERO, "J")                                                               \
-   X(OP_JUMP_IF_FLOAT_NONZERO, "J")                                                          \
-   X(OP_JUMP_IF_INT_NONZERO, "J")                                                            \
-   X(OP_JUMP_IF_ZERO_KEEP, "J")                                                              \
-   X(OP_JUMP_IF_NONZERO_KEEP, "J")                                                           \
-   X(OP_JUMP, "J")                                                                           \
-   X(OP_RETURN, "")                                                                          \
-   X(OP_FLOAT_EQ, "")                                                                        \
-   X(OP_FLOAT_GT, "")                                                                        \
-   X(OP_FLOAT_GE, "")                                                                        \
-   X(OP_FLOAT_LT, "")                                                                        \
-   X(OP_FLOAT_LE, "")                                                                        \
-   X(OP_FLOAT_NE, "")                                                                        \
-   X(OP_INT_XOR, "")                                                                         \
-   X(OP_INT_MOD, "")                                                                         \
-   X(OP_INT_BIT_AND, "")                                                                     \
-   X(OP_INT_BIT_OR, "")                                                                      \
-   X(OP_INT_NOT, "")                                                                         \
-   X(OP_FLOAT_NOT, "")                                                                       \
-   X(OP_INT_COMPLEMENT, "")                                                                  \
-   X(OP_INT_SHR, "")                                                                         \
-   X(OP_INT_SHL, "")                                                                         \
-   X(OP_LOGICAL_AND, "")                                                                     \
-   X(OP_LOGICAL_OR, "")                                                                      \
-   X(OP_FLOAT_ADD, "")                                                                       \
-   X(OP_FLOAT_SUB, "")                                                                       \
-   X(OP_FLOAT_MUL, "")                                                                       \
-   X(OP_FLOAT_DIV, "")                                                                       \
-   X(OP_FLOAT_NEG, "")                                                                       \
-   X(OP_SET_VAR, "N")                                                                        \
-   X(OP_SET_VAR_CREATE, "N")                                                                 \
-   X(OP_SET_VAR_ARRAY, "")                                                                   \
-   X(OP_SET_VAR_ARRAY_CREATE, "")                                                            \
-   X(OP_LOAD_VAR_INT, "")                                                                    \
-   X(OP_LOAD_VAR_FLOAT, "")                                                                  \
-   X(OP_LOAD_VAR_STR, "")                                                                    \
-   X(OP_SAVE_VAR_INT, "")                                                                    \
-   X(OP_SAVE_VAR_FLOAT, "")                                                                  \
-   X(OP_SAVE_VAR_STR, "")                                                                    \
-   X(OP_SET_OBJECT, "")                                                                      \
-   X(OP_SET_OBJECT_NEW, "")                                                                  \
-   X(OP_SET_FIELD, "N")                                                                      \
-   X(OP_SET_FIELD_ARRAY, "")                                                                 \
-   X(OP_LOAD_FIELD_INT, "")                                                                  \
-   X(OP_LOAD_FIELD_FLOAT, "")                                                                \
-   X(OP_LOAD_FIELD_STR, "")                                                                  \
-   X(OP_SAVE_FIELD_INT, "")                                                                  \
-   X(OP_SAVE_FIELD_FLOAT, "")                                                                \
-   X(OP_SAVE_FIELD_STR, "")                                                                  \
-   X(OP_STR_TO_INT, "")                                                                      \
-   X(OP_STR_TO_FLOAT, "")                                                                    \
-   X(OP_STR_TO_NONE, "")                                                                     \
-   X(OP_FLOAT_TO_INT, "")                                                                    \
-   X(OP_FLOAT_TO_STR, "")                                                                    \
-   X(OP_FLOAT_TO_NONE, "")                                                                   \
-   X(OP_INT_TO_FLOAT, "")                                                                    \
-   X(OP_INT_TO_STR, "")                                                                      \
-   X(OP_INT_TO_NONE, "")                                                                     \
-   X(OP_LOAD_INT, "I")                                                                       \
-   X(OP_LOAD_FLOAT, "F")                                                                     \
-   X(OP_TAG_TO_STR, "S")                                                                     \
-   X(OP_LOAD_STR, "S")                                                                       \
-   X(OP_LOAD_IDENT, "N")                                                                     \
-   X(OP_CALL_RESOLVE, "NNI") /* function, namespace, call type */                            \
-   X(OP_CALL, "NNI")         /* function, entry or namespace, call type */                   \
-   X(OP_STR_ADVANCE, "")                                                                     \
-   X(OP_STR_ADVANCE_CHAR, "I")                                                               \
-   X(OP_STR_ADVANCE_COMMA, "")                                                               \
-   X(OP_STR_ADVANCE_NUL, "")                                                                 \
-   X(OP_STR_REWIND, "")                                                                      \
-   X(OP_STR_TERMINATE_REWIND, "")                                                            \
-   X(OP_STR_COMPARE, "")                                                                     \
-   X(OP_PUSH_ARG, "")                                                                        \
-   X(OP_PUSH_FRAME, "")                                                                      \
-   X(OP_BREAK, "")   /* breakpoint written over an opcode in memory; never in files */       \
-   X(OP_ILLEGAL, "") /* never emitted; every number from here on ends execution */
+#define SCRIPT_OPCODES(X)                                                                                  \
+   X(OP_DECLARE_FUNCTION, "NNNIJI*", "", Declare)             /* name ns package hasBody end argc */       \
+   X(OP_CREATE_OBJECT, "NIJ", "]>", CreateObject)             /* parent name, isDataBlock, fail target */  \
+   X(OP_ADD_OBJECT, "I", "i>i|i>ii", AddObject)               /* placeAtRoot */                            \
+   X(OP_END_OBJECT, "I", "|i>", EndObject)                    /* placeAtRoot */                            \
+   X(OP_JUMP_IF_FLOAT_ZERO, "J", "f>", Branch)                                                             \
+   X(OP_JUMP_IF_INT_ZERO, "J", "i>", Branch)                                                               \
+   X(OP_JUMP_IF_FLOAT_NONZERO, "J", "f>", Branch)                                                          \
+   X(OP_JUMP_IF_INT_NONZERO, "J", "i>", Branch)                                                            \
+   X(OP_JUMP_IF_ZERO_KEEP, "J", "i>", BranchKeep)                                                          \
+   X(OP_JUMP_IF_NONZERO_KEEP, "J", "i>", BranchKeep)                                                       \
+   X(OP_JUMP, "J", "", Jump)                                                                               \
+   X(OP_RETURN, "", "", Return)                                                                            \
+   X(OP_FLOAT_EQ, "", "ff>i", Next)                                                                        \
+   X(OP_FLOAT_GT, "", "ff>i", Next)                                                                        \
+   X(OP_FLOAT_GE, "", "ff>i", Next)                                                                        \
+   X(OP_FLOAT_LT, "", "ff>i", Next)                                                                        \
+   X(OP_FLOAT_LE, "", "ff>i", Next)                                                                        \
+   X(OP_FLOAT_NE, "", "ff>i", Next)                                                                        \
+   X(OP_INT_XOR, "", "ii>i", Next)                                                                         \
+   X(OP_INT_MOD, "", "ii>i", Next)                                                                         \
+   X(OP_INT_BIT_AND, "", "ii>i", Next)                                                                     \
+   X(OP_INT_BIT_OR, "", "ii>i", Next)                                                                      \
+   X(OP_INT_NOT, "", "i>i", Next)                                                                          \
+   X(OP_FLOAT_NOT, "", "f>i", Next)                                                                        \
+   X(OP_INT_COMPLEMENT, "", "i>i", Next)                                                                   \
+   X(OP_INT_SHR, "", "ii>i", Next)                                                                         \
+   X(OP_INT_SHL, "", "ii>i", Next)                                                                         \
+   X(OP_LOGICAL_AND, "", "ii>i", Next)                                                                     \
+   X(OP_LOGICAL_OR, "", "ii>i", Next)                                                                      \
+   X(OP_FLOAT_ADD, "", "ff>f", Next)                                                                       \
+   X(OP_FLOAT_SUB, "", "ff>f", Next)                                                                       \
+   X(OP_FLOAT_MUL, "", "ff>f", Next)                                                                       \
+   X(OP_FLOAT_DIV, "", "ff>f", Next)                                                                       \
+   X(OP_FLOAT_NEG, "", "f>f", Next)                                                                        \
+   X(OP_SET_VAR, "N", "", Next)                                                                            \
+   X(OP_SET_VAR_CREATE, "N", "", Next)                                                                     \
+   X(OP_SET_VAR_ARRAY, "", "", Next)                                                                       \
+   X(OP_SET_VAR_ARRAY_CREATE, "", "", Next)                                                                \
+   X(OP_LOAD_VAR_INT, "", ">i", Next)                                                                      \
+   X(OP_LOAD_VAR_FLOAT, "", ">f", Next)                                                                    \
+   X(OP_LOAD_VAR_STR, "", "", Next)                                                                        \
+   X(OP_SAVE_VAR_INT, "", "i>i", Next)                        /* A stays */                                \
+   X(OP_SAVE_VAR_FLOAT, "", "f>f", Next)                                                                   \
+   X(OP_SAVE_VAR_STR, "", "", Next)                                                                        \
+   X(OP_SET_OBJECT, "", "", Next)                                                                          \
+   X(OP_SET_OBJECT_NEW, "", "", Next)                                                                      \
+   X(OP_SET_FIELD, "N", "", Next)                                                                          \
+   X(OP_SET_FIELD_ARRAY, "", "", Next)                                                                     \
+   X(OP_LOAD_FIELD_INT, "", ">i", Next)                                                                    \
+   X(OP_LOAD_FIELD_FLOAT, "", ">f", Next)                                                                  \
+   X(OP_LOAD_FIELD_STR, "", "", Next)                                                                      \
+   X(OP_SAVE_FIELD_INT, "", "i>i", Next)                                                                   \
+   X(OP_SAVE_FIELD_FLOAT, "", "f>f", Next)                                                                 \
+   X(OP_SAVE_FIELD_STR, "", "", Next)                                                                      \
+   X(OP_STR_TO_INT, "", ">i", Next)                                                                        \
+   X(OP_STR_TO_FLOAT, "", ">f", Next)                                                                      \
+   X(OP_STR_TO_NONE, "", "", Next)                                                                         \
+   X(OP_FLOAT_TO_INT, "", "f>i", Next)                                                                     \
+   X(OP_FLOAT_TO_STR, "", "f>", Next)                                                                      \
+   X(OP_FLOAT_TO_NONE, "", "f>", Next)                                                                     \
+   X(OP_INT_TO_FLOAT, "", "i>f", Next)                                                                     \
+   X(OP_INT_TO_STR, "", "i>", Next)                                                                        \
+   X(OP_INT_TO_NONE, "", "i>", Next)                                                                       \
+   X(OP_LOAD_INT, "I", ">i", Next)                                                                         \
+   X(OP_LOAD_FLOAT, "F", ">f", Next)                                                                       \
+   X(OP_TAG_TO_STR, "S", "", Next)                                                                         \
+   X(OP_LOAD_STR, "S", "", Next)                                                                           \
+   X(OP_LOAD_IDENT, "N", "", Next)                                                                         \
+   X(OP_CALL_RESOLVE, "NNI", "]>", Next)                      /* function, ns, call type */                \
+   X(OP_CALL, "NNI", "]>", Next)                              /* function, entry or ns, call type */       \
+   X(OP_STR_ADVANCE, "", ">s", Next)                                                                       \
+   X(OP_STR_ADVANCE_CHAR, "I", ">s", Next)                                                                 \
+   X(OP_STR_ADVANCE_COMMA, "", ">s", Next)                                                                 \
+   X(OP_STR_ADVANCE_NUL, "", ">s", Next)                                                                   \
+   X(OP_STR_REWIND, "", "s>", Next)                                                                        \
+   X(OP_STR_TERMINATE_REWIND, "", "s>", Next)                                                              \
+   X(OP_STR_COMPARE, "", "s>i", Next)                                                                      \
+   X(OP_PUSH_ARG, "", ">s", Next)                                                                          \
+   X(OP_PUSH_FRAME, "", ">[", Next)                                                                        \
+   X(OP_BREAK, "", "", Return)                                /* written over an opcode in memory */       \
+   X(OP_ILLEGAL, "", "", Return)                              /* never emitted; ends execution */
 
 enum ScriptOpcode : U32
 {
-#define SCRIPT_OPCODE_ENUM(name, operands) name,
+#define SCRIPT_OPCODE_ENUM(name, operands, effect, flow) name,
    SCRIPT_OPCODES(SCRIPT_OPCODE_ENUM)
 #undef SCRIPT_OPCODE_ENUM
    OP_COUNT
@@ -120,6 +128,85 @@ constexpr U32 OP_LAST_IN_FILE = OP_PUSH_FRAME;
 const char* getOpcodeName(U32 opcode);
 /// The operand layout letters (see above); "" for numbers past the table.
 const char* getOpcodeOperands(U32 opcode);
+
+/// Where execution goes after an instruction (the J operand is the
+/// instruction's first jump operand).
+enum class ScriptFlow : U8
+{
+   Next,         ///< the next instruction
+   Jump,         ///< the J operand
+   Branch,       ///< the next instruction or the J operand; the effect applies to both
+   BranchKeep,   ///< the next instruction with the effect, or the J operand with the stacks unchanged
+   Return,       ///< ends the execution: every stack must be back where it started
+   Declare,      ///< the J operand (the declaration's end); the body between is code of its own
+   CreateObject, ///< the next instruction, building an object; or the J operand (the fail target)
+   AddObject,    ///< the next instruction; or, stacks unchanged, the built object's fail target
+   EndObject,    ///< the next instruction; the object block ends
+};
+
+/// One instruction's effect on the typed stacks (see the table's third column).
+struct StackEffect
+{
+   U8 intsTaken = 0, intsGiven = 0;
+   U8 floatsTaken = 0, floatsGiven = 0;
+   U8 stringsTaken = 0, stringsGiven = 0;
+   bool closesFrame = false; ///< taken first: the innermost argument frame
+   bool opensFrame = false;  ///< given last: a new argument frame (one string entry)
+
+   constexpr bool operator==(const StackEffect&) const = default;
+};
+
+/// The effect text's form for a non-zero (whenSet) or zero first operand.
+struct OpcodeStackEffect
+{
+   StackEffect whenSet, whenZero;
+   bool valid = true; ///< false when the text does not follow the notation
+};
+
+/// Parses a stack-effect text of the table (constexpr, so the table is checked as it is compiled).
+constexpr OpcodeStackEffect parseStackEffect(const char* text)
+{
+   OpcodeStackEffect result;
+   StackEffect* form = &result.whenSet;
+   bool given = false;
+   bool split = false;
+   for (const char* c = text; *c; c++)
+   {
+      switch (*c)
+      {
+      case '>':
+         result.valid = result.valid && !given;
+         given = true;
+         break;
+      case '|':
+         result.valid = result.valid && !split;
+         split = true;
+         form = &result.whenZero;
+         given = false;
+         break;
+      case 'i': given ? form->intsGiven++ : form->intsTaken++; break;
+      case 'f': given ? form->floatsGiven++ : form->floatsTaken++; break;
+      case 's': given ? form->stringsGiven++ : form->stringsTaken++; break;
+      case ']': result.valid = result.valid && !given; form->closesFrame = true; break;
+      case '[': result.valid = result.valid && given; form->opensFrame = true; break;
+      default: result.valid = false; break;
+      }
+   }
+   if (!split)
+      result.whenZero = result.whenSet;
+   return result;
+}
+
+#define SCRIPT_OPCODE_EFFECT_CHECK(name, operands, effect, flow)                                        \
+   static_assert(parseStackEffect(effect).valid, #name ": stack effect text outside the notation");
+SCRIPT_OPCODES(SCRIPT_OPCODE_EFFECT_CHECK)
+#undef SCRIPT_OPCODE_EFFECT_CHECK
+
+/// The effect of an instruction of this opcode whose first operand is
+/// firstOperand (it matters only for the "a|b" rows); none for numbers past the table.
+const StackEffect& getStackEffect(U32 opcode, U32 firstOperand);
+/// The opcode's flow; Return for numbers past the table (they end execution).
+ScriptFlow getOpcodeFlow(U32 opcode);
 
 /// Number of words of the instruction starting at code[ip] (opcode included),
 /// given that `available` words follow ip (ip's word included). 0 when the

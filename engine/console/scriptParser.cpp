@@ -1,6 +1,7 @@
 #include "console/scriptParser.h"
 
 #include "console/compiler.h"
+#include "console/interpreter.h"
 #include "console/scriptSyntax.h"
 #include "core/stringTable.h"
 
@@ -11,6 +12,9 @@ namespace
 constexpr size_t ParserStackBudget = 2 * 1024 * 1024;
 /// Deepest expression tree accepted.
 constexpr U32 TreeDepthLimit = 1000;
+// Compiled code keeps at most about one value pending per level of its tree,
+// so the interpreter's per-execution stack room is never reached by source.
+static_assert(TreeDepthLimit < Interpreter::MaxBodyDepth, "a syntax tree could outgrow the interpreter's stacks");
 
 struct ParseAbort
 {

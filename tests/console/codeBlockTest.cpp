@@ -232,6 +232,152 @@ TEST_F(CodeBlockTest, DamagedCountsAndIndexesAreRejected)
    delete block;
 }
 
+// Code that decodes cleanly but would drive the interpreter's unchecked
+// stacks out of bounds, or leave them different from what its caller had.
+TEST_F(CodeBlockTest, PathsThatBreakTheStacksAreRejected)
+{
+   struct PathCase
+   {
+      const char* name;
+      void (*build)(CodeAssembler&);
+      const char* reason;
+   };
+   const PathCase cases[] = {
+      {"float add on an empty stack",
+       [](CodeAssembler& a) {
+          a.op(OP_FLOAT_ADD);
+          a.op(OP_RETURN);
+       },
+       "instruction at 0 takes from an empty float stack"},
+      {"3100 integer loads",
+       [](CodeAssembler& a) {
+          for (int i = 0; i < 3100; i++)
+             a.op(OP_LOAD_INT, {0});
+          for (int i = 0; i < 3100; i++)
+             a.op(OP_INT_TO_NONE);
+          a.op(OP_RETURN);
+       },
+       "instruction at 2048 could hold more than 1024 values on a stack"},
+      {"paths meeting at different depths",
+       [](CodeAssembler& a) {
+          a.op(OP_LOAD_INT, {0});
+          const U32 jump = a.op(OP_JUMP_IF_INT_ZERO, {0});
+          a.op(OP_LOAD_INT, {7});
+          a.patch(jump + 1, a.op(OP_RETURN));
+       },
+       "paths meet at 6 with different stacks"},
+      {"return with a value pending",
+       [](CodeAssembler& a) {
+          a.op(OP_LOAD_INT, {1});
+          a.op(OP_RETURN);
+       },
+       "return at 2 leaves values pending"},
+      {"rewind without a pending string",
+       [](CodeAssembler& a) {
+          a.op(OP_STR_REWIND);
+          a.op(OP_RETURN);
+       },
+       "instruction at 0 takes a string entry it never pushed"},
+      {"rewind into the argument frame's own entry",
+       [](CodeAssembler& a) {
+          a.op(OP_PUSH_FRAME);
+          a.op(OP_STR_REWIND);
+          a.op(OP_CALL_RESOLVE, {0, 0, 0});
+          a.op(OP_RETURN);
+       },
+       "instruction at 1 takes a string entry it never pushed"},
+      {"call without an argument frame",
+       [](CodeAssembler& a) {
+          a.op(OP_CALL_RESOLVE, {0, 0, 0});
+          a.op(OP_RETURN);
+       },
+       "instruction at 0 closes an argument frame it never opened"},
+      {"object added without one being built",
+       [](CodeAssembler& a) {
+          a.op(OP_LOAD_INT, {0});
+          a.op(OP_ADD_OBJECT, {1});
+          a.op(OP_INT_TO_NONE);
+          a.op(OP_RETURN);
+       },
+       "object added at 2 without one being built"},
+      {"fail target reached at another depth",
+       [](CodeAssembler& a) {
+          a.op(OP_LOAD_INT, {0});
+          a.objectArguments("ScriptObject", "");
+          const U32 create = a.op(OP_CREATE_OBJECT, {0, 0, 0});
+          a.op(OP_ADD_OBJECT, {0}); // pushes the id as a child would...
+          a.op(OP_END_OBJECT, {1}); // ...and ends as a root, never popping it
+          a.patch(create + 3, a.op(OP_INT_TO_NONE));
+          a.op(OP_RETURN);
+       },
+       "paths meet at 17 with different stacks"},
+      {"function body taking its caller's value",
+       [](CodeAssembler& a) {
+          a.op(OP_LOAD_INT, {1});
+          const U32 declare = a.op(OP_DECLARE_FUNCTION, {0, 0, 0, 1, 0, 0});
+          a.op(OP_INT_TO_NONE);
+          a.op(OP_RETURN);
+          a.patch(declare + 5, a.op(OP_INT_TO_NONE));
+          a.op(OP_RETURN);
+       },
+       "instruction at 9 takes from an empty integer stack"},
+      {"function body running on into the top level",
+       [](CodeAssembler& a) {
+          const U32 declare = a.op(OP_DECLARE_FUNCTION, {0, 0, 0, 1, 0, 0});
+          a.op(OP_LOAD_INT, {1});
+          a.op(OP_INT_TO_NONE);
+          a.patch(declare + 5, a.op(OP_RETURN));
+       },
+       "the path from 9 runs past the end of its code"},
+   };
+   for (const PathCase& pathCase : cases)
+   {
+      CodeAssembler code;
+      pathCase.build(code);
+      CompiledScript back;
+      std::string reason;
+      EXPECT_FALSE(readBytes(writeBytes(code.script), back, &reason)) << pathCase.name;
+      EXPECT_EQ(reason, pathCase.reason) << pathCase.name;
+      prints.clear();
+      EXPECT_EQ(readBlock(writeBytes(code.script), "paths.cs"), nullptr) << pathCase.name;
+      EXPECT_NE(prints.joined().find(std::string("Compiled script paths.cs is damaged: ") + pathCase.reason + "."),
+                std::string::npos)
+         << pathCase.name;
+   }
+}
+
+// Sound code the compiler would not write is still accepted: an object block
+// left before its object is added (the interpreter deletes the object), and
+// a short-circuit jump that keeps its value.
+TEST_F(CodeBlockTest, UnusualButSoundPathsAreAccepted)
+{
+   CodeAssembler returnsMidBlock;
+   returnsMidBlock.objectArguments("ScriptObject", "");
+   const U32 create = returnsMidBlock.op(OP_CREATE_OBJECT, {0, 0, 0});
+   returnsMidBlock.op(OP_RETURN);
+   returnsMidBlock.patch(create + 3, returnsMidBlock.op(OP_RETURN));
+
+   CodeAssembler endsWithoutAdd;
+   endsWithoutAdd.objectArguments("ScriptObject", "");
+   const U32 create2 = endsWithoutAdd.op(OP_CREATE_OBJECT, {0, 0, 0});
+   endsWithoutAdd.op(OP_END_OBJECT, {1});
+   endsWithoutAdd.patch(create2 + 3, endsWithoutAdd.op(OP_RETURN));
+
+   CodeAssembler keepJump;
+   keepJump.op(OP_LOAD_INT, {1});
+   const U32 jump = keepJump.op(OP_JUMP_IF_ZERO_KEEP, {0});
+   keepJump.op(OP_LOAD_INT, {2});
+   keepJump.patch(jump + 1, keepJump.op(OP_INT_TO_NONE));
+   keepJump.op(OP_RETURN);
+
+   for (const CodeAssembler* code : {&returnsMidBlock, &endsWithoutAdd, &keepJump})
+   {
+      CompiledScript back;
+      std::string reason;
+      EXPECT_TRUE(readBytes(writeBytes(code->script), back, &reason)) << reason;
+   }
+}
+
 TEST_F(CodeBlockTest, FixupOffsetPastTheTableReadsAsEmptyName)
 {
    CompiledScript script;

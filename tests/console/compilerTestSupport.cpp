@@ -234,6 +234,30 @@ bool readBytes(const std::vector<U8>& bytes, CompiledScript& script, std::string
    return ok;
 }
 
+U32 CodeAssembler::text(const char* value)
+{
+   const U32 offset = U32(script.globalStrings.size());
+   script.globalStrings.insert(script.globalStrings.end(), value, value + dStrlen(value) + 1);
+   return offset;
+}
+
+U32 CodeAssembler::op(U32 opcode, std::initializer_list<U32> operands)
+{
+   const U32 at = here();
+   script.code.push_back(opcode);
+   script.code.insert(script.code.end(), operands.begin(), operands.end());
+   return at;
+}
+
+void CodeAssembler::objectArguments(const char* className, const char* objectName)
+{
+   op(OP_PUSH_FRAME);
+   op(OP_LOAD_STR, {text(className)});
+   op(OP_PUSH_ARG);
+   op(OP_LOAD_STR, {text(objectName)});
+   op(OP_PUSH_ARG);
+}
+
 const std::vector<const char*>& scriptCorpus()
 {
    static const std::vector<const char*> corpus = {

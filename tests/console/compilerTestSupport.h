@@ -39,6 +39,24 @@ std::vector<U8> writeBytes(const CompiledScript& script);
 /// Reads file bytes (version word included); false when the reader rejects them.
 bool readBytes(const std::vector<U8>& bytes, CompiledScript& script, std::string* reason = nullptr);
 
+/// Code written by hand, for files the compiler never writes: code words
+/// and global string texts (name operands are left 0, no fix-ups).
+struct CodeAssembler
+{
+   CompiledScript script;
+
+   /// Appends a text to the global string table; its offset.
+   U32 text(const char* value);
+   /// Appends an instruction; the index it starts at.
+   U32 op(U32 opcode, std::initializer_list<U32> operands = {});
+   /// The index the next instruction starts at.
+   U32 here() const { return U32(script.code.size()); }
+   /// Sets the word at index (a forward jump target).
+   void patch(U32 index, U32 value) { script.code[index] = value; }
+   /// Opens an argument frame with class and object name: the start of an object block.
+   void objectArguments(const char* className, const char* objectName);
+};
+
 /// Scripts covering every construct of the grammar (all compile).
 const std::vector<const char*>& scriptCorpus();
 } // namespace compilerTest

@@ -2,13 +2,17 @@
 // output: tagged-string ids, stack overflow, frames, and calls from native code.
 #include <string>
 
+#include "console/compilerTestSupport.h"
 #include "console/interpreter.h"
+#include "console/opcodes.h"
 #include "console/scriptLoader.h"
 #include "console/stringStack.h"
 #include "interpTestSupport.h"
 #include "net/netStringTable.h"
 #include "scriptRun.h"
 #include "platform/platform.h"
+#include "core/memStream.h"
+#include "sim/scriptObject.h"
 #include "sim/simBase.h"
 
 namespace interpTest
@@ -139,6 +143,99 @@ TEST_F(InterpreterTest, CallWithMoreThanTwentyArgumentsPassesTheFirstTwenty)
                  " %a16, %a17, %a18, %a19, %a20, %a21) { return %a1 @ \"-\" @ %a20 @ \"-\" @ %a21; }\n"
                  "echo(confMany(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25));"),
              "1-20-");
+}
+
+// ---- objects under construction and code blocks on every way out ----
+
+/// A script object that counts its live instances, registered or not.
+class InterpCountedObject : public ScriptObject
+{
+   typedef ScriptObject Parent;
+
+public:
+   static S32 smLive;
+   InterpCountedObject() { smLive++; }
+   ~InterpCountedObject() override { smLive--; }
+   DECLARE_CONOBJECT(InterpCountedObject);
+};
+S32 InterpCountedObject::smLive = 0;
+IMPLEMENT_CONOBJECT(InterpCountedObject);
+
+/// Runs a hand-built compiled file as exec runs a ".dso".
+void runAssembled(const compilerTest::CodeAssembler& code, const char* name)
+{
+   std::vector<U8> bytes = compilerTest::writeBytes(code.script);
+   MemStream stream(U32(bytes.size()), bytes.data(), true, false);
+   CodeBlock* block = new CodeBlock;
+   ASSERT_TRUE(block->readFile(StringTable::insert(name), stream));
+   block->execute(0, name, nullptr, 0, nullptr, false, nullptr, -1);
+}
+
+TEST_F(InterpreterTest, ObjectsNotYetAddedAreDeletedOnEveryWayOut)
+{
+   const std::string overflow = "Script stack overflow: confBuild called " + std::to_string(Interpreter::MaxCallDepth) +
+                                " levels deep; script execution stopped.";
+   // A refused call unwinds every level while its object waits for its fields.
+   EXPECT_EQ(run("function confBuild(%n) { return new InterpCountedObject() { x = confBuild(%n + 1); }; }"
+                 " confBuild(0);"),
+             overflow);
+   EXPECT_EQ(InterpCountedObject::smLive, 0);
+   EXPECT_EQ(Interpreter::getPendingObjectCount(), 0u);
+
+   // Compiled files that create an object and never add it: one returns in
+   // the middle of the block, one ends the block without adding.
+   compilerTest::CodeAssembler returns;
+   returns.objectArguments("InterpCountedObject", "ConfNeverAdded");
+   const U32 create = returns.op(OP_CREATE_OBJECT, {0, 0, 0});
+   returns.op(OP_RETURN);
+   returns.patch(create + 3, returns.op(OP_RETURN));
+   runAssembled(returns, "returns.cs");
+   EXPECT_EQ(InterpCountedObject::smLive, 0);
+
+   compilerTest::CodeAssembler ends;
+   ends.objectArguments("InterpCountedObject", "");
+   const U32 create2 = ends.op(OP_CREATE_OBJECT, {0, 0, 0});
+   ends.op(OP_END_OBJECT, {1});
+   ends.patch(create2 + 3, ends.op(OP_RETURN));
+   runAssembled(ends, "ends.cs");
+   EXPECT_EQ(InterpCountedObject::smLive, 0);
+   EXPECT_EQ(Interpreter::getPendingObjectCount(), 0u);
+
+   // Objects that were added belong to the simulation and stay.
+   EXPECT_EQ(run("$confKept = new InterpCountedObject() { x = 1; }; echo(isObject($confKept));"), "1");
+   EXPECT_EQ(InterpCountedObject::smLive, 1);
+}
+
+// An object block inside the value of another block's field: the outer
+// block's later fields, its registration and its result stay its own.
+TEST_F(InterpreterTest, ObjectBlockInsideAFieldValueKeepsTheOuterObject)
+{
+   EXPECT_EQ(run("%a = new InterpCountedObject(ConfOuter) { x = new InterpCountedObject(ConfInner) { y = 2; }; z = 3; };"
+                 " echo(ConfOuter.z, \" [\", ConfInner.z, \"] \", ConfInner.y, \" \", %a == ConfOuter.getId(), \" \","
+                 " ConfOuter.x == ConfInner.getId());"),
+             "3 [] 2 1 1");
+   EXPECT_EQ(InterpCountedObject::smLive, 2);
+   // An onAdd that deletes its own object: the block fails quietly instead of touching it.
+   EXPECT_EQ(run("function ConfSelfDeleting::onAdd(%this) { %this.delete(); }"
+                 " %b = new InterpCountedObject(ConfGone) { class = ConfSelfDeleting; }; echo(\"[\", %b, \"]\");"),
+             "[0]");
+   EXPECT_EQ(InterpCountedObject::smLive, 2);
+}
+
+// Code compiled for eval or exec and refused at the depth limit is freed:
+// no reference was ever taken on it.
+TEST_F(InterpreterTest, CodeRefusedAtTheDepthLimitIsFreed)
+{
+   ASSERT_TRUE(writeUserFile("interp/deep.cs", "$confDeepRan++;"));
+   // Compiled in memory: the block is named after the file, so the live list shows it.
+   Con::setVariable("$Scripts::ignoreDSOs", "1");
+   run("function confDeepExec(%n) { exec(\"interp/deep.cs\"); confDeepExec(%n + 1); } confDeepExec(0);");
+   Con::setVariable("$Scripts::ignoreDSOs", "0");
+   EXPECT_EQ(CodeBlock::find(StringTable::insert("interp/deep.cs")), nullptr);
+   EXPECT_EQ(Con::getIntVariable("$confDeepRan"), S32(Interpreter::MaxCallDepth - 1));
+   // The unnamed block of eval is only visible to the leak check at exit.
+   const std::string output = run("function confDeepEval(%n) { eval(\"$confX = 1;\"); confDeepEval(%n + 1); } confDeepEval(0);");
+   EXPECT_NE(output.find("Script stack overflow"), std::string::npos);
 }
 
 TEST_F(InterpreterTest, CurrentFileFollowsTheRunningBlock)
