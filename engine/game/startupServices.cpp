@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/fmodManager.h"
 #include "console/console.h"
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
@@ -18,9 +19,6 @@
 #include "sim/simBase.h"
 #include "sim/simObject.h"
 #include "sim/simSet.h"
-
-AudioSettings gAudioSettings;
-U32 gNullAudioUpdates = 0;
 
 // ---- materials ---------------------------------------------------------------------
 
@@ -149,20 +147,12 @@ void registerResourceTypes(ResourceMgr* manager)
 
 // ---- audio -----------------------------------------------------------------------------
 
-void nullAudioUpdate()
-{
-   if (!gAudioSettings.noAudio)
-      gNullAudioUpdates++;
-}
+void updateAudio() { gFMODManager.update(); }
 
 void bindAudioSettings()
 {
-   Con::addVariable("quorl::noAudio", TypeBool, &gAudioSettings.noAudio);
-   Con::addVariable("quorl::audioLiveTuning", TypeBool, &gAudioSettings.liveTuning);
-   Con::addVariable("quorl::audioForceSoftware", TypeBool, &gAudioSettings.forceSoftware);
-   Con::addVariable("quorl::sigmaTelAudio", TypeBool, &gAudioSettings.sigmaTelAudio);
-   Con::addVariable("quorl::bigFatAudioBuffer", TypeBool, &gAudioSettings.bigFatAudioBuffer);
-   gameServices().updateAudio = nullAudioUpdate;
+   FMODManager::registerVariables();
+   gameServices().updateAudio = updateAudio;
 }
 
 // ---- game-level variables ------------------------------------------------------------

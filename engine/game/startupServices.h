@@ -7,10 +7,10 @@
 // function pointers. Each starts filled with the least that the program
 // needs until its subsystem exists: the scene graphs, scene roots, decal
 // manager, light table, path manager and particle table are empty objects,
-// the audio layer is a null layer whose update only honours
-// "quorl::noAudio", and the resource types are registered with readers that
-// refuse every file. A subsystem replaces its entries when it arrives; tests
-// replace them to record the order of the calls. The texture manager's
+// and the resource types are registered with readers that refuse every
+// file. The audio entries bind the audio manager's settings and its update
+// (audio/fmodManager.h). A subsystem replaces its entries when it arrives;
+// tests replace them to record the order of the calls. The texture manager's
 // entries are the real ones (dgl/textureManager.h); its shutdown also frees
 // the GL matrix stacks and the GL resource listener list.
 //
@@ -70,16 +70,3 @@ void resetStartupServices();
 bool defaultSceneExists();
 /// Whether the default light table, path manager and particle table exist.
 bool defaultRenderingTablesExist();
-
-/// The audio settings the null audio layer keeps.
-struct AudioSettings
-{
-   bool noAudio = false;
-   bool liveTuning = false;
-   bool forceSoftware = false;
-   bool sigmaTelAudio = false;
-   bool bigFatAudioBuffer = false;
-};
-extern AudioSettings gAudioSettings;
-/// The null audio layer's updates so far that "quorl::noAudio" let through.
-extern U32 gNullAudioUpdates;

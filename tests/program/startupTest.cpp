@@ -18,6 +18,7 @@
 #include "platformX86UNIX/platformX86UNIX.h"
 #include "platformX86UNIX/x86UNIXMain.h"
 #include "sim/simBase.h"
+#include "support/audioTestSupport.h"
 
 namespace
 {
@@ -204,13 +205,17 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
    EXPECT_EQ(gameServices().globalActionMapHandle, &ActionMap::handleEventGlobal);
    EXPECT_EQ(gameServices().actionMapsHandle, &ActionMap::handleEvent);
 
-   // The null audio layer honours "quorl::noAudio".
-   const U32 before = gNullAudioUpdates;
-   gameServices().updateAudio();
-   Con::setBoolVariable("$quorl::noAudio", true);
-   gameServices().updateAudio();
-   EXPECT_EQ(gNullAudioUpdates, before + 1);
-   Con::setBoolVariable("$quorl::noAudio", false);
+   // The audio update reaches the event system, unless "quorl::noAudio" is set.
+   {
+      testSupport::AudioSession audio;
+      Con::evaluate("FMODInit();");
+      audio.log().clear();
+      gameServices().updateAudio();
+      Con::setBoolVariable("$quorl::noAudio", true);
+      gameServices().updateAudio();
+      EXPECT_EQ(audio.log().count("EventSystem::update"), 1u) << audio.log().joined();
+      Con::setBoolVariable("$quorl::noAudio", false);
+   }
 
    Con::evaluate("function onExit() { $onExitRan = true; }");
    gStartupCalls.clear();
