@@ -1,11 +1,36 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
-// opens the game window, where Escape quits. "-quitAfter <seconds>" quits by
-// itself after that long, for runs nobody watches.
+// opens the game window with its sound, where Escape quits and Space clicks.
+// "-quitAfter <seconds>" quits by itself after that long, for runs nobody
+// watches.
 
 function onExit()
 {
    echo("Demo: onExit");
+   FMODShutdown();
+}
+
+// The sound set-up calls these when it fails; sound is then off.
+function SetFMODInitFailedFlag()
+{
+   echo("Demo: the sound system could not start");
+}
+
+function SetFMODInitDriverIndexFailed()
+{
+   echo("Demo: no such sound driver");
+}
+
+function SetFMODInitLinuxOutputModeFailed()
+{
+   echo("Demo: that sound output is not available");
+}
+
+function startDemoSound()
+{
+   FMODInit(true);
+   FMODPlayEvent("quorl_ep1/permanent/Global/welcome_chime");
+   GlobalActionMap.bindCmd(keyboard, "space", "FMODPlayEvent(\"quorl_ep1/permanent/Global/generic_item_click\");", "");
 }
 
 function demoTick(%count)
@@ -26,6 +51,7 @@ function openDemoWindow()
       return;
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "quit();", "");
+   startDemoSound();
    echo("Demo: window open, Escape quits");
 }
 

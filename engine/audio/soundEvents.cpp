@@ -413,7 +413,7 @@ Result Event::getState(U32* state) const
    if (!instance)
       *state = StateInfoOnly;
    else
-      *state = (instance->playing ? StatePlaying : 0) | (instance->paused ? StatePaused : 0);
+      *state = (instance->playing ? U32(StatePlaying) : 0u) | (instance->paused ? U32(StatePaused) : 0u);
    return ResultOk;
 }
 

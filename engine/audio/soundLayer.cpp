@@ -80,6 +80,14 @@ void* HandleTable::find(U32 handle, Kind kind) const
 
 // ---- memory ---------------------------------------------------------------------------------
 
+LayerState::~LayerState()
+{
+   for (auto& system : systems)
+      if (system->mixer->deviceOpen)
+         PlatformAudio::close();
+   systems.clear();
+}
+
 LayerState& layer()
 {
    static LayerState state;

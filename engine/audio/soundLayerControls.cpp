@@ -10,7 +10,7 @@ LayerControls gControls;
 CallLog gLog;
 } // namespace
 
-std::vector<std::string> CallLog::matching(const char* prefix) const
+std::vector<std::string> CallLog::matching(const std::string& prefix) const
 {
    std::vector<std::string> found;
    for (const std::string& entry : mEntries)
@@ -19,7 +19,7 @@ std::vector<std::string> CallLog::matching(const char* prefix) const
    return found;
 }
 
-size_t CallLog::count(const char* prefix) const { return matching(prefix).size(); }
+size_t CallLog::count(const std::string& prefix) const { return matching(prefix).size(); }
 
 std::string CallLog::joined() const
 {

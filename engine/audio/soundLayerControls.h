@@ -31,9 +31,9 @@ public:
    void clear() { mEntries.clear(); }
    const std::vector<std::string>& entries() const { return mEntries; }
    /// The entries that begin with prefix, in order.
-   std::vector<std::string> matching(const char* prefix) const;
+   std::vector<std::string> matching(const std::string& prefix) const;
    /// How many entries begin with prefix.
-   size_t count(const char* prefix) const;
+   size_t count(const std::string& prefix) const;
    /// All entries, one a line (for test failure messages).
    std::string joined() const;
    void add(std::string entry);

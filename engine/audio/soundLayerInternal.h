@@ -186,6 +186,10 @@ struct EventSystemRec : LayerRecord
 
 struct LayerState
 {
+   /// Closes an output still open (no script shut the audio down) before
+   /// the records it mixes from go.
+   ~LayerState();
+
    HandleTable handles;
    std::vector<std::unique_ptr<EventSystemRec>> systems;
    MemoryAllocCallback alloc = nullptr;

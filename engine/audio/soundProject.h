@@ -19,7 +19,7 @@
 //   name a category declared on a line above them.
 // - "event" gives the event's group path and its own name; the groups are made
 //   as needed ("group" makes a group that holds no event yet). Its options:
-//   duration (seconds, up to 3600), loop (plays until stopped), sound (a WAV
+//   duration (seconds above 0 and up to 3600, at most three decimals), loop (plays until stopped), sound (a WAV
 //   file beside the project; the event lasts as long as the sound unless a
 //   duration is given), volume (0 to 1, default 1) and instances (how many
 //   may play at once, 1 to 64, default 4). An event needs a duration, a

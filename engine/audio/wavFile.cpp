@@ -117,17 +117,21 @@ U32 lengthMs(const WavInfo& info)
 
 std::vector<U8> write(U32 rate, U16 channels, const S16* samples, U32 frames)
 {
-   std::vector<U8> out;
-   auto put16 = [&out](U32 v) {
-      out.push_back(U8(v));
-      out.push_back(U8(v >> 8));
+   const U32 dataBytes = frames * channels * 2;
+   std::vector<U8> out(44 + size_t(dataBytes));
+   size_t at = 0;
+   auto put16 = [&](U32 v) {
+      out[at++] = U8(v);
+      out[at++] = U8(v >> 8);
    };
    auto put32 = [&](U32 v) {
       put16(v & 0xFFFF);
       put16(v >> 16);
    };
-   auto putTag = [&out](const char* tag) { out.insert(out.end(), tag, tag + 4); };
-   const U32 dataBytes = frames * channels * 2;
+   auto putTag = [&](const char* tag) {
+      for (U32 i = 0; i < 4; i++)
+         out[at++] = U8(tag[i]);
+   };
    putTag("RIFF");
    put32(36 + dataBytes);
    putTag("WAVE");
@@ -137,7 +141,7 @@ std::vector<U8> write(U32 rate, U16 channels, const S16* samples, U32 frames)
    put16(channels);
    put32(rate);
    put32(rate * channels * 2);
-   put16(channels * 2);
+   put16(channels * 2u);
    put16(16);
    putTag("data");
    put32(dataBytes);

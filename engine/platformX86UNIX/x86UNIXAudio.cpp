@@ -46,11 +46,16 @@ bool open(const char* driver, Format& format, FillCallback fill, void* user, cha
       setError(error, errorSize, gOutput.open ? "an output is open already" : "no fill callback");
       return false;
    }
-   // SDL_AudioInit takes the driver by name, where SDL_InitSubSystem would
-   // read it from the environment.
-   if (SDL_AudioInit(driver) != 0)
+   // SDL_AudioInit takes the driver by name (the environment's choice when
+   // none is given, as SDL_InitSubSystem would). It answers 0 even when it
+   // found no driver; only the driver's name tells.
+   if (!driver)
+      driver = std::getenv("SDL_AUDIODRIVER");
+   char name[32];
+   if (SDL_AudioInit(driver) != 0 || !SDL_AudioDriverName(name, sizeof(name)))
    {
       setError(error, errorSize, SDL_GetError());
+      SDL_AudioQuit();
       return false;
    }
    SDL_AudioSpec wanted = {};

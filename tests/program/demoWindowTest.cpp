@@ -1,7 +1,7 @@
 // The demo content with its window, on a private X server: the window opens
 // with the driver report, Escape (bound in "GlobalActionMap") quits through
-// the main loop, "-quitAfter" ends an unattended run, and a second copy of
-// the game cannot open its window while the first holds the lock.
+// the main loop, "-quitAfter" ends an unattended run (its sound playing), and
+// a second copy of the game cannot open its window while the first holds the lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +25,7 @@ protected:
    {
       REQUIRE_XVFB();
       dir = makeTempDir();
-      const RunResult copied = run("/bin/cp", {GAME_CONTENT_DIR "/main.cs.dso", dir}, dir);
+      const RunResult copied = run("/bin/cp", {"-r", GAME_CONTENT_DIR "/main.cs.dso", GAME_CONTENT_DIR "/quorl", dir}, dir);
       ASSERT_EQ(copied.status, 0) << copied.output;
       // The single-instance lock goes under TMPDIR: each test its own.
       const char* old = getenv("TMPDIR");
@@ -93,6 +93,9 @@ TEST_F(DemoWindowTest, QuitAfterEndsAnUnattendedRun)
    EXPECT_TRUE(has(result, "Demo: quitting after 1 seconds")) << result.output;
    EXPECT_TRUE(has(result, "Demo: scheduled call 3")) << result.output;
    EXPECT_TRUE(has(result, "Demo: onExit")) << result.output;
+   // The window's chime plays through the sound output (SDL's silent driver here).
+   EXPECT_TRUE(has(result, "Sound: output open at 48000 Hz, 2 channels.")) << result.output;
+   EXPECT_EQ(result.output.find("FMOD ErrCheck failed"), std::string::npos) << result.output;
 }
 
 TEST_F(DemoWindowTest, ASecondCopyOpensNoWindow)

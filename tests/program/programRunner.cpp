@@ -36,6 +36,8 @@ std::vector<char*> makeArgv(const std::string& path, const std::vector<std::stri
       _exit(126);
    // The program's user folder (journals, console.log) stays in the test's directory.
    setenv("HOME", cwd.c_str(), 1);
+   // Sound goes to SDL's silent driver: test runs make no noise, on any machine.
+   setenv("SDL_AUDIODRIVER", "dummy", 1);
    std::vector<char*> argv = makeArgv(path, args);
    execv(path.c_str(), argv.data());
    _exit(127);

@@ -36,6 +36,7 @@ const char* const AudioSession::DemoProject = "soundproject 1\n"
 AudioSession::AudioSession(const std::string& projectText)
 {
    startConsole();
+   FMODManager::registerVariables();
    FMOD::resetLayerControls();
    FMOD::layerControls().openDevice = false;
    FMOD::layerControls().clock = sessionClock;
