@@ -211,6 +211,22 @@ Instance* acquireInstance(EventDef& def)
    return oldest;
 }
 
+Result handOut(EventDef* def, U32 mode, Event* event)
+{
+   if (!def)
+      return ResultEventNotFound;
+   if (mode & EventInfoOnly)
+   {
+      *event = Event(def->infoHandle);
+      return ResultOk;
+   }
+   Instance* instance = acquireInstance(*def);
+   if (!instance)
+      return ResultNoMemory;
+   *event = Event(instance->handle);
+   return ResultOk;
+}
+
 EventDef* eventOf(Handle event, Instance** instance)
 {
    Instance* found = lookup<Instance>(event, Kind::Instance);
@@ -623,17 +639,7 @@ Result EventCategory::getEventByIndex(S32 index, U32 mode, Event* event) const
       return ResultInvalidHandle;
    if (index < 0 || size_t(index) >= category->events.size())
       return ResultInvalidParam;
-   EventDef& def = *category->events[size_t(index)];
-   if (mode & EventInfoOnly)
-   {
-      *event = Event(def.infoHandle);
-      return ResultOk;
-   }
-   Instance* instance = acquireInstance(def);
-   if (!instance)
-      return ResultNoMemory;
-   *event = Event(instance->handle);
-   return ResultOk;
+   return handOut(category->events[size_t(index)], mode, event);
 }
 
 Result EventCategory::getNumCategories(S32* count) const

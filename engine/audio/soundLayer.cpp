@@ -417,23 +417,6 @@ EventDef* findEventById(EventSystemRec& system, S32 id)
    return nullptr;
 }
 
-/// The instance (or information) handle of an event for getEvent's mode.
-Result handOut(EventDef* def, U32 mode, Event* event)
-{
-   if (!def)
-      return ResultEventNotFound;
-   if (mode & EventInfoOnly)
-   {
-      *event = Event(def->infoHandle);
-      return ResultOk;
-   }
-   Instance* instance = acquireInstance(*def);
-   if (!instance)
-      return ResultNoMemory;
-   *event = Event(instance->handle);
-   return ResultOk;
-}
-
 const char* text(const char* value) { return value ? value : "none"; }
 } // namespace
 

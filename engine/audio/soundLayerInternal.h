@@ -229,6 +229,9 @@ inline EventSystemRec& systemOf(const EventDef& def) { return *def.group->projec
 
 /// An instance of the event for a caller (see getEvent in fmodEvent.h); none when the table is full.
 Instance* acquireInstance(EventDef& def);
+/// The handle getEvent gives for the mode: the event's information handle
+/// or an instance's; ResultEventNotFound for no event.
+Result handOut(EventDef* def, U32 mode, Event* event);
 /// The event of an event handle, whether an instance or the event itself.
 EventDef* eventOf(Handle event, Instance** instance = nullptr);
 /// Ends the playing instances of these handles one by one, calling their

@@ -2,10 +2,7 @@
 // the engine's WAV reader takes with the frames and level asked for.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "audio/wavFile.h"
@@ -17,17 +14,8 @@ namespace
 /// Runs tonewav; its exit status, with standard output and error into output.
 int runTool(const std::string& arguments, std::string& output)
 {
-   const std::string command = std::string(TONEWAV_PATH) + " " + arguments + " 2>&1";
-   FILE* pipe = popen(command.c_str(), "r");
-   if (!pipe)
-      return -1;
-   char block[1024];
-   size_t got;
    output.clear();
-   while ((got = fread(block, 1, sizeof(block), pipe)) > 0)
-      output.append(block, got);
-   const int status = pclose(pipe);
-   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+   return testSupport::runCommand(std::string(TONEWAV_PATH) + " " + arguments + " 2>&1", &output);
 }
 } // namespace
 

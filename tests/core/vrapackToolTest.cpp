@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "support/testSupport.h"
+
 using namespace archiveTest;
 
 namespace
@@ -14,17 +16,7 @@ protected:
    /// Runs vrapack with the arguments; its exit code, stdout into output.
    int run(const std::string& arguments, std::string* output = nullptr)
    {
-      const std::string command = std::string(VRAPACK_PATH) + " " + arguments + " 2>/dev/null";
-      FILE* pipe = popen(command.c_str(), "r");
-      if (!pipe)
-         return -1;
-      char block[4096];
-      size_t got;
-      while ((got = fread(block, 1, sizeof(block), pipe)) > 0)
-         if (output)
-            output->append(block, got);
-      const int status = pclose(pipe);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return testSupport::runCommand(std::string(VRAPACK_PATH) + " " + arguments + " 2>/dev/null", output);
    }
 
    void makeTree()

@@ -1,8 +1,10 @@
 #include "support/testSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -99,6 +101,20 @@ bool writeFile(const std::string& path, const void* data, size_t size)
    std::ofstream out(path, std::ios::binary | std::ios::trunc);
    out.write(static_cast<const char*>(data), std::streamsize(size));
    return bool(out);
+}
+
+int runCommand(const std::string& command, std::string* output)
+{
+   FILE* pipe = popen(command.c_str(), "r");
+   if (!pipe)
+      return -1;
+   char block[4096];
+   size_t got;
+   while ((got = fread(block, 1, sizeof(block), pipe)) > 0)
+      if (output)
+         output->append(block, got);
+   const int status = pclose(pipe);
+   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<U8> readFile(const std::string& path)

@@ -74,6 +74,10 @@ inline bool writeFile(const std::string& path, const std::string& text)
 {
    return writeFile(path, text.data(), text.size());
 }
+/// Runs a shell command: its exit status (-1 when it could not run or a
+/// signal ended it), and what it wrote to standard output into output.
+int runCommand(const std::string& command, std::string* output = nullptr);
+
 /// Reads a whole file; empty when it can't.
 std::vector<U8> readFile(const std::string& path);
 std::string readText(const std::string& path);
