@@ -18,6 +18,10 @@
 //   so the GL textures can be zombified and resurrected around a mode change.
 // - RenderTexture (renderTexture.h): a texture filled from a rectangle of
 //   the back buffer, remade after a mode change.
+// - Bitmap files: one source per format (bitmapDbm/Bmp/Dds/Png/Jpeg/Gif);
+//   BitmapFileTypes maps each extension to its reader for the resource
+//   manager. Readers take the stream's rest into memory (fileBytes.h),
+//   check every count against it and change the bitmap only on success.
 //
 // Rules: main thread only, with the GL context current for anything that
 // touches GL; readers of image and font files go through BoundedReader

@@ -127,9 +127,10 @@ U64 textureLevelBytes(TextureFormat format, U32 bytesPerPixel, U32 width, U32 he
 {
    const U64 w = atLeastOne(width), h = atLeastOne(height);
    const U32 block = getTextureFormatInfo(format).blockBytes;
-   if (block)
-      return ((w + 3) / 4) * ((h + 3) / 4) * block;
-   return w * h * bytesPerPixel;
+   // Below 2^64 even for sides read from a damaged file; readers compare it with what they hold.
+   const unsigned __int128 bytes = block ? (unsigned __int128)((w + 3) / 4) * ((h + 3) / 4) * block
+                                         : (unsigned __int128)(w * h) * bytesPerPixel;
+   return bytes > TextureLevelBytesLimit ? TextureLevelBytesLimit : U64(bytes);
 }
 
 // ---- construction and storage ---------------------------------------------------------
@@ -232,6 +233,28 @@ void GBitmap::deleteImage()
    isCubemap = hasPrebuiltLevels = false;
    delete palette;
    palette = nullptr;
+}
+
+void GBitmap::takeImage(GBitmap& source)
+{
+   if (&source == this)
+      return;
+   deleteImage();
+   internalFormat = source.internalFormat;
+   pixels = source.pixels;
+   byteSize = source.byteSize;
+   width = source.width;
+   height = source.height;
+   bytesPerPixel = source.bytesPerPixel;
+   numMipLevels = source.numMipLevels;
+   std::copy(std::begin(source.mipLevelOffsets), std::end(source.mipLevelOffsets), mipLevelOffsets);
+   palette = source.palette;
+   isCubemap = source.isCubemap;
+   hasPrebuiltLevels = source.hasPrebuiltLevels;
+   std::copy(std::begin(source.faceOffsets), std::end(source.faceOffsets), faceOffsets);
+   source.pixels = nullptr;
+   source.palette = nullptr;
+   source.deleteImage();
 }
 
 void GBitmap::setPalette(GPalette* newPalette)
@@ -564,6 +587,31 @@ bool GBitmap::setFormat(TextureFormat format)
    if (pixels)
       byteSize = U32(faceSize * (cube ? CubeFaceCount : 1));
    return true;
+}
+
+// ---- files -------------------------------------------------------------------------------
+
+const BitmapFileType BitmapFileTypes[7] = {
+   {".jpg", [](GBitmap& bitmap, Stream& stream) { return bitmap.readJPEG(stream); }},
+   {".png", BitmapReadPng},
+   {".gif", [](GBitmap& bitmap, Stream& stream) { return bitmap.readGif(stream); }},
+   {".dds", [](GBitmap& bitmap, Stream& stream) { return bitmap.readDds(stream); }},
+   {".dbm", [](GBitmap& bitmap, Stream& stream) { return bitmap.readDbm(stream); }},
+   {".bmp", [](GBitmap& bitmap, Stream& stream) { return bitmap.readBmp(stream); }},
+   {".bm8", [](GBitmap& bitmap, Stream& stream) { return bitmap.readBm8(stream); }},
+};
+
+bool GBitmap::loadResource(ResourceObj* resource, Stream* stream)
+{
+   GBitmap* bitmap = dynamic_cast<GBitmap*>(resource);
+   const char* name = resource ? resource->getName() : nullptr;
+   if (!bitmap || !stream || !name)
+      return false;
+   const S32 dot = getFileExtensionOffset(name);
+   for (const BitmapFileType& type : BitmapFileTypes)
+      if (dStrcasecmp(name + dot, type.extension) == 0)
+         return type.read(*bitmap, *stream);
+   return false;
 }
 
 // ---- finding bitmaps by name ------------------------------------------------------------

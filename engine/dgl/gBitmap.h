@@ -19,6 +19,8 @@
 #include "math/mPoint.h"
 #include "math/mRect.h"
 
+class Stream;
+
 /// A bitmap's pixel format (the texture report prints the names).
 enum class TextureFormat : U32
 {
@@ -52,7 +54,9 @@ const TextureFormatInfo& getTextureFormatInfo(TextureFormat format);
 /// True for the twelve values of TextureFormat (file readers check with it).
 bool isTextureFormat(U32 value);
 /// Bytes of one w x h level: whole 4x4 blocks for the block formats,
-/// w x h x bytesPerPixel otherwise (sides of 0 count as 1).
+/// w x h x bytesPerPixel otherwise (sides of 0 count as 1); at most
+/// TextureLevelBytesLimit, so sums of a few levels never wrap.
+constexpr U64 TextureLevelBytesLimit = U64(1) << 62;
 U64 textureLevelBytes(TextureFormat format, U32 bytesPerPixel, U32 width, U32 height);
 
 class GBitmap : public ResourceObj
@@ -97,6 +101,9 @@ public:
    /// Frees pixels and palette; sizes and level count become 0, both flags
    /// false; format and bytes per pixel stay.
    void deleteImage();
+   /// Takes over the other bitmap's picture (pixels, format, sizes, levels,
+   /// faces, flags, palette), leaving it empty; the resource part stays.
+   void takeImage(GBitmap& source);
    /// Takes ownership of the palette (deleting the one held before).
    void setPalette(GPalette* newPalette);
    const GPalette* getPalette() const { return palette; }
@@ -142,6 +149,49 @@ public:
    /// else only the level offsets are laid out again.
    bool setFormat(TextureFormat format);
 
+   // ---- files (one source file per format) ----------------------------------------
+   // A reader fills this bitmap from the stream's position on and answers
+   // whether the file was sound; a refused file is reported on one console
+   // line ("<kind> <file> is damaged: <reason>.") and leaves the bitmap as it
+   // was. Writers answer whether the stream took the whole file.
+
+   /// The engine's versioned format: version 3, format, pixel bytes, size,
+   /// levels, the 14 level offsets, and the palette block when palettized.
+   bool readDbm(Stream& stream);
+   bool writeDbm(Stream& stream) const;
+   /// The palettized format: sizes, level offsets, palette block, pixels.
+   bool readBm8(Stream& stream);
+   bool writeBm8(Stream& stream) const;
+   /// Windows BMP of 8 bits (palettized) or 24 bits (RGB), rows bottom up,
+   /// not padded to four bytes; a negative height means rows top down.
+   bool readBmp(Stream& stream);
+   bool writeBmp(Stream& stream) const;
+   /// DirectDraw Surface: BGR, BGRA, RGBA, Alpha, DXT1 and DXT5, with their
+   /// levels and cube faces (the levels count as prebuilt).
+   bool readDds(Stream& stream);
+
+   /// PNG of RGB, RGBA or Alpha bitmaps, at most 4095 rows: the zlib level
+   /// (0-9), strategy and PNG filter set given, or level 6 with every filter;
+   /// compressHard tries 120 settings and writes with the smallest.
+   bool writePNG(Stream& stream, bool compressHard = false) const;
+   bool writePNGWithSettings(Stream& stream, U32 compressionLevel, U32 strategy, U32 filters) const;
+   /// JPEG: greyscale as Alpha, colour as RGB; writing takes RGB or Alpha
+   /// bitmaps of at most 4095 rows at jpegQuality.
+   bool readJPEG(Stream& stream);
+   bool writeJPEG(Stream& stream) const;
+   static S32 jpegQuality;
+   /// The first image of a GIF on its screen: RGBA when the background index
+   /// is not 0 (background pixels transparent), else RGB.
+   bool readGif(Stream& stream);
+
+   /// Decoded pictures (PNG, JPEG, GIF) larger than this are refused: it is
+   /// the largest picture a full level chain holds.
+   static constexpr U64 MaxDecodedPixels = U64(8192) * 8192;
+
+   /// The resource manager's loader of every bitmap type: the reader of the
+   /// resource's extension (BitmapFileTypes).
+   static bool loadResource(ResourceObj* resource, Stream* stream);
+
    // ---- finding bitmaps by name --------------------------------------------------
    /// The shared resource of the name as given, or with ".dbm", ".dds",
    /// ".jpg", ".png", ".gif" or ".bmp" appended (first hit); null otherwise.
@@ -176,3 +226,16 @@ private:
    void clearLevelBorders(U32 level);
    bool pixelAddress(U32 x, U32 y, U8*& address) const;
 };
+
+/// The PNG reader: 16-bit samples become 8, palettes and grey expand, a
+/// transparency chunk adds alpha (format by the colour-type table); at most
+/// 8192 rows.
+bool BitmapReadPng(GBitmap& bitmap, Stream& stream);
+
+/// The image files the resource manager reads into bitmaps, in registration order.
+struct BitmapFileType
+{
+   const char* extension;
+   bool (*read)(GBitmap& bitmap, Stream& stream);
+};
+extern const BitmapFileType BitmapFileTypes[7];

@@ -7,6 +7,7 @@
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
 #include "core/resManager.h"
+#include "dgl/gBitmap.h"
 #include "dgl/glResourceListeners.h"
 #include "dgl/glState.h"
 #include "dgl/textureManager.h"
@@ -131,9 +132,8 @@ void destroyLightManagerTable() { destroy(gScene.lightTable); }
 
 // ---- resources -------------------------------------------------------------------------
 
-/// The file types the start-up registers, in registration (search) order.
-const char* const ResourceTypeExtensions[] = {".jpg", ".png", ".gif", ".dds", ".dbm",
-                                              ".bmp", ".bm8", ".fnt", ".dts", ".dml"};
+/// The file types after the bitmaps, in registration (search) order.
+const char* const LaterResourceTypeExtensions[] = {".fnt", ".dts", ".dml"};
 
 ResourceObj* createEmptyResource() { return new ResourceObj; }
 /// No reader exists yet for these types.
@@ -141,7 +141,9 @@ bool refuseResource(ResourceObj*, Stream*) { return false; }
 
 void registerResourceTypes(ResourceMgr* manager)
 {
-   for (const char* extension : ResourceTypeExtensions)
+   for (const BitmapFileType& type : BitmapFileTypes)
+      manager->RegisterType(type.extension, GBitmap::create, GBitmap::loadResource);
+   for (const char* extension : LaterResourceTypeExtensions)
       manager->RegisterType(extension, createEmptyResource, refuseResource);
 }
 

@@ -4,22 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "bitmapTestSupport.h"
 #include "dgl/gBitmap.h"
+
+using namespace bitmapTest;
 
 namespace
 {
-std::vector<U8> levelBytes(const GBitmap& bitmap, U32 level)
-{
-   const U8* bits = bitmap.getBits(level);
-   return bits ? std::vector<U8>(bits, bits + bitmap.getLevelSize(level)) : std::vector<U8>();
-}
-
-void setLevel(GBitmap& bitmap, U32 level, const std::vector<U8>& bytes)
-{
-   ASSERT_EQ(bytes.size(), bitmap.getLevelSize(level));
-   std::copy(bytes.begin(), bytes.end(), bitmap.getWritableBits(level));
-}
-
 U16 word5551(U32 r, U32 g, U32 b, U32 a) { return U16((r << 11) | (g << 6) | (b << 1) | a); }
 
 std::vector<U8> bytesOfWords(std::initializer_list<U16> words)
