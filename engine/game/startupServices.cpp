@@ -10,6 +10,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/glResourceListeners.h"
 #include "dgl/glState.h"
+#include "dgl/materialPropertyMap.h"
 #include "dgl/textureManager.h"
 #include "game/gameServices.h"
 #include "net/netConnection.h"
@@ -20,19 +21,6 @@
 #include "sim/simBase.h"
 #include "sim/simObject.h"
 #include "sim/simSet.h"
-
-// ---- materials ---------------------------------------------------------------------
-
-/// The material property map: for now an empty object under its name.
-class MaterialPropertyMap : public SimObject
-{
-   typedef SimObject Parent;
-
-public:
-   DECLARE_CONOBJECT(MaterialPropertyMap);
-};
-
-IMPLEMENT_CONOBJECT(MaterialPropertyMap);
 
 namespace
 {
