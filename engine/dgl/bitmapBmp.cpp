@@ -85,15 +85,7 @@ bool readBmpImage(BoundedReader& reader, GBitmap& image)
 }
 } // namespace
 
-bool GBitmap::readBmp(Stream& stream)
-{
-   FileInput input(stream);
-   GBitmap image;
-   if (!readBmpImage(input.reader(), image))
-      return refuseFile("BMP bitmap", *this, input.reader());
-   takeImage(image);
-   return true;
-}
+bool GBitmap::readBmp(Stream& stream) { return readInto(*this, stream, "BMP bitmap", readBmpImage); }
 
 bool GBitmap::writeBmp(Stream& stream) const
 {

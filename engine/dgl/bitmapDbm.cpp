@@ -41,6 +41,28 @@ void copyPixels(GBitmap& bitmap, const U8* bytes, U32 byteSize)
    if (byteSize)
       dMemcpy(bitmap.pixels, bytes, byteSize);
 }
+
+void setLevels(GBitmap& image, TextureFormat format, U32 bytesPerPixel, U32 width, U32 height, U32 levelCount,
+               const U32* offsets, const U8* bytes, U32 byteSize)
+{
+   image.internalFormat = format;
+   image.bytesPerPixel = bytesPerPixel;
+   image.width = width;
+   image.height = height;
+   image.numMipLevels = levelCount;
+   std::copy(offsets, offsets + GBitmap::MaxMipLevels, image.mipLevelOffsets);
+   copyPixels(image, bytes, byteSize);
+}
+
+bool readInto(GBitmap& bitmap, Stream& stream, const char* kind, bool (*read)(BoundedReader&, GBitmap&))
+{
+   FileInput input(stream);
+   GBitmap image;
+   if (!read(input.reader(), image))
+      return refuseFile(kind, bitmap, input.reader());
+   bitmap.takeImage(image);
+   return true;
+}
 } // namespace bitmapFiles
 
 using namespace bitmapFiles;
@@ -66,22 +88,18 @@ bool readDbmImage(BoundedReader& reader, GBitmap& image)
       if (!reader.readU32(offset))
          return false;
 
-   image.internalFormat = TextureFormat(format);
-   image.bytesPerPixel = getTextureFormatInfo(image.internalFormat).bytesPerPixel;
-   if (!checkLevelLayout(reader, image.internalFormat, image.bytesPerPixel, width, height, levels, offsets, byteSize))
+   const TextureFormat textureFormat = TextureFormat(format);
+   const U32 bytesPerPixel = getTextureFormatInfo(textureFormat).bytesPerPixel;
+   if (!checkLevelLayout(reader, textureFormat, bytesPerPixel, width, height, levels, offsets, byteSize))
       return false;
-   if (image.internalFormat == TextureFormat::Palettized)
+   if (textureFormat == TextureFormat::Palettized)
    {
       GPalette* palette = new GPalette;
       image.setPalette(palette);
       if (!palette->readBlock(reader))
          return false;
    }
-   image.width = width;
-   image.height = height;
-   image.numMipLevels = levels;
-   std::copy(std::begin(offsets), std::end(offsets), image.mipLevelOffsets);
-   copyPixels(image, bytes, byteSize);
+   setLevels(image, textureFormat, bytesPerPixel, width, height, levels, offsets, bytes, byteSize);
    return true;
 }
 
@@ -110,24 +128,7 @@ bool readBm8Image(BoundedReader& reader, GBitmap& image)
    if (!bytes ||
        !checkLevelLayout(reader, TextureFormat::Palettized, bytesPerPixel, width, height, levels, offsets, byteSize))
       return false;
-   image.internalFormat = TextureFormat::Palettized;
-   image.bytesPerPixel = bytesPerPixel;
-   image.width = width;
-   image.height = height;
-   image.numMipLevels = levels;
-   std::copy(std::begin(offsets), std::end(offsets), image.mipLevelOffsets);
-   copyPixels(image, bytes, byteSize);
-   return true;
-}
-
-/// Runs one reader into a scratch bitmap; the target changes only on success.
-bool readInto(GBitmap& bitmap, Stream& stream, const char* kind, bool (*read)(BoundedReader&, GBitmap&))
-{
-   FileInput input(stream);
-   GBitmap image;
-   if (!read(input.reader(), image))
-      return refuseFile(kind, bitmap, input.reader());
-   bitmap.takeImage(image);
+   setLevels(image, TextureFormat::Palettized, bytesPerPixel, width, height, levels, offsets, bytes, byteSize);
    return true;
 }
 } // namespace

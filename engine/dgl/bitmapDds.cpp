@@ -125,38 +125,26 @@ bool readDdsImage(BoundedReader& reader, GBitmap& image)
 
    const bool cube = (words[WordCaps] & CapsComplex) && (words[WordCaps2] & Caps2CubeMap) &&
                      (words[WordCaps2] & Caps2AllFaces) == Caps2AllFaces;
+   const U32 faces = cube ? GBitmap::CubeFaceCount : 1;
    U64 faceSize = 0;
+   U32 offsets[GBitmap::MaxMipLevels];
+   std::fill(std::begin(offsets), std::end(offsets), GBitmap::NoOffset);
    for (U32 level = 0; level < levels; level++)
    {
-      image.mipLevelOffsets[level] = U32(faceSize);
+      offsets[level] = U32(faceSize);
       faceSize += textureLevelBytes(rule->format, rule->bytesPerPixel, width >> level, height >> level);
-      if (!reader.checkCount(faceSize * (cube ? GBitmap::CubeFaceCount : 1), 1, "pixel byte"))
+      if (!reader.checkCount(faceSize * faces, 1, "pixel byte"))
          return false;
    }
-   const U32 faces = cube ? GBitmap::CubeFaceCount : 1;
+   const U32 byteSize = U32(faceSize * faces);
+   setLevels(image, rule->format, rule->bytesPerPixel, width, height, levels, offsets, reader.take(byteSize), byteSize);
+   image.isCubemap = cube;
    if (cube)
       for (U32 face = 0; face < faces; face++)
          image.faceOffsets[face] = U32(face * faceSize);
-
-   image.internalFormat = rule->format;
-   image.bytesPerPixel = rule->bytesPerPixel;
-   image.width = width;
-   image.height = height;
-   image.numMipLevels = levels;
-   image.isCubemap = cube;
    image.hasPrebuiltLevels = true;
-   const U32 byteSize = U32(faceSize * faces);
-   copyPixels(image, reader.take(byteSize), byteSize);
    return true;
 }
 } // namespace
 
-bool GBitmap::readDds(Stream& stream)
-{
-   FileInput input(stream);
-   GBitmap image;
-   if (!readDdsImage(input.reader(), image))
-      return refuseFile("DDS bitmap", *this, input.reader());
-   takeImage(image);
-   return true;
-}
+bool GBitmap::readDds(Stream& stream) { return readInto(*this, stream, "DDS bitmap", readDdsImage); }

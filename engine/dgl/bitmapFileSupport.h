@@ -18,4 +18,14 @@ bool checkDecodedSize(BoundedReader& reader, U64 width, U64 height);
 
 /// Copies byteSize bytes into a new pixel array of the bitmap.
 void copyPixels(GBitmap& bitmap, const U8* bytes, U32 byteSize);
+
+/// Sets a checked level table and the pixels (offset slots past the levels
+/// as given).
+void setLevels(GBitmap& image, TextureFormat format, U32 bytesPerPixel, U32 width, U32 height, U32 levelCount,
+               const U32* offsets, const U8* bytes, U32 byteSize);
+
+/// Runs a reader over the stream into a scratch bitmap: the bitmap takes
+/// the picture on success; a refusal is reported as "<kind> <file> is
+/// damaged: <reason>." and leaves the bitmap as it was.
+bool readInto(GBitmap& bitmap, Stream& stream, const char* kind, bool (*read)(BoundedReader&, GBitmap&));
 } // namespace bitmapFiles

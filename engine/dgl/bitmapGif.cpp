@@ -133,12 +133,4 @@ bool readGifImage(BoundedReader& reader, GBitmap& image)
 }
 } // namespace
 
-bool GBitmap::readGif(Stream& stream)
-{
-   FileInput input(stream);
-   GBitmap image;
-   if (!readGifImage(input.reader(), image))
-      return refuseFile("GIF bitmap", *this, input.reader());
-   takeImage(image);
-   return true;
-}
+bool GBitmap::readGif(Stream& stream) { return readInto(*this, stream, "GIF bitmap", readGifImage); }

@@ -230,20 +230,17 @@ bool encodeJpeg(JpegWrite* write, const GBitmap* bitmap)
 }
 } // namespace
 
-bool GBitmap::readJPEG(Stream& stream)
+namespace
 {
-   FileInput input(stream);
+bool readJpegImage(BoundedReader& reader, GBitmap& image)
+{
    JpegRead read;
-   read.source.reader = &input.reader();
-   GBitmap image;
-   if (!decodeJpeg(&read, &image))
-   {
-      input.reader().fail("%s", read.errors.message);
-      return refuseFile("JPEG bitmap", *this, input.reader());
-   }
-   takeImage(image);
-   return true;
+   read.source.reader = &reader;
+   return decodeJpeg(&read, &image) || reader.fail("%s", read.errors.message);
 }
+} // namespace
+
+bool GBitmap::readJPEG(Stream& stream) { return readInto(*this, stream, "JPEG bitmap", readJpegImage); }
 
 bool GBitmap::writeJPEG(Stream& stream) const
 {

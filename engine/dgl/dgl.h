@@ -22,6 +22,10 @@
 //   BitmapFileTypes maps each extension to its reader for the resource
 //   manager. Readers take the stream's rest into memory (fileBytes.h),
 //   check every count against it and change the bitmap only on success.
+// - MaterialList (materialList.h): material names, each with a TextureRef;
+//   the ".dml" resource and the base of the shape material list.
+// - MaterialPropertyMap (materialPropertyMap.h): extra properties by
+//   material name, filled by the script function addMaterialMapping.
 //
 // Rules: main thread only, with the GL context current for anything that
 // touches GL; readers of image and font files go through BoundedReader

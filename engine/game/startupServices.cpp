@@ -10,6 +10,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/glResourceListeners.h"
 #include "dgl/glState.h"
+#include "dgl/materialList.h"
 #include "dgl/materialPropertyMap.h"
 #include "dgl/textureManager.h"
 #include "game/gameServices.h"
@@ -120,19 +121,20 @@ void destroyLightManagerTable() { destroy(gScene.lightTable); }
 
 // ---- resources -------------------------------------------------------------------------
 
-/// The file types after the bitmaps, in registration (search) order.
-const char* const LaterResourceTypeExtensions[] = {".fnt", ".dts", ".dml"};
+/// Fonts and shapes: no reader exists yet for these types.
+const char* const UnreadResourceTypeExtensions[] = {".fnt", ".dts"};
 
 ResourceObj* createEmptyResource() { return new ResourceObj; }
-/// No reader exists yet for these types.
 bool refuseResource(ResourceObj*, Stream*) { return false; }
 
+/// In registration (search) order: the bitmaps, fonts, shapes, material lists.
 void registerResourceTypes(ResourceMgr* manager)
 {
    for (const BitmapFileType& type : BitmapFileTypes)
       manager->RegisterType(type.extension, GBitmap::create, GBitmap::loadResource);
-   for (const char* extension : LaterResourceTypeExtensions)
+   for (const char* extension : UnreadResourceTypeExtensions)
       manager->RegisterType(extension, createEmptyResource, refuseResource);
+   manager->RegisterType(".dml", MaterialList::create, MaterialList::loadResource);
 }
 
 // ---- audio -----------------------------------------------------------------------------

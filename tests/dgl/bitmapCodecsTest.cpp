@@ -239,12 +239,6 @@ TEST_F(BitmapCodecsTest, DamagedJpegsFailWithoutEndingTheProgram)
    GBitmap source(16, 16, false, TextureFormat::RGB);
    setLevel(source, 0, countingBytes(source.byteSize));
    const std::vector<U8> sound = written([&](Stream& s) { return source.writeJPEG(s); });
-   struct Case
-   {
-      const char* label;
-      std::vector<U8> file;
-      const char* reason;
-   };
    std::vector<U8> twelveBits = sound;
    for (size_t i = 0; i + 4 < twelveBits.size(); i++)
       if (twelveBits[i] == 0xFF && twelveBits[i + 1] == 0xC0) // the frame header: its precision byte
@@ -252,24 +246,16 @@ TEST_F(BitmapCodecsTest, DamagedJpegsFailWithoutEndingTheProgram)
          twelveBits[i + 4] = 12;
          break;
       }
-   const Case cases[] = {
-      {"not a JPEG", {'n', 'o', 'p', 'e'}, "Not a JPEG file"},
-      {"cut in the middle", std::vector<U8>(sound.begin(), sound.begin() + sound.size() / 2), "Premature end"},
-      {"cut in the header", std::vector<U8>(sound.begin(), sound.begin() + 40), "Premature end"},
-      {"12-bit samples", twelveBits, "Unsupported JPEG data precision 12"},
-      {"CMYK", makeCmykJpeg(8, 8), "colour space 4 is neither grey nor RGB"},
-      {"empty", {}, "JPEG bitmap <unnamed> is damaged: "},
-   };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.label);
-      console.clear();
-      GBitmap bitmap;
-      EXPECT_FALSE(readFrom(c.file, [&](Stream& s) { return bitmap.readJPEG(s); }));
-      EXPECT_TRUE(console.mentions("JPEG bitmap <unnamed> is damaged: ")) << console.joined();
-      EXPECT_TRUE(console.mentions(c.reason)) << console.joined();
-      EXPECT_EQ(bitmap.pixels, nullptr);
-   }
+   expectRefused("JPEG bitmap", [](GBitmap& b, Stream& s) { return b.readJPEG(s); },
+                 {
+                    {"not a JPEG", {'n', 'o', 'p', 'e'}, "Not a JPEG file"},
+                    {"cut in the middle", std::vector<U8>(sound.begin(), sound.begin() + sound.size() / 2),
+                     "Premature end"},
+                    {"cut in the header", std::vector<U8>(sound.begin(), sound.begin() + 40), "Premature end"},
+                    {"12-bit samples", twelveBits, "Unsupported JPEG data precision 12"},
+                    {"CMYK", makeCmykJpeg(8, 8), "colour space 4 is neither grey nor RGB"},
+                    {"empty", {}, "Premature end"},
+                 });
 }
 
 // ---- GIF -------------------------------------------------------------------------------
@@ -381,28 +367,14 @@ TEST_F(BitmapCodecsTest, DamagedGifsAreRefused)
    std::vector<U8> noMap = file;
    noMap[10] = U8(noMap[10] & ~0x87);
    noMap.erase(noMap.begin() + 13, noMap.begin() + 13 + 6);
-   struct Case
-   {
-      const char* label;
-      std::vector<U8> file;
-      const char* reason;
-   };
-   const Case cases[] = {
-      {"reaching past the screen", makeGif(pastTheScreen), "the image at 1,0 of 4x4 reaches past the 4x4 screen"},
-      {"no colour map", noMap, "it has no colour map"},
-      {"not a GIF", {'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "is damaged: "},
-      {"cut in the image", std::vector<U8>(file.begin(), file.end() - 6), "is damaged: "},
-      {"no image", std::vector<U8>(file.begin(), file.begin() + 13 + 6) /* screen, map */, "is damaged: "},
-   };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.label);
-      console.clear();
-      GBitmap bitmap;
-      EXPECT_FALSE(readFrom(c.file, [&](Stream& s) { return bitmap.readGif(s); }));
-      EXPECT_TRUE(console.mentions("GIF bitmap <unnamed> is damaged: ")) << console.joined();
-      EXPECT_TRUE(console.mentions(c.reason)) << console.joined();
-      EXPECT_EQ(bitmap.pixels, nullptr);
-   }
+   expectRefused("GIF bitmap", [](GBitmap& b, Stream& s) { return b.readGif(s); },
+                 {
+                    {"reaching past the screen", makeGif(pastTheScreen),
+                     "the image at 1,0 of 4x4 reaches past the 4x4 screen"},
+                    {"no colour map", noMap, "it has no colour map"},
+                    {"not a GIF", {'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ""},
+                    {"cut in the image", std::vector<U8>(file.begin(), file.end() - 6), ""},
+                    {"no image", std::vector<U8>(file.begin(), file.begin() + 13 + 6) /* screen, map */, ""},
+                 });
 }
 } // namespace

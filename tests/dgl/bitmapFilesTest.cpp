@@ -24,12 +24,6 @@ void putU16(std::vector<U8>& bytes, U16 value)
    bytes.push_back(U8(value >> 8));
 }
 
-void patchU32(std::vector<U8>& bytes, size_t at, U32 value)
-{
-   for (int i = 0; i < 4; i++)
-      bytes[at + i] = U8(value >> (8 * i));
-}
-
 U32 wordAt(const std::vector<U8>& bytes, size_t at)
 {
    return U32(bytes[at]) | U32(bytes[at + 1]) << 8 | U32(bytes[at + 2]) << 16 | U32(bytes[at + 3]) << 24;
@@ -110,33 +104,19 @@ TEST_F(BitmapFilesTest, DbmCountsAndLayoutsAreCheckedAgainstTheFile)
    const std::vector<U8> sound = dbmOf4x4RgbWithLevels();
    expectEveryTruncationRefused(sound, readDbm, "DBM bitmap");
 
-   struct Case
-   {
-      const char* label;
-      size_t at;
-      U32 value;
-      const char* reason;
-   };
-   const Case cases[] = {
-      {"unknown format", 4, 12, "format 12 is unknown"},
-      {"more pixel bytes than the file", 8, 1000, "pixel byte count 1000 exceeds the 131 bytes left"},
-      {"fifteen levels", 83, 15, "level count 15 is above 14"},
-      {"sides that overflow", 75, 0x10000, "65536x4 with 3 levels needs more than the 63 pixel bytes"},
-      {"huge sides", 79, 0xFFFFFFFF, "4x4294967295 with 3 levels needs more"},
-      {"levels out of place", 87 + 4, 40, "level 1 starts at 40 instead of 48"},
-      {"a level the offsets do not hold", 83, 4, "level 3 starts at 4294967295 instead of 63"},
-   };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.label);
-      std::vector<U8> file = sound;
-      patchU32(file, c.at, c.value);
-      console.clear();
-      GBitmap bitmap(1, 1);
-      EXPECT_FALSE(readFrom(file, [&](Stream& s) { return bitmap.readDbm(s); }));
-      EXPECT_TRUE(console.mentions(std::string("DBM bitmap <unnamed> is damaged: ") + c.reason)) << console.joined();
-      EXPECT_EQ(bitmap.width, 1u) << "the bitmap is left as it was";
-   }
+   expectRefused("DBM bitmap", readDbm,
+                 {
+                    {"unknown format", patchedU32(sound, 4, 12), "format 12 is unknown"},
+                    {"more pixel bytes than the file", patchedU32(sound, 8, 1000),
+                     "pixel byte count 1000 exceeds the 131 bytes left"},
+                    {"fifteen levels", patchedU32(sound, 83, 15), "level count 15 is above 14"},
+                    {"sides that overflow", patchedU32(sound, 75, 0x10000),
+                     "65536x4 with 3 levels needs more than the 63 pixel bytes"},
+                    {"huge sides", patchedU32(sound, 79, 0xFFFFFFFF), "4x4294967295 with 3 levels needs more"},
+                    {"levels out of place", patchedU32(sound, 87 + 4, 40), "level 1 starts at 40 instead of 48"},
+                    {"a level the offsets do not hold", patchedU32(sound, 83, 4),
+                     "level 3 starts at 4294967295 instead of 63"},
+                 });
 }
 
 TEST_F(BitmapFilesTest, ReadersLeaveTheStreamJustPastTheirFile)
@@ -170,29 +150,15 @@ TEST_F(BitmapFilesTest, Bm8RoundTripsAndRefusesDamage)
 
    expectEveryTruncationRefused(file, readBm8, "BM8 bitmap");
 
-   struct Case
-   {
-      const char* label;
-      size_t at;
-      U32 value;
-      const char* reason;
-   };
-   const Case cases[] = {
-      {"more pixel bytes than the file", 0, 22, "pixel byte count 22 exceeds the 21 bytes left"},
-      {"two bytes per pixel", 12, 2, "a palettized picture has 2 bytes per pixel"},
-      {"fifteen levels", 16, 15, "level count 15 is above 14"},
-      {"sides larger than the pixels", 4, 8, "8x4 with 3 levels needs more than the 21 pixel bytes"},
-   };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.label);
-      std::vector<U8> damaged = file;
-      patchU32(damaged, c.at, c.value);
-      console.clear();
-      GBitmap bitmap;
-      EXPECT_FALSE(readFrom(damaged, [&](Stream& s) { return bitmap.readBm8(s); }));
-      EXPECT_TRUE(console.mentions(std::string("BM8 bitmap <unnamed> is damaged: ") + c.reason)) << console.joined();
-   }
+   expectRefused("BM8 bitmap", readBm8,
+                 {
+                    {"more pixel bytes than the file", patchedU32(file, 0, 22),
+                     "pixel byte count 22 exceeds the 21 bytes left"},
+                    {"two bytes per pixel", patchedU32(file, 12, 2), "a palettized picture has 2 bytes per pixel"},
+                    {"fifteen levels", patchedU32(file, 16, 15), "level count 15 is above 14"},
+                    {"sides larger than the pixels", patchedU32(file, 4, 8),
+                     "8x4 with 3 levels needs more than the 21 pixel bytes"},
+                 });
 
    GBitmap rgb(2, 2);
    EXPECT_TRUE(written([&](Stream& s) { return rgb.writeBm8(s); }).empty()) << "only palettized pictures fit";
@@ -273,28 +239,17 @@ TEST_F(BitmapFilesTest, BmpCountsAndRowsAreCheckedAgainstTheFile)
    const std::vector<U8> rows = countingBytes(2 * 2 * 3);
    expectEveryTruncationRefused(bmpFile(2, 2, 24, 0, {}, rows), readBmp, "BMP bitmap");
 
-   struct Case
-   {
-      const char* label;
-      std::vector<U8> file;
-      const char* reason;
-   };
-   const Case cases[] = {
-      {"300 colours", bmpFile(2, 2, 8, 300, std::vector<U8>(1200), {0, 0, 0, 0}), "colour count 300 is above 256"},
-      {"negative width", bmpFile(-2, 2, 24, 0, {}, rows), "-2x2 holds no pixels"},
-      {"no rows", bmpFile(2, 0, 24, 0, {}, rows), "2x0 holds no pixels"},
-      {"rows past the end", bmpFile(3, 2, 24, 0, {}, rows), "pixel byte count 18 exceeds the 12 bytes left"},
-      {"huge sides", bmpFile(0x10000, 0x10000, 24, 0, {}, rows),
-       "pixel byte count 12884901888 exceeds the 12 bytes left"},
-   };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.label);
-      console.clear();
-      GBitmap bitmap;
-      EXPECT_FALSE(readFrom(c.file, [&](Stream& s) { return bitmap.readBmp(s); }));
-      EXPECT_TRUE(console.mentions(std::string("BMP bitmap <unnamed> is damaged: ") + c.reason)) << console.joined();
-   }
+   expectRefused("BMP bitmap", readBmp,
+                 {
+                    {"300 colours", bmpFile(2, 2, 8, 300, std::vector<U8>(1200), {0, 0, 0, 0}),
+                     "colour count 300 is above 256"},
+                    {"negative width", bmpFile(-2, 2, 24, 0, {}, rows), "-2x2 holds no pixels"},
+                    {"no rows", bmpFile(2, 0, 24, 0, {}, rows), "2x0 holds no pixels"},
+                    {"rows past the end", bmpFile(3, 2, 24, 0, {}, rows),
+                     "pixel byte count 18 exceeds the 12 bytes left"},
+                    {"huge sides", bmpFile(0x10000, 0x10000, 24, 0, {}, rows),
+                     "pixel byte count 12884901888 exceeds the 12 bytes left"},
+                 });
 
    GBitmap rgba(2, 2, false, TextureFormat::RGBA);
    EXPECT_TRUE(written([&](Stream& s) { return rgba.writeBmp(s); }).empty()) << "only 8 and 24 bits are written";
@@ -405,33 +360,20 @@ TEST_F(BitmapFilesTest, DdsHeadersAndSizesAreChecked)
    DdsHeader cube = dxt5(4, 4, 1);
    cube.caps |= 0x8;
    cube.caps2 = 0x200 | 0xFC00;
-   struct Case
-   {
-      const char* label;
-      std::vector<U8> file;
-      const char* reason;
-   };
    std::vector<U8> badMagic = ddsFile(dxt5(4, 4, 1), 16);
    badMagic[3] = 'X';
-   const Case cases[] = {
-      {"width 100", ddsFile(dxt5(100, 4, 1), 16 * 25), "100x4 is not a power of two on each side"},
-      {"no magic", badMagic, "it has no DDS header"},
-      {"no pixel format", ddsFile(noPixelFormat, 16), "the header lacks its capabilities or pixel format"},
-      {"fifteen levels", ddsFile(dxt5(1 << 14, 1, 15), 16 * 5000), "level count 15 is above 14"},
-      {"a short level", ddsFile(dxt5(8, 8, 2), 16 * 4 + 15), "pixel byte count 80 exceeds the 79 bytes left"},
-      {"a short face", ddsFile(cube, 16 * 5), "pixel byte count 96 exceeds the 80 bytes left"},
-      {"huge sides", ddsFile(dxt5(1u << 31, 1u << 31, 1), 16),
-       "pixel byte count 4611686018427387904 exceeds the 16 bytes left"},
-   };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.label);
-      console.clear();
-      GBitmap bitmap;
-      EXPECT_FALSE(readFrom(c.file, [&](Stream& s) { return bitmap.readDds(s); }));
-      EXPECT_EQ(bitmap.pixels, nullptr);
-      EXPECT_TRUE(console.mentions(std::string("DDS bitmap <unnamed> is damaged: ") + c.reason)) << console.joined();
-   }
+   expectRefused("DDS bitmap", readDds,
+                 {
+                    {"width 100", ddsFile(dxt5(100, 4, 1), 16 * 25), "100x4 is not a power of two on each side"},
+                    {"no magic", badMagic, "it has no DDS header"},
+                    {"no pixel format", ddsFile(noPixelFormat, 16), "the header lacks its capabilities or pixel format"},
+                    {"fifteen levels", ddsFile(dxt5(1 << 14, 1, 15), 16 * 5000), "level count 15 is above 14"},
+                    {"a short level", ddsFile(dxt5(8, 8, 2), 16 * 4 + 15),
+                     "pixel byte count 80 exceeds the 79 bytes left"},
+                    {"a short face", ddsFile(cube, 16 * 5), "pixel byte count 96 exceeds the 80 bytes left"},
+                    {"huge sides", ddsFile(dxt5(1u << 31, 1u << 31, 1), 16),
+                     "pixel byte count 4611686018427387904 exceeds the 16 bytes left"},
+                 });
 }
 
 // ---- palettes --------------------------------------------------------------------------
@@ -482,8 +424,7 @@ TEST_F(BitmapFilesTest, RiffPalettesReadWithAndWithoutTheirHeader)
       }
    }
 
-   std::vector<U8> wave = file;
-   patchU32(wave, 8, fourCC("WAVE"));
+   const std::vector<U8> wave = patchedU32(file, 8, fourCC("WAVE"));
    GPalette refused;
    EXPECT_FALSE(readFrom(wave, [&](Stream& s) { return refused.readRiffPalette(s); }));
    EXPECT_TRUE(console.mentions("Palette <unnamed> is damaged: it is not a RIFF palette."));

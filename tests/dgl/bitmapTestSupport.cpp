@@ -66,6 +66,32 @@ std::vector<U8> countingBytes(size_t n, U32 start)
    return ::testing::AssertionSuccess();
 }
 
+void expectRefused(const char* kind, BitmapReader read, const std::vector<RefusedFile>& files)
+{
+   const std::string prefix = std::string(kind) + " <unnamed> is damaged: ";
+   for (const RefusedFile& f : files)
+   {
+      SCOPED_TRACE(f.label);
+      testSupport::ConsoleCapture console;
+      GBitmap bitmap(1, 1, false, TextureFormat::Alpha);
+      bitmap.pixels[0] = 42;
+      EXPECT_FALSE(readFrom(f.file, [&](Stream& s) { return read(bitmap, s); }));
+      size_t reported = 0;
+      for (const testSupport::ConsoleLine& line : console.lines())
+         reported += line.text.rfind(prefix, 0) == 0 && line.text.find(f.reason) != std::string::npos;
+      EXPECT_EQ(reported, 1u) << console.joined();
+      EXPECT_TRUE(bitmap.internalFormat == TextureFormat::Alpha && bitmap.width == 1 && bitmap.pixels[0] == 42)
+         << "a refused file leaves the bitmap as it was";
+   }
+}
+
+std::vector<U8> patchedU32(std::vector<U8> file, size_t at, U32 value)
+{
+   for (int i = 0; i < 4; i++)
+      file[at + i] = U8(value >> (8 * i));
+   return file;
+}
+
 void BitmapFixture::SetUpTestSuite()
 {
    testSupport::startConsole();

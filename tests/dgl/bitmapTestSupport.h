@@ -43,6 +43,21 @@ template <class Read> bool readFrom(const std::vector<U8>& bytes, Read&& read)
    return read(stream);
 }
 
+using BitmapReader = bool (*)(GBitmap& bitmap, Stream& stream);
+
+/// A damaged file and the reason its refusal must give.
+struct RefusedFile
+{
+   const char* label;
+   std::vector<U8> file;
+   std::string reason;
+};
+/// Each file is refused on one line "<kind> <unnamed> is damaged: ..." that
+/// holds its reason, and the bitmap read into stays as it was.
+void expectRefused(const char* kind, BitmapReader read, const std::vector<RefusedFile>& files);
+/// The file with the u32 at an offset replaced.
+std::vector<U8> patchedU32(std::vector<U8> file, size_t at, U32 value);
+
 /// Console started, frame allocator of the game's 3 MB, console captured.
 class BitmapFixture : public ::testing::Test
 {

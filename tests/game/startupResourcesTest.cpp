@@ -5,6 +5,7 @@
 #include "core/memStream.h"
 #include "core/resManager.h"
 #include "dgl/gBitmap.h"
+#include "dgl/materialList.h"
 #include "game/startupServices.h"
 #include "support/testSupport.h"
 
@@ -60,5 +61,16 @@ TEST_F(StartupResourcesTest, BitmapFilesLoadAsBitmaps)
       EXPECT_TRUE(std::equal(std::begin(pixels), std::end(pixels), loaded->pixels));
    }
    EXPECT_EQ(ResourceAccess::load(put("fonts/x.fnt", {1, 2, 3}).c_str()), nullptr) << "fonts are not read yet";
+}
+
+TEST_F(StartupResourcesTest, MaterialListFilesLoadAsMaterialLists)
+{
+   const std::string text = "front\nsky/back\n";
+   const std::string path = put("sky/day.dml", std::vector<U8>(text.begin(), text.end()));
+   MaterialList* list = dynamic_cast<MaterialList*>(ResourceAccess::load(path.c_str()));
+   ASSERT_NE(list, nullptr);
+   ASSERT_EQ(list->size(), 2u);
+   EXPECT_STREQ(list->getMaterialName(0), "front");
+   EXPECT_STREQ(list->getMaterialName(1), "back");
 }
 } // namespace
