@@ -45,18 +45,6 @@ bool writeSeedsIfAsked()
    return true;
 }
 
-int replayFile(const std::filesystem::path& file)
-{
-   std::ifstream in(file, std::ios::binary);
-   if (!in)
-   {
-      std::fprintf(stderr, "cannot read %s\n", file.c_str());
-      return 1;
-   }
-   std::vector<U8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-   fuzzOne(bytes.data(), bytes.size());
-   return 0;
-}
 } // namespace
 
 #if defined(ENGINE_LIBFUZZER)
@@ -73,6 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const U8* data, size_t size)
    return 0;
 }
 #else
+namespace
+{
+int replayFile(const std::filesystem::path& file)
+{
+   std::ifstream in(file, std::ios::binary);
+   if (!in)
+   {
+      std::fprintf(stderr, "cannot read %s\n", file.c_str());
+      return 1;
+   }
+   std::vector<U8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+   fuzzOne(bytes.data(), bytes.size());
+   return 0;
+}
+} // namespace
+
 // Replay form: every argument that is not a libFuzzer flag is a file or a
 // folder of inputs, so the CTest command line is the same for both forms.
 int main(int argc, char** argv)
