@@ -3,6 +3,8 @@
 #include "core/iTickable.h"
 #include "dgl/glResourceListeners.h"
 #include "dgl/textureManager.h"
+#include "net/netInterface.h"
+#include "net/tcpObject.h"
 #include "sim/simBase.h"
 
 namespace
@@ -37,3 +39,16 @@ GameServices gServices = makeDefaults();
 GameServices& gameServices() { return gServices; }
 
 void resetGameServices() { gServices = makeDefaults(); }
+
+void installNetworkServices()
+{
+   gServices.processServerConnections = [] { NetInterface::get()->processServer(); };
+   gServices.processClientConnection = [] { NetInterface::get()->processClient(); };
+   gServices.checkNetTimeouts = [] { NetInterface::get()->checkTimeouts(); };
+   gServices.processPacketReceive = [](const PacketReceiveEvent* event) {
+      NetInterface::get()->processPacketReceiveEvent(event);
+   };
+   gServices.processConnectedAccept = TCPObject::processConnectedAcceptEvent;
+   gServices.processConnectedReceive = TCPObject::processConnectedReceiveEvent;
+   gServices.processConnectedNotify = TCPObject::processConnectedNotifyEvent;
+}

@@ -77,3 +77,6 @@ struct GameServices
 GameServices& gameServices();
 /// Puts the defaults back (tests use it between cases).
 void resetGameServices();
+/// Fills the network entries: the connections' packet steps and time-outs
+/// (NetInterface), received datagrams, and the TCP script objects' records.
+void installNetworkServices();

@@ -30,7 +30,7 @@ void SimpleMessageEvent::unpack(NetConnection*, BitStream* stream)
    mMessage = buffer;
 }
 
-void SimpleMessageEvent::process(NetConnection*) { Con::printf("RMSG %d  %s", mSourceId, mMessage.c_str()); }
+void SimpleMessageEvent::process(NetConnection*) { Con::printf("RMSG %d  %s", S32(mSourceId), mMessage.c_str()); }
 
 SimpleNetObject::SimpleNetObject()
 {

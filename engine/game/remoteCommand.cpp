@@ -144,7 +144,7 @@ void sendRemoteCommand(NetConnection* connection, S32 argc, const char** argv)
       argc--;
    for (S32 i = 0; i < argc; i++)
       if (isTagged(argv[i]))
-         connection->checkString(argv[i]);
+         connection->validateSendString(argv[i]);
    connection->postNetEvent(new RemoteCommandEvent(argc, argv, connection));
 }
 
@@ -152,7 +152,7 @@ void sendRemoteCommand(NetConnection* connection, S32 argc, const char** argv)
 
 ConsoleFunction(commandToServer, void, 2, 21, "")
 {
-   if (NetConnection* server = NetConnection::getConnectionToServer())
+   if (NetConnection* server = NetConnection::getServerConnection())
       sendRemoteCommand(server, argc - 1, argv + 1);
 }
 

@@ -164,7 +164,7 @@ void gameInit()
    Con::addVariable("Collision::boxSize", TypeF32, &gGameVariables.collisionBoxSize);
    Con::addVariable("Collision::testPolytope", TypeBool, &gGameVariables.collisionTestPolytope);
    Con::addVariable("quorl::logFileAccess", TypeBool, &gGameVariables.logFileAccess);
-   NetConnection::installFrameServices();
+   installNetworkServices();
 }
 
 void bindMoveVariables()

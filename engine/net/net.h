@@ -76,8 +76,8 @@ Error recv(S32 fd, U8* buffer, U32 size, U32& bytesRead);
 Error waitForEvent(S32 fd, bool write, S32 timeoutMs);
 } // namespace Net
 
-/// Routes the game's connected records to TCPObject and starts the name
-/// resolver; true.
+/// Starts the name resolver; true. (The game routes the records NetProcess
+/// posts: see installNetworkServices.)
 bool NetInit();
 /// Drops every TCP socket, closes the datagram sockets, stops the resolver.
 void NetShutdown();

@@ -1,488 +1,669 @@
 #include "net/netConnection.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdarg>
+#include <cstring>
 
 #include "console/console.h"
-#include "game/gameServices.h"
-#include "net/netStringTable.h"
+#include "console/consoleTypes.h"
+#include "console/stringStack.h"
+#include "core/crc.h"
+#include "net/connectionStringTable.h"
+#include "net/netInterface.h"
 #include "platform/platform.h"
+#include "platform/platformWindow.h"
+#include "sim/simBase.h"
 
-IMPLEMENT_CONOBJECT(NetObject);
 IMPLEMENT_CONOBJECT(NetConnection);
 
-NetConnection* NetConnection::smConnectionToServer = nullptr;
+NetConnection* NetConnection::smConnectionList = nullptr;
+NetConnection* NetConnection::smAddressTable[AddressTableSize] = {};
+char NetConnection::smErrorBuffer[ErrorTextSize] = {};
+NetConnection* NetConnection::smServerConnection = nullptr;
+NetConnection* NetConnection::smLocalClientConnection = nullptr;
 
 namespace
 {
-/// What one delivered packet carries.
-enum PacketKind : U32
-{
-   EventPacket = 0,
-   GhostPacket = 1,
-   StringPacket = 2,
-};
-constexpr U32 PacketKindBits = 2;
-constexpr U32 GhostIndexBits = 10;
-constexpr U32 MaxGhosts = 1 << GhostIndexBits;
-constexpr U32 UnpackBufferSize = 1024;
-
-/// Argument kinds of packString.
-enum StringKind : U32
-{
-   EmptyString = 0,
-   PlainString = 1,
-   TaggedString = 2,
-   IntegerString = 3,
-};
-
-std::vector<NetConnection*>& allConnections()
-{
-   static std::vector<NetConnection*> connections;
-   return connections;
-}
-
 NetClassIdRange classIdRange(U32 group, U32 type)
 {
    return {AbstractClassRep::getNetClassBitSize(group, type), AbstractClassRep::getNetClassCount(group, type)};
 }
 
-std::vector<U8> takePacket(const BitStream& stream)
+// Class ids in packets are read and written at the width the class registry gives.
+[[maybe_unused]] const bool gClassIdRangeInstalled = (BitStream::setNetClassIdRangeSource(classIdRange), true);
+
+std::vector<const AbstractClassRep*>& remoteCreatableClasses()
 {
-   return std::vector<U8>(stream.getBuffer(), stream.getBuffer() + stream.getPosition());
+   static std::vector<const AbstractClassRep*> classes;
+   return classes;
 }
 
-void invalidPacket() { Con::errorf("Invalid Packet."); }
+/// A value both ends compute from their network class table: equal values
+/// mean equal tables (the names, types and ids of one group's classes).
+U32 classTableCheckValue(U32 group)
+{
+   U32 value = 0;
+   for (AbstractClassRep* rep = AbstractClassRep::getClassList(); rep; rep = rep->next)
+   {
+      if (group >= NetClassGroupsCount || !(rep->groupMask & (1u << group)) || rep->classType == NetClassTypeNone)
+         continue;
+      U32 crc = crc32Buffer(rep->getClassName(), dStrlen(rep->getClassName()));
+      const S32 idAndType[3] = {rep->classType, rep->eventDirection, rep->getClassId(group)};
+      crc = crc32Buffer(idAndType, sizeof(idAndType), crc);
+      // Registration order differs between builds: combine without order.
+      value ^= crc;
+   }
+   return value;
+}
+
+U32 addressBucket(const NetAddress& address)
+{
+   const U32 word = U32(address.netNum[0]) | U32(address.netNum[1]) << 8 | U32(address.netNum[2]) << 16 |
+                    U32(address.netNum[3]) << 24;
+   return word % NetConnection::AddressTableSize;
+}
+
+U32 floatBits(F32 value)
+{
+   U32 bits;
+   std::memcpy(&bits, &value, sizeof(bits));
+   return bits;
+}
+
+F32 bitsFloat(U32 bits)
+{
+   F32 value;
+   std::memcpy(&value, &bits, sizeof(value));
+   return value;
+}
 } // namespace
 
-U32 parseTaggedArgument(const char* text)
+U32 parseTaggedString(const char* text)
 {
    if (!text || U8(text[0]) != 0x01)
       return 0;
    return U32(dAtoi(text + 1));
 }
 
-bool isIntegerText(const char* text, S32* value)
+// ---- a packet held back by simulatedPing ---------------------------------------------
+
+class NetConnection::NetDelayEvent : public SimEvent
 {
-   if (!text || !text[0])
-      return false;
-   errno = 0;
-   char* end = nullptr;
-   const long long parsed = std::strtoll(text, &end, 10);
-   if (errno != 0 || *end != 0 || parsed < INT_MIN || parsed > INT_MAX)
-      return false;
-   char printed[16];
-   dSprintf(printed, sizeof(printed), "%d", S32(parsed));
-   if (dStrcmp(printed, text) != 0)
-      return false;
-   *value = S32(parsed);
-   return true;
-}
+public:
+   explicit NetDelayEvent(const BitStream* stream)
+       : mBytes(stream->getBuffer(), stream->getBuffer() + stream->getPosition())
+   {
+   }
 
-// ---- events and objects ----------------------------------------------------------------
+   void process(SimObject* object) override
+   {
+      BitStream stream(mBytes.data(), S32(mBytes.size()));
+      stream.setPosition(U32(mBytes.size()));
+      static_cast<NetConnection*>(object)->transmitPacket(&stream);
+   }
 
-void NetEvent::decRef()
-{
-   if (mRefCount == 0 || --mRefCount == 0)
-      delete this;
-}
+private:
+   std::vector<U8> mBytes;
+};
 
-// ---- the connection ------------------------------------------------------------------
+// ---- life ---------------------------------------------------------------------------
 
 NetConnection::NetConnection()
 {
-   BitStream::setNetClassIdRangeSource(classIdRange);
-   allConnections().push_back(this);
+   mCurrentRate = {DefaultUpdateDelay, DefaultPacketSize, false};
+   mMaxRate = mCurrentRate;
+   checkMaxRate();
+   mLastPingSendTime = Platform::getVirtualMilliseconds();
 }
 
 NetConnection::~NetConnection()
 {
-   disconnect();
-   forgetStrings();
-   deleteGhosts();
-   std::vector<NetConnection*>& all = allConnections();
-   all.erase(std::remove(all.begin(), all.end(), this), all.end());
+   if (NetInterface* net = NetInterface::get())
+      net->removePendingConnection(this);
+   leaveConnectionList();
+   leaveAddressTable();
+   freeNotes();
+   clearEventQueues();
+   releaseWaitingEvents();
+   freeDownload();
+   freeGhosts();
+   delete mStringTable;
+   if (smServerConnection == this)
+      smServerConnection = nullptr;
+   if (smLocalClientConnection == this)
+      smLocalClientConnection = nullptr;
 }
 
-void NetConnection::connectPair(NetConnection* client, NetConnection* server)
+void NetConnection::onRemove()
 {
-   client->disconnect();
-   server->disconnect();
-   client->mConnectionToServer = true;
-   server->mConnectionToServer = false;
-   client->mPeer = server;
-   server->mPeer = client;
-   smConnectionToServer = client;
+   if (NetInterface* net = NetInterface::get())
+      net->removePendingConnection(this);
+   leaveConnectionList();
+   leaveAddressTable();
+   dropPacketsInFlight();
+   freeGhosts();
+   clearEventQueues();
+   releaseWaitingEvents();
+   if (smServerConnection == this)
+      smServerConnection = nullptr;
+   if (smLocalClientConnection == this)
+      smLocalClientConnection = nullptr;
+   Parent::onRemove();
 }
 
-void NetConnection::disconnect()
+void NetConnection::dropPacketsInFlight()
 {
-   if (smConnectionToServer == this)
-      smConnectionToServer = nullptr;
-   if (mPeer)
+   while (mNotifyHead)
+      onPacketNotify(false);
+}
+
+void NetConnection::freeNotes()
+{
+   while (SentPacketNote* note = mNotifyHead)
    {
-      mPeer->mPeer = nullptr;
-      mPeer->mOutgoing.clear();
+      mNotifyHead = note->next;
+      while (NetEventNote* eventNote = note->eventNotes)
+      {
+         note->eventNotes = eventNote->next;
+         NetEventNote::destroy(eventNote);
+      }
+      while (GhostRef* ref = note->ghostRefs)
+      {
+         note->ghostRefs = ref->next;
+         delete ref;
+      }
+      delete note;
    }
-   mPeer = nullptr;
-   mOutgoing.clear();
+   mNotifyTail = nullptr;
 }
 
-void NetConnection::forgetStrings()
+U32 NetConnection::getPacketsInFlight() const
 {
-   NetStringTable* table = NetStringTable::get();
-   for (U32& tag : mReceivedTags)
-   {
-      if (tag && table)
-         table->removeString(tag);
-      tag = 0;
-   }
-   for (U32& tag : mSentTags)
-      tag = 0;
-   for (U64& use : mSentUse)
-      use = 0;
-   mSendIds.clear();
+   U32 count = 0;
+   for (const SentPacketNote* note = mNotifyHead; note; note = note->next)
+      count++;
+   return count;
 }
 
-void NetConnection::deleteGhosts()
+void NetConnection::setConnectDigest(const U32 digest[4])
 {
-   for (SimObjectPtr<NetObject>& ghost : mGhosts)
-      if (!ghost.isNull())
-         ghost->deleteObject();
-   mGhosts.clear();
+   for (U32 i = 0; i < 4; i++)
+      mConnectDigest[i] = digest[i];
 }
 
-// ---- tagged strings --------------------------------------------------------------------
-
-void NetConnection::checkString(const char* taggedArgument)
+void NetConnection::setSimulatedNetParams(F32 packetLoss, U32 pingMs)
 {
-   const U32 tag = parseTaggedArgument(taggedArgument);
-   NetStringTable* table = NetStringTable::get();
-   const char* text = table ? table->lookupString(tag) : nullptr;
-   if (!tag || !text || !mPeer)
+   mSimulatedPacketLoss = packetLoss;
+   mSimulatedPing = pingMs;
+}
+
+void NetConnection::setServerConnection(NetConnection* connection) { smServerConnection = connection; }
+
+// ---- remote creation ------------------------------------------------------------------
+
+void NetConnection::allowRemoteCreation(AbstractClassRep* rep)
+{
+   std::vector<const AbstractClassRep*>& classes = remoteCreatableClasses();
+   if (rep && std::find(classes.begin(), classes.end(), rep) == classes.end())
+      classes.push_back(rep);
+}
+
+bool NetConnection::allowsRemoteCreation(const AbstractClassRep* rep)
+{
+   const std::vector<const AbstractClassRep*>& classes = remoteCreatableClasses();
+   return rep && isConnectionClass(rep) && std::find(classes.begin(), classes.end(), rep) != classes.end();
+}
+
+bool NetConnection::isConnectionClass(const AbstractClassRep* rep)
+{
+   for (; rep; rep = rep->parent)
+      if (rep == &NetConnection::dynClassRep)
+         return true;
+   return false;
+}
+
+// ---- the established list and the address table ----------------------------------------
+
+void NetConnection::markEstablished()
+{
+   if (mEstablished)
       return;
-   const auto known = mSendIds.find(tag);
-   if (known != mSendIds.end())
-   {
-      mSentUse[known->second] = ++mUseClock;
+   mEstablished = true;
+   mPrevConnection = nullptr;
+   mNextConnection = smConnectionList;
+   if (smConnectionList)
+      smConnectionList->mPrevConnection = this;
+   smConnectionList = this;
+   if (isNetworkConnection())
+      enterAddressTable();
+}
+
+void NetConnection::leaveConnectionList()
+{
+   if (!mEstablished)
       return;
-   }
-   // The least recently used number is given up, so the strings of the
-   // command being sent (checked just before) keep theirs.
-   U32 number = 1;
-   for (U32 i = 2; i < StringTableSize; i++)
-      if (mSentUse[i] < mSentUse[number])
-         number = i;
-   mSentUse[number] = ++mUseClock;
-   if (mSentTags[number])
-      mSendIds.erase(mSentTags[number]);
-   mSentTags[number] = tag;
-   mSendIds[tag] = number;
-
-   U8 buffer[MaxPacketSize];
-   BitStream stream(buffer, sizeof(buffer));
-   stream.writeInt(StringPacket, PacketKindBits);
-   stream.writeInt(S32(number), StringIdBits);
-   stream.writeString(text);
-   mOutgoing.push_back(takePacket(stream));
-}
-
-U32 NetConnection::getNetSendId(U32 tag) const
-{
-   const auto found = mSendIds.find(tag);
-   return found == mSendIds.end() ? 0 : found->second;
-}
-
-U32 NetConnection::translateRemoteStringId(U32 number) const
-{
-   return number < StringTableSize ? mReceivedTags[number] : 0;
-}
-
-void NetConnection::receiveString(U32 number, const char* text)
-{
-   NetStringTable* table = NetStringTable::get();
-   if (!table || number >= StringTableSize)
-      return;
-   const U32 tag = table->addString(text);
-   if (mReceivedTags[number])
-      table->removeString(mReceivedTags[number]);
-   mReceivedTags[number] = tag;
-}
-
-void NetConnection::packString(BitStream* stream, const char* text)
-{
-   S32 value = 0;
-   if (!text || !text[0])
-   {
-      stream->writeInt(EmptyString, 2);
-      return;
-   }
-   if (U8(text[0]) == 0x01)
-   {
-      stream->writeInt(TaggedString, 2);
-      stream->writeInt(dAtoi(text + 1), StringIdBits);
-      return;
-   }
-   if (isIntegerText(text, &value))
-   {
-      stream->writeInt(IntegerString, 2);
-      stream->writeFlag(value < 0);
-      // INT_MIN's magnitude does not fit 31 bits; it travels as the one
-      // negative zero, which no other value uses.
-      const U32 magnitude = value == INT_MIN ? 0 : U32(value < 0 ? -value : value);
-      if (stream->writeFlag(value != INT_MIN && magnitude < 128))
-         stream->writeInt(S32(magnitude), 7);
-      else if (stream->writeFlag(value != INT_MIN && magnitude < 32768))
-         stream->writeInt(S32(magnitude), 15);
-      else
-         stream->writeInt(S32(magnitude), 31);
-      return;
-   }
-   stream->writeInt(PlainString, 2);
-   stream->writeString(text);
-}
-
-void NetConnection::unpackString(BitStream* stream, char* buffer)
-{
-   buffer[0] = 0;
-   switch (stream->readInt(2))
-   {
-   case PlainString:
-      stream->readString(buffer);
-      break;
-   case TaggedString:
-      dSprintf(buffer, UnpackBufferSize, "\x01%u", U32(stream->readInt(StringIdBits)));
-      break;
-   case IntegerString:
-   {
-      const bool negative = stream->readFlag();
-      S32 magnitude;
-      if (stream->readFlag())
-         magnitude = stream->readInt(7);
-      else if (stream->readFlag())
-         magnitude = stream->readInt(15);
-      else
-         magnitude = stream->readInt(31);
-      if (negative && magnitude == 0)
-         dSprintf(buffer, UnpackBufferSize, "%d", INT_MIN);
-      else
-         dSprintf(buffer, UnpackBufferSize, "%d", negative ? -magnitude : magnitude);
-      break;
-   }
-   default:
-      break;
-   }
-}
-
-// ---- events ----------------------------------------------------------------------------
-
-void NetConnection::writeEvent(NetEvent* event, BitStream* stream)
-{
-   AbstractClassRep* rep = event->getClassRep();
-   stream->writeClassId(U32(rep->getClassId(NetClassGroupGame)), NetClassTypeEvent, NetClassGroupGame);
-   event->write(this, stream);
-}
-
-bool NetConnection::postNetEvent(NetEvent* event)
-{
-   event->incRef();
-   if (!mPeer)
-   {
-      event->decRef();
-      return false;
-   }
-   event->mSourceId = S32(getId());
-   if (event->mGuaranteeType == NetEvent::GuaranteedOrdered)
-      mNextEventSequence++;
-   U8 buffer[MaxPacketSize];
-   BitStream stream(buffer, sizeof(buffer));
-   stream.writeInt(EventPacket, PacketKindBits);
-   stream.writeInt(event->mSourceId, 32);
-   writeEvent(event, &stream);
-   const bool fits = !stream.getErrorFlag();
-   if (fits)
-      mOutgoing.push_back(takePacket(stream));
+   if (mPrevConnection)
+      mPrevConnection->mNextConnection = mNextConnection;
    else
-      Con::errorf("NetConnection::postNetEvent: an event of class %s does not fit a packet", event->getClassName());
-   event->decRef();
-   return fits;
+      smConnectionList = mNextConnection;
+   if (mNextConnection)
+      mNextConnection->mPrevConnection = mPrevConnection;
+   mNextConnection = mPrevConnection = nullptr;
+   mEstablished = false;
 }
 
-bool NetConnection::readEvent(BitStream* stream)
+void NetConnection::enterAddressTable()
 {
-   const S32 sourceId = stream->readInt(32);
-   const S32 classId = stream->readClassId(NetClassTypeEvent, NetClassGroupGame);
-   ConsoleObject* object =
-      classId < 0 ? nullptr : AbstractClassRep::create(NetClassGroupGame, NetClassTypeEvent, U32(classId));
-   NetEvent* event = dynamic_cast<NetEvent*>(object);
-   if (!event)
-   {
-      delete object;
-      invalidPacket();
-      return false;
-   }
-   event->incRef();
-   const S32 direction = event->getClassRep()->eventDirection;
-   const bool wrongWay = (direction == NetEventDirServerToClient && !isConnectionToServer()) ||
-                         (direction == NetEventDirClientToServer && isConnectionToServer());
-   if (!wrongWay)
-      event->unpack(this, stream);
-   if (wrongWay || stream->getErrorFlag())
-   {
-      event->decRef();
-      invalidPacket();
-      return false;
-   }
-   event->mSourceId = sourceId;
-   event->process(this);
-   event->decRef();
-   return true;
-}
-
-// ---- ghosts ----------------------------------------------------------------------------
-
-void NetConnection::ghostObject(NetObject* object)
-{
-   if (!object || !(object->mNetFlags & NetObject::Ghostable) || !mPeer || mGhostedObjects.size() >= MaxGhosts)
+   if (mInAddressTable)
       return;
-   for (const SimObjectPtr<NetObject>& ghosted : mGhostedObjects)
-      if (ghosted == object)
-         return;
-   mGhostedObjects.push_back(object);
-   sendGhostUpdate(U32(mGhostedObjects.size() - 1), true);
+   NetConnection*& head = smAddressTable[addressBucket(mNetAddress)];
+   mNextInAddressTable = head;
+   head = this;
+   mInAddressTable = true;
 }
 
-NetObject* NetConnection::getGhostOnPeer(NetObject* object) const
+void NetConnection::leaveAddressTable()
 {
-   if (!mPeer)
-      return nullptr;
-   for (U32 i = 0; i < mGhostedObjects.size(); i++)
-      if (mGhostedObjects[i] == object && i < mPeer->mGhosts.size())
-         return mPeer->mGhosts[i];
+   if (!mInAddressTable)
+      return;
+   for (NetConnection** walk = &smAddressTable[addressBucket(mNetAddress)]; *walk; walk = &(*walk)->mNextInAddressTable)
+   {
+      if (*walk == this)
+      {
+         *walk = mNextInAddressTable;
+         break;
+      }
+   }
+   mNextInAddressTable = nullptr;
+   mInAddressTable = false;
+}
+
+NetConnection* NetConnection::findConnection(const NetAddress& address)
+{
+   for (NetConnection* walk = smAddressTable[addressBucket(address)]; walk; walk = walk->mNextInAddressTable)
+      if (NetCompareAddresses(walk->mNetAddress, address))
+         return walk;
    return nullptr;
 }
 
-void NetConnection::sendGhostUpdate(U32 index, bool initial)
+void NetConnection::setLastError(const char* format, ...)
 {
-   NetObject* object = mGhostedObjects[index];
-   U8 buffer[MaxPacketSize];
-   BitStream stream(buffer, sizeof(buffer));
-   stream.writeInt(GhostPacket, PacketKindBits);
-   stream.writeInt(S32(index), GhostIndexBits);
-   if (stream.writeFlag(initial))
-      stream.writeClassId(U32(object->getClassRep()->getClassId(NetClassGroupGame)), NetClassTypeObject,
-                          NetClassGroupGame);
-   const U32 mask = initial ? ~0u : object->getDirtyMaskBits();
-   object->packUpdate(this, mask, &stream);
-   if (!stream.getErrorFlag())
-      mOutgoing.push_back(takePacket(stream));
+   va_list args;
+   va_start(args, format);
+   dVsprintf(smErrorBuffer, sizeof(smErrorBuffer), format, args);
+   va_end(args);
 }
 
-bool NetConnection::receiveGhostUpdate(BitStream* stream)
+// ---- sending ------------------------------------------------------------------------
+
+void NetConnection::checkMaxRate()
 {
-   const U32 index = U32(stream->readInt(GhostIndexBits));
+   const U32 delay = 1024 / MaxPacketRate;
+   const U32 size = MaxPacketSize;
+   if (delay != mMaxRate.updateDelay || size != mMaxRate.packetSize)
+   {
+      mMaxRate.updateDelay = delay;
+      mMaxRate.packetSize = size;
+      mMaxRate.changed = true;
+   }
+}
+
+void NetConnection::writeRates(BitStream* stream, SentPacketNote* note)
+{
+   note->rateChanged = mCurrentRate.changed;
+   note->maxRateChanged = mMaxRate.changed;
+   for (NetRate* rate : {&mCurrentRate, &mMaxRate})
+   {
+      if (!stream->writeFlag(rate->changed))
+         continue;
+      stream->writeInt(S32(rate->updateDelay), RateDelayBits);
+      stream->writeInt(S32(rate->packetSize), RateSizeBits);
+      rate->changed = false;
+   }
+}
+
+void NetConnection::readRates(BitStream* stream)
+{
    if (stream->readFlag())
    {
-      const S32 classId = stream->readClassId(NetClassTypeObject, NetClassGroupGame);
-      ConsoleObject* made =
-         classId < 0 ? nullptr : AbstractClassRep::create(NetClassGroupGame, NetClassTypeObject, U32(classId));
-      NetObject* ghost = dynamic_cast<NetObject*>(made);
-      if (!ghost || index != mGhosts.size() || !ghost->registerObject())
-      {
-         delete made;
-         return false;
-      }
-      mGhosts.push_back(ghost);
+      mCurrentRate.updateDelay = U32(stream->readInt(RateDelayBits));
+      mCurrentRate.packetSize = U32(stream->readInt(RateSizeBits));
    }
-   if (index >= mGhosts.size() || mGhosts[index].isNull())
-      return false;
-   mGhosts[index]->unpackUpdate(this, stream);
-   return !stream->getErrorFlag();
-}
-
-// ---- delivery --------------------------------------------------------------------------
-
-void NetConnection::deliver(const std::vector<U8>& packet)
-{
-   std::vector<U8> bytes = packet;
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   switch (stream.readInt(PacketKindBits))
+   if (stream->readFlag())
    {
-   case EventPacket:
-      readEvent(&stream);
-      break;
-   case GhostPacket:
-      if (!receiveGhostUpdate(&stream))
-         invalidPacket();
-      break;
-   case StringPacket:
-   {
-      const U32 number = U32(stream.readInt(StringIdBits));
-      char text[256];
-      stream.readString(text);
-      if (stream.getErrorFlag())
-         invalidPacket();
-      else
-         receiveString(number, text);
-      break;
-   }
-   default:
-      invalidPacket();
-      break;
+      const U32 delay = U32(stream->readInt(RateDelayBits));
+      const U32 size = U32(stream->readInt(RateSizeBits));
+      const NetRate agreed = {std::max(mMaxRate.updateDelay, delay), std::min(mMaxRate.packetSize, size), true};
+      if (!(agreed == mCurrentRate))
+         mCurrentRate = agreed;
    }
 }
 
-void NetConnection::sendPackets()
+void NetConnection::sendNextPacket()
 {
-   for (U32 i = 0; i < mGhostedObjects.size(); i++)
+   if (isWindowFull())
+      return;
+   BitStream* stream = BitStream::getPacketStream(mCurrentRate.packetSize);
+   writePacketHeader(stream, DataPacket);
+
+   SentPacketNote* note = newSentPacketNote();
+   note->sendTime = Platform::getVirtualMilliseconds();
+   if (mNotifyTail)
+      mNotifyTail->next = note;
+   else
+      mNotifyHead = note;
+   mNotifyTail = note;
+
+   writeRates(stream, note);
+   writePacketBody(stream, note);
+
+   if (mSimulatedPacketLoss != 0 && Platform::getRandom() < mSimulatedPacketLoss)
+      return;
+   if (mSimulatedPing == 0)
+      transmitPacket(stream);
+   else
+      Sim::postEvent(this, new NetDelayEvent(stream), Sim::getCurrentTime() + mSimulatedPing);
+}
+
+Net::Error NetConnection::transmitPacket(BitStream* stream)
+{
+   NetStats::bitsSent = S32(stream->getPosition());
+   if (NetConnection* remote = mRemoteConnection)
    {
-      NetObject* object = mGhostedObjects[i];
-      if (object && object->getDirtyMaskBits())
-      {
-         sendGhostUpdate(i, false);
-         object->clearMaskBits();
-      }
+      remote->deliverLocalPacket(stream->getBuffer(), stream->getPosition());
+      return Net::NoError;
    }
-   // Delivery may run scripts that post again; those go with the next call.
-   std::vector<std::vector<U8>> packets;
-   packets.swap(mOutgoing);
-   for (const std::vector<U8>& packet : packets)
+   if (!isNetworkConnection())
+      return Net::NoError;
+   return NetSendTo(mNetAddress, stream->getBuffer(), stream->getPosition());
+}
+
+void NetConnection::deliverLocalPacket(const U8* data, U32 size)
+{
+   if (mReadingLocalPacket)
    {
-      if (!mPeer)
+      // A script run by the packet being read sent this one: it waits its turn.
+      mDeferredLocalPackets.emplace_back(data, data + size);
+      return;
+   }
+   // The sender's stream is the shared packet stream, which anything run
+   // while this packet is read may write again: read a copy.
+   mLocalReceiveBuffer.assign(data, data + size);
+   SimObjectPtr<NetConnection> self(this);
+   mReadingLocalPacket = true;
+   for (;;)
+   {
+      BitStream stream(mLocalReceiveBuffer.data(), S32(mLocalReceiveBuffer.size()));
+      receivePacket(&stream);
+      if (self.isNull())
          return;
-      mPeer->deliver(packet);
+      if (mDeferredLocalPackets.empty())
+         break;
+      mLocalReceiveBuffer.swap(mDeferredLocalPackets.front());
+      mDeferredLocalPackets.erase(mDeferredLocalPackets.begin());
    }
+   mReadingLocalPacket = false;
 }
 
-namespace
+// ---- receiving ----------------------------------------------------------------------
+
+void NetConnection::onPeerAlive()
 {
-template <class Filter> void sendPacketsOf(Filter wanted)
+   mLastPingSendTime = Platform::getVirtualMilliseconds();
+   mPingSendCount = 0;
+}
+
+void NetConnection::handleDataPacket(BitStream* stream)
 {
-   // Scripts run by a delivery may delete connections: each is looked up again.
-   const std::vector<NetConnection*> connections = allConnections();
-   for (NetConnection* connection : connections)
+   clearLastError();
+   readRates(stream);
+   SimObjectPtr<NetConnection> self(this);
+   readPacketBody(stream);
+   if (!self.isNull() && smErrorBuffer[0])
+      onPacketError(smErrorBuffer);
+}
+
+void NetConnection::onPacketNotify(bool delivered)
+{
+   SentPacketNote* note = mNotifyHead;
+   if (!note)
+      return;
+   mNotifyHead = note->next;
+   if (!mNotifyHead)
+      mNotifyTail = nullptr;
+   if (delivered)
    {
-      const std::vector<NetConnection*>& live = allConnections();
-      if (std::find(live.begin(), live.end(), connection) != live.end() && wanted(connection))
-         connection->sendPackets();
+      mPingTime = (mPingTime + F32(Platform::getVirtualMilliseconds() - note->sendTime)) * 0.5f;
+      packetReceived(note);
    }
-}
-} // namespace
-
-void NetConnection::sendAllPackets()
-{
-   sendPacketsOf([](NetConnection*) { return true; });
-}
-
-void NetConnection::sendSidePackets(bool connectionsToServer)
-{
-   sendPacketsOf([=](NetConnection* c) { return c->isConnectionToServer() == connectionsToServer; });
+   else
+   {
+      if (note->rateChanged)
+         mCurrentRate.changed = true;
+      if (note->maxRateChanged)
+         mMaxRate.changed = true;
+      packetDropped(note);
+   }
+   delete note;
 }
 
-void NetConnection::installFrameServices()
+void NetConnection::readPacketBody(BitStream* stream)
 {
-   gameServices().processClientConnection = [] { sendSidePackets(true); };
-   gameServices().processServerConnections = [] { sendSidePackets(false); };
+   SimObjectPtr<NetConnection> self(this);
+   readEvents(stream);
+   if (!self.isNull() && !smErrorBuffer[0])
+      ghostReadPacket(stream);
+}
+
+void NetConnection::writePacketBody(BitStream* stream, SentPacketNote* note)
+{
+   writeEvents(stream, note);
+   ghostWritePacket(stream, note);
+}
+
+void NetConnection::packetReceived(SentPacketNote* note)
+{
+   eventsReceived(note);
+   ghostPacketReceived(note);
+}
+
+void NetConnection::packetDropped(SentPacketNote* note)
+{
+   eventsDropped(note);
+   ghostPacketDropped(note);
+}
+
+void NetConnection::onPacketError(const char* errorText) { Con::errorf("%s", errorText); }
+
+// ---- time-outs and disconnects ------------------------------------------------------------
+
+bool NetConnection::checkTimeout(U32 now)
+{
+   if (!isNetworkConnection())
+      return false;
+   if (now <= mLastPingSendTime + PingIntervalMs)
+      return false;
+   if (mPingSendCount >= mPingRetryCount)
+      return true;
+   mLastPingSendTime = now;
+   mPingSendCount++;
+   sendPing();
+   return false;
+}
+
+void NetConnection::disconnect(const char* reason)
+{
+   if (isNetworkConnection())
+      if (NetInterface* net = NetInterface::get())
+         net->sendDisconnectPacket(this, reason);
+}
+
+// ---- the connect request and the local pair -----------------------------------------------
+
+void NetConnection::writeConnectRequest(BitStream* stream)
+{
+   stream->writeInt(S32(mNetClassGroup), 32);
+   stream->writeInt(S32(classTableCheckValue(mNetClassGroup)), 32);
+}
+
+bool NetConnection::readConnectRequest(BitStream* stream, const char** errorText)
+{
+   const U32 group = U32(stream->readInt(32));
+   const U32 check = U32(stream->readInt(32));
+   if (stream->getErrorFlag() || group != mNetClassGroup || check != classTableCheckValue(mNetClassGroup))
+   {
+      *errorText = "CHR_INVALID";
+      return false;
+   }
+   return true;
+}
+
+const char* NetConnection::connectLocal()
+{
+   static char result[ErrorTextSize];
+   const char* error = nullptr;
+   NetConnection* server = nullptr;
+   // The class is checked before anything of it is constructed.
+   if (allowsRemoteCreation(getClassRep()))
+   {
+      ConsoleObject* made = AbstractClassRep::create(getClassRep()->getClassName());
+      server = dynamic_cast<NetConnection*>(made);
+      if (!server)
+         delete made;
+   }
+   bool ok = server && server->registerObject();
+   if (ok)
+   {
+      BitStream* stream = BitStream::getPacketStream();
+      server->setTypeFlag(LocalClientEnd);
+      setTypeFlag(ConnectionToServer);
+      mHandshakeSequence = server->mHandshakeSequence = 0;
+      mRemoteConnection = server;
+      server->mRemoteConnection = this;
+      mLocalPairEnd = server->mLocalPairEnd = true;
+
+      stream->setPosition(0);
+      writeConnectRequest(stream);
+      stream->setPosition(0);
+      ok = server->readConnectRequest(stream, &error);
+      if (ok)
+      {
+         stream->setPosition(0);
+         server->writeConnectAccept(stream);
+         stream->setPosition(0);
+         ok = readConnectAccept(stream, &error);
+      }
+   }
+   if (!ok)
+   {
+      dStrcpyBounded(result, sizeof(result), error && error[0] ? error : "Unknown Error");
+      if (server && server->isProperlyAdded())
+         server->deleteObject();
+      else
+         delete server;
+      if (isProperlyAdded())
+         deleteObject();
+      return result;
+   }
+   onEstablished(true);
+   server->onEstablished(false);
+   markEstablished();
+   server->markEstablished();
+   setAttemptSequence(0);
+   server->setAttemptSequence(0);
+   smLocalClientConnection = server;
+   server->assignName("LocalClientConnection");
+   return "";
+}
+
+// ---- start block --------------------------------------------------------------------------
+
+void NetConnection::writeStartBlock(ResizeBitStream* stream)
+{
+   ConnectionProtocol::writeStartBlock(stream);
+   stream->writeInt(S32(floatBits(mPingTime)), 32);
+   stream->writeInt(S32(floatBits(mPacketLoss)), 32);
+   if (mStringTable)
+      mStringTable->writeDemoStartBlock(stream);
+   else
+      for (U32 slot = 0; slot < ConnectionStringTable::SlotCount; slot++)
+         stream->writeFlag(false);
+   stream->writeInt(S32(getPacketsInFlight()), 32);
+   writeEventStartBlock(stream);
+}
+
+bool NetConnection::readStartBlock(BitStream* stream)
+{
+   ConnectionProtocol::readStartBlock(stream);
+   mPingTime = bitsFloat(U32(stream->readInt(32)));
+   mPacketLoss = bitsFloat(U32(stream->readInt(32)));
+   if (!mStringTable)
+      setTranslatesStrings(true);
+   if (!mStringTable->readDemoStartBlock(stream))
+      return false;
+   const U32 inFlight = U32(stream->readInt(32));
+   if (stream->getErrorFlag() || inFlight > WindowSize)
+      return false;
+   for (U32 i = 0; i < inFlight; i++)
+   {
+      SentPacketNote* note = newSentPacketNote();
+      if (mNotifyTail)
+         mNotifyTail->next = note;
+      else
+         mNotifyHead = note;
+      mNotifyTail = note;
+   }
+   return readEventStartBlock(stream) && !stream->getErrorFlag();
+}
+
+// ---- console ------------------------------------------------------------------------------
+
+void NetConnection::consoleInit()
+{
+   Con::addVariable("Stats::netBitsSent", TypeS32, &NetStats::bitsSent);
+   Con::addVariable("Stats::netBitsReceived", TypeS32, &NetStats::bitsReceived);
+   Con::addVariable("Stats::netGhostUpdates", TypeS32, &NetStats::ghostUpdates);
+}
+
+ConsoleMethod(NetConnection, clearPaths, void, 2, 2, "") {}
+
+ConsoleMethod(NetConnection, getAddress, const char*, 2, 2, "")
+{
+   if (object->isLocalPairEnd())
+      return "local";
+   char* buffer = Con::getReturnBuffer(Net::AddressTextSize);
+   NetAddressToString(object->getNetAddress(), buffer, Net::AddressTextSize);
+   return buffer;
+}
+
+ConsoleMethod(NetConnection, setSimulatedNetParams, void, 4, 4, "")
+{
+   object->setSimulatedNetParams(dAtof(argv[2]), U32(dAtoi(argv[3])));
+}
+
+ConsoleMethod(NetConnection, getPing, S32, 2, 2, "") { return S32(object->getPingTime()); }
+
+ConsoleMethod(NetConnection, getPacketLoss, S32, 2, 2, "") { return S32(object->getPacketLoss() * 100); }
+
+ConsoleMethod(NetConnection, checkMaxRate, void, 2, 2, "") { object->checkMaxRate(); }
+
+ConsoleMethod(NetConnection, connect, void, 3, 3, "")
+{
+   NetAddress address;
+   if (!NetStringToAddress(argv[2], address))
+   {
+      Con::errorf("NetConnection::connect: invalid address - %s", argv[2]);
+      return;
+   }
+   object->setNetAddress(address);
+   if (NetInterface* net = NetInterface::get())
+      net->startConnection(object);
+}
+
+ConsoleMethod(NetConnection, connectLocal, const char*, 2, 2, "")
+{
+   const char* outcome = object->connectLocal();
+   char* buffer = Con::getReturnBuffer(NetConnection::ErrorTextSize);
+   dStrcpyBounded(buffer, NetConnection::ErrorTextSize, outcome);
+   return buffer;
 }

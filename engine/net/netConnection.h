@@ -1,187 +1,444 @@
-// The connection layer as far as remote commands and the network test
-// objects need it: events, connections with their tagged-string tables, and
-// ghosted objects.
+// NetConnection: one end of a connection between the server side and the
+// client side, locally (a pair inside one process) or over UDP.
 //
 // Concepts:
-// - A NetEvent is a message object that crosses a connection: its class is
-//   a registered network event class, so the receiver rebuilds it from its
-//   class id, reads it (unpack) and runs it (process). Each event class says
-//   which way it may travel; a receiver refuses the wrong way, a class id it
-//   does not know and a body that does not read back as an invalid packet.
-// - A NetConnection here is one end of an in-process pair (connectPair):
-//   events posted on one end are packed at once and delivered to the other
-//   end when the frame sends packets (sendPackets). The client's end is the
-//   connection to the server.
-// - Tagged strings travel as small per-connection numbers (5 bits): before
-//   a tagged argument is sent, checkString makes the peer learn the text
-//   under the next free number; the peer keeps number -> its own tag.
-// - A NetObject is ghosted: ghostObject sends a full update to the peer,
-//   which makes its copy from the class id; later changes marked with
-//   setMaskBits go out with the next sendPackets.
+// - Built on ConnectionProtocol (packet header and acknowledgements). Each
+//   frame sendNextPacket writes at most one data packet, unless 30 are in
+//   flight: the rate fields, then the body sections in this order, each a
+//   virtual hook a subclass extends: game data (GameConnection), events,
+//   ghosts. Every packet keeps a SentPacketNote until the protocol says
+//   whether it arrived; the sections then learn it (packetReceived,
+//   packetDropped) and resend what must be resent.
+// - Rates: each end announces its maximum (update delay, packet size); the
+//   agreed rate is the larger delay and the smaller size. The packet size
+//   decides when the event and ghost writers stop adding entries.
+// - A local pair (connectLocal) hands each packet to the other end at once.
+//   A packet that arrives while its receiver is still reading one (a script
+//   run by an event sent something) waits until that one is done.
+// - A network connection (NetworkConnection) is found by its peer's address
+//   in a 127-bucket table, pings a silent peer every 4.5 s and times out
+//   after 15 unanswered pings. The handshake that makes one is NetInterface's.
+// - Errors in a received body set the shared error text ("Invalid
+//   packet."); reading stops and onPacketError gets the text.
+// - Events (netEvent.cpp), the connection string table
+//   (connectionStringTable.cpp), file download (fileDownload.cpp) and the
+//   ghost section (netGhost.cpp) are parts of this class kept in files of
+//   their own.
 //
-// Rules: main thread only. The real packet protocol (acknowledgements,
-// resends, rates, UDP) is not here; this layer delivers in order, at once.
+// Rules: main thread only. A received packet may run scripts that delete the
+// connection: after any call that runs events, code checks that the
+// connection still exists before touching it.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "console/consoleObject.h"
 #include "core/bitStream.h"
-#include "sim/simObject.h"
+#include "core/dynamicArray.h"
+#include "net/connectionProtocol.h"
+#include "net/netEvent.h"
+#include "net/netObject.h"
+#include "sim/simSet.h"
 
-class NetConnection;
+class ConnectionStringTable;
+class Stream;
 
-class NetEvent : public ConsoleObject
+class NetConnection : public SimGroup, public ConnectionProtocol
 {
+   typedef SimGroup Parent;
+
 public:
-   enum GuaranteeType
+   enum TypeFlags : U32
    {
-      GuaranteedOrdered = 0,
-      Guaranteed = 1,
-      Unguaranteed = 2,
+      ConnectionToServer = 0x1, ///< this end is the client
+      LocalClientEnd = 0x4,     ///< the server end of a local pair
+      NetworkConnection = 0x8,  ///< a UDP connection
    };
 
-   S32 mGuaranteeType = GuaranteedOrdered;
-   /// Id of the connection that posted the event (-1 before posting).
-   S32 mSourceId = -1;
-
-   void incRef() { mRefCount++; }
-   /// Deletes the event when the last reference goes.
-   void decRef();
-
-   virtual void pack(NetConnection* connection, BitStream* stream) = 0;
-   virtual void write(NetConnection* connection, BitStream* stream) { pack(connection, stream); }
-   /// A body that cannot be read sets the stream's error flag.
-   virtual void unpack(NetConnection* connection, BitStream* stream) = 0;
-   virtual void process(NetConnection* connection) = 0;
-
-private:
-   U32 mRefCount = 0;
-};
-
-class NetObject : public SimObject
-{
-   typedef SimObject Parent;
-
-public:
-   enum NetFlags : U32
+   /// Handshake state of a client connection (NetInterface).
+   enum ConnectionState : U32
    {
-      Ghostable = 1 << 0,
-      ScopeAlways = 1 << 1,
+      Idle = 0,
+      ChallengeSent = 1,
+      RequestSent = 3,
    };
 
-   U32 mNetFlags = 0;
+   /// The connection messages (ConnectionMessageEvent).
+   enum ConnectionMessage : U32
+   {
+      GhostAlwaysDone = 0,
+      ReadyForNormalGhosts = 1,
+      EndGhosting = 2,
+      GhostAlwaysStarting = 3,
+      SendNextDownloadRequest = 4,
+      FileDownloadSizeMessage = 5,
+   };
 
-   /// Marks state to send with the next update.
-   void setMaskBits(U32 bits) { mDirtyMaskBits |= bits; }
-   U32 getDirtyMaskBits() const { return mDirtyMaskBits; }
-   void clearMaskBits() { mDirtyMaskBits = 0; }
+   static constexpr U32 MaxPacketSize = BitStream::PacketBufferSize;
+   static constexpr U32 DefaultUpdateDelay = 102;
+   static constexpr U32 DefaultPacketSize = 200;
+   /// The maximum rate toward the peer: 10 packets per 1024 ms, 100000 bytes.
+   static constexpr U32 MaxPacketRate = 10;
+   static constexpr U32 RateDelayBits = 10;
+   static constexpr U32 RateSizeBits = 16;
+   static constexpr U32 PingIntervalMs = 4500;
+   static constexpr U32 DefaultPingRetryCount = 15;
+   static constexpr U32 AddressTableSize = 127;
+   static constexpr U32 ErrorTextSize = 256;
+   /// Buffer size of unpackString.
+   static constexpr U32 UnpackBufferSize = 1024;
+   /// File chunks: at most 63 bytes each, 32 queued when a file starts.
+   static constexpr U32 FileChunkSize = 63;
+   static constexpr U32 FileChunksInFlight = 32;
+   /// The largest file a client accepts to download.
+   static constexpr U32 MaxDownloadSize = 16 * 1024 * 1024;
 
-   /// Writes the state named by mask; answers the bits still to send.
-   virtual U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) { return 0; }
-   virtual void unpackUpdate(NetConnection* connection, BitStream* stream) {}
+   struct NetRate
+   {
+      U32 updateDelay;
+      U32 packetSize;
+      bool changed;
+      bool operator==(const NetRate& other) const
+      {
+         return updateDelay == other.updateDelay && packetSize == other.packetSize;
+      }
+   };
 
-   DECLARE_CONOBJECT(NetObject);
+   /// What one ghost entry of a packet carried (netGhost.cpp).
+   struct GhostRef
+   {
+      U32 index;
+      U32 mask;
+      bool created;
+      GhostRef* next;
+   };
 
-private:
-   U32 mDirtyMaskBits = 0;
-};
-
-class NetConnection : public SimObject
-{
-   typedef SimObject Parent;
-
-public:
-   /// Per-connection tagged-string numbers travel in this many bits.
-   static constexpr U32 StringIdBits = 5;
-   static constexpr U32 StringTableSize = 1 << StringIdBits;
-   /// The largest packet one delivery carries.
-   static constexpr U32 MaxPacketSize = 4096;
+   /// One data packet in flight.
+   struct SentPacketNote
+   {
+      bool rateChanged = false;
+      bool maxRateChanged = false;
+      U32 sendTime = 0;
+      NetEventNote* eventNotes = nullptr;
+      GhostRef* ghostRefs = nullptr;
+      SentPacketNote* next = nullptr;
+      virtual ~SentPacketNote() = default;
+   };
 
    NetConnection();
    ~NetConnection() override;
 
-   bool isConnectionToServer() const { return mConnectionToServer; }
-   NetConnection* getPeer() const { return mPeer; }
+   // ---- the protocol's hooks -------------------------------------------------
+   void writeStartBlock(ResizeBitStream* stream) override;
+   bool readStartBlock(BitStream* stream) override;
+   Net::Error transmitPacket(BitStream* stream) override;
+   void onPeerAlive() override;
+   void onProtocolEstablished() override {}
+   void onPacketNotify(bool delivered) override;
+   void handleDataPacket(BitStream* stream) override;
 
-   /// Joins client (the connection to the server) and server as the two ends.
-   static void connectPair(NetConnection* client, NetConnection* server);
-   /// Leaves the pair; undelivered events are dropped.
-   void disconnect();
+   // ---- hooks of the connection's life ---------------------------------------
+   /// Whether a peer's connect request (or connectLocal) may create this
+   /// class: only classes named with allowRemoteCreation.
+   bool canCreateRemotely() const { return allowsRemoteCreation(getClassRep()); }
+   virtual void onTimedOut() {}
+   virtual void onConnectAttemptTimedOut() {}
+   virtual void onDisconnected(const char* reason) {}
+   virtual void onRejected(const char* reason) {}
+   /// isInitiator: this end asked for the connection.
+   virtual void onEstablished(bool isInitiator) {}
+   virtual void onAcceptFailed(const char* reason) {}
+   /// The class group and its class-table check value, 32 bits each.
+   virtual void writeConnectRequest(BitStream* stream);
+   /// False with errorText "CHR_INVALID" when they differ from ours.
+   virtual bool readConnectRequest(BitStream* stream, const char** errorText);
+   virtual void writeConnectAccept(BitStream* stream) {}
+   virtual bool readConnectAccept(BitStream* stream, const char** errorText) { return true; }
+   /// Joins the list of established connections (and, for a network
+   /// connection, the address table).
+   virtual void markEstablished();
+   void onRemove() override;
 
-   /// Packs and queues the event for the peer (released at once without
-   /// one); guaranteed ordered events take the next sequence number.
+   // ---- the packet body -------------------------------------------------------
+   virtual SentPacketNote* newSentPacketNote() { return new SentPacketNote; }
+   /// Event section, then ghost section.
+   virtual void readPacketBody(BitStream* stream);
+   virtual void writePacketBody(BitStream* stream, SentPacketNote* note);
+   virtual void packetReceived(SentPacketNote* note);
+   virtual void packetDropped(SentPacketNote* note);
+   /// A received body set the error text: prints it (GameConnection drops the connection).
+   virtual void onPacketError(const char* errorText);
+   /// Messages 4 and 5 are the download's; 0 to 3 the ghosting's. All but 1
+   /// need an end that receives ghosts; elsewhere they are "Invalid packet.".
+   virtual void handleConnectionMessage(U32 message, U32 sequence, U32 ghostCount);
+   /// A download step ended.
+   virtual void fileDownloadSegmentComplete() {}
+
+   // ---- sending and time-outs -------------------------------------------------
+   /// Writes and sends one data packet unless the window is full.
+   void sendNextPacket();
+   /// Past the packet's room (its read size): the section writers add no
+   /// further entry. The entry that crosses the line is still written whole.
+   static bool isPacketFull(BitStream* stream) { return stream->getBitPosition() > S32(stream->getStreamSize() * 8); }
+   /// True when a network connection's peer stopped answering (pings sent meanwhile).
+   bool checkTimeout(U32 now);
+   /// Sets the maximum rate (102 ms, 100000 bytes), marked for sending when it changed.
+   void checkMaxRate();
+   /// Sends a disconnect packet to a network connection's peer (the caller deletes).
+   void disconnect(const char* reason);
+   /// Makes this object (the client end) and a new object of its class the
+   /// two ends of a local pair; "" or the error text (this object and the
+   /// new one are deleted on failure).
+   const char* connectLocal();
+
+   // ---- state -------------------------------------------------------------------
+   U32 getTypeFlags() const { return mTypeFlags; }
+   void setTypeFlag(U32 flag) { mTypeFlags |= flag; }
+   void clearTypeFlag(U32 flag) { mTypeFlags &= ~flag; }
+   bool isConnectionToServer() const { return (mTypeFlags & ConnectionToServer) != 0; }
+   bool isNetworkConnection() const { return (mTypeFlags & NetworkConnection) != 0; }
+   /// Made by connectLocal (whether or not the other end still exists).
+   bool isLocalPairEnd() const { return mLocalPairEnd; }
+   NetConnection* getRemoteConnection() const { return mRemoteConnection; }
+   /// A local pair's other end or a network peer: the connection sends packets.
+   bool hasPeer() const { return getRemoteConnection() || isNetworkConnection(); }
+   bool isEstablished() const { return mEstablished; }
+
+   const NetAddress& getNetAddress() const { return mNetAddress; }
+   void setNetAddress(const NetAddress& address) { mNetAddress = address; }
+   U32 getHandshakeSequence() const { return mHandshakeSequence; }
+   void setHandshakeSequence(U32 sequence) { mHandshakeSequence = sequence; }
+   const U32* getConnectDigest() const { return mConnectDigest; }
+   void setConnectDigest(const U32 digest[4]);
+   U32 getNetClassGroup() const { return mNetClassGroup; }
+
+   const NetRate& getCurrentRate() const { return mCurrentRate; }
+   const NetRate& getMaxRate() const { return mMaxRate; }
+   F32 getPingTime() const { return mPingTime; }
+   F32 getPacketLoss() const { return mPacketLoss; }
+   void setSimulatedNetParams(F32 packetLoss, U32 pingMs);
+   U32 getPingSendCount() const { return mPingSendCount; }
+   /// Data packets whose outcome is not known yet.
+   U32 getPacketsInFlight() const;
+
+   // Handshake bookkeeping of NetInterface.
+   ConnectionState getConnectionState() const { return mConnectionState; }
+   void setConnectionState(ConnectionState state) { mConnectionState = state; }
+   U32 mConnectSendCount = 0;
+   U32 mConnectLastSendTime = 0;
+
+   // ---- the connections of this process -------------------------------------------
+   /// Formats the shared error text (at most 255 characters).
+   static void setLastError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+   static const char* getErrorBuffer() { return smErrorBuffer; }
+   static void clearLastError() { smErrorBuffer[0] = 0; }
+   /// The established network connection of that peer address, or none.
+   static NetConnection* findConnection(const NetAddress& address);
+   /// The newest established connection; getNext walks the rest.
+   static NetConnection* getConnectionList() { return smConnectionList; }
+   NetConnection* getNext() const { return mNextConnection; }
+   /// This process's connection to its server (set by the game connection).
+   static NetConnection* getServerConnection() { return smServerConnection; }
+   static void setServerConnection(NetConnection* connection);
+   /// The server end of the local pair.
+   static NetConnection* getLocalClientConnection() { return smLocalClientConnection; }
+
+   /// Lets peers create connections of this class (checked before any object is made).
+   static void allowRemoteCreation(AbstractClassRep* rep);
+   static bool allowsRemoteCreation(const AbstractClassRep* rep);
+   /// Whether rep is NetConnection's or one derived from it.
+   static bool isConnectionClass(const AbstractClassRep* rep);
+
+   // ---- events (netEvent.cpp) --------------------------------------------------------
+   /// Queues an event; false (the event released) while sending is off.
    bool postNetEvent(NetEvent* event);
-   U32 getNextEventSequence() const { return mNextEventSequence; }
-   /// Delivers the queued events and the ghost updates to the peer.
-   void sendPackets();
-   /// sendPackets on every connection.
-   static void sendAllPackets();
-   /// sendPackets on the connections of one side: the connection to the
-   /// server (client side) or the server's connections to its clients.
-   static void sendSidePackets(bool connectionsToServer);
-   /// Fills the frame's packet steps (game/gameServices.h) with sendSidePackets.
-   static void installFrameServices();
+   void setSendingEvents(bool sending) { mSendingEvents = sending; }
+   /// Posts a ConnectionMessageEvent.
+   void sendConnectionMessage(U32 message, U32 sequence = 0, U32 ghostCount = 0);
+   void writeEvents(BitStream* stream, SentPacketNote* note);
+   void readEvents(BitStream* stream);
+   void eventsReceived(SentPacketNote* note);
+   void eventsDropped(SentPacketNote* note);
+   /// Every queued and unconfirmed event is told it was delivered and released.
+   void clearEventQueues();
+   void writeEventStartBlock(ResizeBitStream* stream);
+   bool readEventStartBlock(BitStream* stream);
+   U32 getNextSendEventSeq() const { return mNextSendEventSeq; }
+   U32 getNextRecvEventSeq() const { return mNextRecvEventSeq; }
+   S32 getLastAckedEventSeq() const { return mLastAckedEventSeq; }
+   /// Received ordered events waiting for an earlier one.
+   U32 getWaitingEventCount() const;
 
-   /// Makes the peer know the string of a tagged argument ("\x01" and the tag).
-   void checkString(const char* taggedArgument);
-   /// The connection's number for a local tag; 0 when it has none.
-   U32 getNetSendId(U32 tag) const;
-   /// The local tag the peer's number stands for; 0 when unknown.
-   U32 translateRemoteStringId(U32 number) const;
-
-   /// One argument text as its 2-bit kind and body.
+   // ---- tagged strings (connectionStringTable.cpp) ------------------------------------
+   /// On: the connection gets its string table.
+   void setTranslatesStrings(bool on);
+   ConnectionStringTable* getStringTable() const { return mStringTable; }
+   /// Makes the peer know a tagged text ("\x01" and the id) before it is sent.
+   void validateSendString(const char* text);
+   /// The slot of a local id; 0 when none.
+   U32 getNetSendId(U32 id) const;
+   /// The local id of the peer's slot; 0 when unknown.
+   U32 translateRemoteStringId(U32 slot) const;
+   /// One text as its 2-bit kind and value.
    void packString(BitStream* stream, const char* text);
-   /// Reads what packString wrote into buffer (1024 bytes).
+   /// Reads what packString wrote into buffer (UnpackBufferSize characters).
    void unpackString(BitStream* stream, char* buffer);
+   /// A tagged-string id as its slot (once the peer has it) or its text.
+   void packNetStringHandle(BitStream* stream, U32 id);
+   /// The id packNetStringHandle sent, with a reference the caller owns; 0 for none.
+   U32 unpackNetStringHandle(BitStream* stream);
 
-   /// Reads one event record and runs it; false (after "Invalid Packet.")
-   /// when the class is unknown, goes the wrong way, or its body is damaged.
-   bool readEvent(BitStream* stream);
-   /// Writes one event record: its class id, then its body.
-   void writeEvent(NetEvent* event, BitStream* stream);
+   // ---- file download (fileDownload.cpp) ---------------------------------------------
+   /// Names the client still has to fetch, front first.
+   std::vector<std::string>& getMissingFiles() { return mMissingFiles; }
+   U32 getFilesDownloaded() const { return mFilesDownloaded; }
+   void setFilesDownloaded(U32 count) { mFilesDownloaded = count; }
+   void sendNextFileDownloadRequest();
+   /// A chunk of the file being downloaded (length 0: the server has no such file).
+   void chunkReceived(const U8* data, U32 length);
+   /// Server: starts sending name; false when it cannot (none: the request ends).
+   bool startSendingFile(const char* name);
+   void sendFileChunk();
+   /// Where a download of name is saved ("downloads/<server>/<name>").
+   void getDownloadPath(const char* name, char* buffer, U32 size) const;
 
-   /// Sends a full update of object to the peer, which makes its copy.
+   // ---- ghosts (netGhost.cpp) ------------------------------------------------------
+   void setSendsGhosts(bool on);
+   void setReceivesGhosts(bool on);
+   bool sendsGhosts() const { return mSendsGhosts; }
+   bool receivesGhosts() const { return mReceivesGhosts; }
+   void ghostWritePacket(BitStream* stream, SentPacketNote* note);
+   void ghostReadPacket(BitStream* stream);
+   void ghostPacketReceived(SentPacketNote* note);
+   void ghostPacketDropped(SentPacketNote* note);
+   /// Starts ghosting object from this (server) end.
    void ghostObject(NetObject* object);
-   /// The peer's copy of one of our ghosted objects, or none.
+   /// The client ghost of index, or none.
+   NetObject* resolveGhost(U32 index) const;
+   /// The ghost index of one of our ghosted objects; -1 when none.
+   S32 getGhostIndex(NetObject* object) const;
+   /// The local pair's copy of one of our ghosted objects, or none.
    NetObject* getGhostOnPeer(NetObject* object) const;
+   /// The server object of one of our ghost indices, or none.
+   NetObject* resolveGhostedObject(U32 index) const;
+   /// Folds the changed bits of the ghosted objects into the records
+   /// (NetObject::collapseDirtyList), and then clears them.
+   void collapseGhostMasks();
+   void clearGhostedObjectMasks();
 
-   static NetConnection* getConnectionToServer() { return smConnectionToServer; }
-
+   static void consoleInit();
    DECLARE_CONOBJECT(NetConnection);
 
 private:
-   void deliver(const std::vector<U8>& packet);
-   void receiveString(U32 number, const char* text);
-   void sendGhostUpdate(U32 index, bool initial);
-   bool receiveGhostUpdate(BitStream* stream);
-   void deleteGhosts();
-   void forgetStrings();
+   friend class NetInterface;
 
-   bool mConnectionToServer = false;
-   NetConnection* mPeer = nullptr;
-   U32 mNextEventSequence = 0;
-   std::vector<std::vector<U8>> mOutgoing;
-   /// Our tags by number, and the number we gave each tag.
-   U32 mSentTags[StringTableSize] = {};
-   std::map<U32, U32> mSendIds;
-   /// When each number was last used (0: never); number 0 is never handed
-   /// out, it stands for a string the peer was never sent.
-   U64 mSentUse[StringTableSize] = {};
-   U64 mUseClock = 0;
-   /// Local tags (each holding one reference) of the peer's numbers.
-   U32 mReceivedTags[StringTableSize] = {};
-   /// Our ghosted objects; the peer's copy of entry i is its mGhosts[i].
-   std::vector<SimObjectPtr<NetObject>> mGhostedObjects;
-   /// The copies of the peer's ghosted objects (registered; deleted with the connection).
-   std::vector<SimObjectPtr<NetObject>> mGhosts;
+   /// A packet that simulatedPing holds back.
+   class NetDelayEvent;
 
-   static NetConnection* smConnectionToServer;
+   /// Copies a local pair's packet and reads it, or queues it while a packet is being read.
+   void deliverLocalPacket(const U8* data, U32 size);
+   void readRates(BitStream* stream);
+   void writeRates(BitStream* stream, SentPacketNote* note);
+   void enterAddressTable();
+   void leaveAddressTable();
+   void leaveConnectionList();
+   /// Forgets every packet in flight, telling the sections they were lost.
+   void dropPacketsInFlight();
+   void freeNotes();
+   void releaseWaitingEvents();
+   void freeDownload();
+   /// Message 5: the size of the file the server starts sending.
+   void beginDownload(U32 size);
+   /// The whole file arrived: writes it and asks for the next.
+   void saveDownload();
+   void freeGhosts();
+   /// Insert a note into a list ordered by ascending seq.
+   static void insertBySeq(NetEventNote** head, NetEventNote* note);
+
+   // Links of the established list and the address table.
+   NetConnection* mNextConnection = nullptr;
+   NetConnection* mPrevConnection = nullptr;
+   NetConnection* mNextInAddressTable = nullptr;
+   bool mEstablished = false;
+   bool mInAddressTable = false;
+
+   U32 mTypeFlags = 0;
+   U32 mNetClassGroup = 0;
+   F32 mPingTime = 0;
+   F32 mPacketLoss = 0;
+   U32 mSimulatedPing = 0;
+   F32 mSimulatedPacketLoss = 0;
+   U32 mHandshakeSequence = 0;
+   U32 mConnectDigest[4] = {};
+   NetRate mCurrentRate;
+   NetRate mMaxRate;
+   SimObjectPtr<NetConnection> mRemoteConnection;
+   bool mLocalPairEnd = false;
+   NetAddress mNetAddress = {};
+   U32 mPingSendCount = 0;
+   U32 mPingRetryCount = DefaultPingRetryCount;
+   U32 mLastPingSendTime = 0;
+   ConnectionState mConnectionState = Idle;
+   SentPacketNote* mNotifyHead = nullptr;
+   SentPacketNote* mNotifyTail = nullptr;
+
+   // Local delivery.
+   std::vector<U8> mLocalReceiveBuffer;
+   std::vector<std::vector<U8>> mDeferredLocalPackets;
+   bool mReadingLocalPacket = false;
+
+   // Events.
+   NetEventNote* mSendEventQueueHead = nullptr;
+   NetEventNote* mSendEventQueueTail = nullptr;
+   NetEventNote* mUnorderedSendEventQueueHead = nullptr;
+   NetEventNote* mUnorderedSendEventQueueTail = nullptr;
+   NetEventNote* mWaitSeqEvents = nullptr;
+   NetEventNote* mNotifyEventList = nullptr;
+   bool mSendingEvents = true;
+   U32 mNextSendEventSeq = 0;
+   U32 mNextRecvEventSeq = 0;
+   S32 mLastAckedEventSeq = -1;
+
+   // Strings.
+   bool mTranslatesStrings = false;
+   ConnectionStringTable* mStringTable = nullptr;
+
+   // File download.
+   std::vector<std::string> mMissingFiles;
+   Stream* mUploadStream = nullptr;
+   U8* mDownloadBuffer = nullptr;
+   U32 mFileSize = 0;
+   U32 mFileBytesDone = 0;
+   U32 mFilesDownloaded = 0;
+
+   // Ghosts.
+   struct GhostRecord
+   {
+      SimObjectPtr<NetObject> object;
+      U32 updateMask = 0;
+      bool notYetGhosted = true;
+      bool ghosting = false;
+   };
+   bool mSendsGhosts = false;
+   bool mReceivesGhosts = false;
+   std::vector<GhostRecord> mGhostRecords;
+   std::vector<SimObjectPtr<NetObject>> mLocalGhosts;
+
+   static NetConnection* smConnectionList;
+   static NetConnection* smAddressTable[AddressTableSize];
+   static char smErrorBuffer[ErrorTextSize];
+   // Cleared by onRemove of their connection.
+   static NetConnection* smServerConnection;
+   static NetConnection* smLocalClientConnection;
 };
 
-/// Parses "\x01<number>"; 0 when text is not a tagged argument.
-U32 parseTaggedArgument(const char* text);
+/// In a connection class's source file: lets peers create it (a connect
+/// request naming it, or connectLocal).
+#define IMPLEMENT_REMOTE_CREATION(className)                                                                          \
+   [[maybe_unused]] static const bool gRemoteCreation##className =                                                     \
+      (NetConnection::allowRemoteCreation(&className::dynClassRep), true)
+
+/// Parses "\x01<number>"; 0 when text is not a tagged string.
+U32 parseTaggedString(const char* text);
 /// Whether text is a decimal integer that prints back identically with "%d".
 bool isIntegerText(const char* text, S32* value);

@@ -13,10 +13,8 @@
 
 #include "console/console.h"
 #include "core/dynamicArray.h"
-#include "game/gameServices.h"
 #include "net/netAsync.h"
 #include "net/netInternal.h"
-#include "net/tcpObject.h"
 #include "platform/gameInterface.h"
 #include "platform/platform.h"
 
@@ -485,11 +483,6 @@ Error waitForEvent(S32 fd, bool write, S32 timeoutMs)
 
 bool NetInit()
 {
-   // The game hands the connected records of our TCP sockets to the script objects.
-   GameServices& services = gameServices();
-   services.processConnectedAccept = TCPObject::processConnectedAcceptEvent;
-   services.processConnectedReceive = TCPObject::processConnectedReceiveEvent;
-   services.processConnectedNotify = TCPObject::processConnectedNotifyEvent;
    NetAsyncStart();
    return true;
 }

@@ -119,4 +119,7 @@ void advanceTime(U32 ms);
 S32 getTime();
 void getLocalTime(LocalTime& out);
 void sleep(U32 ms);
+/// Fills buffer with bytes from the system's random source (for secrets
+/// such as connection keys); false when the source fails.
+bool getSystemRandomBytes(void* buffer, U32 size);
 } // namespace Platform

@@ -1,4 +1,6 @@
-// Linux clocks: real time from the time of day, virtual time advanced by the frame.
+// Linux clocks: real time from the time of day, virtual time advanced by the
+// frame; and the system random source.
+#include <sys/random.h>
 #include <sys/time.h>
 #include <time.h>
 #include <cerrno>
@@ -57,5 +59,21 @@ void sleep(U32 ms)
    while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
    {
    }
+}
+
+bool getSystemRandomBytes(void* buffer, U32 size)
+{
+   U8* bytes = static_cast<U8*>(buffer);
+   while (size > 0)
+   {
+      const ssize_t got = getrandom(bytes, size, 0);
+      if (got < 0 && errno == EINTR)
+         continue;
+      if (got <= 0)
+         return false;
+      bytes += got;
+      size -= U32(got);
+   }
+   return true;
 }
 } // namespace Platform

@@ -235,9 +235,10 @@ TEST_F(TCPObjectTest, CreationArgumentsAndGroup)
 
 TEST_F(TCPObjectTest, ConversationOverLoopback)
 {
-   // The program's own application object, wired up by NetInit.
+   // The program's own application object, wired up as the game does.
    DemoGame demo;
    ASSERT_TRUE(NetInit());
+   installNetworkServices();
    TCPObject* listener = make("listener");
    TCPObject* client = make("client");
    const std::string port = std::to_string(freePort(SOCK_STREAM));

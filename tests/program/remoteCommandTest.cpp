@@ -1,5 +1,5 @@
 // Remote commands, tagged strings and the network test objects over a
-// connected pair of in-process connections.
+// local pair of connections.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,6 +13,9 @@
 #include "game/remoteCommand.h"
 #include "net/netStringTable.h"
 #include "sim/simBase.h"
+#include "support/connectionPair.h"
+
+using testSupport::exchangePackets;
 
 namespace
 {
@@ -59,18 +62,21 @@ protected:
    void SetUp() override
    {
       gCommands.clear();
-      client = new NetConnection;
-      server = new NetConnection;
-      ASSERT_TRUE(client->registerObject());
-      ASSERT_TRUE(server->registerObject(1234));
-      NetConnection::connectPair(client, server);
+      const testSupport::LocalPair pair = testSupport::makeLocalPair();
+      ASSERT_NE(pair.client, nullptr);
+      client = pair.client;
+      server = pair.server;
+      server->setId(1234);
+      NetConnection::setServerConnection(client);
       for (const char* name : {"serverCmdJump", "serverCmdSay", "clientCmdHud"})
          Con::addCommand(nullptr, name, recordCommand, "", 1, 0);
    }
    void TearDown() override
    {
-      client->deleteObject();
-      server->deleteObject();
+      if (client)
+         client->deleteObject();
+      if (server)
+         server->deleteObject();
    }
 
    std::string tag(const char* text) { return call({"addTaggedString", text}); }
@@ -103,8 +109,13 @@ TEST_F(RemoteCommandTest, SmallIntegersTravelInTheirShortForm)
    client->packString(&out, "-5");
    EXPECT_EQ(out.getBitPosition(), 2 + 1 + 1 + 7);
    BitStream big(buffer, sizeof(buffer));
-   client->packString(&big, "-2147483648");
+   client->packString(&big, "-2147483647");
    EXPECT_EQ(big.getBitPosition(), 2 + 1 + 1 + 1 + 31);
+   // The smallest integer's magnitude needs 32 bits: it travels as text.
+   BitStream smallest(buffer, sizeof(buffer));
+   client->packString(&smallest, "-2147483648");
+   BitStream in(buffer, sizeof(buffer));
+   EXPECT_EQ(in.readInt(2), 1);
 }
 
 TEST_F(RemoteCommandTest, ServerRunsTheCommandWithTheClientIdFirstAndNoTrailingEmpties)
@@ -112,7 +123,7 @@ TEST_F(RemoteCommandTest, ServerRunsTheCommandWithTheClientIdFirstAndNoTrailingE
    const std::string jump = tag("Jump");
    call({"commandToServer", jump.c_str(), "high", "", ""});
    EXPECT_TRUE(gCommands.empty()) << "delivered with the next packets, not at once";
-   NetConnection::sendAllPackets();
+   exchangePackets();
    ASSERT_EQ(gCommands.size(), 1u);
    EXPECT_EQ(gCommands[0], (std::vector<std::string>{"serverCmdJump", "1234", "high"}));
 }
@@ -121,7 +132,7 @@ TEST_F(RemoteCommandTest, ClientRunsCommandsSentToItsConnection)
 {
    const std::string hud = tag("Hud");
    call({"commandToClient", "1234", hud.c_str(), "x", "-2147483648"});
-   NetConnection::sendAllPackets();
+   exchangePackets();
    ASSERT_EQ(gCommands.size(), 1u);
    EXPECT_EQ(gCommands[0], (std::vector<std::string>{"clientCmdHud", "x", "-2147483648"}));
 }
@@ -131,7 +142,7 @@ TEST_F(RemoteCommandTest, TaggedArgumentsExpandWithTheArgumentsAfterThem)
    const std::string say = tag("Say");
    const std::string format = tag("%1 of %2");
    call({"commandToServer", say.c_str(), format.c_str(), "3", "5"});
-   NetConnection::sendAllPackets();
+   exchangePackets();
    ASSERT_EQ(gCommands.size(), 1u);
    ASSERT_EQ(gCommands[0].size(), 5u);
    const std::string expected = "\x01" + format.substr(1) + " 3 of 5";
@@ -144,7 +155,7 @@ TEST_F(RemoteCommandTest, ATagTheSenderDoesNotKnowExpandsToNull)
    // unknown tag must not be taken for it.
    const std::string jump = tag("Jump");
    call({"commandToServer", jump.c_str(), "\x01" "77777"});
-   NetConnection::sendAllPackets();
+   exchangePackets();
    ASSERT_EQ(gCommands.size(), 1u);
    EXPECT_EQ(gCommands[0], (std::vector<std::string>{"serverCmdJump", "1234", "\x01" "0 <NULL>"}));
 }
@@ -159,7 +170,7 @@ TEST_F(RemoteCommandTest, StringNumbersAreReusedOldestFirst)
       const std::string tagged = tag(text.c_str());
       gCommands.clear();
       call({"commandToServer", jump.c_str(), tagged.c_str()});
-      NetConnection::sendAllPackets();
+      exchangePackets();
       ASSERT_EQ(gCommands.size(), 1u) << text;
       EXPECT_EQ(gCommands[0][2], tagged + " " + text);
    }
@@ -168,7 +179,7 @@ TEST_F(RemoteCommandTest, StringNumbersAreReusedOldestFirst)
 TEST_F(RemoteCommandTest, ACommandThatIsNotATagIsRefused)
 {
    call({"commandToServer", "Jump", "x"});
-   NetConnection::sendAllPackets();
+   exchangePackets();
    EXPECT_TRUE(gCommands.empty());
    EXPECT_EQ(prints.joined(), "Remote Command Error - command must be a tag.");
 }
@@ -177,18 +188,24 @@ TEST_F(RemoteCommandTest, MoreArgumentsThanAnEventHoldsIsAnInvalidPacket)
 {
    for (const S32 count : {22, 31})
    {
+      // An event section with one ordered remote command.
       U8 buffer[512];
       BitStream out(buffer, sizeof(buffer));
-      out.writeInt(S32(client->getId()), 32);
+      out.writeFlag(false);
+      out.writeFlag(true);
+      out.writeFlag(false);
+      out.writeInt(0, 7);
       out.writeClassId(U32(RemoteCommandEvent::dynClassRep.getClassId(NetClassGroupGame)), NetClassTypeEvent,
                        NetClassGroupGame);
       out.writeInt(count, RemoteCommandEvent::CountBits);
       for (S32 i = 0; i < count; i++)
          client->packString(&out, "a");
+      out.writeFlag(false);
       BitStream in(buffer, sizeof(buffer));
-      prints.clear();
-      EXPECT_FALSE(server->readEvent(&in));
-      EXPECT_EQ(prints.joined(), "Invalid Packet.");
+      NetConnection::clearLastError();
+      server->readEvents(&in);
+      EXPECT_STREQ(NetConnection::getErrorBuffer(), "Invalid packet.");
+      EXPECT_EQ(server->getWaitingEventCount(), 0u);
    }
    EXPECT_TRUE(gCommands.empty());
 }
@@ -197,11 +214,11 @@ TEST_F(RemoteCommandTest, EventsGoingTheWrongWayAreRefused)
 {
    ServerOnlyEvent::processed = 0;
    client->postNetEvent(new ServerOnlyEvent);
-   NetConnection::sendAllPackets();
+   exchangePackets();
    EXPECT_EQ(ServerOnlyEvent::processed, 0u);
    EXPECT_EQ(prints.joined(), "Invalid Packet.");
    server->postNetEvent(new ServerOnlyEvent);
-   NetConnection::sendAllPackets();
+   exchangePackets();
    EXPECT_EQ(ServerOnlyEvent::processed, 1u);
 }
 
@@ -223,10 +240,11 @@ TEST_F(RemoteCommandTest, TaggedStringFunctions)
 
 TEST_F(RemoteCommandTest, MessageEventsPrintTheSenderAndText)
 {
+   // The sender, as the receiving end knows it: the connection the event arrived on.
    const std::string serverId = std::to_string(server->getId());
    call({"msg", serverId.c_str(), "hello there"});
-   NetConnection::sendAllPackets();
-   EXPECT_EQ(prints.joined(), "RMSG " + serverId + "  hello there");
+   exchangePackets();
+   EXPECT_EQ(prints.joined(), "RMSG " + std::to_string(client->getId()) + "  hello there");
 }
 
 TEST_F(RemoteCommandTest, GhostedObjectsPrintEachUpdate)
@@ -234,14 +252,14 @@ TEST_F(RemoteCommandTest, GhostedObjectsPrintEachUpdate)
    SimpleNetObject* object = new SimpleNetObject;
    ASSERT_TRUE(object->registerObject());
    server->ghostObject(object);
-   NetConnection::sendAllPackets();
+   exchangePackets();
    EXPECT_EQ(prints.joined(), "Got message: Hello World!");
    ASSERT_NE(server->getGhostOnPeer(object), nullptr);
 
    prints.clear();
    const std::string id = std::to_string(object->getId());
    Con::evaluate(("$obj = " + id + "; $obj.setMessage(\"next\");").c_str());
-   NetConnection::sendAllPackets();
+   exchangePackets();
    EXPECT_EQ(prints.joined(), "Got message: next");
    EXPECT_STREQ(static_cast<SimpleNetObject*>(server->getGhostOnPeer(object))->getMessage(), "next");
    object->deleteObject();
@@ -249,7 +267,7 @@ TEST_F(RemoteCommandTest, GhostedObjectsPrintEachUpdate)
 
 TEST_F(RemoteCommandTest, EachFramePacketStepSendsItsOwnSide)
 {
-   NetConnection::installFrameServices();
+   installNetworkServices();
    const std::string jump = tag("Jump");
    const std::string hud = tag("Hud");
    call({"commandToServer", jump.c_str()});
