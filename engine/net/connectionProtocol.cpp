@@ -162,12 +162,18 @@ void ConnectionProtocol::receivePacket(BitStream* stream)
 
 void ConnectionProtocol::writeStartBlock(ResizeBitStream* stream)
 {
-   BitStream* out = stream;
    for (U32 seq : mRecvSeqAtSend)
-      out->writeInt(S32(seq), 32);
+   {
+      stream->growIfNeeded();
+      stream->writeInt(S32(seq), 32);
+   }
    for (U32 value : {mLastReceivedSeq, mPeerAckedSeq, mLastSentSeq, mReceivedMask, mAttemptSequence, mAckHorizonSeq})
-      out->writeInt(S32(value), 32);
-   out->writeInt(mFirstAckSeen ? 1 : 0, 8);
+   {
+      stream->growIfNeeded();
+      stream->writeInt(S32(value), 32);
+   }
+   stream->growIfNeeded();
+   stream->writeInt(mFirstAckSeen ? 1 : 0, 8);
 }
 
 bool ConnectionProtocol::readStartBlock(BitStream* stream)

@@ -174,10 +174,11 @@ void ConnectionStringTable::confirm(U32 slot, U32 id)
       mEntries[slot].receiveConfirmed = true;
 }
 
-void ConnectionStringTable::writeDemoStartBlock(BitStream* stream)
+void ConnectionStringTable::writeDemoStartBlock(ResizeBitStream* stream)
 {
    for (U32 slot = 0; slot < SlotCount; slot++)
    {
+      stream->growIfNeeded();
       const char* text = mRemoteStrings[slot] && strings() ? strings()->lookupString(mRemoteStrings[slot]) : nullptr;
       if (stream->writeFlag(text != nullptr))
          stream->writeString(text);

@@ -17,6 +17,8 @@
 
 #include "net/netEvent.h"
 
+class ResizeBitStream;
+
 class ConnectionStringTable
 {
 public:
@@ -44,7 +46,7 @@ public:
    void confirm(U32 slot, U32 id);
 
    /// The receiving half as a start-block piece.
-   void writeDemoStartBlock(BitStream* stream);
+   void writeDemoStartBlock(ResizeBitStream* stream);
    bool readDemoStartBlock(BitStream* stream);
 
 private:

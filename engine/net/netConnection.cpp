@@ -581,6 +581,7 @@ const char* NetConnection::connectLocal()
 void NetConnection::writeStartBlock(ResizeBitStream* stream)
 {
    ConnectionProtocol::writeStartBlock(stream);
+   stream->growIfNeeded();
    stream->writeInt(S32(floatBits(mPingTime)), 32);
    stream->writeInt(S32(floatBits(mPacketLoss)), 32);
    if (mStringTable)
@@ -588,6 +589,7 @@ void NetConnection::writeStartBlock(ResizeBitStream* stream)
    else
       for (U32 slot = 0; slot < ConnectionStringTable::SlotCount; slot++)
          stream->writeFlag(false);
+   stream->growIfNeeded();
    stream->writeInt(S32(getPacketsInFlight()), 32);
    writeEventStartBlock(stream);
 }
