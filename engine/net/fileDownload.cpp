@@ -256,7 +256,23 @@ void NetConnection::sendNextFileDownloadRequest()
    const std::vector<std::string> names(mMissingFiles.begin(), mMissingFiles.begin() + count);
    for (const std::string& name : names)
       Con::printf("Sending request for file %s", name.c_str());
+   mDownloadRequestOutstanding = true;
+   mUnansweredRequestNames = U32(count);
    postNetEvent(new FileDownloadRequestEvent(names));
+}
+
+void NetConnection::requestAnswered()
+{
+   // The server answers a request that sent nothing once per name and once
+   // for the whole: only the first answer counts, and the names it did not
+   // send are not coming (else both ends would ask and answer forever).
+   if (!mDownloadRequestOutstanding)
+      return;
+   mDownloadRequestOutstanding = false;
+   const size_t refused = mUnansweredRequestNames < mMissingFiles.size() ? mUnansweredRequestNames : mMissingFiles.size();
+   mMissingFiles.erase(mMissingFiles.begin(), mMissingFiles.begin() + refused);
+   mUnansweredRequestNames = 0;
+   sendNextFileDownloadRequest();
 }
 
 void NetConnection::freeDownload()
@@ -285,6 +301,7 @@ void NetConnection::beginDownload(U32 size)
    mDownloadBuffer = size ? static_cast<U8*>(dMalloc(size)) : nullptr;
    mFileSize = size;
    mFileBytesDone = 0;
+   mDownloadRequestOutstanding = false;
    // An empty file gets no chunk: it is complete now.
    if (size == 0)
       saveDownload();
@@ -305,6 +322,8 @@ void NetConnection::chunkReceived(const U8* data, U32 length)
       mFileSize = 0;
       mFileBytesDone = 0;
       mMissingFiles.erase(mMissingFiles.begin());
+      if (mUnansweredRequestNames)
+         mUnansweredRequestNames--;
       return;
    }
    if (!mDownloadBuffer || mFileBytesDone + length > mFileSize)
@@ -364,7 +383,7 @@ void NetConnection::handleConnectionMessage(U32 message, U32 sequence, U32 ghost
    switch (message)
    {
    case SendNextDownloadRequest:
-      sendNextFileDownloadRequest();
+      requestAnswered();
       break;
    case FileDownloadSizeMessage:
       beginDownload(sequence);

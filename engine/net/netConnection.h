@@ -349,6 +349,8 @@ private:
    void freeDownload();
    /// Message 5: the size of the file the server starts sending.
    void beginDownload(U32 size);
+   /// Message 4: the server is done with the last request.
+   void requestAnswered();
    /// The whole file arrived: writes it and asks for the next.
    void saveDownload();
    void freeGhosts();
@@ -410,6 +412,10 @@ private:
    U32 mFileSize = 0;
    U32 mFileBytesDone = 0;
    U32 mFilesDownloaded = 0;
+   /// The last request is not answered yet, and how many of its names
+   /// the server has not answered one by one.
+   bool mDownloadRequestOutstanding = false;
+   U32 mUnansweredRequestNames = 0;
 
    // Ghosts.
    struct GhostRecord
