@@ -175,6 +175,27 @@ void NetConnection::freeNotes()
       delete note;
    }
    mNotifyTail = nullptr;
+   while (SentPacketNote* note = mSpareNotes)
+   {
+      mSpareNotes = note->next;
+      delete note;
+   }
+}
+
+NetConnection::SentPacketNote* NetConnection::takeNote()
+{
+   SentPacketNote* note = mSpareNotes;
+   if (!note)
+      return newSentPacketNote();
+   mSpareNotes = note->next;
+   note->clear();
+   return note;
+}
+
+void NetConnection::recycleNote(SentPacketNote* note)
+{
+   note->next = mSpareNotes;
+   mSpareNotes = note;
 }
 
 U32 NetConnection::getPacketsInFlight() const
@@ -346,7 +367,7 @@ void NetConnection::sendNextPacket()
    BitStream* stream = BitStream::getPacketStream(mCurrentRate.packetSize);
    writePacketHeader(stream, DataPacket);
 
-   SentPacketNote* note = newSentPacketNote();
+   SentPacketNote* note = takeNote();
    note->sendTime = Platform::getVirtualMilliseconds();
    if (mNotifyTail)
       mNotifyTail->next = note;
@@ -444,7 +465,7 @@ void NetConnection::onPacketNotify(bool delivered)
          mMaxRate.changed = true;
       packetDropped(note);
    }
-   delete note;
+   recycleNote(note);
 }
 
 void NetConnection::readPacketBody(BitStream* stream)

@@ -113,7 +113,8 @@ public:
       GhostRef* next;
    };
 
-   /// One data packet in flight.
+   /// One data packet in flight. Notes are reused for later packets:
+   /// a larger note of a subclass clears its own fields in clear().
    struct SentPacketNote
    {
       bool rateChanged = false;
@@ -123,6 +124,7 @@ public:
       GhostRef* ghostRefs = nullptr;
       SentPacketNote* next = nullptr;
       virtual ~SentPacketNote() = default;
+      virtual void clear() { *this = SentPacketNote(); }
    };
 
    NetConnection();
@@ -345,6 +347,9 @@ private:
    /// Forgets every packet in flight, telling the sections they were lost.
    void dropPacketsInFlight();
    void freeNotes();
+   /// A cleared note, reused when one is spare.
+   SentPacketNote* takeNote();
+   void recycleNote(SentPacketNote* note);
    void releaseWaitingEvents();
    void freeDownload();
    /// Message 5: the size of the file the server starts sending.
@@ -354,8 +359,10 @@ private:
    /// The whole file arrived: writes it and asks for the next.
    void saveDownload();
    void freeGhosts();
-   /// Insert a note into a list ordered by ascending seq.
-   static void insertBySeq(NetEventNote** head, NetEventNote* note);
+   /// Where a note of seq goes in a list of ascending seq: the link to
+   /// change. The walk starts behind after (the note placed before, still
+   /// in the list) when seq lies past it: a packet's notes come ascending.
+   static NetEventNote** findSeqPlace(NetEventNote** head, NetEventNote* after, S32 seq);
 
    // Links of the established list and the address table.
    NetConnection* mNextConnection = nullptr;
@@ -383,6 +390,8 @@ private:
    ConnectionState mConnectionState = Idle;
    SentPacketNote* mNotifyHead = nullptr;
    SentPacketNote* mNotifyTail = nullptr;
+   /// Notes of packets whose outcome is known, kept for the next packets.
+   SentPacketNote* mSpareNotes = nullptr;
 
    // Local delivery.
    std::vector<U8> mLocalReceiveBuffer;

@@ -164,13 +164,12 @@ bool NetConnection::postNetEvent(NetEvent* event)
    return true;
 }
 
-void NetConnection::insertBySeq(NetEventNote** head, NetEventNote* note)
+NetEventNote** NetConnection::findSeqPlace(NetEventNote** head, NetEventNote* after, S32 seq)
 {
-   NetEventNote** walk = head;
-   while (*walk && (*walk)->seq < note->seq)
+   NetEventNote** walk = after && after->seq < seq ? &after->next : head;
+   while (*walk && (*walk)->seq < seq)
       walk = &(*walk)->next;
-   note->next = *walk;
-   *walk = note;
+   return walk;
 }
 
 U32 NetConnection::getWaitingEventCount() const
@@ -223,6 +222,7 @@ void NetConnection::readEvents(BitStream* stream)
    SimObjectPtr<NetConnection> self(this);
    bool unordered = true;
    S32 previousSeq = NoPreviousSeq;
+   NetEventNote* lastPlaced = nullptr;
    for (;;)
    {
       bool more = stream->readFlag();
@@ -282,11 +282,16 @@ void NetConnection::readEvents(BitStream* stream)
       U32 wide = U32(seq) | (mNextRecvEventSeq & ~SeqMask);
       if (wide < mNextRecvEventSeq)
          wide += SeqMask + 1;
-      bool keep = wide - mNextRecvEventSeq < U32(MaxOrderedInFlight);
-      for (NetEventNote* waiting = mWaitSeqEvents; keep && waiting; waiting = waiting->next)
-         keep = waiting->seq != S32(wide);
-      if (keep)
-         insertBySeq(&mWaitSeqEvents, NetEventNote::create(event, S32(wide)));
+      if (wide - mNextRecvEventSeq < U32(MaxOrderedInFlight))
+      {
+         NetEventNote** place = findSeqPlace(&mWaitSeqEvents, lastPlaced, S32(wide));
+         if (!*place || (*place)->seq != S32(wide))
+         {
+            lastPlaced = NetEventNote::create(event, S32(wide));
+            lastPlaced->next = *place;
+            *place = lastPlaced;
+         }
+      }
       event->decRef();
    }
 
@@ -309,6 +314,7 @@ void NetConnection::readEvents(BitStream* stream)
 
 void NetConnection::eventsReceived(SentPacketNote* note)
 {
+   NetEventNote* lastPlaced = nullptr;
    while (NetEventNote* event = note->eventNotes)
    {
       note->eventNotes = event->next;
@@ -316,9 +322,12 @@ void NetConnection::eventsReceived(SentPacketNote* note)
       {
          event->event->notifyDelivered(this, true);
          NetEventNote::destroy(event);
+         continue;
       }
-      else
-         insertBySeq(&mNotifyEventList, event);
+      NetEventNote** place = findSeqPlace(&mNotifyEventList, lastPlaced, event->seq);
+      event->next = *place;
+      *place = event;
+      lastPlaced = event;
    }
    while (mNotifyEventList && mNotifyEventList->seq == mLastAckedEventSeq + 1)
    {
@@ -335,6 +344,7 @@ void NetConnection::eventsDropped(SentPacketNote* note)
    // Guaranteed events go back in front of newer ones, in their packet order.
    NetEventNote* resendHead = nullptr;
    NetEventNote* resendTail = nullptr;
+   NetEventNote* lastPlaced = nullptr;
    while (NetEventNote* event = note->eventNotes)
    {
       note->eventNotes = event->next;
@@ -348,10 +358,15 @@ void NetConnection::eventsDropped(SentPacketNote* note)
          append(resendHead, resendTail, event);
          break;
       default:
-         insertBySeq(&mSendEventQueueHead, event);
+      {
+         NetEventNote** place = findSeqPlace(&mSendEventQueueHead, lastPlaced, event->seq);
+         event->next = *place;
+         *place = event;
+         lastPlaced = event;
          if (!event->next)
             mSendEventQueueTail = event;
          break;
+      }
       }
    }
    if (resendHead)

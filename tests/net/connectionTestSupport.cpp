@@ -40,19 +40,17 @@ struct SerialNote : NetConnection::SentPacketNote
 };
 } // namespace
 
-NetConnection::SentPacketNote* LossyConnection::newSentPacketNote()
+NetConnection::SentPacketNote* LossyConnection::newSentPacketNote() { return new SerialNote; }
+
+void LossyConnection::writePacketBody(BitStream* stream, SentPacketNote* note)
 {
-   SerialNote* note = new SerialNote;
-   note->serial = packetsWritten++;
-   return note;
+   static_cast<SerialNote*>(note)->serial = packetsWritten++;
+   Parent::writePacketBody(stream, note);
 }
 
 void LossyConnection::check(SentPacketNote* note)
 {
-   // Restored start blocks bring notes of their own.
-   const SerialNote* serial = dynamic_cast<SerialNote*>(note);
-   if (!serial)
-      return;
+   const SerialNote* serial = static_cast<SerialNote*>(note);
    if (serial->serial != mNextReported)
       misreported++;
    mNextReported = serial->serial + 1;

@@ -41,6 +41,7 @@ public:
    U32 misreported = 0;
 
    SentPacketNote* newSentPacketNote() override;
+   void writePacketBody(BitStream* stream, SentPacketNote* note) override;
    void packetReceived(SentPacketNote* note) override;
    void packetDropped(SentPacketNote* note) override;
    Net::Error transmitPacket(BitStream* stream) override;
