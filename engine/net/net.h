@@ -1,3 +1,20 @@
+// The network folder: the socket layer (this header), and above it the
+// connections between the server side and the client side.
+//
+// The connection layer, bottom up (each header names its own rules):
+// - net/connectionProtocol.h: packet numbering, the header, acknowledgements
+//   and delivery notification.
+// - net/netConnection.h: one end of a connection: one packet per frame with
+//   its body sections (game data, events, ghosts), rates, pings and time-outs,
+//   the local pair (connectLocal) and simulated loss and latency.
+// - net/netEvent.h: messages with three delivery guarantees.
+// - net/netInterface.h: datagrams to connections, the challenge and connect
+//   handshake, and each frame's packet sending and time-outs.
+// - net/connectionStringTable.h, net/fileDownload.h, net/netObject.h:
+//   tagged strings by slot, file download, and ghosted objects.
+// The net folder reaches the game only through the tables the game fills
+// (game/gameServices.h: installNetworkServices) and platform/ headers.
+//
 // The socket layer: the datagram sockets of the game's connections, polled
 // TCP sockets for scripts, and the text form of network addresses.
 //

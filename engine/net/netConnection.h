@@ -141,7 +141,7 @@ public:
 
    // ---- hooks of the connection's life ---------------------------------------
    /// Whether a peer's connect request (or connectLocal) may create this
-   /// class: only classes named with allowRemoteCreation.
+   /// class: only classes named with IMPLEMENT_REMOTE_CREATION.
    bool canCreateRemotely() const { return allowsRemoteCreation(getClassRep()); }
    virtual void onTimedOut() {}
    virtual void onConnectAttemptTimedOut() {}
