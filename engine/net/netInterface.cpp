@@ -189,29 +189,22 @@ void NetInterface::processPacket(const NetAddress& address, const U8* data, U32 
       handleInfoPacket(address, type, &stream);
       return;
    }
-   switch (type)
+   // The handshake packets; every other even type is ignored.
+   static const struct
    {
-   case ConnectChallengeRequest:
-      handleChallengeRequest(address, &stream);
-      break;
-   case ConnectChallengeResponse:
-      handleChallengeResponse(address, &stream);
-      break;
-   case ConnectRequest:
-      handleConnectRequest(address, &stream);
-      break;
-   case ConnectReject:
-      handleConnectReject(address, &stream);
-      break;
-   case ConnectAccept:
-      handleConnectAccept(address, &stream);
-      break;
-   case Disconnect:
-      handleDisconnect(address, &stream);
-      break;
-   default:
-      break;
-   }
+      PacketType type;
+      void (NetInterface::*handle)(const NetAddress&, BitStream*);
+   } Handlers[] = {
+      {ConnectChallengeRequest, &NetInterface::handleChallengeRequest},
+      {ConnectChallengeResponse, &NetInterface::handleChallengeResponse},
+      {ConnectRequest, &NetInterface::handleConnectRequest},
+      {ConnectReject, &NetInterface::handleConnectReject},
+      {ConnectAccept, &NetInterface::handleConnectAccept},
+      {Disconnect, &NetInterface::handleDisconnect},
+   };
+   for (const auto& handler : Handlers)
+      if (handler.type == type)
+         (this->*handler.handle)(address, &stream);
 }
 
 // ---- the client's side of the handshake --------------------------------------------------------

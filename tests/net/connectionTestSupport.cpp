@@ -10,6 +10,8 @@ namespace connectionTest
 IMPLEMENT_CONOBJECT(LossyConnection);
 IMPLEMENT_REMOTE_CREATION(LossyConnection);
 IMPLEMENT_CO_NETEVENT_V1(ProbeEvent);
+IMPLEMENT_CONOBJECT(RefusingConnection);
+IMPLEMENT_REMOTE_CREATION(RefusingConnection);
 
 std::vector<U32> ProbeEvent::processed;
 std::vector<std::pair<U32, bool>> ProbeEvent::outcomes;

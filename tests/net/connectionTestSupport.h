@@ -53,6 +53,20 @@ private:
    U32 mNextReported = 0;
 };
 
+/// Refuses every connect request with the reason "Server full".
+class RefusingConnection : public NetConnection
+{
+   typedef NetConnection Parent;
+
+public:
+   bool readConnectRequest(BitStream*, const char** errorText) override
+   {
+      *errorText = "Server full";
+      return false;
+   }
+   DECLARE_CONOBJECT(RefusingConnection);
+};
+
 struct LossyPair
 {
    LossyConnection* client = nullptr;

@@ -13,41 +13,14 @@ using namespace connectionTest;
 
 namespace
 {
-/// Refuses every connect request with a reason.
-class RefusingConnection : public NetConnection
-{
-   typedef NetConnection Parent;
-
-public:
-   bool readConnectRequest(BitStream*, const char** errorText) override
-   {
-      *errorText = "Server full";
-      return false;
-   }
-   DECLARE_CONOBJECT(RefusingConnection);
-};
-} // namespace
-IMPLEMENT_CONOBJECT(RefusingConnection);
-IMPLEMENT_REMOTE_CREATION(RefusingConnection);
-
-namespace
-{
 class NetConnectionTest : public ConnectionTest
 {
 };
 
 const char* method(SimObject* object, const char* name) { return Con::executef(object, 1, name); }
 
-NetAddress ipAddress(U8 last, U16 port)
-{
-   NetAddress address = {};
-   address.type = Net::IPAddress;
-   // Loopback: pings these connections send go nowhere.
-   address.netNum[0] = 127;
-   address.netNum[3] = last;
-   address.port = port;
-   return address;
-}
+/// Loopback: pings these connections send go nowhere.
+NetAddress ipAddress(U8 last, U16 port) { return testSupport::loopbackAddress(last, port); }
 
 /// A registered network connection to address that sends into the void.
 NetConnection* networkConnection(const NetAddress& address)

@@ -218,18 +218,8 @@ void fuzzSeeds(FuzzSeeds& seeds)
 
 namespace
 {
-NetAddress addressOf(U8 last, U16 port)
-{
-   NetAddress address = {};
-   address.type = Net::IPAddress;
-   address.netNum[0] = 127;
-   address.netNum[3] = last;
-   address.port = port;
-   return address;
-}
-
-const NetAddress PendingServer = addressOf(2, 28000);
-const NetAddress Stranger = addressOf(3, 40000);
+const NetAddress PendingServer = testSupport::loopbackAddress(2, 28000);
+const NetAddress Stranger = testSupport::loopbackAddress(3, 40000);
 
 /// A handshake datagram: the type byte, a sequence, then the rest.
 struct Datagram

@@ -34,20 +34,6 @@ public:
    DECLARE_CONOBJECT(CountingConnection);
 };
 
-/// Refuses every request with a reason.
-class FullServerConnection : public NetConnection
-{
-   typedef NetConnection Parent;
-
-public:
-   bool readConnectRequest(BitStream*, const char** errorText) override
-   {
-      *errorText = "Server full";
-      return false;
-   }
-   DECLARE_CONOBJECT(FullServerConnection);
-};
-
 /// Remembers how its handshake ended.
 class WatchedConnection : public NetConnection
 {
@@ -63,8 +49,6 @@ public:
 };
 } // namespace
 IMPLEMENT_CONOBJECT(CountingConnection);
-IMPLEMENT_CONOBJECT(FullServerConnection);
-IMPLEMENT_REMOTE_CREATION(FullServerConnection);
 IMPLEMENT_CONOBJECT(WatchedConnection);
 IMPLEMENT_REMOTE_CREATION(WatchedConnection);
 
@@ -124,15 +108,7 @@ public:
       } while (Platform::getRealMilliseconds() - start < waitMs);
       return {};
    }
-   NetAddress address() const
-   {
-      NetAddress address = {};
-      address.type = Net::IPAddress;
-      address.netNum[0] = 127;
-      address.netNum[3] = 1;
-      address.port = port;
-      return address;
-   }
+   NetAddress address() const { return testSupport::loopbackAddress(1, port); }
    std::string addressText() const { return "IP:127.0.0.1:" + std::to_string(port); }
 
    int fd = -1;
@@ -348,7 +324,7 @@ TEST_F(HandshakeTest, OnlyAllowedConnectionClassesAreEverBuilt)
 TEST_F(HandshakeTest, ARefusedRequestIsRejectedWithItsReason)
 {
    RawPeer peer;
-   peer.send(connectRequest(8, challenge(peer, 8), "FullServerConnection"), programPort);
+   peer.send(connectRequest(8, challenge(peer, 8), "RefusingConnection"), programPort);
    Reader reject(peer.receive());
    EXPECT_EQ(reject.type(), NetInterface::ConnectReject);
    EXPECT_EQ(reject.u32(), 8u);

@@ -23,6 +23,16 @@ LocalPair makeLocalPair()
    return {client, server};
 }
 
+NetAddress loopbackAddress(U8 last, U16 port)
+{
+   NetAddress address = {};
+   address.type = Net::IPAddress;
+   address.netNum[0] = 127;
+   address.netNum[3] = last;
+   address.port = port;
+   return address;
+}
+
 void exchangePackets(int frames)
 {
    for (int i = 0; i < frames; i++)

@@ -24,6 +24,8 @@ struct LocalPair
 /// A registered client end joined by connectLocal to its server end; both
 /// translate tagged strings. No ends when connectLocal fails.
 LocalPair makeLocalPair();
+/// The IP address 127.0.0.last:port.
+NetAddress loopbackAddress(U8 last, U16 port);
 /// Frames of packets: the server's connections send, then the client's
 /// (NetInterface::processServer, processClient).
 void exchangePackets(int frames = 1);
