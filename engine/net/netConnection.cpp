@@ -122,10 +122,11 @@ NetConnection::~NetConnection()
       net->removePendingConnection(this);
    leaveConnectionList();
    leaveAddressTable();
+   // The upload goes first: a chunk told it was delivered would send the next.
+   freeDownload();
    freeNotes();
    clearEventQueues();
    releaseWaitingEvents();
-   freeDownload();
    freeGhosts();
    delete mStringTable;
    if (smServerConnection == this)
