@@ -175,6 +175,8 @@ public:
    /// compressHard tries 120 settings and writes with the smallest.
    bool writePNG(Stream& stream, bool compressHard = false) const;
    bool writePNGWithSettings(Stream& stream, U32 compressionLevel, U32 strategy, U32 filters) const;
+   /// Level 0, default strategy, no row filter: the quickest PNG (png2jpg.cpp).
+   static bool writePNGFast(const GBitmap& bitmap, Stream& stream);
    /// JPEG: greyscale as Alpha, colour as RGB; writing takes RGB or Alpha
    /// bitmaps of at most 4095 rows at jpegQuality.
    bool readJPEG(Stream& stream);

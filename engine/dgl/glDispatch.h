@@ -51,6 +51,26 @@
    X(void, Color4f, glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                            \
    X(void, BlendFunc, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                        \
    X(void, TexEnvi, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                    \
+   X(void, TexEnvfv, glTexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))       \
+   X(void, Color4ubv, glColor4ubv, (const GLubyte* v), (v))                                                           \
+   X(void, Color4fv, glColor4fv, (const GLfloat* v), (v))                                                             \
+   X(void, ColorMask, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                \
+   X(void, AlphaFunc, glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))                                          \
+   X(void, StencilMask, glStencilMask, (GLuint mask), (mask))                                                         \
+   X(void, StencilFunc, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))                       \
+   X(void, StencilOp, glStencilOp, (GLenum fail, GLenum zFail, GLenum zPass), (fail, zFail, zPass))                   \
+   X(void, ClearStencil, glClearStencil, (GLint s), (s))                                                              \
+   X(void, PolygonMode, glPolygonMode, (GLenum face, GLenum mode), (face, mode))                                      \
+   X(void, PointSize, glPointSize, (GLfloat size), (size))                                                            \
+   /* vertex arrays */                                                                                                \
+   X(void, EnableClientState, glEnableClientState, (GLenum array), (array))                                           \
+   X(void, DisableClientState, glDisableClientState, (GLenum array), (array))                                         \
+   X(void, VertexPointer, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),            \
+     (size, type, stride, pointer))                                                                                   \
+   X(void, TexCoordPointer, glTexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),        \
+     (size, type, stride, pointer))                                                                                   \
+   X(void, DrawElements, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),              \
+     (mode, count, type, indices))                                                                                    \
    /* textures */                                                                                                     \
    X(void, GenTextures, glGenTextures, (GLsizei n, GLuint * names), (n, names))                                       \
    X(void, DeleteTextures, glDeleteTextures, (GLsizei n, const GLuint* names), (n, names))                            \
@@ -88,7 +108,10 @@
      (target, level, internalFormat, width, height, border, byteSize, data))                                          \
    X(void, ColorTableEXT, glColorTableEXT,                                                                            \
      (GLenum target, GLenum internalFormat, GLsizei count, GLenum format, GLenum type, const void* table),            \
-     (target, internalFormat, count, format, type, table))
+     (target, internalFormat, count, format, type, table))                                                            \
+   X(void, BlendEquationEXT, glBlendEquationEXT, (GLenum mode), (mode))                                               \
+   X(void, LockArraysEXT, glLockArraysEXT, (GLint first, GLsizei count), (first, count))                              \
+   X(void, UnlockArraysEXT, glUnlockArraysEXT, (), ())
 
 #define DGL_ALL_FUNCTIONS(X) DGL_CORE_FUNCTIONS(X) DGL_LOADED_FUNCTIONS(X)
 

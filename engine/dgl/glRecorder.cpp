@@ -77,6 +77,31 @@ template <> struct Recorded<GLFunction::LoadMatrixf, void>
    static void run(GLCall& call, const GLfloat* m) { keepBytes(call, m, 16 * sizeof(GLfloat)); }
 };
 
+template <> struct Recorded<GLFunction::TexEnvfv, void>
+{
+   // Every float parameter of the texture environment the engine sets is a colour.
+   static void run(GLCall& call, GLenum, GLenum, const GLfloat* params)
+   {
+      keepBytes(call, params, 4 * sizeof(GLfloat));
+   }
+};
+template <> struct Recorded<GLFunction::Color4ubv, void>
+{
+   static void run(GLCall& call, const GLubyte* v) { keepBytes(call, v, 4); }
+};
+template <> struct Recorded<GLFunction::Color4fv, void>
+{
+   static void run(GLCall& call, const GLfloat* v) { keepBytes(call, v, 4 * sizeof(GLfloat)); }
+};
+template <> struct Recorded<GLFunction::DrawElements, void>
+{
+   static void run(GLCall& call, GLenum, GLsizei count, GLenum type, const void* indices)
+   {
+      const size_t unit = type == GL_UNSIGNED_INT ? 4 : (type == GL_UNSIGNED_SHORT ? 2 : 1);
+      keepBytes(call, indices, size_t(count > 0 ? count : 0) * unit);
+   }
+};
+
 template <> struct Recorded<GLFunction::GetString, const GLubyte*>
 {
    static const GLubyte* run(GLCall&, GLenum name)
@@ -218,6 +243,13 @@ std::vector<GLuint> GLCall::names() const
 {
    std::vector<GLuint> out(data.size() / sizeof(GLuint));
    std::memcpy(out.data(), data.data(), out.size() * sizeof(GLuint));
+   return out;
+}
+
+std::vector<U16> GLCall::words() const
+{
+   std::vector<U16> out(data.size() / sizeof(U16));
+   std::memcpy(out.data(), data.data(), out.size() * sizeof(U16));
    return out;
 }
 

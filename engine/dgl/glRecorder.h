@@ -3,11 +3,12 @@
 // GLRecorder::install() puts the recording table into gGLDispatch: from then
 // on every GL call is appended to the call log (function name, arguments in
 // order, and the bytes a pointer argument handed in when their size is
-// known: matrices, pixels, texture names) and does nothing else. Queries
-// answer canned values: texture names count up from 1, residency is "yes",
-// glGet* answers what setIntegers / setFloats / setDoubles / setString gave
-// for that name (nothing is written for a name never given), gluProject
-// computes as GLU does. GLRecorder::restore() puts the real table back.
+// known: matrices, pixels, texture names, colours, element indices) and
+// does nothing else. Queries answer canned values: texture names count up
+// from 1, residency is "yes", glGet* answers what setIntegers / setFloats /
+// setDoubles / setString gave for that name (nothing is written for a name
+// never given), gluProject computes as GLU does. GLRecorder::restore() puts
+// the real table back.
 // The recorder allocates freely; it is for tests only.
 //
 // ScopedGLCapabilities lets a test change gGLCapabilities (edge clamp,
@@ -37,6 +38,8 @@ struct GLCall
    /// data read as floats (glLoadMatrixf) or as GL names (glDeleteTextures, glGenTextures).
    std::vector<F32> floats() const;
    std::vector<GLuint> names() const;
+   /// data read as 16-bit words (glDrawElements of GL_UNSIGNED_SHORT indices).
+   std::vector<U16> words() const;
 };
 
 namespace GLRecorder

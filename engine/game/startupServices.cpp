@@ -8,6 +8,7 @@
 #include "console/consoleTypes.h"
 #include "core/resManager.h"
 #include "dgl/gBitmap.h"
+#include "dgl/gFont.h"
 #include "dgl/glResourceListeners.h"
 #include "dgl/glState.h"
 #include "dgl/materialList.h"
@@ -121,8 +122,8 @@ void destroyLightManagerTable() { destroy(gScene.lightTable); }
 
 // ---- resources -------------------------------------------------------------------------
 
-/// Fonts and shapes: no reader exists yet for these types.
-const char* const UnreadResourceTypeExtensions[] = {".fnt", ".dts"};
+/// Shapes: no reader exists yet for this type.
+const char* const UnreadResourceTypeExtensions[] = {".dts"};
 
 ResourceObj* createEmptyResource() { return new ResourceObj; }
 bool refuseResource(ResourceObj*, Stream*) { return false; }
@@ -132,6 +133,7 @@ void registerResourceTypes(ResourceMgr* manager)
 {
    for (const BitmapFileType& type : BitmapFileTypes)
       manager->RegisterType(type.extension, GBitmap::create, GBitmap::loadResource);
+   manager->RegisterType(".fnt", GFont::newResource, FontLoadDescriptor);
    for (const char* extension : UnreadResourceTypeExtensions)
       manager->RegisterType(extension, createEmptyResource, refuseResource);
    manager->RegisterType(".dml", MaterialList::create, MaterialList::loadResource);

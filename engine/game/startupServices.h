@@ -7,8 +7,8 @@
 // function pointers. Each starts filled with the least that the program
 // needs until its subsystem exists: the scene graphs, scene roots, decal
 // manager, light table, path manager and particle table are empty objects,
-// and the resource types are registered with the bitmap and material list
-// readers and, for fonts and shapes, readers that refuse every file. The
+// and the resource types are registered with the bitmap, font and material
+// list readers and, for shapes, a reader that refuses every file. The
 // audio entries bind the audio manager's settings and its update
 // (audio/fmodManager.h). A subsystem replaces its entries when it arrives;
 // tests replace them to record the order of the calls. The texture manager's
