@@ -55,6 +55,9 @@ function openDemoWindow()
    echo("Demo: window open, Escape quits");
 }
 
+// The fonts the build made beside this script.
+$fontPath = "fonts";
+
 enableWinConsole(true);
 echo("Demo: " @ $Game::argc @ " arguments");
 for ($i = 0; $i < $Game::argc; $i++)

@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev liblzma-dev
   libode-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
   libx11-dev
+  libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool xclip xfonts-base xfonts-75dpi
   mesa-utils libgl1-mesa-dri
 )
