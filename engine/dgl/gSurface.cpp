@@ -354,7 +354,8 @@ void GSurface::drawBitmapPie(TextureObject* texture, const RectF& rect, F32 star
    F32 step = fullTurn / F32(segments);
    if (endFraction < startFraction)
       step = -step;
-   const F32 span = fractions * fullTurn / std::fabs(step);
+   // |end - start| x 2 pi / |step|, without the rounding of the division.
+   const F32 span = fractions * F32(segments);
    const U32 count = U32(span);
    const F32 rest = span - F32(count);
    F32 a = startFraction * fullTurn + angleOffset * (M_PI_F / 180.0f);
