@@ -40,9 +40,6 @@ U32 gNewFontSheetCounter = 0;
 
 GFont::GFont()
 {
-   mRemap = new S32[RemapSize];
-   for (U32 i = 0; i < RemapSize; ++i)
-      mRemap[i] = -1;
    mLock = Mutex::create();
 }
 
@@ -52,7 +49,7 @@ GFont::~GFont()
       delete[] glyph.pixels;
    delete mPlatformSource;
    Mutex::destroy(mLock);
-   delete[] mRemap;
+   std::free(mRemap);
 }
 
 ResourceObj* GFont::newResource() { return new GFont; }
@@ -81,8 +78,11 @@ void GFont::setLineMetrics(F32 height, F32 baseline)
 
 void GFont::addGlyph(UTF16 unit, const FontGlyph& glyph)
 {
+   // The table is made with the first glyph: a font that maps nothing needs none.
+   if (!mRemap)
+      mRemap = static_cast<U32*>(std::calloc(RemapSize, sizeof(U32)));
    mGlyphs.push_back(glyph);
-   mRemap[unit] = S32(mGlyphs.size()) - 1;
+   mRemap[unit] = mGlyphs.size();
 }
 
 // ---- names --------------------------------------------------------------------------------
@@ -205,7 +205,11 @@ GFont* GFont::createScaledCopy(GFont* source, U32 size)
       glyph.xAdvance = from.xAdvance * scale;
       copy->mGlyphs.push_back(glyph);
    }
-   std::memcpy(copy->mRemap, source->mRemap, RemapSize * sizeof(S32));
+   if (source->mRemap)
+   {
+      copy->mRemap = static_cast<U32*>(std::calloc(RemapSize, sizeof(U32)));
+      std::memcpy(copy->mRemap, source->mRemap, RemapSize * sizeof(U32));
+   }
    return copy;
 }
 
@@ -213,7 +217,7 @@ GFont* GFont::createScaledCopy(GFont* source, U32 size)
 
 bool GFont::isValidChar(UTF16 unit) const
 {
-   return mRemap[unit] != -1 || (mPlatformSource && mPlatformSource->hasGlyph(unit));
+   return isMapped(unit) || (mPlatformSource && mPlatformSource->hasGlyph(unit));
 }
 
 const FontGlyph& GFont::replacementGlyph()
@@ -224,21 +228,21 @@ const FontGlyph& GFont::replacementGlyph()
       return units[0];
    }();
    static const FontGlyph empty;
-   if (mRemap[underscore] == -1 && !loadGlyph(underscore))
+   if (!loadGlyph(underscore))
       return empty;
-   return mGlyphs[U32(mRemap[underscore])];
+   return mGlyphs[mRemap[underscore] - 1];
 }
 
 const FontGlyph& GFont::getGlyph(UTF16 unit)
 {
-   if (mRemap[unit] != -1 || loadGlyph(unit))
-      return mGlyphs[U32(mRemap[unit])];
+   if (loadGlyph(unit))
+      return mGlyphs[mRemap[unit] - 1];
    return replacementGlyph();
 }
 
 bool GFont::loadGlyph(UTF16 unit)
 {
-   if (mRemap[unit] != -1)
+   if (isMapped(unit))
       return true;
    if (!mPlatformSource || !mPlatformSource->hasGlyph(unit))
       return false;
@@ -327,7 +331,7 @@ void GFont::dumpInfo() const
    U32 mapped = 0;
    S32 lowest = -1, highest = -1;
    for (U32 unit = 0; unit < RemapSize; ++unit)
-      if (mRemap[unit] != -1)
+      if (isMapped(UTF16(unit)))
       {
          mapped++;
          if (lowest < 0)

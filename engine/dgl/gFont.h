@@ -168,7 +168,8 @@ public:
    U32 getGlyphCount() const { return mGlyphs.size(); }
    const FontGlyph& getGlyphAt(U32 index) const { return mGlyphs[index]; }
    /// The glyph index of a unit, -1 when unmapped.
-   S32 getRemap(UTF16 unit) const { return mRemap[unit]; }
+   S32 getRemap(UTF16 unit) const { return mRemap ? S32(mRemap[unit]) - 1 : -1; }
+   bool isMapped(UTF16 unit) const { return mRemap && mRemap[unit] != 0; }
    const DynamicArray<S32>& getCachedSizes() const { return mCachedSizes; }
 
    // ---- what the descriptor reader fills ------------------------------------------------
@@ -200,7 +201,8 @@ private:
    F32 mTexScale = 1;
    DynamicArray<S32> mCachedSizes;
    DynamicArray<FontGlyph> mGlyphs;
-   S32* mRemap = nullptr;
+   /// The glyph index + 1 of each unit, 0 when unmapped; made with the first glyph.
+   U32* mRemap = nullptr;
    U8 mLastBreakKind = 0;
    void* mLock = nullptr;
 };

@@ -60,7 +60,7 @@ TEST_F(StartupResourcesTest, BitmapFilesLoadAsBitmaps)
       EXPECT_EQ(loaded->width, 2u);
       EXPECT_TRUE(std::equal(std::begin(pixels), std::end(pixels), loaded->pixels));
    }
-   EXPECT_EQ(ResourceAccess::load(put("fonts/x.fnt", {1, 2, 3}).c_str()), nullptr) << "fonts are not read yet";
+   EXPECT_EQ(ResourceAccess::load(put("fonts/x.fnt", {1, 2, 3}).c_str()), nullptr) << "a damaged font is refused";
 }
 
 TEST_F(StartupResourcesTest, MaterialListFilesLoadAsMaterialLists)
