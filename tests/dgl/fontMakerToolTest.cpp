@@ -1,9 +1,6 @@
 // The fontmaker command: help, refused command lines, and fonts the engine reads.
 #include "drawingTestSupport.h"
 
-#include <cstdio>
-#include <sys/wait.h>
-
 #include "console/console.h"
 #include "core/resManager.h"
 
@@ -14,23 +11,11 @@ namespace
 class FontMakerToolTest : public DrawingTest
 {
 protected:
-   /// Runs fontmaker in the folder with the arguments; its exit status, output into text.
+   /// Runs fontmaker in the folder with the arguments; its exit status, all it printed into text.
    int run(const std::string& arguments, std::string* text = nullptr)
    {
-      const std::string command =
-         "cd '" + folder.path().string() + "' && " + FONTMAKER_PATH + " " + arguments + " 2>&1";
-      FILE* pipe = popen(command.c_str(), "r");
-      if (!pipe)
-         return -1;
-      char block[4096];
-      size_t got;
-      std::string output;
-      while ((got = fread(block, 1, sizeof(block), pipe)) > 0)
-         output.append(block, got);
-      if (text)
-         *text = output;
-      const int status = pclose(pipe);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return testSupport::runCommand(
+         "cd '" + folder.path().string() + "' && " + FONTMAKER_PATH + " " + arguments + " 2>&1", text);
    }
 
    testSupport::TempFolder folder{"fontmaker"};
