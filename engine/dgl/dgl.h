@@ -26,6 +26,19 @@
 //   the ".dml" resource and the base of the shape material list.
 // - MaterialPropertyMap (materialPropertyMap.h): extra properties by
 //   material name, filled by the script function addMaterialMapping.
+// - GSurface (gSurface.h): immediate-mode 2D drawing in window pixels (set
+//   up by setClipRect): lines, rectangles, bitmaps in four BitmapModes
+//   (modulate, blend environment, stencil-mask write and test), pies,
+//   sprites, billboards, cubes, the stencil dealer and glyph-run text with
+//   a TextDrawStyle (rotation, outline, shadow). It fills RenderTexture's
+//   drawing services. png2jpg.cpp: the fast PNG writer and "png2jpg".
+// - GFont (gFont.h): glyph-sheet fonts from ".fnt" descriptors
+//   (fontDescriptor.cpp) with pages under "$fontPath"; create's exact,
+//   nearest, family and fallback rules, scaled copies, strips
+//   (gFontStrip.cpp), measuring and line breaking (gText.cpp). Our
+//   tools/fontmaker makes every font the program and the tests read.
+// - Drawing aids: VectorField (vectorField.h, a warp grid and its file),
+//   FlareSet (lensFlare.h), spline beams and TriStripBatch (splineBeam.h).
 //
 // Rules: main thread only, with the GL context current for anything that
 // touches GL; readers of image and font files go through BoundedReader

@@ -45,6 +45,17 @@ ConvertedText convertText(const char* text, U64 maxCharacters)
    return out;
 }
 
+/// Every character of a text.
+const U64 WholeText = ~U64(0);
+
+/// A UTF-16 measure of the font over at most maxCharacters characters of a UTF-8 text.
+U32 measureUTF8(GFont& font, const char* text, U64 maxCharacters, U32 (GFont::*measure)(const UTF16*, U32))
+{
+   FrameAllocatorScope scope;
+   const ConvertedText converted = convertText(text, maxCharacters);
+   return (font.*measure)(converted.units, converted.count);
+}
+
 /// The advance a unit adds to a measured width.
 F32 measuredAdvance(GFont& font, UTF16 unit)
 {
@@ -88,19 +99,10 @@ U32 GFont::getStringWidth16(const UTF16* text, U32 count)
 
 U32 GFont::getStringWidthN(const char* text, U32 n)
 {
-   FrameAllocatorScope scope;
-   const ConvertedText converted = convertText(text, U64(n) + 1);
-   return getStringWidth16(converted.units, converted.count);
+   return measureUTF8(*this, text, U64(n) + 1, &GFont::getStringWidth16);
 }
 
-U32 GFont::getStringWidth(const char* text)
-{
-   if (!text)
-      return 0;
-   FrameAllocatorScope scope;
-   const ConvertedText converted = convertText(text, dStrlen(text));
-   return getStringWidth16(converted.units, converted.count);
-}
+U32 GFont::getStringWidth(const char* text) { return measureUTF8(*this, text, WholeText, &GFont::getStringWidth16); }
 
 U32 GFont::getPreciseWidth16(const UTF16* text, U32 count)
 {
@@ -123,18 +125,12 @@ U32 GFont::getPreciseWidth16(const UTF16* text, U32 count)
 
 U32 GFont::getPreciseWidth(const char* text, U32 n)
 {
-   FrameAllocatorScope scope;
-   const ConvertedText converted = convertText(text, n);
-   return getPreciseWidth16(converted.units, converted.count);
+   return measureUTF8(*this, text, n, &GFont::getPreciseWidth16);
 }
 
 U32 GFont::getPreciseStringWidth(const char* text)
 {
-   if (!text)
-      return 0;
-   FrameAllocatorScope scope;
-   const ConvertedText converted = convertText(text, dStrlen(text));
-   return getPreciseWidth16(converted.units, converted.count);
+   return measureUTF8(*this, text, WholeText, &GFont::getPreciseWidth16);
 }
 
 // ---- line breaking --------------------------------------------------------------------------
@@ -378,7 +374,7 @@ S32 GSurface::drawTextN(GFont* font, const Point2F& position, const char* text, 
                         const TextDrawStyle* style)
 {
    FrameAllocatorScope scope;
-   const ConvertedText converted = convertText(text, text ? dStrlen(text) : 0);
+   const ConvertedText converted = convertText(text, WholeText);
    return drawTextN16(font, position, converted.units, n < converted.count ? n : converted.count, color, style);
 }
 
@@ -386,6 +382,6 @@ S32 GSurface::drawText(GFont* font, const Point2F& position, const char* text, c
                        const TextDrawStyle* style)
 {
    FrameAllocatorScope scope;
-   const ConvertedText converted = convertText(text, text ? dStrlen(text) : 0);
+   const ConvertedText converted = convertText(text, WholeText);
    return drawTextN16(font, position, converted.units, converted.count, color, style);
 }

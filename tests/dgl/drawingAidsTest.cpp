@@ -12,7 +12,6 @@
 #include "dgl/splineBeam.h"
 #include "dgl/vectorField.h"
 #include "math/mSplinePatch.h"
-#include "platformX86UNIX/platformX86UNIX.h"
 
 using namespace drawingTest;
 
@@ -200,9 +199,6 @@ protected:
    void SetUp() override
    {
       DrawingAidsTest::SetUp();
-      saved = x86UNIXState;
-      x86UNIXState = &platform;
-      platform.windowHeight = 600;
       GLState::setViewport({{0, 0}, {800, 600}});
       // An eye at the origin looking down -z (GL's own axes) through a 90-degree frustum.
       Matrix4F projection;
@@ -213,12 +209,6 @@ protected:
       GLRecorder::setDoubles(GL_MODELVIEW_MATRIX, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
       GLRecorder::clear();
    }
-   void TearDown() override
-   {
-      x86UNIXState = saved;
-      DrawingAidsTest::TearDown();
-   }
-
    /// Centres of the sprites drawn, in window pixels.
    static std::vector<Point2F> spriteCentres()
    {
@@ -228,8 +218,7 @@ protected:
       return centres;
    }
 
-   PlatformState platform;
-   PlatformState* saved = nullptr;
+   WindowSizeScope window{800, 600};
 };
 
 TEST_F(FlareTest, ElementsLieAlongTheLineFromTheLightThroughTheCentre)

@@ -14,6 +14,7 @@
 #include "dgl/glRecorder.h"
 #include "math/color.h"
 #include "math/mPoint.h"
+#include "platformX86UNIX/platformX86UNIX.h"
 #include "support/testSupport.h"
 
 namespace drawingTest
@@ -32,6 +33,25 @@ struct Primitive
 std::vector<Primitive> recordedPrimitives();
 /// Only the blocks of one mode.
 std::vector<Primitive> recordedPrimitives(GLenum mode);
+
+/// The platform layer sees a window of the given size while this exists.
+class WindowSizeScope
+{
+public:
+   WindowSizeScope(S32 width, S32 height) : mSaved(x86UNIXState)
+   {
+      mState.windowWidth = width;
+      mState.windowHeight = height;
+      x86UNIXState = &mState;
+   }
+   ~WindowSizeScope() { x86UNIXState = mSaved; }
+   WindowSizeScope(const WindowSizeScope&) = delete;
+   WindowSizeScope& operator=(const WindowSizeScope&) = delete;
+
+private:
+   PlatformState mState;
+   PlatformState* mSaved;
+};
 
 /// Starts the console, the frame allocator and the resource types the
 /// start-up registers (bitmaps, fonts), once per program.

@@ -10,7 +10,6 @@
 #include "dgl/glState.h"
 #include "dgl/renderTexture.h"
 #include "math/mConstants.h"
-#include "platformX86UNIX/platformX86UNIX.h"
 
 using namespace drawingTest;
 
@@ -22,10 +21,6 @@ protected:
    void SetUp() override
    {
       DrawingTest::SetUp();
-      saved = x86UNIXState;
-      x86UNIXState = &platform;
-      platform.windowWidth = 800;
-      platform.windowHeight = 600;
       // A 100 x 50 picture uploaded as 128 x 64.
       texture.name = "ui/gauge";
       texture.glName = 7;
@@ -34,12 +29,6 @@ protected:
       texture.texWidth = 128;
       texture.texHeight = 64;
    }
-   void TearDown() override
-   {
-      x86UNIXState = saved;
-      DrawingTest::TearDown();
-   }
-
    /// The calls of the listed functions, in order, as "name(args)".
    static std::vector<std::string> trace(const std::vector<std::string>& functions)
    {
@@ -68,8 +57,7 @@ protected:
       }
    }
 
-   PlatformState platform;
-   PlatformState* saved = nullptr;
+   WindowSizeScope window{800, 600};
    TextureObject texture;
 };
 
