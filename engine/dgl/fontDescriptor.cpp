@@ -141,7 +141,8 @@ bool readFontDescriptor(GFont& font, const U8* data, size_t size, const char* fi
        !readNonNegative(lines, line, "size=", fontSize, "info") || !readKey(lines, line, "bold=", bold, "info") ||
        !readKey(lines, line, "italic=", italic, "info"))
       return damaged();
-   font.setFaceInfo(face.c_str(), U32(fontSize), (bold ? GFont::Bold : 0) | (italic ? GFont::Italic : 0), 0);
+   const U32 style = (bold ? U32(GFont::Bold) : 0u) | (italic ? U32(GFont::Italic) : 0u);
+   font.setFaceInfo(face.c_str(), U32(fontSize), style, 0);
 
    S32 pages = 0, lineHeight = 0, base = 0;
    if (!lines.next(line, "common") || !readNonNegative(lines, line, "pages=", pages, "common") ||
