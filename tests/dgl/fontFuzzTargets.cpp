@@ -1,5 +1,5 @@
 // Fuzz targets of the font descriptor reader (FUZZ_FONT_DESCRIPTOR) and the
-// vector-file reader (otherwise), one source for both programs.
+// vector-file reader (FUZZ_VECTOR_FIELD), one source for both programs.
 //
 // Promises checked: an accepted descriptor maps every unit to a glyph that
 // exists and every glyph with an image to a sheet that exists, with sizes of
@@ -105,7 +105,7 @@ void fuzzSeeds(FuzzSeeds& seeds)
    seeds.add("no-glyphs.fnt", "info face=\"E\" size=9 bold=0 italic=1\ncommon lineHeight=9 base=7 pages=0\n"
                               "chars count=0\n");
 }
-#else
+#elif defined(FUZZ_VECTOR_FIELD)
 int fuzzOne(const U8* data, size_t size)
 {
    setUp();
