@@ -3,10 +3,14 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "bitmapTestSupport.h"
+#include "console/console.h"
 #include "core/frameAllocator.h"
+#include "dgl/gSurface.h"
+#include "platform/platform.h"
 
 using namespace bitmapTest;
 
@@ -378,3 +382,83 @@ TEST_F(BitmapCodecsTest, DamagedGifsAreRefused)
                  });
 }
 } // namespace
+
+// ---- png2jpg ---------------------------------------------------------------------------
+
+namespace
+{
+/// A file under the user folder, where the converter's writes land.
+std::string userFile(const std::string& relative)
+{
+   return std::string(Platform::getUserDataDirectory()) + "/" + relative;
+}
+
+bool readJpegFile(const std::string& path, GBitmap& bitmap)
+{
+   const std::string text = testSupport::readText(path);
+   const std::vector<U8> bytes(text.begin(), text.end());
+   return readFrom(bytes, [&](Stream& s) { return bitmap.readJPEG(s); });
+}
+} // namespace
+
+TEST_F(BitmapCodecsTest, Png2JpgSplitsColourAndAlphaAndRefusesOtherPngs)
+{
+   struct QualityScope // the converter leaves its last quality behind
+   {
+      S32 saved = GBitmap::jpegQuality;
+      ~QualityScope() { GBitmap::jpegQuality = saved; }
+   } quality;
+   // RGBA: colour red-ish, alpha a left-to-right ramp.
+   GBitmap rgba(16, 8, false, TextureFormat::RGBA);
+   for (U32 i = 0; i < 16 * 8; i++)
+   {
+      rgba.pixels[4 * i] = 200;
+      rgba.pixels[4 * i + 1] = 40;
+      rgba.pixels[4 * i + 2] = 60;
+      rgba.pixels[4 * i + 3] = U8((i % 16) * 16);
+   }
+   ASSERT_TRUE(testSupport::writeFile(userFile("png2jpg/shot.png"),
+                                      written([&](Stream& s) { return rgba.writePNG(s); })));
+   ASSERT_EQ(Con::evaluate("return png2jpg(\"png2jpg/shot.png\", 95);"), std::string("0")) << console.joined();
+
+   GBitmap colour, alpha;
+   ASSERT_TRUE(readJpegFile(userFile("png2jpg/shot.jpg"), colour)) << console.joined();
+   ASSERT_TRUE(readJpegFile(userFile("png2jpg/shot.alpha.jpg"), alpha)) << console.joined();
+   EXPECT_EQ(colour.internalFormat, TextureFormat::RGB);
+   EXPECT_EQ(alpha.internalFormat, TextureFormat::Alpha);
+   ASSERT_EQ(colour.width, 16u);
+   ASSERT_EQ(alpha.height, 8u);
+   EXPECT_NEAR(colour.pixels[0], 200, 8);
+   EXPECT_NEAR(colour.pixels[1], 40, 8);
+   EXPECT_NEAR(alpha.pixels[15], 240, 12) << "the alpha ramp reaches the right edge";
+   EXPECT_NEAR(alpha.pixels[0], 0, 12);
+
+   // RGB: one colour file, no alpha file.
+   GBitmap rgb(8, 8, false, TextureFormat::RGB);
+   ASSERT_TRUE(testSupport::writeFile(userFile("png2jpg/flat.png"),
+                                      written([&](Stream& s) { return rgb.writePNG(s); })));
+   EXPECT_EQ(png2jpg("png2jpg/flat.png"), 0) << console.joined();
+   GBitmap flat;
+   EXPECT_TRUE(readJpegFile(userFile("png2jpg/flat.jpg"), flat));
+   EXPECT_FALSE(std::filesystem::exists(userFile("png2jpg/flat.alpha.jpg")));
+
+   // A grey PNG, a missing file and a file that is no PNG fail with their messages.
+   GBitmap grey(8, 8, false, TextureFormat::Alpha);
+   ASSERT_TRUE(testSupport::writeFile(userFile("png2jpg/grey.png"),
+                                      written([&](Stream& s) { return grey.writePNG(s); })));
+   ASSERT_TRUE(testSupport::writeFile(userFile("png2jpg/text.png"), std::string("not a picture")));
+   struct Case
+   {
+      const char* path;
+      const char* message;
+   };
+   for (const Case& c : {Case{"png2jpg/grey.png", "is not a 24 or 32-bit .PNG"},
+                         Case{"png2jpg/none.png", "unable to open file: png2jpg/none.png for reading"},
+                         Case{"png2jpg/text.png", "unable to read png2jpg/text.png as a .PNG"}})
+   {
+      console.clear();
+      EXPECT_EQ(png2jpg(c.path), -1) << c.path;
+      EXPECT_TRUE(console.mentions(c.message)) << console.joined();
+   }
+   EXPECT_FALSE(std::filesystem::exists(userFile("png2jpg/grey.jpg")));
+}
