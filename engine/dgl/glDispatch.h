@@ -49,6 +49,9 @@
    X(void, TexCoord2f, glTexCoord2f, (GLfloat s, GLfloat t), (s, t))                                                  \
    X(void, Color4ub, glColor4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                          \
    X(void, Color4f, glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                            \
+   X(void, Color3f, glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                                          \
+   X(void, Normal3f, glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                        \
+   X(void, Materialfv, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params))       \
    X(void, BlendFunc, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                        \
    X(void, TexEnvi, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                    \
    X(void, TexEnvfv, glTexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))       \

@@ -93,6 +93,11 @@ template <> struct Recorded<GLFunction::Color4fv, void>
 {
    static void run(GLCall& call, const GLfloat* v) { keepBytes(call, v, 4 * sizeof(GLfloat)); }
 };
+template <> struct Recorded<GLFunction::Materialfv, void>
+{
+   // The engine sets colour materials only (four floats).
+   static void run(GLCall& call, GLenum, GLenum, const GLfloat* params) { keepBytes(call, params, 4 * sizeof(GLfloat)); }
+};
 template <> struct Recorded<GLFunction::DrawElements, void>
 {
    static void run(GLCall& call, GLenum, GLsizei count, GLenum type, const void* indices)
