@@ -6,6 +6,7 @@
 
 #include "console/basSyntax.h"
 #include "console/codeBlock.h"
+#include "console/compilerTestSupport.h"
 #include "console/scriptSyntax.h"
 #include "consoleTestSupport.h"
 #include "core/memStream.h"
@@ -113,6 +114,7 @@ TEST_P(BasTwinTable, CompilesToTheSameFileAsCs)
    const std::vector<U8> bas = compiledBytes("twin.bas", GetParam().bas);
    ASSERT_FALSE(bas.empty()) << prints.joined();
    EXPECT_EQ(cs, bas);
+   compilerTest::expectGoldenBytes("twin.cs", GetParam().cs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BasTwinTable, ::testing::ValuesIn(Twins));

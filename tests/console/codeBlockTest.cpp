@@ -7,6 +7,7 @@
 #include "console/compilerTestSupport.h"
 #include "console/opcodes.h"
 #include "core/memStream.h"
+#include "support/testSupport.h"
 
 using namespace compilerTest;
 
@@ -77,6 +78,18 @@ TEST_F(CodeBlockTest, GoldenFiles)
       CompiledScript back;
       std::string reason;
       EXPECT_TRUE(readBytes(golden.bytes, back, &reason)) << golden.source << ": " << reason;
+   }
+}
+
+TEST_F(CodeBlockTest, CorpusAndDemoScriptsKeepTheirBytes)
+{
+   for (const char* source : scriptCorpus())
+      expectGoldenBytes("test.cs", source);
+   for (const char* demo : {"main.cs"})
+   {
+      const std::vector<U8> text = testSupport::readFile(std::string(DEMO_FOLDER) + "/" + demo);
+      ASSERT_FALSE(text.empty()) << demo;
+      expectGoldenBytes(demo, std::string(text.begin(), text.end()).c_str());
    }
 }
 

@@ -1,11 +1,15 @@
 #include "console/compilerTestSupport.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "console/ast.h"
 #include "console/compiler.h"
 #include "console/csScanner.h"
 #include "console/scriptSyntax.h"
+#include "core/crc.h"
 #include "core/memStream.h"
 
 namespace compilerTest
@@ -232,6 +236,59 @@ bool readBytes(const std::vector<U8>& bytes, CompiledScript& script, std::string
    if (reason)
       *reason = text;
    return ok;
+}
+
+namespace
+{
+/// CRC-32 of bytes with ASCII letters folded to lower case.
+U32 foldedCrc(const void* data, size_t size)
+{
+   std::string text((const char*)data, size);
+   for (char& c : text)
+      c = char(tolower((unsigned char)c));
+   return crc32Buffer(text.data(), U32(text.size()));
+}
+
+/// The golden list: "source-digest size bytes-digest" per line, by source digest.
+const std::map<U32, std::pair<U32, U32>>& goldenList()
+{
+   static const std::map<U32, std::pair<U32, U32>> list = [] {
+      std::map<U32, std::pair<U32, U32>> entries;
+      std::ifstream in(DSO_GOLDENS);
+      std::string line;
+      while (std::getline(in, line))
+      {
+         std::istringstream fields(line);
+         U32 key = 0, size = 0, digest = 0;
+         if (fields >> std::hex >> key >> std::dec >> size >> std::hex >> digest)
+            entries.emplace(key, std::make_pair(size, digest));
+      }
+      return entries;
+   }();
+   return list;
+}
+} // namespace
+
+void expectGoldenBytes(const char* fileName, const char* source)
+{
+   // A script that does not compile has no bytes: size 0.
+   CompiledScript script;
+   const std::vector<U8> bytes = script.compile(fileName, source) ? writeBytes(script) : std::vector<U8>();
+   const std::string keyText = std::string(fileName) + "\n" + source;
+   const U32 key = crc32Buffer(keyText.data(), U32(keyText.size()));
+   const U32 digest = foldedCrc(bytes.data(), bytes.size());
+   if (std::getenv("DSO_GOLDENS_RECORD"))
+   {
+      std::ofstream out(DSO_GOLDENS, std::ios::app);
+      char line[64];
+      snprintf(line, sizeof(line), "%08x %u %08x\n", key, U32(bytes.size()), digest);
+      out << line;
+      return;
+   }
+   auto found = goldenList().find(key);
+   ASSERT_TRUE(found != goldenList().end()) << "no golden bytes for " << fileName << ": " << source;
+   EXPECT_EQ(found->second.first, U32(bytes.size())) << fileName << ": " << source;
+   EXPECT_EQ(found->second.second, digest) << fileName << ": " << source;
 }
 
 U32 CodeAssembler::text(const char* value)

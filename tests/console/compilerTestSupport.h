@@ -57,6 +57,13 @@ struct CodeAssembler
    void objectArguments(const char* className, const char* objectName);
 };
 
+/// Checks that source compiled as fileName gives the ".dso" bytes listed
+/// under its text in the golden list (DSO_GOLDENS), so code generation stays
+/// byte for byte what it was. Interned names keep the spelling first seen in
+/// the process, so letters are compared without case. With DSO_GOLDENS_RECORD
+/// set in the environment the digest is appended to the list instead.
+void expectGoldenBytes(const char* fileName, const char* source);
+
 /// Scripts covering every construct of the grammar (all compile).
 const std::vector<const char*>& scriptCorpus();
 } // namespace compilerTest

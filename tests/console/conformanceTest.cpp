@@ -73,6 +73,11 @@ echo(0xFFFFFFFF | 0, " ", 0xFFFFFFFF % 3, " ", 99999999999 | 0); $h = 0xFFFFFFFF
 $b = 6; $b %= 4; $b |= 8; $b &= 9; $b ^= 3; $b <<= 2; $b >>= 1; echo($b);)",
     "2\n3\n1\n22"},
    {"Ternary", R"(echo(1 ? "yes" : "no", 0 ? "yes" : "no");)", "yesno"},
+   // A conditional's value kind is its then part's: assigned, 2.5 is taken as an integer.
+   {"TernaryTakesTheThenKind", R"($t = 0 ? 1 : 2.5; echo($t, " ", 0 ? 1 : 2.5);)", "2 2.5"},
+   // "~" takes a text as an integer, "!" as a float (0.5 is not 0); comparisons of texts are numeric.
+   {"UnaryAndComparisonOfTexts", R"(echo(~"12", " ", !"0.5", " ", "1.5" == "1.50", " ", "2" < "10");)", "-13 0 1 1"},
+   {"BreakAsValue", R"(function confBreak() { return break; } echo(confBreak());)", "break"},
 
    // ---- control flow ----
    {"ConditionalChain", R"(function grade(%n) { if (%n > 90) return "A"; else if (%n > 80) return "B"; else return "C"; }
@@ -83,6 +88,13 @@ for (%i = 0; %i < 10; %i++) { if (%i % 2) continue; if (%i > 6) break; %sum += %
 echo(%sum);
 %j = 0; while (true) { %j++; if (%j >= 4) break; } echo(%j);)",
     "12\n4"},
+   // "continue" in a do-while loop runs the test; "for (;;)" runs until a break.
+   {"DoWhileAndEndlessFor", R"(%i = 0; do { %i++; if (%i < 3) continue; echo(%i); } while (%i < 5)
+for (;;) { %n++; if (%n == 3) break; } echo("n", %n);)",
+    "3\n4\n5\nn3"},
+   // A switch passes the loop's targets: "break" in a case leaves the loop, "continue" goes on with it.
+   {"SwitchInsideLoop", R"(%n = 0; while (1) { %n++; switch (%n) { case 2: continue; case 4: break; } echo(%n); } echo("out", %n);)",
+    "1\n3\nout4"},
    {"Switch", R"(function sw(%x) { switch (%x) { case 1: return "one"; case 2 or 3: return "few"; default: return "many"; } }
 echo(sw(1), " ", sw(3), " ", sw(9));)",
     "one few many"},

@@ -89,6 +89,7 @@ bool writeUserFile(const char* path, const std::string& text)
 TEST_P(ConformanceTest, OutputFromSourceAndCompiledFile)
 {
    const ConformanceCase& row = GetParam();
+   compilerTest::expectGoldenBytes("test.cs", row.script);
    const U32 strEntries = STR.startStackSize, strFrames = STR.numFrames;
    EXPECT_EQ(run(row.script), row.expected) << "from source";
    EXPECT_EQ(Interpreter::getIntStackDepth(), 0u);

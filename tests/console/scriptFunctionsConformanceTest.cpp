@@ -225,6 +225,7 @@ TEST_P(BasTwinConformance, SameCompiledFileAndOutput)
    ASSERT_FALSE(cs.empty()) << prints.joined();
    ASSERT_FALSE(bas.empty()) << prints.joined();
    EXPECT_EQ(cs, bas);
+   compilerTest::expectGoldenBytes("test.cs", twin.cs);
 
    EXPECT_EQ(run(twin.cs, "test.cs"), twin.expected);
    Sim::shutdown();
