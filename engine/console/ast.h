@@ -7,18 +7,25 @@
 //   name and line.
 // - Statements chain through `next` (so do argument, parameter, field, child
 //   and case-value lists).
-// - Code generation makes two passes. precompile* counts the exact words a
-//   node will write, records jump offsets and enters every constant and name
-//   in the compiler tables; compile* writes the words. For every node and
-//   every requested result kind (TypeReq) the two passes must agree.
+// - Each node emits its code once, through a CodeStream (codeStream.h); the
+//   compile driver runs the tree through a counting stream (sizes, constant
+//   tables) and then a writing one, so the two passes cannot disagree.
 // - An expression is compiled for one requested kind and leaves exactly that
 //   on the value stacks (a conversion word follows when its natural kind
 //   differs).
 #pragma once
 
+#include "console/codeStream.h"
 #include "console/opcodes.h"
 #include "core/stringTable.h"
 #include "platform/types.h"
+
+/// Where "continue" and "break" jump; none outside a loop.
+struct LoopTargets
+{
+   CodeLabel continueTarget;
+   CodeLabel breakTarget;
+};
 
 struct StmtNode
 {
@@ -30,50 +37,41 @@ struct StmtNode
    /// Links chain behind the last node of this chain.
    void append(StmtNode* chain);
 
-   /// Words this statement will write; loopCount > 0 inside a loop.
-   virtual U32 precompileStmt(U32 loopCount) = 0;
-   /// Writes the words at ip; targets of 0 mean none. Returns the next ip.
-   virtual U32 compileStmt(U32* codeStream, U32 ip, U32 continuePoint, U32 breakPoint) = 0;
+   /// Emits the statement's code (and its line entry).
+   virtual void emitStmt(CodeStream& code, const LoopTargets& loop) = 0;
    virtual void setPackage(StringTableEntry packageName) {}
 };
 
-/// Words of a statement chain; and writing it.
-U32 precompileBlock(StmtNode* block, U32 loopCount);
-U32 compileBlock(StmtNode* block, U32* codeStream, U32 ip, U32 continuePoint, U32 breakPoint);
+/// Emits a statement chain.
+void emitBlock(StmtNode* block, CodeStream& code, const LoopTargets& loop);
 
 struct BreakStmtNode : StmtNode
 {
    static BreakStmtNode* alloc();
-   U32 precompileStmt(U32 loopCount) override;
-   U32 compileStmt(U32* codeStream, U32 ip, U32 continuePoint, U32 breakPoint) override;
+   void emitStmt(CodeStream& code, const LoopTargets& loop) override;
 };
 
 struct ContinueStmtNode : StmtNode
 {
    static ContinueStmtNode* alloc();
-   U32 precompileStmt(U32 loopCount) override;
-   U32 compileStmt(U32* codeStream, U32 ip, U32 continuePoint, U32 breakPoint) override;
+   void emitStmt(CodeStream& code, const LoopTargets& loop) override;
 };
 
 struct ExprNode : StmtNode
 {
-   U32 precompileStmt(U32 loopCount) override;
-   U32 compileStmt(U32* codeStream, U32 ip, U32 continuePoint, U32 breakPoint) override;
+   void emitStmt(CodeStream& code, const LoopTargets& loop) override;
 
-   virtual U32 precompile(TypeReq type) = 0;
-   virtual U32 compile(U32* codeStream, U32 ip, TypeReq type) = 0;
+   /// Emits the expression for the requested kind, which it leaves on the stacks.
+   virtual void emit(CodeStream& code, TypeReq type) = 0;
    /// The kind this expression produces without a conversion; none for no preference.
    virtual TypeReq getPreferredType() = 0;
 };
 
 #define EXPR_NODE_OPERATIONS                                                                   \
-   U32 precompile(TypeReq type) override;                                                      \
-   U32 compile(U32* codeStream, U32 ip, TypeReq type) override;                                \
+   void emit(CodeStream& code, TypeReq type) override;                                         \
    TypeReq getPreferredType() override;
 
-#define STMT_NODE_OPERATIONS                                                                   \
-   U32 precompileStmt(U32 loopCount) override;                                                 \
-   U32 compileStmt(U32* codeStream, U32 ip, U32 continuePoint, U32 breakPoint) override;
+#define STMT_NODE_OPERATIONS void emitStmt(CodeStream& code, const LoopTargets& loop) override;
 
 struct ReturnStmtNode : StmtNode
 {
@@ -88,9 +86,6 @@ struct IfStmtNode : StmtNode
    ExprNode* condition = nullptr;
    StmtNode* thenBody = nullptr;
    StmtNode* elseBody = nullptr;
-   U32 endOffset = 0;
-   U32 elseOffset = 0;
-   bool conditionIsInt = false;
    bool chainsElse = false; ///< the else is the next case of a switch
 
    static IfStmtNode* alloc(S32 lineNumber, ExprNode* condition, StmtNode* thenBody, StmtNode* elseBody,
@@ -105,10 +100,6 @@ struct LoopStmtNode : StmtNode
    ExprNode* step = nullptr;
    StmtNode* body = nullptr;
    bool isDoWhile = false;
-   U32 endOffset = 0;
-   U32 continueOffset = 0;
-   U32 bodyOffset = 0;
-   bool conditionIsInt = false;
 
    /// No condition makes IntNode 1 the condition.
    static LoopStmtNode* alloc(S32 lineNumber, ExprNode* init, ExprNode* condition, ExprNode* step, StmtNode* body,
@@ -135,8 +126,6 @@ struct FunctionDeclStmtNode : StmtNode
    StmtNode* body = nullptr;
    StringTableEntry nameSpace = nullptr;
    StringTableEntry package = nullptr;
-   U32 endOffset = 0;
-   U32 argCount = 0;
 
    static FunctionDeclStmtNode* alloc(StringTableEntry funcName, StringTableEntry nameSpace, VarNode* params,
                                       StmtNode* body);
@@ -148,7 +137,7 @@ struct FunctionDeclStmtNode : StmtNode
 
 struct BinaryExprNode : ExprNode
 {
-   S32 op = 0; ///< operator token (a character or a CsToken)
+   S32 op = 0; ///< operator token (a character or a CsToken; its row in scriptOperators.h)
    ExprNode* left = nullptr;
    ExprNode* right = nullptr;
 };
@@ -161,9 +150,6 @@ struct FloatBinaryExprNode : BinaryExprNode
 
 struct IntBinaryExprNode : BinaryExprNode
 {
-   TypeReq operandKind = TypeReqNone;
-   U32 opcode = 0;
-
    static IntBinaryExprNode* alloc(S32 op, ExprNode* left, ExprNode* right);
    EXPR_NODE_OPERATIONS
 };
@@ -196,7 +182,6 @@ struct ConditionalExprNode : ExprNode
    ExprNode* condition = nullptr;
    ExprNode* thenExpr = nullptr;
    ExprNode* elseExpr = nullptr;
-   bool conditionIsInt = false;
 
    static ConditionalExprNode* alloc(ExprNode* condition, ExprNode* thenExpr, ExprNode* elseExpr);
    EXPR_NODE_OPERATIONS
@@ -206,7 +191,6 @@ struct IntUnaryExprNode : ExprNode
 {
    S32 op = 0; ///< '!' or '~'
    ExprNode* operand = nullptr;
-   bool operandIsInt = false;
 
    static IntUnaryExprNode* alloc(S32 op, ExprNode* operand);
    EXPR_NODE_OPERATIONS
@@ -233,7 +217,6 @@ struct VarNode : ExprNode
 struct IntNode : ExprNode
 {
    S32 value = 0;
-   U32 slot = 0; ///< string offset or float index of the first pass
 
    static IntNode* alloc(S32 value);
    EXPR_NODE_OPERATIONS
@@ -242,7 +225,6 @@ struct IntNode : ExprNode
 struct FloatNode : ExprNode
 {
    F64 value = 0;
-   U32 slot = 0;
 
    static FloatNode* alloc(F64 value);
    EXPR_NODE_OPERATIONS
@@ -251,8 +233,6 @@ struct FloatNode : ExprNode
 struct StrConstNode : ExprNode
 {
    const char* text = nullptr;
-   F64 numericValue = 0;
-   U32 slot = 0;
    bool isTagged = false;
 
    /// Copies text into the pool.
@@ -263,8 +243,6 @@ struct StrConstNode : ExprNode
 struct ConstantNode : ExprNode
 {
    StringTableEntry name = nullptr;
-   F64 numericValue = 0;
-   U32 slot = 0;
 
    static ConstantNode* alloc(StringTableEntry name);
    EXPR_NODE_OPERATIONS
@@ -275,7 +253,6 @@ struct AssignExprNode : ExprNode
    StringTableEntry varName = nullptr;
    ExprNode* value = nullptr;
    ExprNode* index = nullptr;
-   TypeReq valueKind = TypeReqNone;
 
    static AssignExprNode* alloc(StringTableEntry varName, ExprNode* index, ExprNode* value);
    EXPR_NODE_OPERATIONS
@@ -287,8 +264,6 @@ struct AssignOpExprNode : ExprNode
    ExprNode* operand = nullptr;
    ExprNode* index = nullptr;
    S32 op = 0; ///< the operator without "=" ('+' for "++")
-   U32 opcode = 0;
-   TypeReq operandKind = TypeReqNone;
 
    static AssignOpExprNode* alloc(StringTableEntry varName, ExprNode* index, S32 op, ExprNode* operand);
    EXPR_NODE_OPERATIONS
@@ -356,10 +331,8 @@ struct SlotAssignOpNode : ExprNode
    ExprNode* object = nullptr;
    ExprNode* index = nullptr;
    StringTableEntry slotName = nullptr;
-   S32 op = 0;
+   S32 op = 0; ///< the operator without "="
    ExprNode* operand = nullptr;
-   U32 opcode = 0;
-   TypeReq operandKind = TypeReqNone;
 
    static SlotAssignOpNode* alloc(ExprNode* object, ExprNode* index, StringTableEntry slotName, S32 op,
                                   ExprNode* operand);
@@ -375,16 +348,14 @@ struct ObjectDeclNode : ExprNode
    SlotAssignNode* fields = nullptr;
    ObjectDeclNode* children = nullptr;
    bool isDatablock = false;
-   U32 failOffset = 0; ///< this declaration's size
 
    static ObjectDeclNode* alloc(ExprNode* className, ExprNode* objectName, ExprNode* args,
                                 StringTableEntry parentName, SlotAssignNode* fields, ObjectDeclNode* children,
                                 bool isDatablock);
    EXPR_NODE_OPERATIONS
 
-   /// Words and writing of the declaration itself (root or child).
-   U32 precompileDeclaration(bool isRoot);
-   U32 compileDeclaration(U32* codeStream, U32 ip, bool isRoot);
+   /// The declaration itself (root or child), up to its fail target.
+   void emitDeclaration(CodeStream& code, bool isRoot);
 };
 
 #undef EXPR_NODE_OPERATIONS

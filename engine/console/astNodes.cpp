@@ -1,34 +1,20 @@
-// Code generation: the two passes over the syntax tree.
+// Code generation: each node emits its code once, through a CodeStream.
 //
-// Every precompile function counts exactly the words its compile function
-// writes for the same requested kind; the word counts in the comments are
-// the contract between the pair. Precompile visits the parts in the order
-// the code uses them, so constants enter the tables in that order.
+// The same emit functions run in the counting pass and in the writing pass
+// (codeStream.h), so constants enter the tables in the order the code uses
+// them, and a node looks up again in the second pass what it found in the
+// first (equal texts and numbers share one table entry).
 #include "console/ast.h"
 #include "console/compiler.h"
 #include "console/console.h"
-#include "console/csScanner.h"
+#include "console/scriptOperators.h"
 #include "platform/platform.h"
 
 using namespace Compiler;
 
 namespace
 {
-U32 conversionSize(TypeReq from, TypeReq to) { return getConversionOpcode(from, to) != OP_COUNT ? 1 : 0; }
-
-U32 emitConversion(U32* code, U32 ip, TypeReq from, TypeReq to)
-{
-   const U32 op = getConversionOpcode(from, to);
-   if (op != OP_COUNT)
-      code[ip++] = op;
-   return ip;
-}
-
-U32 emitName(U32* code, U32 ip, StringTableEntry name)
-{
-   code[ip] = identifierHook(name, ip);
-   return ip + 1;
-}
+CodeOperand ident(StringTableEntry entry) { return CodeOperand::ofName(entry); }
 
 /// A float truncated toward zero, as a code word (out-of-range values saturate).
 U32 truncateToWord(F64 value)
@@ -43,953 +29,571 @@ U32 truncateToWord(F64 value)
 }
 
 /// The number a text stands for when used as a number (see the warning).
-F64 textNumericValue(const char* text, const StmtNode* node)
+F64 textNumericValue(const char* text, const StmtNode* node, const CodeStream& code)
 {
    const F64 value = dAtof(text);
    if (value != 0)
       return value;
    if (dStrcasecmp(text, "true") == 0)
       return 1;
-   if (dStrcasecmp(text, "false") != 0 && node->fileName)
+   if (dStrcasecmp(text, "false") != 0 && node->fileName && code.firstPassWarnings())
       Con::warnf(ConsoleTypeGeneral, "%s (%d): string always evaluates to 0.", node->fileName, node->lineNumber);
    return 0;
 }
 
+/// A number constant for the numeric kinds: OP_LOAD_INT of it truncated, or OP_LOAD_FLOAT of its table index.
+void emitNumber(CodeStream& code, F64 value, TypeReq type)
+{
+   if (type == TypeReqUInt)
+      code.emit(OP_LOAD_INT, {truncateToWord(value)});
+   else
+      code.emit(OP_LOAD_FLOAT, {currentFloats->add(value)});
+}
+
 /// Integer when the condition prefers integer, otherwise float.
-bool isIntCondition(ExprNode* condition) { return condition->getPreferredType() == TypeReqUInt; }
-
-TypeReq conditionKind(bool isInt) { return isInt ? TypeReqUInt : TypeReqFloat; }
-
-U32 zeroJump(bool isInt) { return isInt ? OP_JUMP_IF_INT_ZERO : OP_JUMP_IF_FLOAT_ZERO; }
-U32 nonZeroJump(bool isInt) { return isInt ? OP_JUMP_IF_INT_NONZERO : OP_JUMP_IF_FLOAT_NONZERO; }
-
-/// Operand kind and opcode of an update operator ("+=" ... and "++"/"--").
-void getUpdateOperator(S32 op, TypeReq& kind, U32& opcode)
+TypeReq conditionKind(ExprNode* condition)
 {
-   kind = TypeReqUInt;
-   switch (op)
-   {
-   case '+': kind = TypeReqFloat; opcode = OP_FLOAT_ADD; break;
-   case '-': kind = TypeReqFloat; opcode = OP_FLOAT_SUB; break;
-   case '*': kind = TypeReqFloat; opcode = OP_FLOAT_MUL; break;
-   case '/': kind = TypeReqFloat; opcode = OP_FLOAT_DIV; break;
-   case '%': opcode = OP_INT_MOD; break;
-   case '&': opcode = OP_INT_BIT_AND; break;
-   case '^': opcode = OP_INT_XOR; break;
-   case '|': opcode = OP_INT_BIT_OR; break;
-   case opSHL: opcode = OP_INT_SHL; break;
-   case opSHR: opcode = OP_INT_SHR; break;
-   default: kind = TypeReqFloat; opcode = OP_FLOAT_ADD; break;
-   }
+   return condition->getPreferredType() == TypeReqUInt ? TypeReqUInt : TypeReqFloat;
 }
 
-/// Words of an argument list compiled as strings, each followed by OP_PUSH_ARG.
-U32 precompileArgs(ExprNode* args)
+U32 zeroJump(TypeReq kind) { return kind == TypeReqUInt ? OP_JUMP_IF_INT_ZERO : OP_JUMP_IF_FLOAT_ZERO; }
+U32 nonZeroJump(TypeReq kind) { return kind == TypeReqUInt ? OP_JUMP_IF_INT_NONZERO : OP_JUMP_IF_FLOAT_NONZERO; }
+
+/// The typed instruction of a family by kind: integer, float, or (anything else) string.
+U32 byKind(TypeReq kind, U32 forInt, U32 forFloat, U32 forString)
 {
-   U32 size = 0;
-   for (ExprNode* arg = args; arg; arg = (ExprNode*)arg->next)
-      size += arg->precompile(TypeReqString) + 1;
-   return size;
+   return kind == TypeReqUInt ? forInt : kind == TypeReqFloat ? forFloat : forString;
 }
 
-U32 compileArgs(ExprNode* args, U32* code, U32 ip)
+/// An argument list: each argument as a string, followed by OP_PUSH_ARG.
+void emitArgs(CodeStream& code, ExprNode* args)
 {
    for (ExprNode* arg = args; arg; arg = (ExprNode*)arg->next)
    {
-      ip = arg->compile(code, ip, TypeReqString);
-      code[ip++] = OP_PUSH_ARG;
+      arg->emit(code, TypeReqString);
+      code.emit(OP_PUSH_ARG);
    }
-   return ip;
+}
+
+/// The string of an index list or a joined text for a numeric kind; nothing for string or none.
+void emitStringToNumber(CodeStream& code, TypeReq type)
+{
+   if (type == TypeReqUInt || type == TypeReqFloat)
+      code.emitConversion(TypeReqString, type);
+}
+
+/// The two texts joined: left as string, the advance instruction, right as string, OP_STR_REWIND.
+void emitJoin(CodeStream& code, ExprNode* left, ExprNode* right, U32 advance,
+              std::initializer_list<CodeOperand> operands)
+{
+   left->emit(code, TypeReqString);
+   code.emit(advance, operands);
+   right->emit(code, TypeReqString);
+   code.emit(OP_STR_REWIND);
 }
 
 // The variable selection shared by assignments and update operators:
 // OP_SET_VAR_CREATE name, or for an indexed variable
 // OP_LOAD_IDENT name, OP_STR_ADVANCE, index, OP_STR_REWIND, OP_SET_VAR_ARRAY_CREATE.
-U32 precompileVarSelect(StringTableEntry name, ExprNode* index)
-{
-   registerName(name);
-   return index ? 5 + index->precompile(TypeReqString) : 2;
-}
-
-U32 compileVarSelect(U32* code, U32 ip, StringTableEntry name, ExprNode* index)
+void emitVarSelect(CodeStream& code, StringTableEntry varName, ExprNode* index)
 {
    if (!index)
    {
-      code[ip++] = OP_SET_VAR_CREATE;
-      return emitName(code, ip, name);
+      code.emit(OP_SET_VAR_CREATE, {ident(varName)});
+      return;
    }
-   code[ip++] = OP_LOAD_IDENT;
-   ip = emitName(code, ip, name);
-   code[ip++] = OP_STR_ADVANCE;
-   ip = index->compile(code, ip, TypeReqString);
-   code[ip++] = OP_STR_REWIND;
-   code[ip++] = OP_SET_VAR_ARRAY_CREATE;
-   return ip;
+   code.emit(OP_LOAD_IDENT, {ident(varName)});
+   code.emit(OP_STR_ADVANCE);
+   index->emit(code, TypeReqString);
+   code.emit(OP_STR_REWIND);
+   code.emit(OP_SET_VAR_ARRAY_CREATE);
 }
 
 // The field selection shared by slot reads and update operators:
 // [index, OP_STR_ADVANCE,] object, OP_SET_OBJECT, OP_SET_FIELD name
 // [, OP_STR_TERMINATE_REWIND, OP_SET_FIELD_ARRAY].
-U32 precompileFieldSelect(ExprNode* object, ExprNode* index, StringTableEntry slotName)
+void emitFieldSelect(CodeStream& code, ExprNode* object, ExprNode* index, StringTableEntry slotName)
 {
-   U32 size = index ? index->precompile(TypeReqString) + 3 : 0;
-   size += object->precompile(TypeReqString) + 3;
-   registerName(slotName);
-   return size;
+   if (index)
+   {
+      index->emit(code, TypeReqString);
+      code.emit(OP_STR_ADVANCE);
+   }
+   object->emit(code, TypeReqString);
+   code.emit(OP_SET_OBJECT);
+   code.emit(OP_SET_FIELD, {ident(slotName)});
+   if (index)
+   {
+      code.emit(OP_STR_TERMINATE_REWIND);
+      code.emit(OP_SET_FIELD_ARRAY);
+   }
 }
 
-U32 compileFieldSelect(U32* code, U32 ip, ExprNode* object, ExprNode* index, StringTableEntry slotName)
+/// "break" and "continue": OP_JUMP to the loop's target; outside a loop a warning and no code.
+void emitLoopJump(CodeStream& code, const StmtNode* node, CodeLabel target, const char* keyword)
 {
-   if (index)
+   if (!target.isSet())
    {
-      ip = index->compile(code, ip, TypeReqString);
-      code[ip++] = OP_STR_ADVANCE;
+      if (code.firstPassWarnings())
+         Con::warnf(ConsoleTypeGeneral, "%s (%d): %s outside of loop... ignoring.", node->fileName,
+                    node->lineNumber, keyword);
+      return;
    }
-   ip = object->compile(code, ip, TypeReqString);
-   code[ip++] = OP_SET_OBJECT;
-   code[ip++] = OP_SET_FIELD;
-   ip = emitName(code, ip, slotName);
-   if (index)
-   {
-      code[ip++] = OP_STR_TERMINATE_REWIND;
-      code[ip++] = OP_SET_FIELD_ARRAY;
-   }
-   return ip;
+   code.lineEntry(node);
+   code.emit(OP_JUMP, {target});
 }
 } // namespace
 
 // ---- statements ----
 
-U32 precompileBlock(StmtNode* block, U32 loopCount)
-{
-   U32 size = 0;
-   for (StmtNode* stmt = block; stmt; stmt = stmt->next)
-      size += stmt->precompileStmt(loopCount);
-   return size;
-}
-
-U32 compileBlock(StmtNode* block, U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
+void emitBlock(StmtNode* block, CodeStream& code, const LoopTargets& loop)
 {
    for (StmtNode* stmt = block; stmt; stmt = stmt->next)
-      ip = stmt->compileStmt(code, ip, continuePoint, breakPoint);
-   return ip;
+      stmt->emitStmt(code, loop);
 }
 
-U32 ExprNode::precompileStmt(U32 loopCount)
+void ExprNode::emitStmt(CodeStream& code, const LoopTargets& loop)
 {
-   lineEntryCount++;
-   return precompile(TypeReqNone);
+   code.lineEntry(this);
+   emit(code, TypeReqNone);
 }
 
-U32 ExprNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
+void BreakStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop)
 {
-   recordLineEntry(this, ip);
-   return compile(code, ip, TypeReqNone);
+   emitLoopJump(code, this, loop.breakTarget, "break");
 }
 
-/// "break" and "continue": OP_JUMP target (2) inside a loop; outside one a warning and no code.
-static U32 precompileLoopJump(const StmtNode* node, U32 loopCount, const char* keyword)
+void ContinueStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop)
 {
-   if (loopCount == 0)
-   {
-      Con::warnf(ConsoleTypeGeneral, "%s (%d): %s outside of loop... ignoring.", node->fileName, node->lineNumber,
-                 keyword);
-      return 0;
-   }
-   lineEntryCount++;
-   return 2;
-}
-
-static U32 compileLoopJump(const StmtNode* node, U32* code, U32 ip, U32 target)
-{
-   if (target == 0)
-      return ip;
-   recordLineEntry(node, ip);
-   code[ip++] = OP_JUMP;
-   code[ip++] = target;
-   return ip;
-}
-
-U32 BreakStmtNode::precompileStmt(U32 loopCount) { return precompileLoopJump(this, loopCount, "break"); }
-
-U32 BreakStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
-{
-   return compileLoopJump(this, code, ip, breakPoint);
-}
-
-U32 ContinueStmtNode::precompileStmt(U32 loopCount) { return precompileLoopJump(this, loopCount, "continue"); }
-
-U32 ContinueStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
-{
-   return compileLoopJump(this, code, ip, continuePoint);
+   emitLoopJump(code, this, loop.continueTarget, "continue");
 }
 
 // value as string (when present), OP_RETURN
-U32 ReturnStmtNode::precompileStmt(U32 loopCount)
+void ReturnStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop)
 {
-   lineEntryCount++;
-   return 1 + (value ? value->precompile(TypeReqString) : 0);
-}
-
-U32 ReturnStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
-{
-   recordLineEntry(this, ip);
+   code.lineEntry(this);
    if (value)
-      ip = value->compile(code, ip, TypeReqString);
-   code[ip++] = OP_RETURN;
-   return ip;
+      value->emit(code, TypeReqString);
+   code.emit(OP_RETURN);
 }
 
-// condition, zero jump (2), then body [, OP_JUMP end (2), else body]
-U32 IfStmtNode::precompileStmt(U32 loopCount)
+// condition, zero jump to else (or end), then body [, OP_JUMP end, else body]
+void IfStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop)
 {
-   lineEntryCount++;
-   conditionIsInt = isIntCondition(condition);
-   const U32 conditionSize = condition->precompile(conditionKind(conditionIsInt));
-   const U32 thenSize = precompileBlock(thenBody, loopCount);
+   const TypeReq kind = conditionKind(condition);
+   const CodeLabel otherwise = code.newLabel(), end = code.newLabel();
+   code.lineEntry(this);
+   condition->emit(code, kind);
+   code.emit(zeroJump(kind), {elseBody ? otherwise : end});
+   emitBlock(thenBody, code, loop);
    if (elseBody)
    {
-      elseOffset = conditionSize + thenSize + 4;
-      endOffset = elseOffset + precompileBlock(elseBody, loopCount);
+      code.emit(OP_JUMP, {end});
+      code.place(otherwise);
+      emitBlock(elseBody, code, loop);
    }
-   else
-      endOffset = conditionSize + thenSize + 2;
-   return endOffset;
+   code.place(end);
 }
 
-U32 IfStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
+// init; [condition, zero jump to end]; body; step; condition, non-zero jump to body.
+// "continue" runs the step and the test (in a do-while loop: the test).
+void LoopStmtNode::emitStmt(CodeStream& code, const LoopTargets& outer)
 {
-   const U32 start = ip;
-   recordLineEntry(this, ip);
-   ip = condition->compile(code, ip, conditionKind(conditionIsInt));
-   code[ip++] = zeroJump(conditionIsInt);
-   code[ip++] = start + (elseBody ? elseOffset : endOffset);
-   ip = compileBlock(thenBody, code, ip, continuePoint, breakPoint);
-   if (elseBody)
-   {
-      code[ip++] = OP_JUMP;
-      code[ip++] = start + endOffset;
-      ip = compileBlock(elseBody, code, ip, continuePoint, breakPoint);
-   }
-   return ip;
-}
-
-// init; [condition, zero jump to end (2)]; body; step; condition, non-zero jump to body (2)
-U32 LoopStmtNode::precompileStmt(U32 loopCount)
-{
-   lineEntryCount++;
-   conditionIsInt = isIntCondition(condition);
-   const U32 initSize = init ? init->precompile(TypeReqNone) : 0;
-   const U32 conditionSize = condition->precompile(conditionKind(conditionIsInt));
-   const U32 bodySize = precompileBlock(body, loopCount + 1);
-   const U32 stepSize = step ? step->precompile(TypeReqNone) : 0;
-   if (isDoWhile)
-   {
-      bodyOffset = initSize;
-      continueOffset = initSize + bodySize;
-      endOffset = initSize + bodySize + stepSize + conditionSize + 2;
-   }
-   else
-   {
-      bodyOffset = initSize + conditionSize + 2;
-      continueOffset = bodyOffset + bodySize;
-      endOffset = initSize + 2 * conditionSize + 4 + bodySize + stepSize;
-   }
-   return endOffset;
-}
-
-U32 LoopStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
-{
-   const U32 start = ip;
-   const TypeReq kind = conditionKind(conditionIsInt);
-   recordLineEntry(this, ip);
+   const TypeReq kind = conditionKind(condition);
+   const CodeLabel top = code.newLabel(), next = code.newLabel(), end = code.newLabel();
+   code.lineEntry(this);
    if (init)
-      ip = init->compile(code, ip, TypeReqNone);
+      init->emit(code, TypeReqNone);
    if (!isDoWhile)
    {
-      ip = condition->compile(code, ip, kind);
-      code[ip++] = zeroJump(conditionIsInt);
-      code[ip++] = start + endOffset;
+      condition->emit(code, kind);
+      code.emit(zeroJump(kind), {end});
    }
-   ip = compileBlock(body, code, ip, start + continueOffset, start + endOffset);
+   if (isDoWhile && code.isCounting())
+   {
+      // The condition's constants enter the tables before the body's, as
+      // they always have in the compiled files.
+      CodeStream tablesOnly;
+      condition->emit(tablesOnly, kind);
+   }
+   code.place(top);
+   emitBlock(body, code, LoopTargets{next, end});
+   code.place(next);
    if (step)
-      ip = step->compile(code, ip, TypeReqNone);
-   ip = condition->compile(code, ip, kind);
-   code[ip++] = nonZeroJump(conditionIsInt);
-   code[ip++] = start + bodyOffset;
-   return ip;
+      step->emit(code, TypeReqNone);
+   {
+      // Its first-pass warnings were given where it was first emitted.
+      const CodeStream::Repeat again(code);
+      condition->emit(code, kind);
+   }
+   code.emit(nonZeroJump(kind), {top});
+   code.place(end);
 }
 
-U32 TTagSetStmtNode::precompileStmt(U32 loopCount) { return 0; }
+void TTagSetStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop) {}
 
-U32 TTagSetStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint) { return ip; }
-
-// OP_DECLARE_FUNCTION name ns package hasBody end argc (7), argc names, body, OP_RETURN
-U32 FunctionDeclStmtNode::precompileStmt(U32 loopCount)
+// OP_DECLARE_FUNCTION name ns package hasBody end argc, argc names; body; OP_RETURN.
+// The body's constants live in the function tables.
+void FunctionDeclStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop)
 {
+   const CodeLabel end = code.newLabel();
+   std::vector<CodeOperand> operands = {ident(funcName), ident(nameSpace), ident(package), U32(body ? 1 : 0), end, 0u};
+   for (VarNode* param = params; param; param = (VarNode*)param->next)
+      operands.push_back(ident(param->name));
+   operands[5].word = U32(operands.size() - 6);
    enterFunctionTables();
-   argCount = 0;
-   for (StmtNode* param = params; param; param = param->next)
-      argCount++;
-   registerName(funcName);
-   registerName(nameSpace);
-   registerName(package);
-   for (VarNode* param = params; param; param = (VarNode*)param->next)
-      registerName(param->name);
-   const U32 bodySize = precompileBlock(body, 0);
-   lineEntryCount++;
+   code.emit(OP_DECLARE_FUNCTION, operands.data(), U32(operands.size()));
+   emitBlock(body, code, LoopTargets{});
+   code.lineEntry(this);
+   code.emit(OP_RETURN);
    leaveFunctionTables();
-   endOffset = bodySize + argCount + 8;
-   return endOffset;
-}
-
-U32 FunctionDeclStmtNode::compileStmt(U32* code, U32 ip, U32 continuePoint, U32 breakPoint)
-{
-   const U32 start = ip;
-   code[ip++] = OP_DECLARE_FUNCTION;
-   ip = emitName(code, ip, funcName);
-   ip = emitName(code, ip, nameSpace);
-   ip = emitName(code, ip, package);
-   code[ip++] = body ? 1 : 0;
-   code[ip++] = start + endOffset;
-   code[ip++] = argCount;
-   for (VarNode* param = params; param; param = (VarNode*)param->next)
-      ip = emitName(code, ip, param->name);
-   ip = compileBlock(body, code, ip, 0, 0);
-   recordLineEntry(this, ip);
-   code[ip++] = OP_RETURN;
-   return ip;
+   code.place(end);
 }
 
 // ---- binary operators ----
 
 // right as float, left as float, opcode, conversion
-U32 FloatBinaryExprNode::precompile(TypeReq type)
+void FloatBinaryExprNode::emit(CodeStream& code, TypeReq type)
 {
-   U32 size = right->precompile(TypeReqFloat);
-   size += left->precompile(TypeReqFloat);
-   return size + 1 + conversionSize(TypeReqFloat, type);
-}
-
-U32 FloatBinaryExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = right->compile(code, ip, TypeReqFloat);
-   ip = left->compile(code, ip, TypeReqFloat);
-   switch (op)
-   {
-   case '+': code[ip++] = OP_FLOAT_ADD; break;
-   case '-': code[ip++] = OP_FLOAT_SUB; break;
-   case '*': code[ip++] = OP_FLOAT_MUL; break;
-   default: code[ip++] = OP_FLOAT_DIV; break;
-   }
-   return emitConversion(code, ip, TypeReqFloat, type);
+   right->emit(code, TypeReqFloat);
+   left->emit(code, TypeReqFloat);
+   code.emit(findOperator(op).opcode);
+   code.emitConversion(TypeReqFloat, type);
 }
 
 TypeReq FloatBinaryExprNode::getPreferredType() { return TypeReqFloat; }
 
-// right, left, opcode, conversion; short circuit: left, keep-jump (2), right, conversion
-U32 IntBinaryExprNode::precompile(TypeReq type)
+// right, left, opcode, conversion; a short circuit: left, keep-jump to end, right, conversion
+void IntBinaryExprNode::emit(CodeStream& code, TypeReq type)
 {
-   operandKind = TypeReqUInt;
-   switch (op)
+   const ScriptOperator& row = findOperator(op);
+   if (row.binary == BinaryNode::ShortCircuit)
    {
-   case '^': opcode = OP_INT_XOR; break;
-   case '%': opcode = OP_INT_MOD; break;
-   case '&': opcode = OP_INT_BIT_AND; break;
-   case '|': opcode = OP_INT_BIT_OR; break;
-   case opSHL: opcode = OP_INT_SHL; break;
-   case opSHR: opcode = OP_INT_SHR; break;
-   case '<': operandKind = TypeReqFloat; opcode = OP_FLOAT_LT; break;
-   case '>': operandKind = TypeReqFloat; opcode = OP_FLOAT_GT; break;
-   case opLE: operandKind = TypeReqFloat; opcode = OP_FLOAT_LE; break;
-   case opGE: operandKind = TypeReqFloat; opcode = OP_FLOAT_GE; break;
-   case opEQ: operandKind = TypeReqFloat; opcode = OP_FLOAT_EQ; break;
-   case opNE: operandKind = TypeReqFloat; opcode = OP_FLOAT_NE; break;
-   case opAND: opcode = OP_JUMP_IF_ZERO_KEEP; break;
-   default: opcode = OP_JUMP_IF_NONZERO_KEEP; break; // opOR
-   }
-   const bool shortCircuit = op == opAND || op == opOR;
-   // Constants enter the tables in the order the code uses them.
-   ExprNode* first = shortCircuit ? left : right;
-   ExprNode* second = shortCircuit ? right : left;
-   U32 size = first->precompile(operandKind);
-   size += second->precompile(operandKind);
-   return size + (shortCircuit ? 2 : 1) + conversionSize(TypeReqUInt, type);
-}
-
-U32 IntBinaryExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   if (op == opAND || op == opOR)
-   {
-      ip = left->compile(code, ip, operandKind);
-      code[ip++] = opcode;
-      const U32 jumpSlot = ip++;
-      ip = right->compile(code, ip, operandKind);
-      code[jumpSlot] = ip;
+      const CodeLabel end = code.newLabel();
+      left->emit(code, row.operandKind);
+      code.emit(row.opcode, {end});
+      right->emit(code, row.operandKind);
+      code.place(end);
    }
    else
    {
-      ip = right->compile(code, ip, operandKind);
-      ip = left->compile(code, ip, operandKind);
-      code[ip++] = opcode;
+      right->emit(code, row.operandKind);
+      left->emit(code, row.operandKind);
+      code.emit(row.opcode);
    }
-   return emitConversion(code, ip, TypeReqUInt, type);
+   code.emitConversion(TypeReqUInt, type);
 }
 
 TypeReq IntBinaryExprNode::getPreferredType() { return TypeReqUInt; }
 
 // left, OP_STR_ADVANCE_NUL, right, OP_STR_COMPARE [, OP_INT_NOT], conversion
-U32 StreqExprNode::precompile(TypeReq type)
+void StreqExprNode::emit(CodeStream& code, TypeReq type)
 {
-   U32 size = left->precompile(TypeReqString);
-   size += right->precompile(TypeReqString);
-   return size + 2 + (isEqual ? 0 : 1) + conversionSize(TypeReqUInt, type);
-}
-
-U32 StreqExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = left->compile(code, ip, TypeReqString);
-   code[ip++] = OP_STR_ADVANCE_NUL;
-   ip = right->compile(code, ip, TypeReqString);
-   code[ip++] = OP_STR_COMPARE;
+   left->emit(code, TypeReqString);
+   code.emit(OP_STR_ADVANCE_NUL);
+   right->emit(code, TypeReqString);
+   code.emit(OP_STR_COMPARE);
    if (!isEqual)
-      code[ip++] = OP_INT_NOT;
-   return emitConversion(code, ip, TypeReqUInt, type);
+      code.emit(OP_INT_NOT);
+   code.emitConversion(TypeReqUInt, type);
 }
 
 TypeReq StreqExprNode::getPreferredType() { return TypeReqUInt; }
 
-/// A joined string needs a number word only for the numeric kinds.
-static U32 stringToNumberSize(TypeReq type) { return type == TypeReqUInt || type == TypeReqFloat ? 1 : 0; }
-
-static U32 emitStringToNumber(U32* code, U32 ip, TypeReq type)
+// left, advance (with the joining character), right, OP_STR_REWIND [, to number]
+void StrcatExprNode::emit(CodeStream& code, TypeReq type)
 {
-   if (type == TypeReqUInt)
-      code[ip++] = OP_STR_TO_INT;
-   else if (type == TypeReqFloat)
-      code[ip++] = OP_STR_TO_FLOAT;
-   return ip;
-}
-
-// left, advance (1 or 2), right, OP_STR_REWIND [, to number]
-U32 StrcatExprNode::precompile(TypeReq type)
-{
-   U32 size = left->precompile(TypeReqString);
-   size += right->precompile(TypeReqString);
-   return size + (joinChar ? 2 : 1) + 1 + stringToNumberSize(type);
-}
-
-U32 StrcatExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = left->compile(code, ip, TypeReqString);
    if (joinChar)
-   {
-      code[ip++] = OP_STR_ADVANCE_CHAR;
-      code[ip++] = U32(joinChar);
-   }
+      emitJoin(code, left, right, OP_STR_ADVANCE_CHAR, {U32(joinChar)});
    else
-      code[ip++] = OP_STR_ADVANCE;
-   ip = right->compile(code, ip, TypeReqString);
-   code[ip++] = OP_STR_REWIND;
-   return emitStringToNumber(code, ip, type);
+      emitJoin(code, left, right, OP_STR_ADVANCE, {});
+   emitStringToNumber(code, type);
 }
 
 TypeReq StrcatExprNode::getPreferredType() { return TypeReqString; }
 
 // left, OP_STR_ADVANCE_COMMA, right, OP_STR_REWIND [, to number]
-U32 CommaCatExprNode::precompile(TypeReq type)
+void CommaCatExprNode::emit(CodeStream& code, TypeReq type)
 {
-   U32 size = left->precompile(TypeReqString);
-   size += right->precompile(TypeReqString);
-   return size + 2 + stringToNumberSize(type);
-}
-
-U32 CommaCatExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = left->compile(code, ip, TypeReqString);
-   code[ip++] = OP_STR_ADVANCE_COMMA;
-   ip = right->compile(code, ip, TypeReqString);
-   code[ip++] = OP_STR_REWIND;
-   if (type == TypeReqUInt || type == TypeReqFloat)
+   emitJoin(code, left, right, OP_STR_ADVANCE_COMMA, {});
+   if ((type == TypeReqUInt || type == TypeReqFloat) && code.secondPassWarnings())
       Con::warnf(ConsoleTypeGeneral, "%s (%d): converting comma string to a number... probably wrong.", fileName,
                  lineNumber);
-   return emitStringToNumber(code, ip, type);
+   emitStringToNumber(code, type);
 }
 
 TypeReq CommaCatExprNode::getPreferredType() { return TypeReqString; }
 
-// condition, zero jump (2), then, OP_JUMP end (2), else
-U32 ConditionalExprNode::precompile(TypeReq type)
+// condition, zero jump to else, then, OP_JUMP end, else
+void ConditionalExprNode::emit(CodeStream& code, TypeReq type)
 {
-   conditionIsInt = isIntCondition(condition);
-   U32 size = condition->precompile(conditionKind(conditionIsInt));
-   size += thenExpr->precompile(type);
-   size += elseExpr->precompile(type);
-   return size + 4;
-}
-
-U32 ConditionalExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = condition->compile(code, ip, conditionKind(conditionIsInt));
-   code[ip++] = zeroJump(conditionIsInt);
-   const U32 elseSlot = ip++;
-   ip = thenExpr->compile(code, ip, type);
-   code[ip++] = OP_JUMP;
-   const U32 endSlot = ip++;
-   code[elseSlot] = ip;
-   ip = elseExpr->compile(code, ip, type);
-   code[endSlot] = ip;
-   return ip;
+   const TypeReq kind = conditionKind(condition);
+   const CodeLabel otherwise = code.newLabel(), end = code.newLabel();
+   condition->emit(code, kind);
+   code.emit(zeroJump(kind), {otherwise});
+   thenExpr->emit(code, type);
+   code.emit(OP_JUMP, {end});
+   code.place(otherwise);
+   elseExpr->emit(code, type);
+   code.place(end);
 }
 
 TypeReq ConditionalExprNode::getPreferredType() { return thenExpr->getPreferredType(); }
 
 // ---- unary operators ----
 
-U32 IntUnaryExprNode::precompile(TypeReq type)
+// operand, opcode, conversion; "!" of an operand that prefers float or string tests it as a float
+void IntUnaryExprNode::emit(CodeStream& code, TypeReq type)
 {
+   const ScriptOperator& row = findOperator(op);
    const TypeReq preferred = operand->getPreferredType();
-   operandIsInt = op == '~' || !(preferred == TypeReqFloat || preferred == TypeReqString);
-   return operand->precompile(operandIsInt ? TypeReqUInt : TypeReqFloat) + 1 + conversionSize(TypeReqUInt, type);
-}
-
-U32 IntUnaryExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = operand->compile(code, ip, operandIsInt ? TypeReqUInt : TypeReqFloat);
-   if (op == '~')
-      code[ip++] = OP_INT_COMPLEMENT;
-   else
-      code[ip++] = operandIsInt ? OP_INT_NOT : OP_FLOAT_NOT;
-   return emitConversion(code, ip, TypeReqUInt, type);
+   const bool asFloat =
+      row.unaryFloatOpcode != OP_COUNT && (preferred == TypeReqFloat || preferred == TypeReqString);
+   operand->emit(code, asFloat ? TypeReqFloat : TypeReqUInt);
+   code.emit(asFloat ? row.unaryFloatOpcode : row.unaryOpcode);
+   code.emitConversion(TypeReqUInt, type);
 }
 
 TypeReq IntUnaryExprNode::getPreferredType() { return TypeReqUInt; }
 
-U32 FloatUnaryExprNode::precompile(TypeReq type)
+void FloatUnaryExprNode::emit(CodeStream& code, TypeReq type)
 {
-   return operand->precompile(TypeReqFloat) + 1 + conversionSize(TypeReqFloat, type);
-}
-
-U32 FloatUnaryExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = operand->compile(code, ip, TypeReqFloat);
-   code[ip++] = OP_FLOAT_NEG;
-   return emitConversion(code, ip, TypeReqFloat, type);
+   operand->emit(code, TypeReqFloat);
+   code.emit(findOperator(op).unaryOpcode);
+   code.emitConversion(TypeReqFloat, type);
 }
 
 TypeReq FloatUnaryExprNode::getPreferredType() { return TypeReqFloat; }
 
 // ---- values ----
 
-static U32 loadVarOpcode(TypeReq type)
-{
-   return type == TypeReqUInt ? OP_LOAD_VAR_INT : type == TypeReqFloat ? OP_LOAD_VAR_FLOAT : OP_LOAD_VAR_STR;
-}
-
-// OP_SET_VAR name, load (3); indexed: OP_LOAD_IDENT name, advance, index, rewind, OP_SET_VAR_ARRAY, load (6 + index)
-U32 VarNode::precompile(TypeReq type)
+// OP_SET_VAR name; indexed: OP_LOAD_IDENT name, advance, index, rewind, OP_SET_VAR_ARRAY; then the load
+void VarNode::emit(CodeStream& code, TypeReq type)
 {
    if (type == TypeReqNone)
-      return 0;
-   registerName(name);
-   return index ? 6 + index->precompile(TypeReqString) : 3;
-}
-
-U32 VarNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   if (type == TypeReqNone)
-      return ip;
+      return;
    if (index)
    {
-      code[ip++] = OP_LOAD_IDENT;
-      ip = emitName(code, ip, name);
-      code[ip++] = OP_STR_ADVANCE;
-      ip = index->compile(code, ip, TypeReqString);
-      code[ip++] = OP_STR_REWIND;
-      code[ip++] = OP_SET_VAR_ARRAY;
+      code.emit(OP_LOAD_IDENT, {ident(this->name)});
+      code.emit(OP_STR_ADVANCE);
+      index->emit(code, TypeReqString);
+      code.emit(OP_STR_REWIND);
+      code.emit(OP_SET_VAR_ARRAY);
    }
    else
-   {
-      code[ip++] = OP_SET_VAR;
-      ip = emitName(code, ip, name);
-   }
-   code[ip++] = loadVarOpcode(type);
-   return ip;
+      code.emit(OP_SET_VAR, {ident(this->name)});
+   code.emit(byKind(type, OP_LOAD_VAR_INT, OP_LOAD_VAR_FLOAT, OP_LOAD_VAR_STR));
 }
 
 TypeReq VarNode::getPreferredType() { return TypeReqNone; }
 
-U32 IntNode::precompile(TypeReq type)
-{
-   if (type == TypeReqNone)
-      return 0;
-   if (type == TypeReqString)
-      slot = currentStrings->addIntText(value);
-   else if (type == TypeReqFloat)
-      slot = currentFloats->add(F64(value));
-   return 2;
-}
-
-U32 IntNode::compile(U32* code, U32 ip, TypeReq type)
+void IntNode::emit(CodeStream& code, TypeReq type)
 {
    switch (type)
    {
-   case TypeReqNone: return ip;
-   case TypeReqUInt: code[ip++] = OP_LOAD_INT; code[ip++] = U32(value); break;
-   case TypeReqFloat: code[ip++] = OP_LOAD_FLOAT; code[ip++] = slot; break;
-   case TypeReqString: code[ip++] = OP_LOAD_STR; code[ip++] = slot; break;
+   case TypeReqNone: break;
+   case TypeReqUInt: code.emit(OP_LOAD_INT, {U32(value)}); break;
+   case TypeReqFloat: code.emit(OP_LOAD_FLOAT, {currentFloats->add(F64(value))}); break;
+   case TypeReqString: code.emit(OP_LOAD_STR, {currentStrings->addIntText(value)}); break;
    }
-   return ip;
 }
 
 TypeReq IntNode::getPreferredType() { return TypeReqUInt; }
 
-U32 FloatNode::precompile(TypeReq type)
-{
-   if (type == TypeReqNone)
-      return 0;
-   if (type == TypeReqString)
-      slot = currentStrings->addFloatText(value);
-   else if (type == TypeReqFloat)
-      slot = currentFloats->add(value);
-   return 2;
-}
-
-U32 FloatNode::compile(U32* code, U32 ip, TypeReq type)
+void FloatNode::emit(CodeStream& code, TypeReq type)
 {
    switch (type)
    {
-   case TypeReqNone: return ip;
-   case TypeReqUInt: code[ip++] = OP_LOAD_INT; code[ip++] = truncateToWord(value); break;
-   case TypeReqFloat: code[ip++] = OP_LOAD_FLOAT; code[ip++] = slot; break;
-   case TypeReqString: code[ip++] = OP_LOAD_STR; code[ip++] = slot; break;
+   case TypeReqNone: break;
+   case TypeReqString: code.emit(OP_LOAD_STR, {currentStrings->addFloatText(value)}); break;
+   default: emitNumber(code, value, type); break;
    }
-   return ip;
 }
 
 TypeReq FloatNode::getPreferredType() { return TypeReqFloat; }
 
-U32 StrConstNode::precompile(TypeReq type)
-{
-   if (type == TypeReqNone)
-      return 0;
-   if (type == TypeReqString)
-   {
-      slot = currentStrings->add(text, true, isTagged);
-      return 2;
-   }
-   numericValue = textNumericValue(text, this);
-   if (type == TypeReqFloat)
-      slot = currentFloats->add(numericValue);
-   return 2;
-}
-
-U32 StrConstNode::compile(U32* code, U32 ip, TypeReq type)
+void StrConstNode::emit(CodeStream& code, TypeReq type)
 {
    switch (type)
    {
-   case TypeReqNone: return ip;
-   case TypeReqUInt: code[ip++] = OP_LOAD_INT; code[ip++] = truncateToWord(numericValue); break;
-   case TypeReqFloat: code[ip++] = OP_LOAD_FLOAT; code[ip++] = slot; break;
-   case TypeReqString: code[ip++] = isTagged ? OP_TAG_TO_STR : OP_LOAD_STR; code[ip++] = slot; break;
+   case TypeReqNone: break;
+   case TypeReqString:
+      code.emit(isTagged ? OP_TAG_TO_STR : OP_LOAD_STR, {currentStrings->add(text, true, isTagged)});
+      break;
+   default: emitNumber(code, textNumericValue(text, this, code), type); break;
    }
-   return ip;
 }
 
 TypeReq StrConstNode::getPreferredType() { return TypeReqString; }
 
-U32 ConstantNode::precompile(TypeReq type)
-{
-   if (type == TypeReqNone)
-      return 0;
-   if (type == TypeReqString)
-   {
-      registerName(name);
-      return 2;
-   }
-   numericValue = textNumericValue(name, this);
-   if (type == TypeReqFloat)
-      slot = currentFloats->add(numericValue);
-   return 2;
-}
-
-U32 ConstantNode::compile(U32* code, U32 ip, TypeReq type)
+void ConstantNode::emit(CodeStream& code, TypeReq type)
 {
    switch (type)
    {
-   case TypeReqNone: return ip;
-   case TypeReqUInt: code[ip++] = OP_LOAD_INT; code[ip++] = truncateToWord(numericValue); break;
-   case TypeReqFloat: code[ip++] = OP_LOAD_FLOAT; code[ip++] = slot; break;
-   case TypeReqString: code[ip++] = OP_LOAD_IDENT; ip = emitName(code, ip, name); break;
+   case TypeReqNone: break;
+   case TypeReqString: code.emit(OP_LOAD_IDENT, {ident(name)}); break;
+   default: emitNumber(code, textNumericValue(name, this, code), type); break;
    }
-   return ip;
 }
 
 TypeReq ConstantNode::getPreferredType() { return TypeReqString; }
 
 // ---- assignments ----
 
-static U32 saveVarOpcode(TypeReq kind)
+// value (V), selection [with string save/restore when V is string and indexed], save, conversion
+void AssignExprNode::emit(CodeStream& code, TypeReq type)
 {
-   return kind == TypeReqUInt ? OP_SAVE_VAR_INT : kind == TypeReqFloat ? OP_SAVE_VAR_FLOAT : OP_SAVE_VAR_STR;
-}
-
-// value (V), selection [with string save/restore when V is string], save, conversion
-U32 AssignExprNode::precompile(TypeReq type)
-{
-   valueKind = value->getPreferredType();
+   TypeReq valueKind = value->getPreferredType();
    if (valueKind == TypeReqNone)
       valueKind = type;
    if (valueKind == TypeReqNone)
       valueKind = TypeReqString;
-   U32 size = value->precompile(valueKind);
-   size += precompileVarSelect(varName, index) + 1;
-   if (index && valueKind == TypeReqString)
-      size += 2;
-   return size + conversionSize(valueKind, type);
-}
-
-U32 AssignExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = value->compile(code, ip, valueKind);
+   value->emit(code, valueKind);
    const bool keepString = index && valueKind == TypeReqString;
    if (keepString)
-      code[ip++] = OP_STR_ADVANCE;
-   ip = compileVarSelect(code, ip, varName, index);
+      code.emit(OP_STR_ADVANCE);
+   emitVarSelect(code, varName, index);
    if (keepString)
-      code[ip++] = OP_STR_TERMINATE_REWIND;
-   code[ip++] = saveVarOpcode(valueKind);
-   return emitConversion(code, ip, valueKind, type);
+      code.emit(OP_STR_TERMINATE_REWIND);
+   code.emit(byKind(valueKind, OP_SAVE_VAR_INT, OP_SAVE_VAR_FLOAT, OP_SAVE_VAR_STR));
+   code.emitConversion(valueKind, type);
 }
 
 TypeReq AssignExprNode::getPreferredType() { return value->getPreferredType(); }
 
 // operand (K), selection, load, opcode, save, conversion
-U32 AssignOpExprNode::precompile(TypeReq type)
+void AssignOpExprNode::emit(CodeStream& code, TypeReq type)
 {
-   getUpdateOperator(op, operandKind, opcode);
-   U32 size = operand->precompile(operandKind);
-   size += precompileVarSelect(varName, index);
-   return size + 3 + conversionSize(operandKind, type);
+   const ScriptOperator& row = findOperator(op);
+   const TypeReq kind = row.operandKind;
+   operand->emit(code, kind);
+   emitVarSelect(code, varName, index);
+   code.emit(byKind(kind, OP_LOAD_VAR_INT, OP_LOAD_VAR_FLOAT, OP_LOAD_VAR_FLOAT));
+   code.emit(row.opcode);
+   code.emit(byKind(kind, OP_SAVE_VAR_INT, OP_SAVE_VAR_FLOAT, OP_SAVE_VAR_FLOAT));
+   code.emitConversion(kind, type);
 }
 
-U32 AssignOpExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = operand->compile(code, ip, operandKind);
-   ip = compileVarSelect(code, ip, varName, index);
-   code[ip++] = operandKind == TypeReqUInt ? OP_LOAD_VAR_INT : OP_LOAD_VAR_FLOAT;
-   code[ip++] = opcode;
-   code[ip++] = operandKind == TypeReqUInt ? OP_SAVE_VAR_INT : OP_SAVE_VAR_FLOAT;
-   return emitConversion(code, ip, operandKind, type);
-}
-
-TypeReq AssignOpExprNode::getPreferredType()
-{
-   TypeReq kind;
-   U32 unused;
-   getUpdateOperator(op, kind, unused);
-   return kind;
-}
+TypeReq AssignOpExprNode::getPreferredType() { return findOperator(op).operandKind; }
 
 // ---- tags ----
 
 // A tag dereference passes its operand through, so the value stacks stay balanced.
-U32 TTagDerefNode::precompile(TypeReq type) { return operand->precompile(type); }
-
-U32 TTagDerefNode::compile(U32* code, U32 ip, TypeReq type) { return operand->compile(code, ip, type); }
+void TTagDerefNode::emit(CodeStream& code, TypeReq type) { operand->emit(code, type); }
 
 TypeReq TTagDerefNode::getPreferredType() { return TypeReqNone; }
 
 // A tag expression stands for 0, so the value stacks stay balanced.
-U32 TTagExprNode::precompile(TypeReq type)
-{
-   return type == TypeReqNone ? 0 : 2 + conversionSize(TypeReqUInt, type);
-}
-
-U32 TTagExprNode::compile(U32* code, U32 ip, TypeReq type)
+void TTagExprNode::emit(CodeStream& code, TypeReq type)
 {
    if (type == TypeReqNone)
-      return ip;
-   code[ip++] = OP_LOAD_INT;
-   code[ip++] = 0;
-   return emitConversion(code, ip, TypeReqUInt, type);
+      return;
+   code.emit(OP_LOAD_INT, {0u});
+   code.emitConversion(TypeReqUInt, type);
 }
 
 TypeReq TTagExprNode::getPreferredType() { return TypeReqNone; }
 
 // ---- calls ----
 
-// OP_PUSH_FRAME, arguments, call opcode name ns type (4), conversion
-U32 FuncCallExprNode::precompile(TypeReq type)
+// OP_PUSH_FRAME, arguments, call opcode name ns type, conversion
+void FuncCallExprNode::emit(CodeStream& code, TypeReq type)
 {
-   const U32 argsSize = precompileArgs(args);
-   registerName(funcName);
-   registerName(nameSpace);
-   return 1 + argsSize + 4 + conversionSize(TypeReqString, type);
-}
-
-U32 FuncCallExprNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   code[ip++] = OP_PUSH_FRAME;
-   ip = compileArgs(args, code, ip);
-   code[ip++] = callType == PlainCall ? OP_CALL_RESOLVE : OP_CALL;
-   ip = emitName(code, ip, funcName);
-   ip = emitName(code, ip, nameSpace);
-   code[ip++] = callType;
-   return emitConversion(code, ip, TypeReqString, type);
+   code.emit(OP_PUSH_FRAME);
+   emitArgs(code, args);
+   code.emit(callType == PlainCall ? OP_CALL_RESOLVE : OP_CALL, {ident(funcName), ident(nameSpace), callType});
+   code.emitConversion(TypeReqString, type);
 }
 
 TypeReq FuncCallExprNode::getPreferredType() { return TypeReqString; }
 
 // ---- fields ----
 
-static U32 loadFieldOpcode(TypeReq type)
-{
-   return type == TypeReqUInt ? OP_LOAD_FIELD_INT : type == TypeReqFloat ? OP_LOAD_FIELD_FLOAT : OP_LOAD_FIELD_STR;
-}
-
-U32 SlotAccessNode::precompile(TypeReq type)
+void SlotAccessNode::emit(CodeStream& code, TypeReq type)
 {
    if (type == TypeReqNone)
-      return 0;
-   return precompileFieldSelect(object, index, slotName) + 1;
-}
-
-U32 SlotAccessNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   if (type == TypeReqNone)
-      return ip;
-   ip = compileFieldSelect(code, ip, object, index, slotName);
-   code[ip++] = loadFieldOpcode(type);
-   return ip;
+      return;
+   emitFieldSelect(code, object, index, slotName);
+   code.emit(byKind(type, OP_LOAD_FIELD_INT, OP_LOAD_FIELD_FLOAT, OP_LOAD_FIELD_STR));
 }
 
 TypeReq SlotAccessNode::getPreferredType() { return TypeReqNone; }
 
 // value, advance, [index, advance], object + OP_SET_OBJECT or OP_SET_OBJECT_NEW, OP_SET_FIELD name,
 // [terminate-rewind, OP_SET_FIELD_ARRAY], terminate-rewind, OP_SAVE_FIELD_STR, conversion
-U32 SlotAssignNode::precompile(TypeReq type)
+void SlotAssignNode::emit(CodeStream& code, TypeReq type)
 {
-   U32 size = value->precompile(TypeReqString) + 6;
-   if (index)
-      size += index->precompile(TypeReqString) + 3;
-   if (object)
-      size += object->precompile(TypeReqString);
-   registerName(slotName);
-   return size + conversionSize(TypeReqString, type);
-}
-
-U32 SlotAssignNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = value->compile(code, ip, TypeReqString);
-   code[ip++] = OP_STR_ADVANCE;
+   value->emit(code, TypeReqString);
+   code.emit(OP_STR_ADVANCE);
    if (index)
    {
-      ip = index->compile(code, ip, TypeReqString);
-      code[ip++] = OP_STR_ADVANCE;
+      index->emit(code, TypeReqString);
+      code.emit(OP_STR_ADVANCE);
    }
    if (object)
    {
-      ip = object->compile(code, ip, TypeReqString);
-      code[ip++] = OP_SET_OBJECT;
+      object->emit(code, TypeReqString);
+      code.emit(OP_SET_OBJECT);
    }
    else
-      code[ip++] = OP_SET_OBJECT_NEW;
-   code[ip++] = OP_SET_FIELD;
-   ip = emitName(code, ip, slotName);
+      code.emit(OP_SET_OBJECT_NEW);
+   code.emit(OP_SET_FIELD, {ident(slotName)});
    if (index)
    {
-      code[ip++] = OP_STR_TERMINATE_REWIND;
-      code[ip++] = OP_SET_FIELD_ARRAY;
+      code.emit(OP_STR_TERMINATE_REWIND);
+      code.emit(OP_SET_FIELD_ARRAY);
    }
-   code[ip++] = OP_STR_TERMINATE_REWIND;
-   code[ip++] = OP_SAVE_FIELD_STR;
-   return emitConversion(code, ip, TypeReqString, type);
+   code.emit(OP_STR_TERMINATE_REWIND);
+   code.emit(OP_SAVE_FIELD_STR);
+   code.emitConversion(TypeReqString, type);
 }
 
 TypeReq SlotAssignNode::getPreferredType() { return TypeReqString; }
 
 // operand (K), field selection, load, opcode, save, conversion
-U32 SlotAssignOpNode::precompile(TypeReq type)
+void SlotAssignOpNode::emit(CodeStream& code, TypeReq type)
 {
-   getUpdateOperator(op, operandKind, opcode);
-   U32 size = operand->precompile(operandKind);
-   size += precompileFieldSelect(object, index, slotName);
-   return size + 3 + conversionSize(operandKind, type);
+   const ScriptOperator& row = findOperator(op);
+   const TypeReq kind = row.operandKind;
+   operand->emit(code, kind);
+   emitFieldSelect(code, object, index, slotName);
+   code.emit(byKind(kind, OP_LOAD_FIELD_INT, OP_LOAD_FIELD_FLOAT, OP_LOAD_FIELD_FLOAT));
+   code.emit(row.opcode);
+   code.emit(byKind(kind, OP_SAVE_FIELD_INT, OP_SAVE_FIELD_FLOAT, OP_SAVE_FIELD_FLOAT));
+   code.emitConversion(kind, type);
 }
 
-U32 SlotAssignOpNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   ip = operand->compile(code, ip, operandKind);
-   ip = compileFieldSelect(code, ip, object, index, slotName);
-   code[ip++] = operandKind == TypeReqUInt ? OP_LOAD_FIELD_INT : OP_LOAD_FIELD_FLOAT;
-   code[ip++] = opcode;
-   code[ip++] = operandKind == TypeReqUInt ? OP_SAVE_FIELD_INT : OP_SAVE_FIELD_FLOAT;
-   return emitConversion(code, ip, operandKind, type);
-}
-
-TypeReq SlotAssignOpNode::getPreferredType()
-{
-   TypeReq kind;
-   U32 unused;
-   getUpdateOperator(op, kind, unused);
-   return kind;
-}
+TypeReq SlotAssignOpNode::getPreferredType() { return findOperator(op).operandKind; }
 
 // ---- objects ----
 
 // OP_LOAD_INT 0 (the result when creation fails), the declaration, conversion
-U32 ObjectDeclNode::precompile(TypeReq type)
+void ObjectDeclNode::emit(CodeStream& code, TypeReq type)
 {
-   return 2 + precompileDeclaration(true) + conversionSize(TypeReqUInt, type);
-}
-
-U32 ObjectDeclNode::compile(U32* code, U32 ip, TypeReq type)
-{
-   code[ip++] = OP_LOAD_INT;
-   code[ip++] = 0;
-   ip = compileDeclaration(code, ip, true);
-   return emitConversion(code, ip, TypeReqUInt, type);
+   code.emit(OP_LOAD_INT, {0u});
+   emitDeclaration(code, true);
+   code.emitConversion(TypeReqUInt, type);
 }
 
 TypeReq ObjectDeclNode::getPreferredType() { return TypeReqUInt; }
 
-// OP_PUSH_FRAME, class + push, name + push, arguments, OP_CREATE_OBJECT parent isDatablock fail (4),
-// fields, OP_ADD_OBJECT root (2), children, OP_END_OBJECT flag (2)
-U32 ObjectDeclNode::precompileDeclaration(bool isRoot)
+// OP_PUSH_FRAME, class + push, name + push, arguments, OP_CREATE_OBJECT parent isDatablock fail,
+// fields, OP_ADD_OBJECT root, children, OP_END_OBJECT flag; the fail target is just past it
+void ObjectDeclNode::emitDeclaration(CodeStream& code, bool isRoot)
 {
-   U32 size = 11 + className->precompile(TypeReqString);
-   size += objectName->precompile(TypeReqString);
-   size += precompileArgs(args);
-   registerName(parentName);
+   const CodeLabel fail = code.newLabel();
+   code.emit(OP_PUSH_FRAME);
+   className->emit(code, TypeReqString);
+   code.emit(OP_PUSH_ARG);
+   objectName->emit(code, TypeReqString);
+   code.emit(OP_PUSH_ARG);
+   emitArgs(code, args);
+   code.emit(OP_CREATE_OBJECT, {ident(parentName), U32(isDatablock ? 1 : 0), fail});
    for (StmtNode* field = fields; field; field = field->next)
-      size += ((ExprNode*)field)->precompile(TypeReqNone);
+      ((ExprNode*)field)->emit(code, TypeReqNone);
+   code.emit(OP_ADD_OBJECT, {U32(isRoot ? 1 : 0)});
    for (ObjectDeclNode* child = children; child; child = (ObjectDeclNode*)child->next)
-      size += child->precompileDeclaration(false);
-   failOffset = size;
-   return size;
-}
-
-U32 ObjectDeclNode::compileDeclaration(U32* code, U32 ip, bool isRoot)
-{
-   const U32 start = ip;
-   code[ip++] = OP_PUSH_FRAME;
-   ip = className->compile(code, ip, TypeReqString);
-   code[ip++] = OP_PUSH_ARG;
-   ip = objectName->compile(code, ip, TypeReqString);
-   code[ip++] = OP_PUSH_ARG;
-   ip = compileArgs(args, code, ip);
-   code[ip++] = OP_CREATE_OBJECT;
-   ip = emitName(code, ip, parentName);
-   code[ip++] = isDatablock ? 1 : 0;
-   code[ip++] = start + failOffset;
-   for (StmtNode* field = fields; field; field = field->next)
-      ip = ((ExprNode*)field)->compile(code, ip, TypeReqNone);
-   code[ip++] = OP_ADD_OBJECT;
-   code[ip++] = isRoot ? 1 : 0;
-   for (ObjectDeclNode* child = children; child; child = (ObjectDeclNode*)child->next)
-      ip = child->compileDeclaration(code, ip, false);
-   code[ip++] = OP_END_OBJECT;
-   code[ip++] = isRoot || isDatablock ? 1 : 0;
-   return ip;
+      child->emitDeclaration(code, false);
+   code.emit(OP_END_OBJECT, {U32(isRoot || isDatablock ? 1 : 0)});
+   code.place(fail);
 }

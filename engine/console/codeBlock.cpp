@@ -2,6 +2,7 @@
 
 #include "console/ast.h"
 #include "console/codePaths.h"
+#include "console/codeStream.h"
 #include "console/compiler.h"
 #include "console/console.h"
 #include "console/opcodes.h"
@@ -24,58 +25,58 @@ struct GeneratedCode
 {
    std::vector<U32> code;
    std::vector<U32> lineTable;
-   bool sizeMismatch = false;
+   bool generatorFault = false;
 };
 
+/// The unit's statements and the closing OP_RETURN through one stream.
+void emitUnit(CodeStream& stream)
+{
+   for (StmtNode* stmt = statementList; stmt; stmt = stmt->next)
+      stmt->emitStmt(stream, LoopTargets{});
+   stream.emit(OP_RETURN);
+}
+
 /// Both code-generation passes over the statement list; the tables must
-/// have been reset. The second pass checks every top-level statement
-/// against the size the first pass gave it.
+/// have been reset. The counting pass sizes the code and the line table,
+/// the writing pass fills exactly that.
 void generateCode(GeneratedCode& out)
 {
    lineEntryCount = 0;
    lineTable = nullptr;
-   std::vector<U32> sizes;
-   U32 total = 0;
-   for (StmtNode* stmt = statementList; stmt; stmt = stmt->next)
-   {
-      sizes.push_back(stmt->precompileStmt(0));
-      total += sizes.back();
-   }
-   const U32 codeSize = total + 1;
+   CodeStream counter;
+   emitUnit(counter);
+   const U32 codeSize = counter.ip();
    const U32 lineCount = lineEntryCount;
 
-   // Slack behind the counted size keeps a disagreeing pass inside the buffer
-   // until the check below reports it.
-   out.code.assign(size_t(codeSize) * 2 + 64, 0);
+   out.code.assign(codeSize, 0);
    out.lineTable.assign(size_t(lineCount) * 2, 0);
    lineTable = out.lineTable.data();
    lineTableCapacity = lineCount;
    lineEntryCount = 0;
-
-   U32 ip = 0;
-   size_t index = 0;
-   for (StmtNode* stmt = statementList; stmt; stmt = stmt->next, index++)
-   {
-      const U32 next = stmt->compileStmt(out.code.data(), ip, 0, 0);
-      if (next - ip != sizes[index])
-         out.sizeMismatch = true;
-      ip = next;
-      if (ip >= out.code.size() - 1)
-         break;
-   }
-   out.code[ip++] = OP_RETURN;
-   if (ip != codeSize || lineEntryCount != lineCount)
-      out.sizeMismatch = true;
-   out.code.resize(codeSize);
+   CodeStream writer(out.code.data(), codeSize);
+   emitUnit(writer);
    lineTable = nullptr;
    lineTableCapacity = 0;
-   if (out.sizeMismatch)
+
+   const bool countedFine = counter.finish();
+   const bool wroteFine = writer.finish();
+   if (!countedFine || !wroteFine)
+   {
+      out.generatorFault = true;
+      Con::errorf("CodeBlock::compile - the code generator broke its own rules: %s.",
+                  (countedFine ? writer : counter).fault().c_str());
+   }
+   else if (writer.ip() != codeSize || lineEntryCount != lineCount)
+   {
+      out.generatorFault = true;
       Con::errorf("CodeBlock::compile - precompile size mismatch, a precompile/compile function pair is probably "
                   "mismatched.");
+   }
 }
 
 /// Generates the parsed unit's code into out, with the tables it filled
-/// (the fix-ups are the caller's). Returns whether the two passes disagreed.
+/// (the fix-ups are the caller's). Returns whether the generator broke its
+/// own rules (the passes disagreed, or an instruction failed its check).
 bool generateUnit(CompiledScript& out)
 {
    resetCompilerTables();
@@ -88,7 +89,7 @@ bool generateUnit(CompiledScript& out)
    out.code = std::move(generated.code);
    out.lineTable = std::move(generated.lineTable);
    out.fixups.clear();
-   return generated.sizeMismatch;
+   return generated.generatorFault;
 }
 
 /// Runs the checks a ".dso" reader makes on generated code. False (reported)
@@ -220,14 +221,14 @@ bool CompiledScript::compile(const char* fileName, const char* script, bool* gen
       *generatorFault = false;
    if (!parseUnit(fileName, script))
       return false;
-   const bool sizeMismatch = generateUnit(*this);
+   const bool fault = generateUnit(*this);
    for (auto name = nameFixups.names.rbegin(); name != nameFixups.names.rend(); ++name)
       fixups.push_back(Fixup{name->offset, name->indexes});
    compilerFreeAll();
    statementList = nullptr;
-   const bool sound = checkGenerated(*this, true);
+   const bool sound = !fault && checkGenerated(*this, true);
    if (generatorFault)
-      *generatorFault = sizeMismatch || !sound;
+      *generatorFault = !sound;
    return sound;
 }
 
@@ -568,11 +569,11 @@ const char* CodeBlock::compileExec(StringTableEntry fileName, const char* script
       return "";
    }
    CompiledScript compiled;
-   generateUnit(compiled);
+   const bool generatorFault = generateUnit(compiled);
    compilerFreeAll();
    statementList = nullptr;
    identifierHook = fixupIdentifier;
-   if (!checkGenerated(compiled, false))
+   if (generatorFault || !checkGenerated(compiled, false))
    {
       delete this;
       return "";

@@ -51,9 +51,9 @@ struct CompiledScript
 
    /// Compiles source for a file (name operands as fix-ups). False, with
    /// nothing usable produced, after a syntax error (already reported) or
-   /// when the generated code fails the reader's checks. generatorFault
-   /// tells whether the code generator broke its own rules (its two passes
-   /// disagreed, or its code fails the checks).
+   /// when the code generator broke its own rules. generatorFault tells the
+   /// latter (its two passes disagreed, an instruction failed its operand
+   /// check, or its code fails the reader's checks).
    bool compile(const char* fileName, const char* script, bool* generatorFault = nullptr);
    /// The whole file, version word first.
    bool write(Stream& stream) const;

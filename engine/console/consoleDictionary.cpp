@@ -6,6 +6,7 @@
 
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNames.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
@@ -23,28 +24,6 @@ constexpr U32 CacheParseLimit = 256;
 constexpr U32 ExportLineSize = 1024;
 
 U32 bucketOf(StringTableEntry name, S32 bucketCount) { return U32((std::uintptr_t(name) >> 2) % U32(bucketCount)); }
-
-/// A name the scanner reads back as one variable: "$" or "%", a letter,
-/// then letters, digits and runs of ":" each followed by a letter or digit
-/// ("_" counts as a letter). Only such names are written to export files.
-bool isExportableName(const char* name)
-{
-   auto isLetter = [](char c) { return dIsalpha(c) || c == '_'; };
-   if (!name || (name[0] != '$' && name[0] != '%') || !isLetter(name[1]))
-      return false;
-   for (const char* p = name + 2; *p; ++p)
-   {
-      if (isLetter(*p) || dIsdigit(*p))
-         continue;
-      if (*p != ':')
-         return false;
-      while (p[1] == ':')
-         ++p;
-      if (!(isLetter(p[1]) || dIsdigit(p[1])))
-         return false;
-   }
-   return true;
-}
 
 /// Float to int truncated toward zero, saturating outside the S32 range.
 S32 truncateToInt(F32 value)
@@ -336,7 +315,7 @@ void Dictionary::exportMatching(const char* pattern, const char* fileName, bool 
    for (Entry* e : matches)
    {
       // A name that is not an identifier could carry code into the file.
-      if (!isExportableName(e->name))
+      if (!ScriptNames::isVariable(e->name))
       {
          Con::warnf("Skipping export of variable with an invalid name: %s", e->name);
          continue;

@@ -2,6 +2,7 @@
 
 #include "console/compiler.h"
 #include "console/interpreter.h"
+#include "console/scriptOperators.h"
 #include "console/scriptSyntax.h"
 #include "core/stringTable.h"
 
@@ -21,55 +22,15 @@ struct ParseAbort
    S32 result;
 };
 
-/// Binding power of a binary operator token; 0 for none. Higher binds tighter.
-S32 binaryPower(S32 kind)
+ExprNode* makeBinary(const ScriptOperator& row, const CsTokenValue& op, ExprNode* left, ExprNode* right)
 {
-   switch (kind)
+   switch (row.binary)
    {
-   case '*': case '/': case '%': return 12;
-   case '+': case '-': return 11;
-   case opSHL: case opSHR: return 10;
-   case TOK_CONCAT: case opSTREQ: case opSTRNE: return 9;
-   case '<': case '>': case opLE: case opGE: return 8;
-   case opEQ: case opNE: return 7;
-   case '&': return 6;
-   case '^': return 5;
-   case '|': return 4;
-   case opAND: return 3;
-   case opOR: return 2;
-   case '?': return 1;
-   default: return 0;
-   }
-}
-
-/// The operator of an update token ("+=" and "++" give '+'); 0 when kind is none.
-S32 updateOperator(S32 kind)
-{
-   switch (kind)
-   {
-   case opPLUSPLUS: case opPLASN: return '+';
-   case opMINUSMINUS: case opMIASN: return '-';
-   case opMLASN: return '*';
-   case opDVASN: return '/';
-   case opMODASN: return '%';
-   case opANDASN: return '&';
-   case opXORASN: return '^';
-   case opORASN: return '|';
-   case opSLASN: return opSHL;
-   case opSRASN: return opSHR;
-   default: return 0;
-   }
-}
-
-ExprNode* makeBinary(S32 kind, const CsTokenValue& op, ExprNode* left, ExprNode* right)
-{
-   switch (kind)
-   {
-   case '+': case '-': case '*': case '/': return FloatBinaryExprNode::alloc(kind, left, right);
-   case opSTREQ: return StreqExprNode::alloc(left, right, true);
-   case opSTRNE: return StreqExprNode::alloc(left, right, false);
-   case TOK_CONCAT: return StrcatExprNode::alloc(left, right, op.i);
-   default: return IntBinaryExprNode::alloc(kind, left, right);
+   case BinaryNode::Float: return FloatBinaryExprNode::alloc(row.token, left, right);
+   case BinaryNode::StringEqual: return StreqExprNode::alloc(left, right, true);
+   case BinaryNode::StringNotEqual: return StreqExprNode::alloc(left, right, false);
+   case BinaryNode::Concat: return StrcatExprNode::alloc(left, right, op.i);
+   default: return IntBinaryExprNode::alloc(row.token, left, right);
    }
 }
 
@@ -369,12 +330,12 @@ PExpr ScriptParser::parseBinary(S32 minPower, const PExpr* first)
    PExpr lhs = first ? parsePostfix(*first) : parseUnary();
    for (;;)
    {
-      const S32 kind = peek();
-      const S32 power = binaryPower(kind);
+      const ScriptOperator& row = findOperator(peek());
+      const S32 power = row.power;
       if (power == 0 || power < minPower)
          return lhs;
       const CsTokenValue op = take();
-      if (kind == '?')
+      if (row.binary == BinaryNode::Conditional)
       {
          const PExpr thenExpr = parseExpression();
          expect(':');
@@ -384,23 +345,24 @@ PExpr ScriptParser::parseBinary(S32 minPower, const PExpr* first)
          continue;
       }
       const PExpr rhs = parseBinary(power + 1, nullptr);
-      lhs = make(makeBinary(kind, op, lhs.node, rhs.node), deeper(lhs.depth, rhs.depth));
+      lhs = make(makeBinary(row, op, lhs.node, rhs.node), deeper(lhs.depth, rhs.depth));
    }
 }
 
 PExpr ScriptParser::parseUnary()
 {
    NestingGuard guard(*this);
-   const S32 kind = peek();
-   if (kind != '-' && kind != '!' && kind != '~' && kind != '*')
+   const ScriptOperator& row = findOperator(peek());
+   if (row.unary == UnaryNode::None)
       return parsePostfix(parsePrimary());
    take();
    const PExpr operand = parseUnary();
-   if (kind == '-')
-      return make(FloatUnaryExprNode::alloc('-', operand.node), operand.depth);
-   if (kind == '*')
-      return make(TTagDerefNode::alloc(operand.node), operand.depth);
-   return make(IntUnaryExprNode::alloc(kind, operand.node), operand.depth);
+   switch (row.unary)
+   {
+   case UnaryNode::Float: return make(FloatUnaryExprNode::alloc(row.token, operand.node), operand.depth);
+   case UnaryNode::TagDeref: return make(TTagDerefNode::alloc(operand.node), operand.depth);
+   default: return make(IntUnaryExprNode::alloc(row.token, operand.node), operand.depth);
+   }
 }
 
 ConstantNode* ScriptParser::breakConstant() { return ConstantNode::alloc(StringTable::insert("break")); }
@@ -448,13 +410,12 @@ PExpr ScriptParser::parseNameOrCall()
    return make(FuncCallExprNode::alloc(name, nameSpace, args, false), depth, true);
 }
 
-/// Takes the update token kind and parses its operand: 1.0 for "++"/"--", else an expression.
-PExpr ScriptParser::parseUpdateOperand(S32 kind)
+/// Takes the update token of row and parses its operand: 1.0 for a step ("++"), else an expression.
+PExpr ScriptParser::parseUpdateOperand(const ScriptOperator& row)
 {
+   const bool isStep = peek() == row.stepToken;
    take();
-   if (kind == opPLUSPLUS || kind == opMINUSMINUS)
-      return make(FloatNode::alloc(1.0), 0);
-   return parseExpression();
+   return isStep ? make(FloatNode::alloc(1.0), 0) : parseExpression();
 }
 
 /// An optional "[" index list "]".
@@ -478,10 +439,10 @@ PExpr ScriptParser::parseVariable()
       const PExpr value = parseExpression();
       return make(AssignExprNode::alloc(name, index.node, value.node), deeper(index.depth, value.depth), true);
    }
-   if (const S32 op = updateOperator(peek()))
+   if (const ScriptOperator* row = findUpdateOperator(peek()))
    {
-      const PExpr operand = parseUpdateOperand(peek());
-      return make(AssignOpExprNode::alloc(name, index.node, op, operand.node), deeper(index.depth, operand.depth),
+      const PExpr operand = parseUpdateOperand(*row);
+      return make(AssignOpExprNode::alloc(name, index.node, row->token, operand.node), deeper(index.depth, operand.depth),
                   true);
    }
    return make(VarNode::alloc(name, index.node), index.depth);
@@ -510,10 +471,10 @@ PExpr ScriptParser::parsePostfix(PExpr base)
                      true);
          continue;
       }
-      if (const S32 op = updateOperator(peek()))
+      if (const ScriptOperator* row = findUpdateOperator(peek()))
       {
-         const PExpr operand = parseUpdateOperand(peek());
-         base = make(SlotAssignOpNode::alloc(base.node, index.node, slotName, op, operand.node),
+         const PExpr operand = parseUpdateOperand(*row);
+         base = make(SlotAssignOpNode::alloc(base.node, index.node, slotName, row->token, operand.node),
                      deeper(depth, operand.depth), true);
          continue;
       }

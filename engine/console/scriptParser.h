@@ -3,8 +3,9 @@
 // (ast.h).
 //
 // Rules it keeps:
-// - Binary operators are left-associative, by the level table in
-//   scriptParser.cpp; "?:" is the loosest and left-associative too.
+// - Binary operators are left-associative, by the binding powers of the
+//   operator table (scriptOperators.h); "?:" is the loosest and
+//   left-associative too.
 // - Assignments and update operators are not binary operators: they start at
 //   a variable or slot reference and their right side extends as far as an
 //   expression can (so "1 + $a = 2" is 1 + ($a = 2)).
@@ -26,6 +27,8 @@
 
 #include "console/ast.h"
 #include "console/csScanner.h"
+
+struct ScriptOperator;
 
 /// The tokens that frame a syntax's blocks ("cs": braces; "bas": "end").
 struct BlockTokens
@@ -141,7 +144,7 @@ private:
    static ConstantNode* breakConstant();
    PExpr parsePrimary();
    PExpr parseNameOrCall();
-   PExpr parseUpdateOperand(S32 kind);
+   PExpr parseUpdateOperand(const ScriptOperator& row);
    PExpr parseOptionalIndex();
    PExpr parseVariable();
    PExpr parsePostfix(PExpr base);

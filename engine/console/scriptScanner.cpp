@@ -4,6 +4,7 @@
 
 #include "console/compiler.h"
 #include "console/console.h"
+#include "console/scriptNames.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
 
@@ -20,10 +21,9 @@ const TextRule gTokenRules[] = {
 
 const TextRule gConcatWords[] = {{"NL", '\n'}, {"TAB", '\t'}, {"SPC", ' '}};
 
-bool isLetter(U8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isDigit(U8 c) { return c >= '0' && c <= '9'; }
+using ScriptNames::isDigit;
+using ScriptNames::isLetter;
 bool isHexDigit(U8 c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool isNameChar(U8 c) { return isLetter(c) || isDigit(c); }
 bool isBlank(U8 c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool isCommentChar(U8 c) { return c && !isScanLineEnd(c); }
 
@@ -136,29 +136,13 @@ public:
 
    U32 matchBool(U32 p) { return matchesText(p, "true") ? 4 : matchesText(p, "false") ? 5 : 0; }
 
-   /// Letters, digits and runs of ":" that are followed by a letter or digit.
-   U32 matchVariableTail(U32 p)
+   /// The byte reader the shared identifier matchers (scriptNames.h) take.
+   auto reader()
    {
-      U32 n = 0;
-      for (;;)
-      {
-         n += matchRun(p + n, isNameChar);
-         U32 colons = 0;
-         while (at(p + n + colons) == ':')
-            colons++;
-         if (!colons || !isNameChar(at(p + n + colons)))
-            return n;
-         n += colons;
-      }
+      return [this](U32 i) { return at(i); };
    }
 
-   U32 matchVariable(U32 p)
-   {
-      const U8 c = at(p);
-      if ((c != '$' && c != '%') || !isLetter(at(p + 1)))
-         return 0;
-      return 2 + matchVariableTail(p + 2);
-   }
+   U32 matchVariable(U32 p) { return ScriptNames::matchVariable(reader(), p); }
 
    /// "$" or "%", digits, then a variable's tail: a variable name that starts with a digit.
    U32 matchIllegalVariable(U32 p)
@@ -169,10 +153,10 @@ public:
       const U32 digits = matchRun(p + 1, isDigit);
       if (!digits || !isLetter(at(p + 1 + digits)))
          return 0;
-      return 2 + digits + matchVariableTail(p + 2 + digits);
+      return 2 + digits + ScriptNames::matchVariableTail(reader(), p + 2 + digits);
    }
 
-   U32 matchName(U32 p) { return isLetter(at(p)) ? 1 + matchRun(p + 1, isNameChar) : 0; }
+   U32 matchName(U32 p) { return ScriptNames::matchName(reader(), p); }
 
    U32 matchHex(U32 p)
    {

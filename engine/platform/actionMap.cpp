@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/scriptNames.h"
 #include "console/stringStack.h"
 #include "core/fileStream.h"
 #include "core/stringTable.h"
@@ -55,16 +56,8 @@ U32 normalizeModifiers(U32 m)
 /// The characters a one-character key text may be.
 bool isBindableCharacter(U8 c) { return (c >= 33 && c <= 126) || c == 145 || c == 146 || c >= 160; }
 
-/// Letters, digits and "_", not starting with a digit.
-bool isIdentifier(const char* text)
-{
-   if (!text || !*text || std::isdigit(U8(*text)))
-      return false;
-   for (const char* p = text; *p; ++p)
-      if (!std::isalnum(U8(*p)) && *p != '_')
-         return false;
-   return true;
-}
+/// A name the script scanner reads back as one name.
+bool isIdentifier(const char* text) { return ScriptNames::isName(text); }
 
 /// An identifier, or identifiers joined by "::" (a namespace function).
 bool isFunctionName(const char* text)

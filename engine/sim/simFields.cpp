@@ -7,6 +7,7 @@
 
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNames.h"
 #include "console/stringStack.h"
 #include "core/chunkedAllocator.h"
 #include "core/fileStream.h"
@@ -66,17 +67,6 @@ char* copyText(const char* text)
    char* copy = static_cast<char*>(dMalloc(length));
    dMemcpy(copy, text, length);
    return copy;
-}
-
-/// A name the script scanner reads as one identifier.
-bool isIdentifier(const char* text)
-{
-   if (!text || !(dIsalpha(text[0]) || text[0] == '_'))
-      return false;
-   for (const char* p = text + 1; *p; ++p)
-      if (!(dIsalnum(*p) || *p == '_'))
-         return false;
-   return true;
 }
 
 /// The slot name with its index text appended, interned (insert) or looked up;
@@ -311,7 +301,7 @@ bool SimObject::writeHeader(Stream& stream, U32 tabStop, U32 flags)
 {
    const bool asDataBlock = (flags & AsDataBlock) != 0;
    std::string name = mObjectName ? mObjectName : "";
-   if (!name.empty() && !isIdentifier(name.c_str()))
+   if (!name.empty() && !ScriptNames::isName(name.c_str()))
    {
       // A name is read back as code: a data block's must be a plain name, an
       // object's may be a quoted text.
@@ -368,7 +358,7 @@ void SimObject::writeFields(Stream& stream, U32 tabStop)
       const SimFieldDictionaryEntry* entry = *it;
       if (findField(entry->slotName) || !writeField(entry->slotName, entry->value))
          continue;
-      if (!isIdentifier(entry->slotName))
+      if (!ScriptNames::isName(entry->slotName))
       {
          Con::warnf("SimObject::writeFields: field name \"%s\" of %s is not a valid name and is not saved.",
                     escaped(entry->slotName).c_str(), getIdString());

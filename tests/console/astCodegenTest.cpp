@@ -1,6 +1,7 @@
-// Code generation: the words each construct compiles to, the compiler
-// tables, the line table, compile-time warnings, and the agreement of the
-// two passes over the whole script corpus.
+// Code generation: a few layouts word for word, the code stream's checks,
+// the compiler tables, the line table, compile-time warnings, and the
+// agreement of the two passes over the whole script corpus.
+#include "console/codeStream.h"
 #include "console/compiler.h"
 #include "console/compilerTestSupport.h"
 
@@ -12,7 +13,10 @@ class AstCodegenTest : public CompilerTest
 {
 };
 
-TEST_F(AstCodegenTest, ConstructsCompileToTheirWords)
+// A few layouts pinned word for word, as the instruction set describes
+// them; what every other construct does is in the conformance rows, and its
+// bytes in the golden list (CodeBlockTest).
+TEST_F(AstCodegenTest, FormatGoldens)
 {
    struct Case
    {
@@ -21,76 +25,25 @@ TEST_F(AstCodegenTest, ConstructsCompileToTheirWords)
    };
    const Case cases[] = {
       {"", "OP_RETURN"},
-      {"$a = 1;", "OP_LOAD_INT 1; OP_SET_VAR_CREATE $a; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
       // The condition compares floats; the loop ends with a non-zero jump back to the body.
       {"while ($i < 3) { $i++; }",
        "OP_LOAD_FLOAT 0; OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_FLOAT_LT; OP_JUMP_IF_INT_ZERO 24; "
        "OP_LOAD_FLOAT 1; OP_SET_VAR_CREATE $i; OP_LOAD_VAR_FLOAT; OP_FLOAT_ADD; OP_SAVE_VAR_FLOAT; "
        "OP_FLOAT_TO_NONE; OP_LOAD_FLOAT 0; OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_FLOAT_LT; "
        "OP_JUMP_IF_INT_NONZERO 8; OP_RETURN"},
-      // "continue" goes to the test part; in a do-while loop too.
-      {"while ($i) { continue; }",
-       "OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_ZERO 12; OP_JUMP 7; OP_SET_VAR $i; "
-       "OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_NONZERO 5; OP_RETURN"},
+      // "continue" in a do-while loop goes to the test.
       {"do { continue; } while ($i)",
        "OP_JUMP 2; OP_SET_VAR $i; OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_NONZERO 0; OP_RETURN"},
       {"for (;;) {}", "OP_LOAD_INT 1; OP_JUMP_IF_INT_ZERO 8; OP_LOAD_INT 1; OP_JUMP_IF_INT_NONZERO 4; OP_RETURN"},
-      {"$a[1, 2] = 5;",
-       "OP_LOAD_INT 5; OP_LOAD_IDENT $a; OP_STR_ADVANCE; OP_LOAD_STR 3; OP_STR_ADVANCE_COMMA; OP_LOAD_STR 5; "
-       "OP_STR_REWIND; OP_STR_REWIND; OP_SET_VAR_ARRAY_CREATE; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
+      // An indexed string assignment keeps the value below the variable's name.
       {"$a[1] = \"s\";",
        "OP_LOAD_STR 0; OP_STR_ADVANCE; OP_LOAD_IDENT $a; OP_STR_ADVANCE; OP_LOAD_STR 5; OP_STR_REWIND; "
        "OP_SET_VAR_ARRAY_CREATE; OP_STR_TERMINATE_REWIND; OP_SAVE_VAR_STR; OP_STR_TO_NONE; OP_RETURN"},
       {"$x = 2 && 3;",
        "OP_LOAD_INT 2; OP_JUMP_IF_ZERO_KEEP 6; OP_LOAD_INT 3; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; "
        "OP_INT_TO_NONE; OP_RETURN"},
-      {"$x = 0 || 7;",
-       "OP_LOAD_INT 0; OP_JUMP_IF_NONZERO_KEEP 6; OP_LOAD_INT 7; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; "
-       "OP_INT_TO_NONE; OP_RETURN"},
-      // The operand of "~" is compiled as an integer.
-      {"$x = ~\"12\";",
-       "OP_LOAD_INT 12; OP_INT_COMPLEMENT; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
-      {"$x = \"x\" == \"y\";",
-       "OP_LOAD_FLOAT 0; OP_LOAD_FLOAT 0; OP_FLOAT_EQ; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; "
-       "OP_RETURN"},
-      {"$x = \"a\" !$= $b;",
-       "OP_LOAD_STR 0; OP_STR_ADVANCE_NUL; OP_SET_VAR $b; OP_LOAD_VAR_STR; OP_STR_COMPARE; OP_INT_NOT; "
-       "OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
-      {"$x = \"a\" SPC \"b\";",
-       "OP_LOAD_STR 0; OP_STR_ADVANCE_CHAR 32; OP_LOAD_STR 2; OP_STR_REWIND; OP_SET_VAR_CREATE $x; "
-       "OP_SAVE_VAR_STR; OP_STR_TO_NONE; OP_RETURN"},
-      {"$x = 'tag';", "OP_TAG_TO_STR 0; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_STR; OP_STR_TO_NONE; OP_RETURN"},
-      {"$x = $y ? 1 : 2.5;",
-       "OP_SET_VAR $y; OP_LOAD_VAR_FLOAT; OP_JUMP_IF_FLOAT_ZERO 9; OP_LOAD_INT 1; OP_JUMP 11; OP_LOAD_INT 2; "
-       "OP_SET_VAR_CREATE $x; OP_SAVE_VAR_INT; OP_INT_TO_NONE; OP_RETURN"},
-      {"$x = -$y;",
-       "OP_SET_VAR $y; OP_LOAD_VAR_FLOAT; OP_FLOAT_NEG; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_FLOAT; "
-       "OP_FLOAT_TO_NONE; OP_RETURN"},
-      {"$x = $y - 1;",
-       "OP_LOAD_FLOAT 0; OP_SET_VAR $y; OP_LOAD_VAR_FLOAT; OP_FLOAT_SUB; OP_SET_VAR_CREATE $x; "
-       "OP_SAVE_VAR_FLOAT; OP_FLOAT_TO_NONE; OP_RETURN"},
-      {"$x <<= 2;",
-       "OP_LOAD_INT 2; OP_SET_VAR_CREATE $x; OP_LOAD_VAR_INT; OP_INT_SHL; OP_SAVE_VAR_INT; OP_INT_TO_NONE; "
-       "OP_RETURN"},
-      {"echo(1, \"a\");",
-       "OP_PUSH_FRAME; OP_LOAD_STR 0; OP_PUSH_ARG; OP_LOAD_STR 2; OP_PUSH_ARG; OP_CALL_RESOLVE echo 0 0; "
-       "OP_STR_TO_NONE; OP_RETURN"},
-      {"%o.m();",
-       "OP_PUSH_FRAME; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_PUSH_ARG; OP_CALL m 0 1; OP_STR_TO_NONE; OP_RETURN"},
-      {"parent::f();", "OP_PUSH_FRAME; OP_CALL f parent 2; OP_STR_TO_NONE; OP_RETURN"},
-      {"$x = %o.f[1];",
-       "OP_LOAD_STR 0; OP_STR_ADVANCE; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_SET_OBJECT; OP_SET_FIELD f; "
-       "OP_STR_TERMINATE_REWIND; OP_SET_FIELD_ARRAY; OP_LOAD_FIELD_STR; OP_SET_VAR_CREATE $x; OP_SAVE_VAR_STR; "
-       "OP_STR_TO_NONE; OP_RETURN"},
-      {"%o.f = 1;",
-       "OP_LOAD_STR 0; OP_STR_ADVANCE; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_SET_OBJECT; OP_SET_FIELD f; "
-       "OP_STR_TERMINATE_REWIND; OP_SAVE_FIELD_STR; OP_STR_TO_NONE; OP_RETURN"},
-      {"%o.f++;",
-       "OP_LOAD_FLOAT 0; OP_SET_VAR %o; OP_LOAD_VAR_STR; OP_SET_OBJECT; OP_SET_FIELD f; OP_LOAD_FIELD_FLOAT; "
-       "OP_FLOAT_ADD; OP_SAVE_FIELD_FLOAT; OP_FLOAT_TO_NONE; OP_RETURN"},
       {"function f(%a, %b) { return %a; }",
        "OP_DECLARE_FUNCTION f 0 0 1 14 2 %a %b; OP_SET_VAR %a; OP_LOAD_VAR_STR; OP_RETURN; OP_RETURN; OP_RETURN"},
-      {"package P { function N::f() {} };", "OP_DECLARE_FUNCTION f n p 0 8 0; OP_RETURN; OP_RETURN"},
       // The root's OP_ADD_OBJECT has 1, the child's 0; the child's OP_END_OBJECT 0.
       {"new C(N) { x = 1; new D(); };",
        "OP_LOAD_INT 0; OP_PUSH_FRAME; OP_LOAD_IDENT c; OP_PUSH_ARG; OP_LOAD_IDENT n; OP_PUSH_ARG; "
@@ -98,19 +51,54 @@ TEST_F(AstCodegenTest, ConstructsCompileToTheirWords)
        "OP_STR_TERMINATE_REWIND; OP_SAVE_FIELD_STR; OP_STR_TO_NONE; OP_ADD_OBJECT 1; OP_PUSH_FRAME; "
        "OP_LOAD_IDENT d; OP_PUSH_ARG; OP_LOAD_STR 4; OP_PUSH_ARG; OP_CREATE_OBJECT \"\" 0 39; OP_ADD_OBJECT 0; "
        "OP_END_OBJECT 0; OP_END_OBJECT 1; OP_INT_TO_NONE; OP_RETURN"},
-      {"datablock C(N) { x = 1; };",
-       "OP_LOAD_INT 0; OP_PUSH_FRAME; OP_LOAD_IDENT c; OP_PUSH_ARG; OP_LOAD_IDENT n; OP_PUSH_ARG; "
-       "OP_CREATE_OBJECT \"\" 1 26; OP_LOAD_STR 5; OP_STR_ADVANCE; OP_SET_OBJECT_NEW; OP_SET_FIELD x; "
-       "OP_STR_TERMINATE_REWIND; OP_SAVE_FIELD_STR; OP_STR_TO_NONE; OP_ADD_OBJECT 1; OP_END_OBJECT 1; "
-       "OP_INT_TO_NONE; OP_RETURN"},
-      // A switch inside a loop passes the loop's targets: "break" leaves the loop.
-      {"while (1) { switch ($x) { case 1: break; } }",
-       "OP_LOAD_INT 1; OP_JUMP_IF_INT_ZERO 18; OP_LOAD_FLOAT 0; OP_SET_VAR $x; OP_LOAD_VAR_FLOAT; OP_FLOAT_EQ; "
-       "OP_JUMP_IF_INT_ZERO 14; OP_JUMP 18; OP_LOAD_INT 1; OP_JUMP_IF_INT_NONZERO 4; OP_RETURN"},
-      {"return break;", "OP_LOAD_IDENT break; OP_RETURN; OP_RETURN"},
    };
    for (const Case& c : cases)
       EXPECT_EQ(disassemble(c.source), c.code) << c.source;
+}
+
+// The stream refuses instructions its opcode table does not describe, and
+// code that outgrows what was counted; jumps find labels placed later.
+TEST_F(AstCodegenTest, CodeStreamChecksEveryInstruction)
+{
+   U32 words[8] = {};
+   {
+      CodeStream code(words, 8);
+      const CodeLabel end = code.newLabel();
+      code.emit(OP_JUMP, {end});
+      code.emit(OP_LOAD_INT, {7u});
+      code.place(end);
+      code.emit(OP_RETURN);
+      EXPECT_TRUE(code.finish()) << code.fault();
+      EXPECT_EQ(std::vector<U32>(words, words + 5), (std::vector<U32>{OP_JUMP, 4, OP_LOAD_INT, 7, OP_RETURN}));
+   }
+   struct Bad
+   {
+      const char* what;
+      void (*emit)(CodeStream& code);
+   };
+   const Bad bad[] = {
+      {"missing operand", [](CodeStream& code) { code.emit(OP_LOAD_INT); }},
+      {"extra operand", [](CodeStream& code) { code.emit(OP_RETURN, {1u}); }},
+      {"word for a name", [](CodeStream& code) { code.emit(OP_SET_VAR, {1u}); }},
+      {"word for a target", [](CodeStream& code) { code.emit(OP_JUMP, {3u}); }},
+      {"label for a word", [](CodeStream& code) { code.emit(OP_LOAD_INT, {code.newLabel()}); }},
+      {"never in code", [](CodeStream& code) { code.emit(OP_BREAK); }},
+      {"names fewer than counted",
+       [](CodeStream& code) {
+          code.emit(OP_DECLARE_FUNCTION, {CodeOperand::ofName(nullptr), CodeOperand::ofName(nullptr),
+                                          CodeOperand::ofName(nullptr), 0u, code.newLabel(), 1u});
+       }},
+      {"label never placed", [](CodeStream& code) { code.emit(OP_JUMP, {code.newLabel()}); }},
+      {"more than counted", [](CodeStream& code) { code.emit(OP_LOAD_INT, {1u}); code.emit(OP_LOAD_INT, {2u}); }},
+   };
+   for (const Bad& b : bad)
+   {
+      U32 room[3] = {};
+      CodeStream code(room, 3);
+      b.emit(code);
+      EXPECT_FALSE(code.finish()) << b.what;
+      EXPECT_NE(code.fault(), "") << b.what;
+   }
 }
 
 TEST_F(AstCodegenTest, CompileTimeWarnings)

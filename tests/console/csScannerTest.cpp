@@ -2,6 +2,7 @@
 #include "console/compiler.h"
 #include "console/compilerTestSupport.h"
 #include "console/csScanner.h"
+#include "console/scriptNames.h"
 #include "console/scriptSyntax.h"
 
 using namespace compilerTest;
@@ -186,5 +187,29 @@ TEST_F(CsScannerTest, NoFileNamePrintsTheMessageOnly)
    EXPECT_FALSE(Compiler::parseUnit(nullptr, "$a = ;"));
    EXPECT_EQ(prints.joined(), "parse error");
    EXPECT_STREQ(Con::getVariable("$ScriptError"), "");
+}
+} // namespace
+
+namespace
+{
+// The writers of script text check names with the scanner's own rule: a text
+// passes exactly when the scanner reads it back as that one token.
+TEST_F(CsScannerTest, NameRulesMatchTheScanner)
+{
+   // (Keywords are names to these rules: fields such as "datablock" are written as names.)
+   const char* texts[] = {"a",    "_x9",  "Foo_Bar", "9a",     "a::b", "a b", "",     "$a",     "%b_2", "$a::b", "$a:b",
+                          "$a::", "$a:::b", "$9a",   "$",      "$_",   "%a.b", "a\xE9", "$a::1", "$pref::Video::mode"};
+   for (const char* text : texts)
+   {
+      const std::string stream = tokenStream(text);
+      const std::string lower = [&] {
+         std::string t = text;
+         for (char& ch : t)
+            ch = char(tolower((unsigned char)ch));
+         return t;
+      }();
+      EXPECT_EQ(ScriptNames::isName(text), stream == "NAME:" + lower + " END") << text << ": " << stream;
+      EXPECT_EQ(ScriptNames::isVariable(text), stream == "VAR:" + lower + " END") << text << ": " << stream;
+   }
 }
 } // namespace
