@@ -1,6 +1,7 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
-// opens the game window with its sound, where Escape quits and Space clicks.
+// opens the game window with its sound and its start screen (startScreen.cs),
+// where Escape quits and Space clicks.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
 
@@ -51,6 +52,8 @@ function openDemoWindow()
       return;
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "quit();", "");
+   exec("startScreen.cs");
+   showStartScreen();
    startDemoSound();
    echo("Demo: window open, Escape quits");
 }

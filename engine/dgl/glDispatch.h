@@ -33,6 +33,7 @@
    X(void, MatrixMode, glMatrixMode, (GLenum mode), (mode))                                                           \
    X(void, LoadMatrixf, glLoadMatrixf, (const GLfloat* m), (m))                                                       \
    X(void, Viewport, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))            \
+   X(void, DrawBuffer, glDrawBuffer, (GLenum mode), (mode))                                                           \
    X(void, Scissor, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))              \
    X(void, ClearColor, glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))                  \
    X(void, Clear, glClear, (GLbitfield mask), (mask))                                                                 \

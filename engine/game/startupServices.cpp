@@ -260,23 +260,3 @@ bool defaultSceneExists()
 
 bool defaultRenderingTablesExist() { return gScene.lightTable && gScene.pathManager && gScene.particleTable; }
 
-// ---- the canvas ------------------------------------------------------------------------
-
-namespace
-{
-/// The lock that keeps a second copy of the game from opening its window.
-const char* const CanvasLockName = "HalcyneTest";
-const Point2I CanvasWindowSize = {800, 600};
-} // namespace
-
-// The canvas creation as far as the window: the lock, then the window with
-// its display device. The GUI's canvas object replaces this when it exists;
-// until then nothing draws into the window. False when another copy of the
-// program holds the lock (or this one opened its window already).
-ConsoleFunction(createCanvas, bool, 2, 2, "")
-{
-   if (!Platform::lockSingleInstance(CanvasLockName))
-      return false;
-   Platform::initWindow(CanvasWindowSize, argv[1]);
-   return true;
-}

@@ -14,9 +14,6 @@
 // tests replace them to record the order of the calls. The texture manager's
 // entries are the real ones (dgl/textureManager.h); its shutdown also frees
 // the GL matrix stacks and the GL resource listener list.
-//
-// The script function "createCanvas" lives here too, as far as the GUI
-// needs none: it takes the single-instance lock and opens the game window.
 #pragma once
 
 #include "platform/types.h"

@@ -98,7 +98,21 @@ std::string escaped(const char* value)
 {
    std::vector<char> buffer(dStrlen(value) * 4 + 1);
    expandEscapeString(buffer.data(), value, U32(buffer.size()));
-   return buffer.data();
+   // Bytes above 127 go as \x escapes too, so saved text is plain ASCII and
+   // reads back byte for byte whatever the reader's character handling.
+   std::string text;
+   for (const char* c = buffer.data(); *c; ++c)
+   {
+      if (U8(*c) < 0x80)
+      {
+         text += *c;
+         continue;
+      }
+      char escape[8];
+      dSprintf(escape, sizeof(escape), "\\x%02X", U8(*c));
+      text += escape;
+   }
+   return text;
 }
 
 /// value written relative to the save file's folder ("./") or mod ("~"),

@@ -1,0 +1,180 @@
+// guiskin: writes the demo's GUI images as PNG files: skins cut into pieces
+// by a separator colour (the colour of the top-left pixel), and cursors.
+//
+//   guiskin frame|bar|cursor [--color R,G,B] OUTPUT.png
+//
+// frame: a nine-piece frame (8-pixel corners and edges around a centre) in
+// three bands; bar: a three-piece bar (8-pixel ends, a middle) in one band,
+// 16 pixels high; cursor: a 16 x 16 arrow with its tip at the top left.
+// --color gives the fill (frame centre, bar middle, arrow body; default
+// 70,90,140). Exit status: 0 written, 1 the file could not be written,
+// 2 wrong arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/fileStream.h"
+#include "dgl/gBitmap.h"
+
+namespace
+{
+const ColorI Separator = {255, 0, 255, 255};
+constexpr U32 Edge = 8;
+
+int usage(FILE* out)
+{
+   std::fprintf(out, "usage: guiskin frame|bar|cursor [--color R,G,B] OUTPUT.png\n"
+                     "  frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
+                     "  cursor: a 16 x 16 arrow. --color is the fill (70,90,140).\n");
+   return out == stdout ? 0 : 2;
+}
+
+int fail(const char* what, const char* value)
+{
+   std::fprintf(stderr, "guiskin: %s: '%s'\n", what, value);
+   return 2;
+}
+
+bool parseColor(const char* text, ColorI& color)
+{
+   int r, g, b;
+   char rest;
+   if (std::sscanf(text, "%d,%d,%d%c", &r, &g, &b, &rest) != 3 || r < 0 || g < 0 || b < 0 || r > 255 || g > 255 ||
+       b > 255)
+      return false;
+   color = ColorI{U8(r), U8(g), U8(b), 255};
+   return true;
+}
+
+void fill(GBitmap& bitmap, U32 x, U32 y, U32 w, U32 h, const ColorI& color)
+{
+   for (U32 j = y; j < y + h; ++j)
+      for (U32 i = x; i < x + w; ++i)
+         bitmap.setPixelColor(i, j, color);
+}
+
+ColorI shade(const ColorI& c, S32 delta)
+{
+   auto clamp = [](S32 v) { return U8(v < 0 ? 0 : v > 255 ? 255 : v); };
+   return ColorI{clamp(c.red + delta), clamp(c.green + delta), clamp(c.blue + delta), 255};
+}
+
+/// Pieces in bands: each band's piece widths and its height; pieces are
+/// filled by the painter with (band, piece, x, y, w, h).
+template <class Painter>
+GBitmap* cutSheet(const U32 (*widths)[3], const U32* heights, U32 bands, Painter paint)
+{
+   U32 width = 1, height = 1;
+   for (U32 b = 0; b < bands; ++b)
+   {
+      width = std::max(width, 1 + widths[b][0] + 1 + widths[b][1] + 1 + widths[b][2] + 1);
+      height += heights[b] + 1;
+   }
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, width, height, Separator);
+   U32 y = 1;
+   for (U32 b = 0; b < bands; ++b)
+   {
+      U32 x = 1;
+      for (U32 p = 0; p < 3; ++p)
+      {
+         paint(*bitmap, b, p, x, y, widths[b][p], heights[b]);
+         x += widths[b][p] + 1;
+      }
+      y += heights[b] + 1;
+   }
+   return bitmap;
+}
+
+GBitmap* makeFrame(const ColorI& color)
+{
+   static const U32 widths[3][3] = {{Edge, 4, Edge}, {Edge, 4, Edge}, {Edge, 4, Edge}};
+   static const U32 heights[3] = {Edge, 4, Edge};
+   const ColorI light = shade(color, 80), dark = shade(color, -50);
+   return cutSheet(widths, heights, 3, [&](GBitmap& bitmap, U32 band, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+      // A light outer rim, a dark inner line, the fill inside.
+      fill(bitmap, x, y, w, h, color);
+      const bool top = band == 0, bottom = band == 2, left = piece == 0, right = piece == 2;
+      if (top)
+         fill(bitmap, x, y, w, 2, light), fill(bitmap, x, y + 2, w, 1, dark);
+      if (bottom)
+         fill(bitmap, x, y + h - 2, w, 2, light), fill(bitmap, x, y + h - 3, w, 1, dark);
+      if (left)
+         fill(bitmap, x, y, 2, h, light), fill(bitmap, x + 2, y + (top ? 2 : 0), 1, h - (top ? 2 : 0) - (bottom ? 2 : 0), dark);
+      if (right)
+         fill(bitmap, x + w - 2, y, 2, h, light), fill(bitmap, x + w - 3, y + (top ? 2 : 0), 1, h - (top ? 2 : 0) - (bottom ? 2 : 0), dark);
+   });
+}
+
+GBitmap* makeBar(const ColorI& color)
+{
+   static const U32 widths[1][3] = {{Edge, 4, Edge}};
+   static const U32 heights[1] = {16};
+   const ColorI light = shade(color, 80);
+   return cutSheet(widths, heights, 1, [&](GBitmap& bitmap, U32, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+      fill(bitmap, x, y, w, h, color);
+      fill(bitmap, x, y, w, 2, light);
+      if (piece == 0)
+         fill(bitmap, x, y, 2, h, light);
+      if (piece == 2)
+         fill(bitmap, x + w - 2, y, 2, h, light);
+   });
+}
+
+GBitmap* makeCursor(const ColorI& color)
+{
+   GBitmap* bitmap = new GBitmap(16, 16, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, 16, 16, ColorI{0, 0, 0, 0});
+   // A triangle with its tip at (0, 0), outlined in black.
+   for (U32 y = 0; y < 14; ++y)
+      for (U32 x = 0; x <= y && x < 10; ++x)
+         bitmap->setPixelColor(x, y, (x == 0 || x == y || y == 13 || x == 9) ? ColorI{0, 0, 0, 255} : color);
+   return bitmap;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+   const char* kind = nullptr;
+   const char* output = nullptr;
+   ColorI color = {70, 90, 140, 255};
+   for (int i = 1; i < argc; i++)
+   {
+      const char* arg = argv[i];
+      if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"))
+         return usage(stdout);
+      if (!std::strcmp(arg, "--color"))
+      {
+         if (i + 1 >= argc || !parseColor(argv[i + 1], color))
+            return fail("--color takes R,G,B with each 0 to 255", i + 1 < argc ? argv[i + 1] : "");
+         i++;
+      }
+      else if (arg[0] == '-')
+         return fail("unknown option", arg);
+      else if (!kind)
+         kind = arg;
+      else if (!output)
+         output = arg;
+      else
+         return fail("one output file only", arg);
+   }
+   if (!kind || !output)
+      return usage(stderr);
+   GBitmap* bitmap = !std::strcmp(kind, "frame")    ? makeFrame(color)
+                     : !std::strcmp(kind, "bar")    ? makeBar(color)
+                     : !std::strcmp(kind, "cursor") ? makeCursor(color)
+                                                    : nullptr;
+   if (!bitmap)
+      return fail("the kind is frame, bar or cursor", kind);
+   FileStream stream;
+   const bool written = stream.open(output, File::FileWrite) && bitmap->writePNG(stream);
+   stream.close();
+   delete bitmap;
+   if (!written)
+   {
+      std::fprintf(stderr, "guiskin: cannot write '%s'\n", output);
+      return 1;
+   }
+   return 0;
+}
