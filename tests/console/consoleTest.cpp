@@ -321,11 +321,12 @@ TEST_F(ObjectHooksTest, NestedMethodCallsKeepTheirOwnIds)
 TEST_F(ObjectHooksTest, TabCompletion)
 {
    gShip.ns = Con::lookupNamespace("TabShipNs");
-   Con::addCommand("TabShipNs", "position", echoArgs, "", 0, 0);
+   // Names no engine class uses with another case: interned names keep the first spelling.
+   Con::addCommand("TabShipNs", "positron", echoArgs, "", 0, 0);
    Con::addCommand("TabShipNs", "posture", echoArgs, "", 0, 0);
    char buffer[64] = "Ship.pos";
    U32 cursor = Con::tabComplete(buffer, 8, sizeof(buffer), true);
-   EXPECT_STREQ(buffer, "Ship.position");
+   EXPECT_STREQ(buffer, "Ship.positron");
    EXPECT_EQ(cursor, 13u);
    cursor = Con::tabComplete(buffer, cursor, sizeof(buffer), true); // cycles
    EXPECT_STREQ(buffer, "Ship.posture");

@@ -25,7 +25,10 @@ protected:
    {
       REQUIRE_XVFB();
       dir = makeTempDir();
-      const RunResult copied = run("/bin/cp", {"-r", GAME_CONTENT_DIR "/main.cs.dso", GAME_CONTENT_DIR "/quorl", dir}, dir);
+      const RunResult copied = run("/bin/cp",
+                                   {"-r", GAME_CONTENT_DIR "/main.cs.dso", GAME_CONTENT_DIR "/startScreen.cs.dso",
+                                    GAME_CONTENT_DIR "/quorl", GAME_CONTENT_DIR "/fonts", GAME_CONTENT_DIR "/gui", dir},
+                                   dir);
       ASSERT_EQ(copied.status, 0) << copied.output;
       // The single-instance lock goes under TMPDIR: each test its own.
       const char* old = getenv("TMPDIR");
@@ -133,5 +136,25 @@ quit();
       if (std::find(expected.begin(), expected.end(), line) != expected.end())
          seen.push_back(line);
    EXPECT_EQ(seen, expected) << result.output;
+}
+} // namespace
+
+namespace
+{
+TEST_F(DemoWindowTest, CreateCanvasMakesOneCanvasAndRefusesASecond)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("first canvas: " @ createCanvas("T"));
+echo("canvas object: " @ isObject(Canvas));
+echo("second canvas: " @ createCanvas("T"));
+quit();
+)");
+   const RunResult result = run(QUORL_EP1_PATH, {}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_TRUE(has(result, "first canvas: 1")) << result.output;
+   EXPECT_TRUE(has(result, "canvas object: 1")) << result.output;
+   EXPECT_TRUE(has(result, "second canvas: 0")) << result.output;
+   EXPECT_TRUE(has(result, "CreateCanvas: canvas has already been instantiated")) << result.output;
 }
 } // namespace

@@ -14,7 +14,10 @@
 #include <cstring>
 #include <string>
 
+#include "console/console.h"
 #include "core/fileStream.h"
+#include "core/frameAllocator.h"
+#include "core/stringTable.h"
 #include "dgl/gBitmap.h"
 
 namespace
@@ -167,10 +170,17 @@ int main(int argc, char** argv)
                                                     : nullptr;
    if (!bitmap)
       return fail("the kind is frame, bar or cursor", kind);
+   // The PNG writer takes its scratch from the frame allocator and reports through the console.
+   StringTable::create();
+   Con::init();
+   FrameAllocator::init(4u << 20);
    FileStream stream;
    const bool written = stream.open(output, File::FileWrite) && bitmap->writePNG(stream);
    stream.close();
    delete bitmap;
+   FrameAllocator::destroy();
+   Con::shutdown();
+   StringTable::destroy();
    if (!written)
    {
       std::fprintf(stderr, "guiskin: cannot write '%s'\n", output);

@@ -53,6 +53,9 @@ GuiControl::~GuiControl() = default;
 void GuiControl::initPersistFields()
 {
    Parent::initPersistFields();
+   // Script objects spell it "superClass"; names are interned ignoring case
+   // and the first spelling is the one every class shows.
+   StringTable::insert("superClass");
    addGroup("Parent");
    addField("class", TypeString, Offset(mClassName, GuiControl), "Script Class of object.");
    addField("superclass", TypeString, Offset(mSuperClassName, GuiControl), "Script SuperClass of object.");

@@ -1,0 +1,125 @@
+// The demo's start screen on a real GL context (Mesa under a private Xvfb):
+// the demo's profiles and controls from game/startScreen.cs with the images
+// and fonts the build made, one canvas frame read back from the back buffer,
+// checked at chosen pixels and kept as GUI_SCREEN_OUTPUT in the build folder.
+#include "dgl/drawingTestSupport.h"
+
+#include <cstring>
+
+#include "core/fileStream.h"
+#include "core/resManager.h"
+#include "dgl/gBitmap.h"
+#include "dgl/textureManager.h"
+#include "gui/core/guiCore.h"
+// Last: it brings Xlib and its macros.
+#include "platform/displayTestSupport.h"
+
+namespace
+{
+constexpr S32 Width = 800;
+constexpr S32 Height = 600;
+
+class GuiDisplayTest : public ::testing::Test
+{
+protected:
+   static void SetUpTestSuite() { drawingTest::startDrawingServices(); }
+   void SetUp() override
+   {
+      REQUIRE_XVFB();
+      ASSERT_TRUE(window.open("Start Screen")) << SDL_GetError();
+      TextureManager::create();
+      Sim::init();
+   }
+   void TearDown() override
+   {
+      setCurrentCanvas(nullptr);
+      Sim::shutdown();
+      ResourceMgr::GetShared()->Clear();
+      TextureManager::shutdown();
+   }
+
+   /// The demo's start-screen script with its image paths made absolute.
+   static std::string startScreenScript()
+   {
+      std::string text = testSupport::readText(GAME_SOURCE_DIR "/startScreen.cs");
+      const std::string from = "\"gui/", to = "\"" GAME_CONTENT_DIR "/gui/";
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+         text.replace(at, from.size(), to);
+      return text;
+   }
+
+   /// The back buffer as RGB rows, top first.
+   static GBitmap* readScreen()
+   {
+      std::vector<U8> rows(size_t(Width) * Height * 3);
+      GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
+      GL::ReadBuffer(GL_BACK);
+      GL::ReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+      GBitmap* screen = new GBitmap(Width, Height, false, TextureFormat::RGB);
+      for (S32 y = 0; y < Height; ++y)
+         std::memcpy(screen->pixels + size_t(y) * Width * 3, rows.data() + size_t(Height - 1 - y) * Width * 3,
+                     size_t(Width) * 3);
+      return screen;
+   }
+
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y)
+   {
+      ColorI c;
+      screen.getPixelColor(U32(x), U32(y), c);
+      return c;
+   }
+
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12)
+   {
+      return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+             std::abs(a.blue - b.blue) <= tolerance;
+   }
+
+   videoTest::GameWindow window;
+   testSupport::ConsoleCapture console;
+};
+
+TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonAndCursor)
+{
+   Con::setVariable("$fontPath", GAME_CONTENT_DIR "/fonts");
+   Con::evaluate(startScreenScript().c_str(), false, "startScreen.cs");
+   GuiCanvas* canvas = new GuiCanvas;
+   setCurrentCanvas(canvas);
+   ASSERT_TRUE(canvas->registerObject("Canvas"));
+   Con::evaluate("showStartScreen(); Canvas.setCursorPos(400, 300);", false, "show.cs");
+   EXPECT_FALSE(console.mentions("Failed to load/create")) << console.joined();
+   EXPECT_FALSE(console.mentions("Failed to load profile bitmap (" GAME_CONTENT_DIR)) << console.joined();
+
+   canvas->renderFrame(false, false);
+   GBitmap* screen = readScreen();
+   FileStream out;
+   ASSERT_TRUE(out.open(GUI_SCREEN_OUTPUT, File::FileWrite));
+   ASSERT_TRUE(screen->writePNG(out));
+   out.close();
+
+   struct Spot
+   {
+      const char* what;
+      S32 x, y;
+      ColorI color;
+   };
+   // The panel is centred: 360 x 280 at (220, 160); its title 328 x 40 at
+   // (236, 176); the button 140 x 40 at (330, 360).
+   const Spot spots[] = {
+      {"background", 20, 20, {24, 28, 44, 255}},
+      {"panel rim", 221, 260, {150, 170, 220, 255}},
+      {"panel centre", 300, 300, {70, 90, 140, 255}},
+      {"title centre", 300, 196, {150, 110, 60, 255}},
+      {"button fill", 380, 380, {90, 120, 180, 255}},
+      {"button light edge", 331, 380, {200, 220, 255, 255}},
+      {"cursor body", 402, 306, {70, 90, 140, 255}},
+   };
+   for (const Spot& spot : spots)
+   {
+      const ColorI seen = pixel(*screen, spot.x, spot.y);
+      EXPECT_TRUE(near(seen, spot.color)) << spot.what << " at " << spot.x << "," << spot.y << ": " << int(seen.red)
+                                          << " " << int(seen.green) << " " << int(seen.blue);
+   }
+   delete screen;
+}
+} // namespace
