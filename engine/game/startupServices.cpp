@@ -20,6 +20,8 @@
 #include "platform/platform.h"
 #include "platform/platformFile.h"
 #include "platform/platformWindow.h"
+#include "sceneGraph/sceneGraph.h"
+#include "sim/pathManager.h"
 #include "sim/simBase.h"
 #include "sim/simObject.h"
 #include "sim/simSet.h"
@@ -28,23 +30,6 @@ namespace
 {
 // ---- the empty scene -----------------------------------------------------------------
 
-struct SceneGraph
-{
-   explicit SceneGraph(bool client) : isClient(client) {}
-   bool isClient;
-   DynamicArray<const void*> objects;
-
-   void addObjectToScene(const void* object) { objects.push_back(object); }
-   void removeObjectFromScene(const void* object)
-   {
-      for (U32 i = 0; i < objects.size(); i++)
-         if (objects[i] == object)
-         {
-            objects.erase(i);
-            return;
-         }
-   }
-};
 struct SceneRoot
 {
 };
@@ -57,13 +42,10 @@ struct EmptyTable
 
 struct DefaultScene
 {
-   SceneGraph* clientGraph = nullptr;
-   SceneGraph* serverGraph = nullptr;
    SceneRoot* clientRoot = nullptr;
    SceneRoot* serverRoot = nullptr;
    DecalManager* decals = nullptr;
    EmptyTable* lightTable = nullptr;
-   EmptyTable* pathManager = nullptr;
    EmptyTable* particleTable = nullptr;
 } gScene;
 
@@ -85,39 +67,30 @@ void shutdownTextures()
    GLResourceListeners::releaseAll();
 }
 
+// The roots and the decal manager join their scene graphs once those hold zones.
 void createScene()
 {
-   gScene.clientGraph = new SceneGraph(true);
+   gClientSceneGraph = new SceneGraph(true);
    gScene.clientRoot = new SceneRoot;
-   gScene.clientGraph->addObjectToScene(gScene.clientRoot);
-   gScene.serverGraph = new SceneGraph(false);
+   gServerSceneGraph = new SceneGraph(false);
    gScene.serverRoot = new SceneRoot;
-   gScene.serverGraph->addObjectToScene(gScene.serverRoot);
    gScene.decals = new DecalManager;
-   gScene.clientGraph->addObjectToScene(gScene.decals);
 }
 
 void destroyScene()
 {
-   if (gScene.clientGraph)
-   {
-      gScene.clientGraph->removeObjectFromScene(gScene.decals);
-      gScene.clientGraph->removeObjectFromScene(gScene.clientRoot);
-   }
-   if (gScene.serverGraph)
-      gScene.serverGraph->removeObjectFromScene(gScene.serverRoot);
    destroy(gScene.clientRoot);
    destroy(gScene.serverRoot);
-   destroy(gScene.clientGraph);
-   destroy(gScene.serverGraph);
+   destroy(gClientSceneGraph);
+   destroy(gServerSceneGraph);
    destroy(gScene.decals);
 }
 
 void createLightManagerTable() { gScene.lightTable = new EmptyTable; }
-void createPathManager() { gScene.pathManager = new EmptyTable; }
+void createPathManager() { PathManager::createGlobal(); }
 void createParticleTable() { gScene.particleTable = new EmptyTable; }
 void destroyParticleTable() { destroy(gScene.particleTable); }
-void destroyPathManager() { destroy(gScene.pathManager); }
+void destroyPathManager() { PathManager::destroyGlobal(); }
 void destroyLightManagerTable() { destroy(gScene.lightTable); }
 
 // ---- resources -------------------------------------------------------------------------
@@ -255,8 +228,8 @@ void resetStartupServices() { gStartupServices = makeDefaults(); }
 
 bool defaultSceneExists()
 {
-   return gScene.clientGraph && gScene.serverGraph && gScene.clientRoot && gScene.serverRoot && gScene.decals;
+   return gClientSceneGraph && gServerSceneGraph && gScene.clientRoot && gScene.serverRoot && gScene.decals;
 }
 
-bool defaultRenderingTablesExist() { return gScene.lightTable && gScene.pathManager && gScene.particleTable; }
+bool defaultRenderingTablesExist() { return gScene.lightTable && gPathManager && gScene.particleTable; }
 

@@ -28,5 +28,6 @@
 #include "math/mPlane.h"
 #include "math/mPoint.h"
 #include "math/mQuat.h"
+#include "math/mSphere.h"
 #include "math/mRect.h"
 #include "math/mathUtils.h"

@@ -369,27 +369,3 @@ void NetConnection::saveDownload()
    sendNextFileDownloadRequest();
 }
 
-// ---- connection messages ------------------------------------------------------------------------------
-
-void NetConnection::handleConnectionMessage(U32 message, U32 sequence, U32 ghostCount)
-{
-   if (message > FileDownloadSizeMessage)
-      return;
-   if (message != ReadyForNormalGhosts && !receivesGhosts())
-   {
-      setLastError("Invalid packet.");
-      return;
-   }
-   switch (message)
-   {
-   case SendNextDownloadRequest:
-      requestAnswered();
-      break;
-   case FileDownloadSizeMessage:
-      beginDownload(sequence);
-      break;
-   default:
-      // The ghosting messages belong to ghost replication.
-      break;
-   }
-}

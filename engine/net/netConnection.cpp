@@ -168,10 +168,10 @@ void NetConnection::freeNotes()
          note->eventNotes = eventNote->next;
          NetEventNote::destroy(eventNote);
       }
-      while (GhostRef* ref = note->ghostRefs)
+      while (GhostUpdateNote* ref = note->ghostRefs)
       {
-         note->ghostRefs = ref->next;
-         delete ref;
+         note->ghostRefs = ref->nextRef;
+         GhostUpdateNote::destroy(ref);
       }
       delete note;
    }
@@ -614,6 +614,8 @@ void NetConnection::writeStartBlock(ResizeBitStream* stream)
    stream->growIfNeeded();
    stream->writeInt(S32(getPacketsInFlight()), 32);
    writeEventStartBlock(stream);
+   stream->growIfNeeded();
+   ghostWriteStartBlock(stream);
 }
 
 bool NetConnection::readStartBlock(BitStream* stream)
@@ -637,7 +639,7 @@ bool NetConnection::readStartBlock(BitStream* stream)
          mNotifyHead = note;
       mNotifyTail = note;
    }
-   return readEventStartBlock(stream) && !stream->getErrorFlag();
+   return readEventStartBlock(stream) && !stream->getErrorFlag() && ghostReadStartBlock(stream);
 }
 
 // ---- console ------------------------------------------------------------------------------

@@ -43,6 +43,57 @@
 class ConnectionStringTable;
 class Stream;
 
+class NetConnection;
+struct GhostUpdateNote;
+
+/// One connection's ghost of one server object. Record i of a connection
+/// always has ghost index i.
+struct GhostRecord
+{
+   enum Flags : U32
+   {
+      InScope = 0x2,          ///< selected by the scope query of the packet being written
+      ScopeAlways = 0x4,      ///< the object has ScopeAlways; never loses InScope
+      NotYetGhosted = 0x8,    ///< the next entry must carry the class id
+      Ghosting = 0x10,        ///< the creating packet is in flight
+      KillGhost = 0x20,       ///< the client's ghost must be deleted
+      KillingGhost = 0x40,    ///< the deleting packet is in flight
+      ScopedEvent = 0x80,     ///< created by a ghost-always event
+      ScopeLocalAlways = 0x100, ///< kept in scope here by scopeToClient
+   };
+
+   NetObject* obj = nullptr;
+   U32 updateMask = 0;
+   U32 updateSkipCount = 0;
+   U32 flags = 0;
+   F32 priority = 0;
+   /// The newest note of this ghost in flight; older ones follow.
+   GhostUpdateNote* lastUpdateChain = nullptr;
+   GhostRecord* nextObjectRef = nullptr;
+   GhostRecord* prevObjectRef = nullptr;
+   NetConnection* connection = nullptr;
+   GhostRecord* nextLookupInfo = nullptr;
+   U32 index = 0;
+   U32 arrayIndex = 0;
+};
+
+/// What one packet carried for one ghost.
+struct GhostUpdateNote
+{
+   U32 mask = 0;
+   /// Ghosting, KillingGhost or 0.
+   U32 ghostRecordFlags = 0;
+   GhostRecord* ghost = nullptr;
+   /// The next note of the same packet.
+   GhostUpdateNote* nextRef = nullptr;
+   /// The ghost's next older note in flight.
+   GhostUpdateNote* nextUpdateChain = nullptr;
+
+   /// A note from the shared pool (no allocation once the pool has grown).
+   static GhostUpdateNote* create();
+   static void destroy(GhostUpdateNote* note);
+};
+
 class NetConnection : public SimGroup, public ConnectionProtocol
 {
    typedef SimGroup Parent;
@@ -104,15 +155,6 @@ public:
       }
    };
 
-   /// What one ghost entry of a packet carried (netGhost.cpp).
-   struct GhostRef
-   {
-      U32 index;
-      U32 mask;
-      bool created;
-      GhostRef* next;
-   };
-
    /// One data packet in flight. Notes are reused for later packets:
    /// a larger note of a subclass clears its own fields in clear().
    struct SentPacketNote
@@ -121,7 +163,7 @@ public:
       bool maxRateChanged = false;
       U32 sendTime = 0;
       NetEventNote* eventNotes = nullptr;
-      GhostRef* ghostRefs = nullptr;
+      GhostUpdateNote* ghostRefs = nullptr;
       SentPacketNote* next = nullptr;
       virtual ~SentPacketNote() = default;
       virtual void clear() { *this = SentPacketNote(); }
@@ -173,8 +215,8 @@ public:
    /// Messages 4 and 5 are the download's; 0 to 3 the ghosting's. All but 1
    /// need an end that receives ghosts; elsewhere they are "Invalid packet.".
    virtual void handleConnectionMessage(U32 message, U32 sequence, U32 ghostCount);
-   /// A download step ended.
-   virtual void fileDownloadSegmentComplete() {}
+   /// A download step ended: queued ghost-always objects load on.
+   virtual void fileDownloadSegmentComplete();
 
    // ---- sending and time-outs -------------------------------------------------
    /// Writes and sends one data packet unless the window is full.
@@ -305,28 +347,86 @@ public:
    void getDownloadPath(const char* name, char* buffer, U32 size) const;
 
    // ---- ghosts (netGhost.cpp) ------------------------------------------------------
+   static constexpr U32 MaxGhostCount = 4096;
+   /// Width of a ghost index in events and start blocks.
+   static constexpr U32 GhostIdBitSize = 12;
+   /// Width of the index-width field of a ghost section.
+   static constexpr U32 GhostIndexBitSize = 4;
+   static constexpr U32 GhostLookupTableSize = 4096;
+
+   /// On: the server-side ghost tables are made (once).
    void setSendsGhosts(bool on);
+   /// On: the client-side ghost slots are made (once).
    void setReceivesGhosts(bool on);
-   bool sendsGhosts() const { return mSendsGhosts; }
-   bool receivesGhosts() const { return mReceivesGhosts; }
+   bool sendsGhosts() const { return mGhostArray != nullptr; }
+   bool receivesGhosts() const { return mLocalGhosts != nullptr; }
+   bool isGhosting() const { return mGhosting; }
+   bool isScoping() const { return mScoping; }
+   U32 getGhostingSequence() const { return mGhostingSequence; }
+   S32 getGhostsActive() const { return mGhostsActive; }
    void ghostWritePacket(BitStream* stream, SentPacketNote* note);
    void ghostReadPacket(BitStream* stream);
    void ghostPacketReceived(SentPacketNote* note);
    void ghostPacketDropped(SentPacketNote* note);
-   /// Starts ghosting object from this (server) end.
+
+   /// The object whose onCameraScopeQuery runs before each packet.
+   void setScopeObject(NetObject* object) { mScopeObject = object; }
+   NetObject* getScopeObject() const { return mScopeObject; }
+   /// Marks a server object in scope for the packet being written, making
+   /// its ghost record when new (silently not ghosted when all are in use).
+   void objectInScope(NetObject* object);
+   /// objectInScope, and the object stays in scope on this connection.
+   void objectLocalScopeAlways(NetObject* object);
+   void objectLocalClearAlways(NetObject* object);
+   /// The client's ghost of the record must go; the record lives until the
+   /// delete is delivered.
+   void detachObject(GhostRecord* record);
+
+   /// Server: starts a ghosting period (the ghost-always objects are sent first).
+   void activateGhosting();
+   /// Server: ends the period; every ghost is deleted on the client.
+   void resetGhosting();
+   /// Handles every packet in flight as received, then frees every record.
+   void clearGhostRecords();
+   /// Client: a received ghost-always object (queued, then registered in order).
+   void setGhostAlwaysObject(NetObject* object, U32 index);
+   void loadNextGhostAlwaysObject(bool hadNewFiles);
+   /// Ghost part of a demo start block.
+   void ghostWriteStartBlock(ResizeBitStream* stream);
+   bool ghostReadStartBlock(BitStream* stream);
+
+   /// Transitional helper: ghosting on at both ends of a local pair and
+   /// object kept in scope here.
    void ghostObject(NetObject* object);
-   /// The client ghost of index, or none.
+   /// The client ghost of index, or none (also above 4095).
    NetObject* resolveGhost(U32 index) const;
-   /// The ghost index of one of our ghosted objects; -1 when none.
+   /// Server end: the ghost index the client knows the object by (-1 while
+   /// its creation or delete is in flight); elsewhere the object's netIndex.
    S32 getGhostIndex(NetObject* object) const;
    /// The local pair's copy of one of our ghosted objects, or none.
    NetObject* getGhostOnPeer(NetObject* object) const;
    /// The server object of one of our ghost indices, or none.
    NetObject* resolveGhostedObject(U32 index) const;
-   /// Folds the changed bits of the ghosted objects into the records
-   /// (NetObject::collapseDirtyList), and then clears them.
-   void collapseGhostMasks();
-   void clearGhostedObjectMasks();
+   /// Server end: the record of ghost index (record i has index i); none without tables.
+   GhostRecord* getGhostRecord(U32 index) const;
+   /// Records with pending bits: [0, idle), without: [idle, free), free after.
+   U32 getIdleRegionStart() const { return mIdleRegionStart; }
+   U32 getFreeRegionStart() const { return mFreeRegionStart; }
+   /// Set while a queued ghost-always object registers or a data block preloads.
+   static bool filesWereDownloaded() { return smFilesWereDownloaded; }
+   static void setFilesWereDownloaded(bool on) { smFilesWereDownloaded = on; }
+   /// A queued object failed to load (error text set or "Invalid packet."):
+   /// after new files, a download step starts and true is returned (the load
+   /// resumes when it ends); otherwise the error of the previous attempt
+   /// stays and the connection fails.
+   bool handleLoadFailure(bool hadNewFiles);
+
+   // Region moves: every record's arrayIndex stays its position.
+   void ghostMoveToUpdating(GhostRecord* record);
+   void ghostMoveToIdle(GhostRecord* record);
+   void ghostMoveIdleToFree(GhostRecord* record);
+   GhostRecord* ghostTakeFree();
+   void freeGhostRecord(GhostRecord* record);
 
    static void consoleInit();
    DECLARE_CONOBJECT(NetConnection);
@@ -358,6 +458,7 @@ private:
    void requestAnswered();
    /// The whole file arrived: writes it and asks for the next.
    void saveDownload();
+   /// Deletes every ghost and frees the ghost tables.
    void freeGhosts();
    /// Where a note of seq goes in a list of ascending seq: the link to
    /// change. The walk starts behind after (the note placed before, still
@@ -426,18 +527,31 @@ private:
    bool mDownloadRequestOutstanding = false;
    U32 mUnansweredRequestNames = 0;
 
-   // Ghosts.
-   struct GhostRecord
+   // Ghosts: server side.
+   GhostRecord** mGhostArray = nullptr;
+   GhostRecord* mGhostRecords = nullptr;
+   GhostRecord** mGhostLookupTable = nullptr;
+   U32 mIdleRegionStart = 0;
+   U32 mFreeRegionStart = 0;
+   SimObjectPtr<NetObject> mScopeObject;
+   bool mGhosting = false;
+   bool mScoping = false;
+   U32 mGhostingSequence = 0;
+   // Ghosts: client side.
+   SimObjectPtr<NetObject>* mLocalGhosts = nullptr;
+   S32 mGhostsActive = 0;
+   struct GhostAlwaysEntry
    {
-      SimObjectPtr<NetObject> object;
-      U32 updateMask = 0;
-      bool notYetGhosted = true;
-      bool ghosting = false;
+      NetObject* object;
+      U32 index;
    };
-   bool mSendsGhosts = false;
-   bool mReceivesGhosts = false;
-   std::vector<GhostRecord> mGhostRecords;
-   std::vector<SimObjectPtr<NetObject>> mLocalGhosts;
+   std::vector<GhostAlwaysEntry> mGhostAlwaysQueue;
+   char mLastFileErrorBuffer[ErrorTextSize] = {};
+   static bool smFilesWereDownloaded;
+
+   void unlinkGhostRecord(GhostRecord* record);
+   void deleteLocalGhosts();
+   void freeGhostAlwaysQueue();
 
    static NetConnection* smConnectionList;
    static NetConnection* smAddressTable[AddressTableSize];
