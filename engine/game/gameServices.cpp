@@ -3,6 +3,8 @@
 #include "core/iTickable.h"
 #include "dgl/glResourceListeners.h"
 #include "dgl/textureManager.h"
+#include "game/gameConnection.h"
+#include "game/processList.h"
 #include "net/netInterface.h"
 #include "net/tcpObject.h"
 #include "sim/simBase.h"
@@ -51,4 +53,16 @@ void installNetworkServices()
    gServices.processConnectedAccept = TCPObject::processConnectedAcceptEvent;
    gServices.processConnectedReceive = TCPObject::processConnectedReceiveEvent;
    gServices.processConnectedNotify = TCPObject::processConnectedNotifyEvent;
+}
+
+void installProcessListServices()
+{
+   gServices.processListsPaused = ProcessList::isPaused;
+   gServices.processListsKeepSimRunning = ProcessList::keepsSimRunning;
+   gServices.advanceServerProcessList = [](U32 ms) { gServerProcessList.advanceServerTime(ms); };
+   gServices.advanceClientProcessList = [](U32 ms) { gClientProcessList.advanceClientTime(ms); };
+   gServices.checkServerConnectionLag = [] {
+      if (GameConnection* connection = dynamic_cast<GameConnection*>(NetConnection::getServerConnection()))
+         connection->detectLag();
+   };
 }

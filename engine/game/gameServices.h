@@ -80,3 +80,5 @@ void resetGameServices();
 /// Fills the network entries: the connections' packet steps and time-outs
 /// (NetInterface), received datagrams, and the TCP script objects' records.
 void installNetworkServices();
+/// Fills the process-list entries: pause, both lists' advance and the lag check.
+void installProcessListServices();

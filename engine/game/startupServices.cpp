@@ -15,6 +15,7 @@
 #include "dgl/materialPropertyMap.h"
 #include "dgl/textureManager.h"
 #include "game/gameServices.h"
+#include "game/moveManager.h"
 #include "net/netConnection.h"
 #include "platform/actionMap.h"
 #include "platform/platform.h"
@@ -130,7 +131,6 @@ struct GameVariables
    F32 collisionBoxSize = 1.0f;
    bool collisionTestPolytope = false;
    bool logFileAccess = false;
-   F32 moves[6] = {};
 } gGameVariables;
 
 void gameInit()
@@ -140,15 +140,10 @@ void gameInit()
    Con::addVariable("Collision::testPolytope", TypeBool, &gGameVariables.collisionTestPolytope);
    Con::addVariable("quorl::logFileAccess", TypeBool, &gGameVariables.logFileAccess);
    installNetworkServices();
+   installProcessListServices();
 }
 
-void bindMoveVariables()
-{
-   const char* const names[] = {"mvForwardAction", "mvBackwardAction", "mvUpAction",
-                                "mvDownAction",    "mvLeftAction",     "mvRightAction"};
-   for (U32 i = 0; i < sizeof(names) / sizeof(names[0]); i++)
-      Con::addVariable(names[i], TypeF32, &gGameVariables.moves[i]);
-}
+void bindMoveVariables() { MoveManager::init(); }
 
 // ---- global objects ------------------------------------------------------------------
 

@@ -27,6 +27,9 @@ constexpr U32 ReturnBufferSize = 256;
 
 F32 wrapCoordinate(F32 value)
 {
+   // A coordinate that is no number lies nowhere in particular: bin 0.
+   if (!std::isfinite(value))
+      return 0;
    F32 wrapped = std::fmod(value, Container::WrapSize);
    if (wrapped < 0)
    {
@@ -151,7 +154,8 @@ void Container::getBinRange(F32 min, F32 max, U32& first, U32& last)
 {
    const F32 wrappedMin = wrapCoordinate(min);
    first = U32(wrappedMin * BinScale);
-   if (max - min >= WrapSize)
+   // Also an interval that is no number covers every bin.
+   if (!(max - min < WrapSize))
    {
       last = first + BinsPerAxis - 1;
       return;

@@ -183,6 +183,32 @@ TEST_F(SceneContainerTest, RadiusSearchesAreSortedAndSkipDeletedObjects)
    EXPECT_EQ(call("containerSearchNext"), "0");
 }
 
+TEST_F(SceneContainerTest, BoxEmptyAsksTheObjectsForPolygons)
+{
+   place({10, 0, 0});
+   struct Case
+   {
+      const char* mask;
+      const char* centre;
+      const char* radii[3];
+      const char* empty;
+   } cases[] = {
+      {"1", "10 0 0", {"0.5", nullptr, nullptr}, "0"},
+      {"1", "12.5 0 0", {"1", nullptr, nullptr}, "1"},
+      {"1", "12.5 0 0", {"2", nullptr, nullptr}, "0"},
+      {"2", "10 0 0", {"5", nullptr, nullptr}, "1"},
+      {"1", "10 3 0", {"0.5", "3", "0.5"}, "0"},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.centre) + " " + c.radii[0]);
+      const std::string empty = c.radii[1]
+                                   ? call("containerBoxEmpty", {c.mask, c.centre, c.radii[0], c.radii[1], c.radii[2]})
+                                   : call("containerBoxEmpty", {c.mask, c.centre, c.radii[0]});
+      EXPECT_EQ(empty, c.empty);
+   }
+}
+
 TEST_F(SceneContainerTest, ContainerRayCastAndItsExemptObject)
 {
    BoxObject* near = place({10, 0, 0});

@@ -3,6 +3,7 @@
 // scene graphs.
 #pragma once
 
+#include "collision/abstractPolyList.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/sceneObject.h"
 #include "simTestSupport.h"
@@ -35,6 +36,14 @@ public:
    bool castRay(const Point3F& start, const Point3F& end, SceneRayInfo* info) override
    {
       return castRayBox(start, end, info);
+   }
+   /// Its box's faces.
+   bool buildPolyList(AbstractPolyList* polyList, const Box3F&, const SphereF&) override
+   {
+      polyList->setObject(this);
+      polyList->setTransform(&mObjToWorld, mObjScale);
+      polyList->addBox(mObjBox);
+      return true;
    }
    /// Marks itself a ghost before registration (as the ghosting layer does).
    void makeGhost() { mNetFlags = IsGhost; }

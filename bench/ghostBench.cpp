@@ -1,0 +1,164 @@
+// Ghost sections with 4,096 ghosted objects of which 10% change every
+// tick: microseconds to write one packet's ghost section (scoping,
+// ranking, packing) and to read it on the other end, and the bytes each
+// packet carries.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "console/console.h"
+#include "core/bitStream.h"
+#include "core/stringTable.h"
+#include "net/netConnection.h"
+#include "net/netStringTable.h"
+#include "sim/simBase.h"
+
+namespace
+{
+constexpr U32 ObjectCount = NetConnection::MaxGhostCount;
+constexpr U32 DirtyPerTick = ObjectCount / 10;
+
+/// A position and a counter, as a small moving object sends them.
+class BenchGhost : public NetObject
+{
+   typedef NetObject Parent;
+
+public:
+   BenchGhost() { mNetFlags |= Ghostable; }
+   U32 packUpdate(NetConnection*, U32 mask, BitStream* stream) override
+   {
+      stream->writeInt(S32(mCounter & 0xFFFF), 16);
+      stream->writeSignedFloat(0.25f, 10);
+      stream->writeSignedFloat(-0.5f, 10);
+      return 0;
+   }
+   void unpackUpdate(NetConnection*, BitStream* stream) override
+   {
+      mCounter = U32(stream->readInt(16));
+      stream->readSignedFloat(10);
+      stream->readSignedFloat(10);
+   }
+   void bump()
+   {
+      mCounter++;
+      setMaskBits(0x2);
+   }
+   DECLARE_CONOBJECT(BenchGhost);
+
+private:
+   U32 mCounter = 0;
+};
+IMPLEMENT_CO_NETOBJECT_V1(BenchGhost);
+
+class BenchConnection : public NetConnection
+{
+   typedef NetConnection Parent;
+
+public:
+   bool capturing = false;
+   std::vector<U8> captured;
+   Net::Error transmitPacket(BitStream* stream) override
+   {
+      if (!capturing)
+         return Parent::transmitPacket(stream);
+      captured.assign(stream->getBuffer(), stream->getBuffer() + stream->getPosition());
+      return Net::NoError;
+   }
+   DECLARE_CONOBJECT(BenchConnection);
+};
+IMPLEMENT_CONOBJECT(BenchConnection);
+IMPLEMENT_REMOTE_CREATION(BenchConnection);
+
+struct World
+{
+   BenchConnection* client = nullptr;
+   BenchConnection* server = nullptr;
+   std::vector<BenchGhost*> objects;
+   std::mt19937 random{3};
+
+   World()
+   {
+      static bool started = false;
+      if (!started)
+      {
+         started = true;
+         StringTable::create();
+         Con::init();
+         NetStringTable::create();
+         Sim::init();
+      }
+      client = new BenchConnection;
+      client->registerObject();
+      client->connectLocal();
+      server = static_cast<BenchConnection*>(NetConnection::getLocalClientConnection());
+      for (U32 i = 0; i < ObjectCount; i++)
+      {
+         BenchGhost* object = new BenchGhost;
+         object->registerObject();
+         server->ghostObject(object);
+         objects.push_back(object);
+      }
+      // Every ghost made on the client before timing starts.
+      for (int i = 0; i < 400 && client->getGhostsActive() < S32(ObjectCount); i++)
+         exchange();
+   }
+   ~World()
+   {
+      client->deleteObject();
+      for (BenchGhost* object : objects)
+         object->deleteObject();
+   }
+   void exchange()
+   {
+      NetObject::collapseDirtyList();
+      server->sendNextPacket();
+      client->sendNextPacket();
+   }
+   void dirtyTick()
+   {
+      std::uniform_int_distribution<U32> pick(0, ObjectCount - 1);
+      for (U32 i = 0; i < DirtyPerTick; i++)
+         objects[pick(random)]->bump();
+      NetObject::collapseDirtyList();
+   }
+};
+
+void runGhostPackets(benchmark::State& state, bool timeWriting)
+{
+   World world;
+   U64 bytes = 0, packets = 0;
+   for (auto _ : state)
+   {
+      state.PauseTiming();
+      world.dirtyTick();
+      world.server->capturing = true;
+      if (timeWriting)
+         state.ResumeTiming();
+      world.server->sendNextPacket();
+      if (timeWriting)
+         state.PauseTiming();
+      world.server->capturing = false;
+      BitStream stream(world.server->captured.data(), S32(world.server->captured.size()));
+      if (!timeWriting)
+         state.ResumeTiming();
+      world.client->receivePacket(&stream);
+      if (!timeWriting)
+         state.PauseTiming();
+      world.client->sendNextPacket();
+      bytes += world.server->captured.size();
+      packets++;
+      state.ResumeTiming();
+   }
+   state.counters["bytes_per_packet"] = benchmark::Counter(F64(bytes) / F64(packets ? packets : 1));
+   state.counters["ghosts"] = benchmark::Counter(F64(world.client->getGhostsActive()));
+}
+
+void BM_GhostWritePacket(benchmark::State& state) { runGhostPackets(state, true); }
+void BM_GhostReadPacket(benchmark::State& state) { runGhostPackets(state, false); }
+} // namespace
+
+BENCHMARK(BM_GhostWritePacket)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GhostReadPacket)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+#include "game/contextList.h"
+
+#include "console/console.h"
+
+IMPLEMENT_CO_DATABLOCK_V1(ContextDatablock);
+
+ContextList::~ContextList()
+{
+   for (U32 i = 0; i < MaxContexts; i++)
+      assign(i, nullptr);
+}
+
+void ContextList::assign(U32 slot, SimObject* object)
+{
+   if (mSlots[slot] == object)
+      return;
+   if (mSlots[slot])
+      mSlots[slot]->unregisterReference(&mSlots[slot]);
+   mSlots[slot] = object;
+   if (object)
+      object->registerReference(&mSlots[slot]);
+}
+
+bool ContextList::add(ContextDatablock* context)
+{
+   for (U32 i = 0; i < MaxContexts; i++)
+      if (!mSlots[i])
+      {
+         assign(i, context);
+         return true;
+      }
+   Con::errorf("Too many contexts added!");
+   return false;
+}
+
+bool ContextList::set(U32 slot, ContextDatablock* context)
+{
+   if (slot >= MaxContexts)
+   {
+      Con::errorf("No such context!");
+      return false;
+   }
+   assign(slot, context);
+   return true;
+}
+
+bool ContextList::remove(U32 id)
+{
+   for (U32 i = 0; i < MaxContexts; i++)
+      if (mSlots[i] && mSlots[i]->getId() == id)
+      {
+         assign(i, nullptr);
+         return true;
+      }
+   Con::errorf("Do not have object!");
+   return false;
+}
+
+U32 ContextList::count() const
+{
+   U32 filled = 0;
+   for (SimObject* slot : mSlots)
+      filled += slot ? 1 : 0;
+   return filled;
+}
+
+S32 ContextList::getId(U32 slot) const
+{
+   if (slot >= MaxContexts)
+   {
+      Con::errorf("No such context!");
+      return -1;
+   }
+   return mSlots[slot] ? S32(mSlots[slot]->getId()) : -1;
+}

@@ -1,0 +1,173 @@
+#include "gameTestObjects.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "core/bitStream.h"
+#include "game/moveManager.h"
+#include "game/processList.h"
+#include "net/netInterface.h"
+#include "net/netStringTable.h"
+#include "sceneGraph/sceneGraph.h"
+#include "sim/simBase.h"
+#include "support/testSupport.h"
+
+namespace gameTest
+{
+IMPLEMENT_CO_DATABLOCK_V1(TestGameData);
+IMPLEMENT_CO_NETOBJECT_V1(TestShape);
+
+void TestGameData::initPersistFields()
+{
+   Parent::initPersistFields();
+   addField("speed", TypeS32, Offset(speed, TestGameData));
+}
+
+void TestGameData::packData(BitStream* stream)
+{
+   Parent::packData(stream);
+   stream->write(speed);
+}
+
+void TestGameData::unpackData(BitStream* stream)
+{
+   Parent::unpackData(stream);
+   stream->read(&speed);
+}
+
+TestShape::TestShape() { mObjBox = {{-1, -1, -1}, {1, 1, 1}}; }
+
+bool TestShape::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   addToScene();
+   return true;
+}
+
+void TestShape::onRemove()
+{
+   removeFromScene();
+   Parent::onRemove();
+}
+
+void TestShape::processTick(const Move* move)
+{
+   Parent::processTick(move);
+   ticks++;
+   if (!move)
+      return;
+   moves.push_back(*move);
+   forward += move->y;
+   if (isServerObject())
+      setMaskBits(StateMask);
+}
+
+U32 TestShape::packUpdate(NetConnection* connection, U32 mask, BitStream* stream)
+{
+   const U32 remaining = Parent::packUpdate(connection, mask, stream);
+   if (stream->writeFlag(mask & StateMask))
+   {
+      stream->writeAffineTransform(getTransform());
+      stream->write(forward);
+   }
+   return remaining;
+}
+
+void TestShape::unpackUpdate(NetConnection* connection, BitStream* stream)
+{
+   Parent::unpackUpdate(connection, stream);
+   if (stream->readFlag())
+   {
+      Matrix4F transform;
+      stream->readAffineTransform(&transform);
+      setTransform(transform);
+      stream->read(&forward);
+   }
+}
+
+void TestShape::writePacketData(GameConnection*, BitStream* stream) { stream->write(forward); }
+
+void TestShape::readPacketData(GameConnection*, BitStream* stream) { stream->read(&forward); }
+
+U32 TestShape::getPacketDataChecksum(GameConnection*)
+{
+   U32 bits;
+   std::memcpy(&bits, &forward, sizeof(bits));
+   return bits + 1;
+}
+
+void startGameWorld()
+{
+   static bool started = false;
+   if (!started)
+   {
+      started = true;
+      testSupport::startConsole();
+      if (!NetStringTable::get())
+         NetStringTable::create();
+      MoveManager::init();
+   }
+   Sim::init();
+   gServerSceneGraph = new SceneGraph(false);
+   gClientSceneGraph = new SceneGraph(true);
+}
+
+void stopGameWorld()
+{
+   while (NetConnection* connection = NetConnection::getConnectionList())
+      connection->deleteObject();
+   Sim::shutdown();
+   delete gServerSceneGraph;
+   delete gClientSceneGraph;
+   gServerSceneGraph = gClientSceneGraph = nullptr;
+   NetConnection::clearLastError();
+}
+
+TestGameData* makeTestData(const char* name)
+{
+   TestGameData* data = new TestGameData;
+   if (name)
+      data->assignName(name);
+   // Data blocks take ids of their own range, as scripts give them.
+   data->assignId();
+   data->registerObject();
+   return data;
+}
+
+TestShape* makeTestShape(TestGameData* data, const Point3F& position)
+{
+   TestShape* shape = new TestShape;
+   shape->setDataBlock(data);
+   Matrix4F placement;
+   placement.setPosition(position);
+   shape->setTransform(placement);
+   if (shape->registerObject())
+      Sim::getRootGroup()->addObject(shape);
+   return shape;
+}
+
+bool connectGamePair(GameConnection*& client, GameConnection*& server)
+{
+   client = new GameConnection;
+   if (!client->registerObject())
+      return false;
+   if (client->connectLocal()[0])
+      return false;
+   server = dynamic_cast<GameConnection*>(NetConnection::getLocalClientConnection());
+   return server != nullptr;
+}
+
+void runFrames(int count, U32 ms)
+{
+   for (int i = 0; i < count; i++)
+   {
+      gServerProcessList.advanceServerTime(ms);
+      NetInterface::get()->processServer();
+      Sim::advanceTime(ms);
+      gClientProcessList.advanceClientTime(ms);
+      NetInterface::get()->processClient();
+   }
+}
+} // namespace gameTest

@@ -1,0 +1,64 @@
+// Game test classes: a data block class, and a controllable shape that
+// records the moves it is ticked with and sends its state with its updates.
+// Used by the game tests and the game fuzz targets.
+#pragma once
+
+#include <vector>
+
+#include "game/gameBase.h"
+#include "game/gameConnection.h"
+#include "game/shapeBase.h"
+
+namespace gameTest
+{
+class TestGameData : public GameBaseData
+{
+   typedef GameBaseData Parent;
+
+public:
+   S32 speed = 0;
+   void packData(BitStream* stream) override;
+   void unpackData(BitStream* stream) override;
+   static void initPersistFields();
+   DECLARE_CONOBJECT(TestGameData);
+};
+
+/// Enters the scene on add; records ticks and moves; its update carries
+/// its position and forward total (mask bit 0x100).
+class TestShape : public ShapeBase
+{
+   typedef ShapeBase Parent;
+
+public:
+   static constexpr U32 StateMask = 0x100;
+   std::vector<Move> moves;
+   U32 ticks = 0;
+   F32 forward = 0;
+
+   TestShape();
+   /// Marks it a ghost before registration (as the ghosting layer does).
+   void forceGhost() { mNetFlags = IsGhost; }
+   bool onAdd() override;
+   void onRemove() override;
+   void processTick(const Move* move) override;
+   U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;
+   void unpackUpdate(NetConnection* connection, BitStream* stream) override;
+   void writePacketData(GameConnection* connection, BitStream* stream) override;
+   void readPacketData(GameConnection* connection, BitStream* stream) override;
+   U32 getPacketDataChecksum(GameConnection* connection) override;
+   DECLARE_CONOBJECT(TestShape);
+};
+
+/// Console, tagged strings, simulation, move variables and scene graphs,
+/// for programs without the test fixture (the fuzz targets).
+void startGameWorld();
+void stopGameWorld();
+/// A registered data block in the data-block group (named when given).
+TestGameData* makeTestData(const char* name = nullptr);
+/// A registered shape of data in the server scene at position.
+TestShape* makeTestShape(TestGameData* data, const Point3F& position = {});
+/// A local pair of game connections; false when connectLocal failed.
+bool connectGamePair(GameConnection*& client, GameConnection*& server);
+/// Frames of ms: server ticks, server packets, simulation, client ticks, client packets.
+void runFrames(int count, U32 ms = 32);
+} // namespace gameTest

@@ -1,0 +1,36 @@
+#include "gameTestSupport.h"
+
+
+namespace gameTest
+{
+void GameTest::SetUp()
+{
+   startGameWorld();
+   gServerProcessList.reset();
+   gClientProcessList.reset();
+}
+
+void GameTest::TearDown()
+{
+   stopGameWorld();
+   ProcessList::resume();
+}
+
+TestGameData* GameTest::makeData(const char* name)
+{
+   TestGameData* data = makeTestData(name);
+   EXPECT_TRUE(data->isProperlyAdded());
+   return data;
+}
+
+TestShape* GameTest::makeShape(TestGameData* data, const Point3F& position)
+{
+   TestShape* shape = makeTestShape(data, position);
+   EXPECT_TRUE(shape->isProperlyAdded());
+   return shape;
+}
+
+bool GameTest::connect() { return connectGamePair(client, server); }
+
+void GameTest::frames(int count, U32 ms) { runFrames(count, ms); }
+} // namespace gameTest
