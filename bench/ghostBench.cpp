@@ -12,6 +12,7 @@
 #include "core/stringTable.h"
 #include "net/netConnection.h"
 #include "net/netStringTable.h"
+#include "packetTiming.h"
 #include "sim/simBase.h"
 
 namespace
@@ -127,30 +128,9 @@ struct World
 void runGhostPackets(benchmark::State& state, bool timeWriting)
 {
    World world;
-   U64 bytes = 0, packets = 0;
-   for (auto _ : state)
-   {
-      state.PauseTiming();
-      world.dirtyTick();
-      world.server->capturing = true;
-      if (timeWriting)
-         state.ResumeTiming();
-      world.server->sendNextPacket();
-      if (timeWriting)
-         state.PauseTiming();
-      world.server->capturing = false;
-      BitStream stream(world.server->captured.data(), S32(world.server->captured.size()));
-      if (!timeWriting)
-         state.ResumeTiming();
-      world.client->receivePacket(&stream);
-      if (!timeWriting)
-         state.PauseTiming();
-      world.client->sendNextPacket();
-      bytes += world.server->captured.size();
-      packets++;
-      state.ResumeTiming();
-   }
-   state.counters["bytes_per_packet"] = benchmark::Counter(F64(bytes) / F64(packets ? packets : 1));
+   const double bytesPerPacket =
+      timeCapturedPackets(state, timeWriting, world.server, world.client, [&world] { world.dirtyTick(); });
+   state.counters["bytes_per_packet"] = benchmark::Counter(bytesPerPacket);
    state.counters["ghosts"] = benchmark::Counter(F64(world.client->getGhostsActive()));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bitStream.h"
+#include "packetTiming.h"
 #include "net/netConnection.h"
 #include "net/netStringTable.h"
 #include "sim/simBase.h"
@@ -111,32 +112,13 @@ void runPackets(benchmark::State& state, bool timeWriting)
    Pair pair = makePair();
    U64 posted = 0;
    gProcessed = 0;
-   U64 bytes = 0;
    U64 packets = 0;
-   for (auto _ : state)
-   {
-      state.PauseTiming();
+   const double bytesPerPacket = timeCapturedPackets(state, timeWriting, pair.server, pair.client, [&] {
       for (; posted - gProcessed < QueueDepth; posted++)
          pair.server->postNetEvent(new BenchEvent(guarantee));
-      pair.server->capturing = true;
-      if (timeWriting)
-         state.ResumeTiming();
-      pair.server->sendNextPacket();
-      if (timeWriting)
-         state.PauseTiming();
-      pair.server->capturing = false;
-      BitStream stream(pair.server->captured.data(), S32(pair.server->captured.size()));
-      if (!timeWriting)
-         state.ResumeTiming();
-      pair.client->receivePacket(&stream);
-      if (!timeWriting)
-         state.PauseTiming();
-      pair.client->sendNextPacket();
-      bytes += pair.server->captured.size();
       packets++;
-      state.ResumeTiming();
-   }
-   state.counters["bytes_per_packet"] = benchmark::Counter(F64(bytes) / F64(packets ? packets : 1));
+   });
+   state.counters["bytes_per_packet"] = benchmark::Counter(bytesPerPacket);
    state.counters["events_per_packet"] = benchmark::Counter(F64(gProcessed) / F64(packets ? packets : 1));
    pair.client->deleteObject();
    pair.server->deleteObject();
