@@ -193,7 +193,8 @@ TEST_F(SceneContainerTest, BoxEmptyAsksTheObjectsForPolygons)
       const char* radii[3];
       const char* empty;
    } cases[] = {
-      {"1", "10 0 0", {"0.5", nullptr, nullptr}, "0"},
+      // Inside the solid box: no face reaches in.
+      {"1", "10 0 0", {"0.5", nullptr, nullptr}, "1"},
       {"1", "12.5 0 0", {"1", nullptr, nullptr}, "1"},
       {"1", "12.5 0 0", {"2", nullptr, nullptr}, "0"},
       {"2", "10 0 0", {"5", nullptr, nullptr}, "1"},
