@@ -214,7 +214,8 @@ bool collapseEscapeString(char* text);
 /// Writes source with escapes for its special bytes into destination, never
 /// past size bytes (always terminated when size > 0) and never cutting an
 /// escape in half; false when the whole source did not fit. A destination of
-/// 4 bytes per source byte plus 1 always fits.
+/// 4 bytes per source byte plus 1 always fits. collapseEscapeString of the
+/// result gives source back, byte for byte.
 bool expandEscapeString(char* destination, const char* source, U32 size);
 
 // ---- static registration records ---------------------------------------------------

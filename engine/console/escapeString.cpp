@@ -46,8 +46,10 @@ const ColorEscape* colorForByte(U8 byte)
    return nullptr;
 }
 
-/// The escaped form of one byte into out (at most 4 bytes + NUL).
-void escapeByte(U8 c, char* out)
+/// The escaped form of one byte into out (at most 4 bytes + NUL). A first
+/// byte 0x01 is written \x01: collapsing \c0 there gives 0x02 0x01, so \c0
+/// would not read back as the byte it came from.
+void escapeByte(U8 c, bool first, char* out)
 {
    switch (c)
    {
@@ -59,7 +61,8 @@ void escapeByte(U8 c, char* out)
    case '\\': dStrcpy(out, "\\\\"); return;
    default: break;
    }
-   if (const ColorEscape* e = colorForByte(c))
+   const ColorEscape* e = colorForByte(c);
+   if (e && !(first && c == 0x01))
    {
       out[0] = '\\';
       out[1] = 'c';
@@ -141,7 +144,7 @@ bool expandEscapeString(char* destination, const char* source, U32 size)
    for (const char* in = source; *in; ++in)
    {
       char piece[8];
-      escapeByte(U8(*in), piece);
+      escapeByte(U8(*in), in == source, piece);
       const U32 len = U32(dStrlen(piece));
       if (used + len + 1 > size)
       {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/scriptNames.h"
@@ -59,25 +60,6 @@ bool isBindableCharacter(U8 c) { return (c >= 33 && c <= 126) || c == 145 || c =
 /// A name the script scanner reads back as one name.
 bool isIdentifier(const char* text) { return ScriptNames::isName(text); }
 
-/// An identifier, or identifiers joined by "::" (a namespace function).
-bool isFunctionName(const char* text)
-{
-   if (!text)
-      return false;
-   std::string name(text);
-   size_t start = 0;
-   for (;;)
-   {
-      const size_t sep = name.find("::", start);
-      const std::string part = name.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
-      if (!isIdentifier(part.c_str()))
-         return false;
-      if (sep == std::string::npos)
-         return true;
-      start = sep + 2;
-   }
-}
-
 /// Appends to a fixed line; false once the line would not fit.
 class LineBuilder
 {
@@ -91,6 +73,16 @@ public:
       dMemcpy(mLine + mLength, text, n + 1);
       mLength += n;
       return true;
+   }
+   /// ", " and the text in double quotes, with its escapes when escaped.
+   bool addQuoted(const char* text, bool escaped)
+   {
+      std::vector<char> expanded(dStrlen(text) * 4 + 1);
+      if (escaped)
+         expandEscapeString(expanded.data(), text, U32(expanded.size()));
+      else
+         dStrcpyBounded(expanded.data(), U32(expanded.size()), text);
+      return add(", \"") && add(expanded.data()) && add("\"");
    }
    bool ok() const { return mOk; }
 
@@ -632,12 +624,6 @@ bool ActionMap::buildBindingLine(const DeviceBindings& device, const Binding& b,
    if (!getDeviceName(device.deviceType, device.deviceIndex, deviceName) || !getKeyString(b.keyCode, key))
       return false;
    const bool command = (b.flags & BindCommand) != 0;
-   if (!command && !isFunctionName(b.functionName))
-   {
-      Con::errorf("ActionMap::save: '%s' is not a function name; the binding of %s is not written",
-                  b.functionName ? b.functionName : "", key);
-      return false;
-   }
    LineBuilder out(line);
    out.add(getName());
    out.add(command ? ".bindCmd(" : ".bind(");
@@ -669,23 +655,15 @@ bool ActionMap::buildBindingLine(const DeviceBindings& device, const Binding& b,
       out.add(", ");
       out.add(formatValue(b.scale));
    }
+   // Commands and function names are written as quoted strings, so any text
+   // (a "Foo::bar" name, a keyword, a quote) reads back as it was.
    if (command)
-      for (const char* text : {b.makeCommand, b.breakCommand})
-      {
-         char expanded[CommandSize * 4 + 1];
-         if (escaped)
-            expandEscapeString(expanded, text, sizeof(expanded));
-         else
-            dStrcpyBounded(expanded, sizeof(expanded), text);
-         out.add(", \"");
-         out.add(expanded);
-         out.add("\"");
-      }
-   else
    {
-      out.add(", ");
-      out.add(b.functionName);
+      out.addQuoted(b.makeCommand, escaped);
+      out.addQuoted(b.breakCommand, escaped);
    }
+   else
+      out.addQuoted(b.functionName ? b.functionName : "", escaped);
    out.add(");");
    if (!out.ok())
       Con::errorf("ActionMap::save: the binding of %s does not fit in a line of %d characters", key, S32(LineSize));

@@ -114,8 +114,6 @@ public:
    /// lines to the console when fileName is none.
    bool save(const char* fileName, bool append);
 
-   const std::vector<DeviceBindings>& getDeviceBindings() const { return mDeviceMaps; }
-
    DECLARE_CONOBJECT(ActionMap);
 
 private:

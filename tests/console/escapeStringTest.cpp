@@ -50,7 +50,8 @@ TEST(EscapeString, ExpandTable)
    } cases[] = {
       {"tab\there\nline\r", "tab\\there\\nline\\r"},
       {"q\"s'b\\", "q\\\"s\\'b\\\\"},
-      {std::string("\x01\x07\x0B\x0C\x0E\x0F"), "\\c0\\c6\\c7\\c8\\c9\\cr"},
+      {std::string("\x01\x07\x0B\x0C\x0E\x0F"), "\\x01\\c6\\c7\\c8\\c9\\cr"},
+      {std::string("a\x01\x02\x01"), "a\\c0\\c1\\c0"},
       {std::string("\x08\x10\x11\x1F"), "\\x08\\x10\\x11\\x1F"},
       {std::string("\x80\xFF ~"), "\x80\xFF ~"},
    };
@@ -62,17 +63,44 @@ TEST(EscapeString, ExpandTable)
    }
 }
 
+/// expand, then collapse: the text that comes back.
+std::string roundTrip(const std::string& text)
+{
+   std::string buffer(text.size() * 4 + 1, '\0');
+   EXPECT_TRUE(expandEscapeString(buffer.data(), text.c_str(), U32(buffer.size())));
+   EXPECT_TRUE(collapseEscapeString(buffer.data()));
+   return buffer.c_str();
+}
+
 TEST(EscapeString, ExpandThenCollapseGivesTheSourceBack)
 {
-   std::string all;
-   for (int c = 2; c < 256; ++c) // byte 1 first would collapse to 0x02 0x01
-      all += char(c);
-   all = std::string("\x01", 1) + all;
-   all = "x" + all;
-   std::string buffer(all.size() * 4 + 1, '\0');
-   ASSERT_TRUE(expandEscapeString(buffer.data(), all.c_str(), U32(buffer.size())));
-   ASSERT_TRUE(collapseEscapeString(buffer.data()));
-   EXPECT_EQ(std::string(buffer.c_str()), all);
+   // Every single byte, alone and after another byte (a first 0x01 is the
+   // case \c0 would get wrong), and every byte followed by every other.
+   for (int c = 1; c < 256; ++c)
+   {
+      const std::string one(1, char(c));
+      EXPECT_EQ(roundTrip(one), one) << "byte " << c;
+      EXPECT_EQ(roundTrip("x" + one), "x" + one) << "byte " << c;
+      std::string pairs;
+      for (int d = 1; d < 256; ++d)
+         pairs += std::string{char(c), char(d)};
+      EXPECT_EQ(roundTrip(pairs), pairs) << "byte " << c;
+   }
+   // Long random texts, each taken round many times: nothing grows or drifts.
+   U32 seed = 12345;
+   for (int i = 0; i < 50; ++i)
+   {
+      std::string text;
+      for (int n = 0; n < 2000; ++n)
+      {
+         seed = seed * 1664525u + 1013904223u;
+         text += char(1 + (seed >> 24) % 255);
+      }
+      std::string again = text;
+      for (int round = 0; round < 5; ++round)
+         again = roundTrip(again);
+      EXPECT_EQ(again, text) << "text " << i;
+   }
 }
 
 TEST(EscapeString, ExpandNeverWritesPastItsBufferNorCutsAnEscape)
@@ -85,8 +113,10 @@ TEST(EscapeString, ExpandNeverWritesPastItsBufferNorCutsAnEscape)
    EXPECT_EQ(buffer[6], '#');
    EXPECT_FALSE(expandEscapeString(buffer, "\x01", 3));
    EXPECT_STREQ(buffer, "");
-   EXPECT_TRUE(expandEscapeString(buffer, "\x01", 4));
-   EXPECT_STREQ(buffer, "\\c0");
+   EXPECT_FALSE(expandEscapeString(buffer, "a\x01", 4));
+   EXPECT_STREQ(buffer, "a");
+   EXPECT_TRUE(expandEscapeString(buffer, "\x01", 5));
+   EXPECT_STREQ(buffer, "\\x01");
    EXPECT_FALSE(expandEscapeString(buffer, "abc", 0));
    EXPECT_EQ(buffer[0], '\\');
 }

@@ -1,11 +1,10 @@
 // Action maps: binding texts, the value formulas, modifier fallback, the
 // break table and the input-map file written and executed back.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "platform/actionMap.h"
+#include "support/testSupport.h"
 #include "videoTestSupport.h"
 
 using namespace videoTest;
@@ -58,11 +57,6 @@ protected:
    {
       const InputEvent e = event(KeyboardDeviceType, code, ActionBreak, 0.0f);
       return map->processAction(&e);
-   }
-   static bool interpreterWorks()
-   {
-      Con::evaluate("$actionMapProbe = 40 + 2;");
-      return std::string(Con::getVariable("$actionMapProbe")) == "42";
    }
 
    ActionMap* map = nullptr;
@@ -301,13 +295,7 @@ TEST_F(ActionMapTest, ReleaseRunsAfterThePressingMapWasPopped)
    EXPECT_FALSE(ActionMap::handleEventGlobal(&up));
 }
 
-std::string readFile(const std::string& path)
-{
-   std::ifstream in(path);
-   std::stringstream s;
-   s << in.rdbuf();
-   return s.str();
-}
+std::string readFile(const std::string& path) { return testSupport::readText(path); }
 
 TEST_F(ActionMapTest, SavedInputMapGolden)
 {
@@ -316,22 +304,22 @@ TEST_F(ActionMapTest, SavedInputMapGolden)
    method(map, {"bind", "mouse0", "button1", "Move::forward"});
    method(map, {"bind", "joystick1", "xaxis", "IR", "turn"});
    method(map, {"bind", "keyboard", "alt-opt b", "look"});
-   method(map, {"bind", "keyboard", "c", "not a name();"}); // never written into a script
-   char folder[] = "/tmp/actionmap_testsXXXXXX";
-   ASSERT_NE(mkdtemp(folder), nullptr);
-   const std::string path = std::string(folder) + "/bind.cs";
+   method(map, {"bind", "keyboard", "c", "not a name();"}); // written quoted, so the file still compiles
+   const testSupport::TempFolder folder("actionmap");
+   const std::string path = folder.file("bind.cs");
    prints.clear();
    method(map, {"save", path.c_str()});
    const std::string golden = "// Halcyne Input Map File\n"
                               "if (isObject(TestMap)) TestMap.delete();\n"
                               "new ActionMap(TestMap);\n"
-                              "TestMap.bind(keyboard, \"shift-alt a\", SD, \"-0.1 0.25\", 1.5, fire);\n"
+                              "TestMap.bind(keyboard, \"shift-alt a\", SD, \"-0.1 0.25\", 1.5, \"fire\");\n"
                               "TestMap.bindCmd(keyboard, \"escape\", \"quit(\\\"now\\\");\", \"\");\n"
-                              "TestMap.bind(keyboard, \"b\", look);\n"
-                              "TestMap.bind(mouse0, \"button1\", Move::forward);\n"
-                              "TestMap.bind(joystick1, \"xaxis\", RI, turn);\n";
+                              "TestMap.bind(keyboard, \"b\", \"look\");\n"
+                              "TestMap.bind(keyboard, \"c\", \"not a name();\");\n"
+                              "TestMap.bind(mouse0, \"button1\", \"Move::forward\");\n"
+                              "TestMap.bind(joystick1, \"xaxis\", RI, \"turn\");\n";
    EXPECT_EQ(readFile(path), golden);
-   EXPECT_EQ(prints.joined(), "ActionMap::save: 'not a name();' is not a function name; the binding of c is not written");
+   EXPECT_EQ(prints.joined(), "");
 
    method(map, {"save", path.c_str(), "true"});
    EXPECT_EQ(readFile(path), golden + golden.substr(golden.find('\n') + 1)) << "appending writes no header";
@@ -344,13 +332,10 @@ TEST_F(ActionMapTest, SavedInputMapGolden)
    // A map whose name is no identifier is not written at all.
    ActionMap* odd = makeMap("odd name");
    prints.clear();
-   const std::string oddPath = std::string(folder) + "/odd.cs";
+   const std::string oddPath = folder.file("odd.cs");
    method(odd, {"save", oddPath.c_str()});
    EXPECT_EQ(readFile(oddPath), "");
    EXPECT_EQ(prints.joined(), "ActionMap::save: the map's name 'odd name' is not an identifier; nothing is written");
-   std::remove(oddPath.c_str());
-   std::remove(path.c_str());
-   rmdir(folder);
 }
 
 TEST_F(ActionMapTest, BindingLineLongerThanTheLineBufferIsLeftOut)
@@ -361,44 +346,52 @@ TEST_F(ActionMapTest, BindingLineLongerThanTheLineBufferIsLeftOut)
    prints.clear();
    method(map, {"save"});
    EXPECT_EQ(prints.joined(), "ActionMap::save: the binding of d does not fit in a line of 1024 characters\n"
-                              "TestMap.bind(keyboard, \"e\", fire);");
+                              "TestMap.bind(keyboard, \"e\", \"fire\");");
 
    // A map name the header line cannot hold writes no file at all.
    const std::string longMapName(600, 'm');
    ActionMap* longMap = makeMap(longMapName.c_str());
-   char folder[] = "/tmp/actionmap_testsXXXXXX";
-   ASSERT_NE(mkdtemp(folder), nullptr);
-   const std::string path = std::string(folder) + "/long.cs";
+   const testSupport::TempFolder folder("actionmap");
+   const std::string path = folder.file("long.cs");
    prints.clear();
    method(longMap, {"save", path.c_str()});
    EXPECT_EQ(prints.joined(), "ActionMap::save: the map's name is longer than a line allows; nothing is written");
-   struct stat info;
-   EXPECT_NE(stat(path.c_str(), &info), 0);
-   rmdir(folder);
+   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(ActionMapTest, SavedMapExecutesBackIntoTheSameBindings)
 {
-   if (!interpreterWorks())
-      GTEST_SKIP() << "the script interpreter cannot run statements yet";
+   // Names that are keywords, operators' words or namespace paths, and
+   // commands with every kind of escape, among them a first byte 0x01.
    method(map, {"bind", "keyboard", "shift-alt a", "SD", "-0.1 0.25", "1.5", "fire"});
    method(map, {"bindCmd", "keyboard", "escape", "quit(\"now\");", "echo(\"up\\tthere\");"});
+   method(map, {"bindCmd", "keyboard", "f1", "\x01tagged\x02\\", "\x01\x01"});
    method(map, {"bind", "mouse0", "button1", "Move::forward"});
    method(map, {"bind", "joystick1", "xaxis", "IR", "turn"});
-   char folder[] = "/tmp/actionmap_testsXXXXXX";
-   ASSERT_NE(mkdtemp(folder), nullptr);
-   const std::string first = std::string(folder) + "/first.cs";
-   const std::string second = std::string(folder) + "/second.cs";
+   const char* const names[] = {"Foo::bar", "true", "return", "SPC", "new", "a\"b"};
+   const char* const keys[] = {"f2", "f3", "f4", "f5", "f6", "f7"};
+   for (size_t i = 0; i < std::size(names); ++i)
+      method(map, {"bind", "keyboard", keys[i], names[i]});
+   const testSupport::TempFolder folder("actionmap");
+   const std::string first = folder.file("first.cs");
+   const std::string second = folder.file("second.cs");
    method(map, {"save", first.c_str()});
-   Con::evaluate(readFile(first).c_str(), false, first.c_str());
-   ActionMap* rebuilt = nullptr;
-   ASSERT_TRUE(Sim::findObject("TestMap", rebuilt));
-   EXPECT_EQ(method(rebuilt, {"getCommand", "keyboard", "escape"}), "quit(\"now\");\techo(\"up\\tthere\");");
-   EXPECT_EQ(method(rebuilt, {"getDeadZone", "keyboard", "shift-alt a"}), "-0.1 0.25");
-   method(rebuilt, {"save", second.c_str()});
-   EXPECT_EQ(readFile(second), readFile(first));
-   std::remove(first.c_str());
-   std::remove(second.c_str());
-   rmdir(folder);
+   prints.clear();
+   // Saving and executing many times over: nothing grows, nothing is lost.
+   for (int round = 0; round < 3; ++round)
+   {
+      Con::evaluate(readFile(first).c_str(), false, first.c_str());
+      ActionMap* rebuilt = nullptr;
+      ASSERT_TRUE(Sim::findObject("TestMap", rebuilt));
+      EXPECT_EQ(method(rebuilt, {"getCommand", "keyboard", "escape"}), "quit(\"now\");\techo(\"up\\tthere\");");
+      EXPECT_EQ(method(rebuilt, {"getCommand", "keyboard", "f1"}), "\x01tagged\x02\\\t\x01\x01");
+      EXPECT_EQ(method(rebuilt, {"getDeadZone", "keyboard", "shift-alt a"}), "-0.1 0.25");
+      for (size_t i = 0; i < std::size(names); ++i)
+         EXPECT_EQ(method(rebuilt, {"getCommand", "keyboard", keys[i]}), names[i]);
+      method(rebuilt, {"save", second.c_str()});
+      EXPECT_EQ(readFile(second), readFile(first));
+      std::rename(second.c_str(), first.c_str());
+   }
+   EXPECT_EQ(prints.joined(), "") << "the saved file compiles and runs without a message";
 }
 } // namespace
