@@ -13,7 +13,6 @@
 #include "platform/platformFile.h"
 #include "platform/platformInput.h"
 #include "platform/platformWindow.h"
-#include "platformX86UNIX/x86UNIXMain.h"
 
 namespace
 {

@@ -236,6 +236,9 @@ public:
    bool classLinkTo(Namespace* newParent);
    /// Drops one link made by classLinkTo; the last one clears the parent.
    bool unlinkClass(Namespace* oldParent);
+   /// The parent this class namespace is linked under (past its own package
+   /// layers), or none.
+   Namespace* classParent();
 
    const char* tabComplete(const char* prevText, S32 baseLen, bool forward);
    /// Every visible entry, sorted by name ignoring case.

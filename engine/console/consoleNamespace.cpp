@@ -261,11 +261,20 @@ void Namespace::addOverloadMarker(const char* functionName, const char* usage)
 
 // ---- class links -----------------------------------------------------------------------
 
+/// The innermost layer of this class namespace: the one a class link hangs on.
+static Namespace* classLayer(Namespace* ns)
+{
+   Namespace* walk = ns;
+   while (walk->parent && walk->parent->name == ns->name)
+      walk = walk->parent;
+   return walk;
+}
+
+Namespace* Namespace::classParent() { return classLayer(this)->parent; }
+
 bool Namespace::classLinkTo(Namespace* newParent)
 {
-   Namespace* walk = this;
-   while (walk->parent && walk->parent->name == name)
-      walk = walk->parent;
+   Namespace* walk = classLayer(this);
    if (walk->parent && walk->parent != newParent)
    {
       Con::errorf("Error: cannot change namespace parent linkage for %s from %s to %s.", nameOrEmpty(walk->name),
@@ -279,9 +288,7 @@ bool Namespace::classLinkTo(Namespace* newParent)
 
 bool Namespace::unlinkClass(Namespace* oldParent)
 {
-   Namespace* walk = this;
-   while (walk->parent && walk->parent->name == name)
-      walk = walk->parent;
+   Namespace* walk = classLayer(this);
    if (walk->parent && walk->parent != oldParent)
    {
       Con::errorf("Error, cannot unlink namespace parent linkage for %s for %s.", nameOrEmpty(walk->name),

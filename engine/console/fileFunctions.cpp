@@ -10,7 +10,6 @@
 #include "core/resManager.h"
 #include "platform/platform.h"
 #include "platform/platformFile.h"
-#include "platformX86UNIX/platformX86UNIX.h"
 
 namespace
 {
@@ -232,7 +231,7 @@ ConsoleFunction(fileSize, S32, 2, 2, "")
 
 ConsoleFunction(getWorkingDirectory, const char*, 1, 1, "") { return Platform::getCurrentDirectory(); }
 
-ConsoleFunction(getExecutableName, const char*, 1, 1, "") { return x86UNIXState ? x86UNIXState->exeName : ""; }
+ConsoleFunction(getExecutableName, const char*, 1, 1, "") { return Platform::getExecutableName(); }
 
 ConsoleFunction(createPath, bool, 2, 2, "")
 {

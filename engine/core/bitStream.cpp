@@ -5,6 +5,7 @@
 #include "core/huffmanStringCoder.h"
 #include "math/mConstants.h"
 #include "math/mQuat.h"
+#include "net/net.h"
 #include "platform/platform.h"
 
 namespace

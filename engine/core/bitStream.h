@@ -27,7 +27,13 @@
 #include "core/stream.h"
 #include "math/mMatrix.h"
 #include "math/mPoint.h"
-#include "net/net.h"
+#include "platform/event.h"
+
+// The socket layer's result codes (net/net.h); core only passes them on.
+namespace Net
+{
+enum Error : S32;
+}
 
 /// Width and count of the network class ids of one class group and type,
 /// as the class registry computes them.

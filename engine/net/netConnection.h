@@ -36,6 +36,7 @@
 #include "core/bitStream.h"
 #include "core/dynamicArray.h"
 #include "net/connectionProtocol.h"
+#include "net/net.h"
 #include "net/netEvent.h"
 #include "net/netObject.h"
 #include "sim/simSet.h"

@@ -122,4 +122,9 @@ void sleep(U32 ms);
 /// Fills buffer with bytes from the system's random source (for secrets
 /// such as connection keys); false when the source fails.
 bool getSystemRandomBytes(void* buffer, U32 size);
+/// The executable's file name recorded at start-up, interned ("" before).
+const char* getExecutableName();
+/// The scripts' quit: with a window an SDL quit event (a non-zero code ends
+/// with a core dump); without one exactly exitProcess.
+void postQuitMessage(S32 code);
 } // namespace Platform

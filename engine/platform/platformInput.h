@@ -11,8 +11,9 @@
 // - KeyNameTable is the one list of key, button, POV and axis names: the
 //   action maps read and write bindings through it, and the key codes below
 //   follow it.
-// - The input manager is enabled once, activated while the window has the
-//   focus and serviced once per frame (Input::process). Only an enabled and
+// - The input manager (a SimGroup whose members are its InputDevices) is
+//   enabled once, activated while the window has the focus and serviced once
+//   per frame (Input::process). Only an enabled and
 //   active manager posts events. The Linux manager is UInputManager
 //   (platformX86UNIX/x86UNIXInputManager.h).
 //
@@ -23,6 +24,7 @@
 #include <cstddef>
 
 #include "platform/event.h"
+#include "sim/simSet.h"
 
 enum InputDeviceType : U16
 {
@@ -222,11 +224,23 @@ const char* getAxisName(U32 axisCode);
 /// Axis code for a name (any case), or 0 when it names no axis.
 U16 getAxisCode(const char* name);
 
-/// What every platform's input manager does.
-class InputManager
+/// A device that posts input events when polled (a joystick).
+class InputDevice : public SimObject
 {
 public:
-   virtual ~InputManager() = default;
+   /// The device's own name ("joystick0"), at most 28 characters.
+   const char* getDeviceName() const { return mDeviceName; }
+   /// Polls the device and posts its events; false when it is not active.
+   virtual bool process() = 0;
+
+protected:
+   char mDeviceName[29] = "";
+};
+
+/// What every platform's input manager does; its devices are its members.
+class InputManager : public SimGroup
+{
+public:
    virtual bool enable() = 0;
    virtual void disable() = 0;
    /// The per-frame service.

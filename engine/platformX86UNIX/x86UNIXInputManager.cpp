@@ -187,6 +187,14 @@ UInputManager::~UInputManager()
    destroyJoysticks();
 }
 
+bool UInputManager::onAdd() { return SimObject::onAdd(); }
+
+void UInputManager::onRemove()
+{
+   deactivate();
+   SimGroup::onRemove();
+}
+
 void UInputManager::buildKeyMaps()
 {
    dMemset(mKeysymMap, 0, sizeof(mKeysymMap));
@@ -440,9 +448,10 @@ void UInputManager::createJoysticks()
    for (S32 i = 0; i < n && i < 256; ++i)
    {
       JoystickInputDevice* device = new JoystickInputDevice(U8(i));
+      addObject(device);
       mJoysticks.push_back(device);
       const char* name = backend.name(i);
-      Con::printf("   %s: %s", device->getName(), name ? name : "");
+      Con::printf("   %s: %s", device->getDeviceName(), name ? name : "");
    }
    smJoystickEnabled = true;
 }
@@ -450,7 +459,10 @@ void UInputManager::createJoysticks()
 void UInputManager::destroyJoysticks()
 {
    for (JoystickInputDevice* device : mJoysticks)
+   {
+      removeObject(device);
       delete device;
+   }
    mJoysticks.clear();
 }
 

@@ -59,15 +59,14 @@ struct JoystickAxis
    S32 maximum = 32767;
 };
 
-class JoystickInputDevice
+class JoystickInputDevice : public InputDevice
 {
 public:
    explicit JoystickInputDevice(U8 joystickNumber);
-   ~JoystickInputDevice();
+   ~JoystickInputDevice() override;
    JoystickInputDevice(const JoystickInputDevice&) = delete;
    JoystickInputDevice& operator=(const JoystickInputDevice&) = delete;
 
-   const char* getName() const { return mName; }
    U8 getJoystickNumber() const { return mJoystickNumber; }
    bool isActive() const { return mActive; }
    const std::vector<JoystickAxis>& getAxes() const { return mAxes; }
@@ -76,7 +75,7 @@ public:
    bool activate();
    void deactivate();
    /// Posts this frame's axis, button and hat events; false unless active.
-   bool process();
+   bool process() override;
    /// Posts breaks for held buttons and hats and forgets them.
    void releaseHeld();
 
@@ -93,7 +92,6 @@ private:
    void configureAxes();
    void post(U16 objectType, U16 objectCode, U8 action, F32 value);
 
-   char mName[29] = "";
    bool mActive = false;
    U8 mJoystickNumber;
    void* mHandle = nullptr;
@@ -112,6 +110,10 @@ public:
    bool enable() override;
    void disable() override;
    void process() override;
+   /// The SimObject step only: the manager joins no group and needs no id.
+   bool onAdd() override;
+   /// Deactivates, then removes the members as any group does.
+   void onRemove() override;
    void activate();
    void deactivate();
    bool isActive() const { return mActive; }
@@ -121,6 +123,7 @@ public:
    /// Opens the joysticks when enabled, active and joystick-enabled; the result is joystickActive.
    bool activateJoysticks();
    void deactivateJoysticks();
+   /// The joystick devices in joystick-number order (also the group's members).
    const std::vector<JoystickInputDevice*>& getJoysticks() const { return mJoysticks; }
    JoystickInputDevice* findJoystick(U32 number) const;
 

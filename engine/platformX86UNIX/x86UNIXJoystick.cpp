@@ -54,7 +54,7 @@ void setJoystickBackend(JoystickBackend* backend) { gBackend = backend ? backend
 
 JoystickInputDevice::JoystickInputDevice(U8 joystickNumber) : mJoystickNumber(joystickNumber)
 {
-   dSprintf(mName, sizeof(mName), "joystick%d", S32(joystickNumber));
+   dSprintf(mDeviceName, sizeof(mDeviceName), "joystick%d", S32(joystickNumber));
    readCounts();
    mButtonState.assign(size_t(mNumButtons), 0);
    mHatState.assign(size_t(mNumHats), 0);
@@ -70,7 +70,7 @@ bool JoystickInputDevice::readCounts()
       mHandle = backend.open(mJoystickNumber);
    if (!mHandle)
    {
-      Con::printf("Unable to open %s: %s", mName, backend.getError());
+      Con::printf("Unable to open %s: %s", mDeviceName, backend.getError());
       return false;
    }
    mNumAxes = std::max(0, backend.numAxes(mHandle));
@@ -138,7 +138,7 @@ bool JoystickInputDevice::activate()
    mHandle = backend.open(mJoystickNumber);
    if (!mHandle)
    {
-      Con::printf("Unable to activate %s: %s", mName, backend.getError());
+      Con::printf("Unable to activate %s: %s", mDeviceName, backend.getError());
       return false;
    }
    configureAxes();

@@ -54,7 +54,4 @@ void shutdown();
 /// SIGTTIN, SIGTTOU and SIGCHLD ignored; SIGSEGV and SIGTRAP to handleSignal.
 void installSignalHandlers();
 void handleSignal(int signal);
-/// The scripts' quit: with a window an SDL quit event (a non-zero code ends
-/// with a core dump); without one exactly exitProcess.
-void postQuitMessage(S32 code);
 } // namespace Platform

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "core/stringTable.h"
 #include "platform/platform.h"
 #include "platform/platformAlerts.h"
 #include "platform/platformAssert.h"
@@ -100,6 +101,15 @@ void x86UNIX::setExecutablePath(PlatformState& state, const char* argv0)
    dStrcpyBounded(copy, sizeof(copy), state.exePath);
    const char* slash = dStrrchr(copy, '/');
    dStrcpyBounded(state.exeName, sizeof(state.exeName), slash ? slash + 1 : copy);
+}
+
+const char* Platform::getExecutableName()
+{
+   // Interned once the start-up has recorded it, and kept from then on.
+   static StringTableEntry name = nullptr;
+   if (!name && x86UNIXState && x86UNIXState->exeName[0])
+      name = StringTable::insert(x86UNIXState->exeName);
+   return name ? name : "";
 }
 
 S32 x86UNIX::readSwitches(S32 argc, const char* const* argv, PlatformState& state, ArgumentList& forwarded)

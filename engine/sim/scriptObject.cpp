@@ -41,6 +41,7 @@ void ScriptNamespaceChain::link(SimObject* object, StringTableEntry baseName, St
                                 StringTableEntry superClassName)
 {
    mCount = 0;
+   mRefusedCount = 0;
    StringTableEntry parent = baseName;
    for (StringTableEntry child : {superClassName, className, object->getName()})
    {
@@ -53,7 +54,10 @@ void ScriptNamespaceChain::link(SimObject* object, StringTableEntry baseName, St
          continue;
       }
       if (!Con::linkNamespaces(parent, child))
+      {
+         mRefused[mRefusedCount++] = Link{parent, child};
          continue;
+      }
       mLinks[mCount++] = Link{parent, child};
       parent = child;
    }
@@ -66,6 +70,15 @@ void ScriptNamespaceChain::unlink()
    {
       const Link& link = mLinks[--mCount];
       Con::unlinkNamespaces(link.parent, link.child);
+   }
+   // Unlinking a child that hangs under another parent only prints the error;
+   // one that has since lost that parent is left alone, as its count is not ours.
+   while (mRefusedCount > 0)
+   {
+      const Link& link = mRefused[--mRefusedCount];
+      Namespace* parent = Con::lookupNamespace(link.child)->classParent();
+      if (parent && parent != Con::lookupNamespace(link.parent))
+         Con::unlinkNamespaces(link.parent, link.child);
    }
 }
 

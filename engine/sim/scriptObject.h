@@ -27,7 +27,9 @@ public:
    /// the last one linked, and gives the object the namespace of the last.
    void link(SimObject* object, StringTableEntry baseName, StringTableEntry className,
              StringTableEntry superClassName);
-   /// Drops the links made by link, innermost first.
+   /// Drops the links made by link, innermost first. A link refused at
+   /// registration is reported again ("cannot unlink"), as removal of the
+   /// whole chain would, but changes nothing.
    void unlink();
    /// At registration: link, then the script callback onAdd(%id).
    void added(SimObject* object, const char* baseName, StringTableEntry className, StringTableEntry superClassName);
@@ -42,6 +44,8 @@ private:
    };
    Link mLinks[3];
    U32 mCount = 0;
+   Link mRefused[3];
+   U32 mRefusedCount = 0;
 };
 
 class ScriptObject : public SimObject

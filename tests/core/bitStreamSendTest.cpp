@@ -11,6 +11,7 @@
 
 #include "../net/netTestSupport.h"
 #include "core/bitStream.h"
+#include "net/net.h"
 
 using namespace netTest;
 

@@ -8,6 +8,7 @@
 
 #include "core/bitStream.h"
 #include "net/connectionProtocol.h"
+#include "net/net.h"
 #include "support/testSupport.h"
 
 namespace

@@ -465,6 +465,16 @@ TEST_F(InputManagerTest, JoysticksArePolledWhileActive)
    EXPECT_EQ(call({"getJoystickAxes", "0"}), "3\tX\tY\tZ");
    EXPECT_EQ(call({"getJoystickAxes", "1"}), "8\tX\tY\tZ\tR\tU\tV\tS");
    EXPECT_EQ(call({"getJoystickAxes", "5"}), "");
+   // The manager is the group of its devices, in joystick-number order.
+   SimGroup* group = Input::getManager();
+   ASSERT_EQ(group->size(), 2u);
+   for (U32 i = 0; i < 2; ++i)
+   {
+      InputDevice* device = dynamic_cast<InputDevice*>(group->at(i));
+      ASSERT_NE(device, nullptr);
+      EXPECT_EQ(device->getDeviceName(), "joystick" + std::to_string(i));
+      EXPECT_EQ(device->getGroup(), group);
+   }
 
    Input::activate();
    game.records.clear();
