@@ -60,6 +60,28 @@ U32 gExecutionDepth = 0;
 U32 gCallDepth = 0;
 /// Set by a refused call: every running execution unwinds until none runs.
 bool gUnwinding = false;
+/// The run budget (Interpreter::setRunBudget): whether one is set, and the
+/// units left; once used up it stays so, and every execution is refused.
+bool gRunBudgetOn = false;
+U64 gRunBudgetLeft = 0;
+
+/// Spends one unit of the run budget; true, with every execution unwinding,
+/// when none is left (the console error is printed once).
+bool runBudgetSpent()
+{
+   if (gRunBudgetLeft > 1)
+   {
+      gRunBudgetLeft--;
+      return false;
+   }
+   if (gRunBudgetLeft == 1)
+   {
+      gRunBudgetLeft = 0;
+      Con::errorf(ConsoleTypeScript, "Script run budget used up; script execution stopped.");
+   }
+   gUnwinding = true;
+   return true;
+}
 
 // ---- resolved call entries in code words ----
 
@@ -571,13 +593,18 @@ U32 getIntStackDepth() { return gIntTop; }
 U32 getFloatStackDepth() { return gFloatTop; }
 U32 getExecutionDepth() { return gExecutionDepth; }
 U32 getPendingObjectCount() { return gObjectTop; }
+void setRunBudget(U64 units)
+{
+   gRunBudgetOn = units != 0;
+   gRunBudgetLeft = units;
+}
 } // namespace Interpreter
 
 const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* thisNamespace, U32 argc,
                                const char** argv, bool noCalls, StringTableEntry packageName, S32 setFrame)
 {
    const StackMark mark;
-   if (!haveRoomForCall())
+   if (!haveRoomForCall() || (gRunBudgetOn && runBudgetSpent()))
    {
       if (!gUnwinding)
          Con::errorf(ConsoleTypeScript,
@@ -728,21 +755,42 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          leaveObjectBlocks(gObjectTop - 1);
          break;
 
+// A jump back (the only way code repeats without a call) spends the run budget.
+#define TAKE_JUMP()                                                                                          \
+   do                                                                                                        \
+   {                                                                                                         \
+      const U32 target = code[ip];                                                                           \
+      if (target <= ip && gRunBudgetOn && runBudgetSpent())                                                 \
+         goto unwind;                                                                                        \
+      ip = target;                                                                                           \
+   } while (0)
       case OP_JUMP_IF_FLOAT_ZERO:
-         ip = gFloatStack[gFloatTop--] == 0.0 ? code[ip] : ip + 1;
+         if (gFloatStack[gFloatTop--] == 0.0)
+            TAKE_JUMP();
+         else
+            ip++;
          break;
       case OP_JUMP_IF_INT_ZERO:
-         ip = gIntStack[gIntTop--] == 0 ? code[ip] : ip + 1;
+         if (gIntStack[gIntTop--] == 0)
+            TAKE_JUMP();
+         else
+            ip++;
          break;
       case OP_JUMP_IF_FLOAT_NONZERO:
-         ip = gFloatStack[gFloatTop--] != 0.0 ? code[ip] : ip + 1;
+         if (gFloatStack[gFloatTop--] != 0.0)
+            TAKE_JUMP();
+         else
+            ip++;
          break;
       case OP_JUMP_IF_INT_NONZERO:
-         ip = gIntStack[gIntTop--] != 0 ? code[ip] : ip + 1;
+         if (gIntStack[gIntTop--] != 0)
+            TAKE_JUMP();
+         else
+            ip++;
          break;
       case OP_JUMP_IF_ZERO_KEEP:
          if (gIntStack[gIntTop] == 0)
-            ip = code[ip];
+            TAKE_JUMP();
          else
          {
             gIntTop--;
@@ -751,14 +799,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          break;
       case OP_JUMP_IF_NONZERO_KEEP:
          if (gIntStack[gIntTop] != 0)
-            ip = code[ip];
+            TAKE_JUMP();
          else
          {
             gIntTop--;
             ip++;
          }
          break;
-      case OP_JUMP: ip = code[ip]; break;
+      case OP_JUMP: TAKE_JUMP(); break;
+#undef TAKE_JUMP
 
       case OP_RETURN: goto exitExecution;
 

@@ -50,4 +50,9 @@ U32 getFloatStackDepth();
 U32 getExecutionDepth();
 /// Objects under construction in the running executions (0 when none runs).
 U32 getPendingObjectCount();
+/// A run budget for code that may never end (fuzzing untrusted files):
+/// every execution and every jump back spends one unit; the last one prints
+/// "Script run budget used up; script execution stopped." and every running
+/// execution unwinds. 0 (the default) sets no budget.
+void setRunBudget(U64 units);
 } // namespace Interpreter

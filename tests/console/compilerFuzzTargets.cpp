@@ -1,18 +1,30 @@
-// Fuzz targets of the script compiler, one source for two programs:
+// Fuzz targets of the script compiler and interpreter, one source for four
+// programs:
 //   dso_reader (FUZZ_DSO_READER): input = a compiled script file, version word first
-//   script_source:                input = script text
+//   script_source (FUZZ_SCRIPT_SOURCE): input = script text, compiled only
+//   dso_run (FUZZ_DSO_RUN): input = a compiled script file; when the reader
+//       accepts it, it runs as exec would run it
+//   script_eval (FUZZ_SCRIPT_EVAL): input = script text for Con::evaluate
+// The running two work in the script sandbox (support/scriptSandbox.h): no
+// quitting, no files written or run, and a run budget that ends every loop.
 // The test suite runs bounded loops of the same kind (codeBlockTest.cpp).
 #include <string>
 #include <vector>
 
 #include "console/codeBlock.h"
+#include "console/console.h"
+#include "console/interpreter.h"
 #include "console/scriptSyntax.h"
 #include "core/memStream.h"
 #include "core/stringTable.h"
 #include "fuzzTarget.h"
+#include "support/scriptSandbox.h"
 
 namespace
 {
+#if defined(FUZZ_DSO_RUN) || defined(FUZZ_SCRIPT_EVAL)
+void setUp() { testSupport::startScriptSandbox(); }
+#else
 void setUp()
 {
    static bool done = false;
@@ -22,6 +34,7 @@ void setUp()
    StringTable::create();
    registerCsSyntax();
 }
+#endif
 
 const char* const SeedScripts[] = {
    "$x = 1 + 2 * 3;\necho($x @ \"text\" SPC 4.5);\n",
@@ -30,7 +43,37 @@ const char* const SeedScripts[] = {
    "for (%i = 0; %i < 10; %i++) { $a[%i] = %i * 0.5; }\nswitch$ (\"b\") { case \"a\": echo(1); default: echo(2); }\n",
    "package P { function g() { return 1; } };\nactivatePackage(P);\n",
    "datablock SimDataBlock(Data) { value = 7; };\nwhile ($k < 3) $k++;\n",
+   "function h() { h(); h(); }\nh();\nwhile (true) {}\n",
+   "%o = new SimGroup() { new ScriptObject() { class = Hero; superClass = Actor; }; };\n%o.delete();\n",
+   "eval(\"$e = getWordCount(\\\"a b c\\\");\");\n",
 };
+
+#if defined(FUZZ_DSO_RUN) || defined(FUZZ_SCRIPT_EVAL)
+/// Checks that a run left every interpreter stack as it found it.
+void checkBalanced()
+{
+   if (Interpreter::getIntStackDepth() != 0 || Interpreter::getFloatStackDepth() != 0)
+      fuzzFail("a run left values on the interpreter's stacks");
+   if (Interpreter::getExecutionDepth() != 0 || Interpreter::getPendingObjectCount() != 0)
+      fuzzFail("a run left an execution or an object under construction behind");
+}
+#endif
+
+#if defined(FUZZ_DSO_READER) || defined(FUZZ_DSO_RUN)
+/// A compiled file of source, version word first.
+std::vector<U8> compiledFile(const std::string& name, const char* source)
+{
+   CompiledScript script;
+   if (!script.compile(name.c_str(), source))
+      fuzzFail("a seed script does not compile");
+   std::vector<U8> buffer(1 << 16);
+   MemStream out(U32(buffer.size()), buffer.data(), false, true);
+   if (!script.write(out))
+      fuzzFail("a seed script does not fit its buffer");
+   buffer.resize(out.getPosition());
+   return buffer;
+}
+#endif
 } // namespace
 
 int fuzzOne(const U8* data, size_t size)
@@ -53,7 +96,7 @@ int fuzzOne(const U8* data, size_t size)
          fuzzFail("a compiled file accepted by the loader fails the reader's own checks");
    }
    delete block;
-#else
+#elif defined(FUZZ_SCRIPT_SOURCE)
    const std::string text(reinterpret_cast<const char*>(data), size);
    bool mismatch = false;
    CompiledScript script;
@@ -65,6 +108,25 @@ int fuzzOne(const U8* data, size_t size)
       if (!script.validate(reason, sizeof(reason)))
          fuzzFail("compiled code fails its own validation");
    }
+#else
+   {
+      testSupport::SandboxRun run;
+#if defined(FUZZ_DSO_RUN)
+      std::vector<U8> bytes(data, data + size);
+      MemStream stream(U32(bytes.size()), bytes.data(), true, false);
+      CodeBlock* block = new CodeBlock;
+      StringTableEntry name = StringTable::insert("fuzz.cs");
+      if (block->readFile(name, stream))
+         block->execute(0, name, nullptr, 0, nullptr, false, nullptr, 0); // frees a block nothing holds
+      else
+         delete block;
+#else
+      // Named, so a block that its functions keep stays listed (and is no leak at exit).
+      const std::string text(reinterpret_cast<const char*>(data), size);
+      Con::evaluate(text.c_str(), false, "fuzz.cs");
+#endif
+   }
+   checkBalanced();
 #endif
    return 0;
 }
@@ -75,19 +137,11 @@ void fuzzSeeds(FuzzSeeds& seeds)
    int index = 0;
    for (const char* source : SeedScripts)
    {
-      const std::string name = "seed" + std::to_string(index++);
-#if defined(FUZZ_DSO_READER)
-      CompiledScript script;
-      if (!script.compile((name + ".cs").c_str(), source))
-         fuzzFail("a seed script does not compile");
-      std::vector<U8> buffer(1 << 16);
-      MemStream out(U32(buffer.size()), buffer.data(), false, true);
-      if (!script.write(out))
-         fuzzFail("a seed script does not fit its buffer");
-      buffer.resize(out.getPosition());
-      seeds.add(name + ".cs.dso", buffer);
+      const std::string name = "seed" + std::to_string(index++) + ".cs";
+#if defined(FUZZ_DSO_READER) || defined(FUZZ_DSO_RUN)
+      seeds.add(name + ".dso", compiledFile(name, source));
 #else
-      seeds.add(name + ".cs", std::string_view(source));
+      seeds.add(name, std::string_view(source));
 #endif
    }
 }

@@ -79,6 +79,38 @@ TEST_F(InterpreterTest, RunawayRecursionStopsWithAConsoleError)
              "700");
 }
 
+// A run budget ends loops and call trees that would run for ever; without
+// one (the default) nothing is counted.
+TEST_F(InterpreterTest, RunBudgetEndsEveryLoopAndCallTree)
+{
+   const std::string usedUp = "Script run budget used up; script execution stopped.";
+   const struct
+   {
+      const char* script;
+   } cases[] = {
+      {"echo(\"start\"); while (true) {} echo(\"not reached\");"},
+      {"echo(\"start\"); for (%i = 0; ; %i++) { $spun = %i; } echo(\"not reached\");"},
+      {"echo(\"start\"); function confTree(%n) { if (%n < 30) { confTree(%n + 1); confTree(%n + 1); } } confTree(0);"},
+      {"echo(\"start\"); function confEval(%n) { if (%n < 40) { eval(\"confEval(\" @ %n + 1 @ \");\"); "
+       "confEval(%n + 1); } } confEval(0);"},
+   };
+   for (const auto& c : cases)
+   {
+      Interpreter::setRunBudget(5000);
+      EXPECT_EQ(run(c.script), "start\n" + usedUp) << c.script;
+      // Used up, it stays so: nothing runs until a new budget is set.
+      EXPECT_EQ(run("echo(\"refused\");"), "") << c.script;
+      Interpreter::setRunBudget(0);
+      EXPECT_EQ(Interpreter::getExecutionDepth(), 0u);
+      EXPECT_EQ(Interpreter::getIntStackDepth(), 0u);
+      EXPECT_EQ(STR.numFrames, 0u);
+   }
+   Interpreter::setRunBudget(1000);
+   EXPECT_EQ(run("for (%i = 0; %i < 100; %i++) $confBudgetSum += %i; echo($confBudgetSum);"), "4950") << "a short loop runs whole";
+   Interpreter::setRunBudget(0);
+   EXPECT_EQ(run("for (%i = 0; %i < 20000; %i++) $n = %i; echo($n);"), "19999");
+}
+
 // Top-level runs nest without any script call: a file that execs itself.
 TEST_F(InterpreterTest, RunawayExecRecursionStopsWithAConsoleError)
 {

@@ -1,0 +1,31 @@
+// Running untrusted script (fuzz targets): the console and the simulation
+// started once, the functions that would quit the process, write or delete
+// files, run files or open sockets replaced by ones that do nothing, and a
+// run budget so that no loop or recursion runs for long. Script "eval"
+// names its code blocks (see scriptSandbox.cpp).
+#pragma once
+
+#include "platform/types.h"
+
+namespace testSupport
+{
+/// Starts the console (startConsole) and the simulation, and replaces the
+/// functions and methods listed in scriptSandbox.cpp; idempotent.
+void startScriptSandbox();
+
+/// While it exists, scripts run under a run budget of that many units (see
+/// Interpreter::setRunBudget); objects the scripts left behind in the root
+/// simulation are deleted when it goes.
+class SandboxRun
+{
+public:
+   static constexpr U64 DefaultBudget = 20000;
+   explicit SandboxRun(U64 budget = DefaultBudget);
+   ~SandboxRun();
+   SandboxRun(const SandboxRun&) = delete;
+   SandboxRun& operator=(const SandboxRun&) = delete;
+
+private:
+   U32 mFirstNewId;
+};
+} // namespace testSupport
