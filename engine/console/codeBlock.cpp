@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/opcodes.h"
 #include "console/scriptSyntax.h"
+#include "core/boundedReader.h"
 #include "core/fileStream.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
@@ -105,58 +106,68 @@ bool checkGenerated(const CompiledScript& out, bool namesAreFixups)
 
 // ---- bounded reading of a compiled file ----
 
-class DsoReader
+/// One code word: a byte, or the long-word marker and a u32.
+bool readCodeWord(BoundedReader& in, U32& value)
 {
-public:
-   DsoReader(const std::vector<U8>& bytes) : mBytes(bytes) {}
-
-   U32 remaining() const { return U32(mBytes.size() - mPos); }
-
-   bool readU32(U32& value)
+   U8 first;
+   if (!in.readU8(first))
+      return false;
+   if (first != LongWordMarker)
    {
-      if (remaining() < 4)
-         return false;
-      value = U32(mBytes[mPos]) | U32(mBytes[mPos + 1]) << 8 | U32(mBytes[mPos + 2]) << 16 |
-              U32(mBytes[mPos + 3]) << 24;
-      mPos += 4;
+      value = first;
       return true;
    }
+   return in.readU32(value);
+}
 
-   bool readBytes(U32 count, std::vector<U8>& out)
+/// The tables, code, line table and fix-ups of a compiled file, in file
+/// order; false with the reason in the reader.
+bool readCompiledParts(BoundedReader& in, CompiledScript& out)
+{
+   for (std::vector<U8>* table : {&out.globalStrings, &out.functionStrings})
    {
-      if (remaining() < count)
+      U32 size;
+      if (!in.readCount(size, 1, "string table byte") || !in.readBytes(size, *table))
          return false;
-      out.assign(mBytes.begin() + mPos, mBytes.begin() + mPos + count);
-      mPos += count;
-      return true;
    }
-
-   bool readF64(F64& value)
+   for (std::vector<F64>* table : {&out.globalFloats, &out.functionFloats})
    {
-      if (remaining() < 8)
+      U32 count;
+      if (!in.readCount(count, 8, "float table entry"))
          return false;
-      dMemcpy(&value, mBytes.data() + mPos, 8);
-      mPos += 8;
-      return true;
+      table->resize(count);
+      for (F64& value : *table)
+         in.readF64(value);
    }
-
-   bool readCodeWord(U32& value)
+   U32 codeWords, pairCount;
+   // Each code word takes at least one byte, each line pair eight.
+   if (!in.readU32(codeWords) || !in.readU32(pairCount) || !in.checkCount(codeWords, 1, "code word") ||
+       !in.checkCount(pairCount, 8, "line pair"))
+      return false;
+   out.code.resize(codeWords);
+   for (U32& word : out.code)
+      if (!readCodeWord(in, word))
+         return false;
+   out.lineTable.resize(size_t(pairCount) * 2);
+   for (U32& word : out.lineTable)
+      in.readU32(word);
+   U32 fixupCount;
+   if (!in.readCount(fixupCount, 8, "identifier fix-up"))
+      return false;
+   out.fixups.resize(fixupCount);
+   for (CompiledScript::Fixup& fixup : out.fixups)
    {
-      if (remaining() < 1)
+      U32 count;
+      if (!in.readU32(fixup.offset) || !in.readCount(count, 4, "fix-up index"))
          return false;
-      const U8 first = mBytes[mPos++];
-      if (first != LongWordMarker)
-      {
-         value = first;
-         return true;
-      }
-      return readU32(value);
+      fixup.indexes.resize(count);
+      for (U32& index : fixup.indexes)
+         in.readU32(index);
    }
-
-private:
-   const std::vector<U8>& mBytes;
-   size_t mPos = 0;
-};
+   if (!in.atEnd())
+      return in.fail("%zu unexpected bytes after the identifier fix-ups", in.remaining());
+   return in.ok();
+}
 
 bool fail(char* reason, U32 reasonSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
@@ -167,19 +178,6 @@ bool fail(char* reason, U32 reasonSize, const char* format, ...)
    dVsprintf(reason, reasonSize, format, args);
    va_end(args);
    return false;
-}
-
-/// The rest of a positionable stream, read whole; false when it cannot be read.
-bool readRest(Stream& stream, std::vector<U8>& bytes)
-{
-   if (!stream.hasCapability(Stream::StreamCanPosition))
-      return false;
-   const U32 position = stream.getPosition();
-   const U32 size = stream.getStreamSize();
-   if (size < position)
-      return false;
-   bytes.resize(size - position);
-   return bytes.empty() || stream.read(U32(bytes.size()), bytes.data());
 }
 
 void writeCodeWord(Stream& stream, U32 word, bool& ok)
@@ -264,56 +262,11 @@ bool CompiledScript::write(Stream& stream) const
 bool CompiledScript::read(Stream& stream, char* reason, U32 reasonSize)
 {
    std::vector<U8> bytes;
-   if (!readRest(stream, bytes))
+   if (!readStreamRest(stream, bytes))
       return fail(reason, reasonSize, "the stream cannot be read");
-   DsoReader in(bytes);
-
-   for (std::vector<U8>* table : {&globalStrings, &functionStrings})
-   {
-      U32 size;
-      if (!in.readU32(size) || !in.readBytes(size, *table))
-         return fail(reason, reasonSize, "string table runs past the end of the file");
-   }
-   for (std::vector<F64>* table : {&globalFloats, &functionFloats})
-   {
-      U32 count;
-      if (!in.readU32(count) || U64(count) * 8 > in.remaining())
-         return fail(reason, reasonSize, "float table runs past the end of the file");
-      table->resize(count);
-      for (F64& value : *table)
-         in.readF64(value);
-   }
-
-   U32 codeWords, pairCount;
-   if (!in.readU32(codeWords) || !in.readU32(pairCount))
-      return fail(reason, reasonSize, "code size missing");
-   // Each code word takes at least one byte, each pair eight.
-   if (codeWords > in.remaining() || U64(pairCount) * 8 > in.remaining())
-      return fail(reason, reasonSize, "code size %u or line count %u larger than the file", codeWords, pairCount);
-   code.resize(codeWords);
-   for (U32& word : code)
-      if (!in.readCodeWord(word))
-         return fail(reason, reasonSize, "code runs past the end of the file");
-   lineTable.resize(size_t(pairCount) * 2);
-   for (U32& word : lineTable)
-      if (!in.readU32(word))
-         return fail(reason, reasonSize, "line table runs past the end of the file");
-
-   U32 fixupCount;
-   if (!in.readU32(fixupCount) || U64(fixupCount) * 8 > in.remaining())
-      return fail(reason, reasonSize, "identifier fix-ups run past the end of the file");
-   fixups.resize(fixupCount);
-   for (Fixup& fixup : fixups)
-   {
-      U32 count;
-      if (!in.readU32(fixup.offset) || !in.readU32(count) || U64(count) * 4 > in.remaining())
-         return fail(reason, reasonSize, "identifier fix-ups run past the end of the file");
-      fixup.indexes.resize(count);
-      for (U32& index : fixup.indexes)
-         in.readU32(index);
-   }
-   if (in.remaining() != 0)
-      return fail(reason, reasonSize, "%u unexpected bytes after the identifier fix-ups", in.remaining());
+   BoundedReader in(bytes);
+   if (!readCompiledParts(in, *this))
+      return fail(reason, reasonSize, "%s", in.reason());
    return validate(reason, reasonSize);
 }
 
@@ -515,7 +468,7 @@ bool CodeBlock::read(StringTableEntry fileName, Stream& stream)
    char reason[256];
    if (!script.read(stream, reason, sizeof(reason)))
    {
-      Con::errorf(ConsoleTypeScript, "Compiled script %s is damaged: %s.", fileName ? fileName : "<input>", reason);
+      reportDamaged("Compiled script", fileName, reason, ConsoleTypeScript);
       return false;
    }
    name = fileName;
@@ -535,8 +488,9 @@ bool CodeBlock::readFile(StringTableEntry fileName, Stream& stream)
    U32 version = 0;
    if (!stream.read(&version) || version != CompiledScript::Version)
    {
-      Con::errorf(ConsoleTypeScript, "Compiled script %s has version %u, not %u.", fileName ? fileName : "<input>",
-                  version, CompiledScript::Version);
+      char reason[64];
+      dSprintf(reason, sizeof(reason), "it has version %u, not %u", version, CompiledScript::Version);
+      reportDamaged("Compiled script", fileName, reason, ConsoleTypeScript);
       return false;
    }
    return read(fileName, stream);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/console.h"
+#include "core/boundedReader.h"
 #include "core/resManager.h"
 #include "platform/platform.h"
 
@@ -11,11 +11,6 @@ namespace ArchiveFormat
 namespace
 {
 const char* const CompressionNames[CompressionCount] = {"stored", "deflate", "lzma"};
-
-U32 readU32(const U8* in)
-{
-   return U32(in[0]) | (U32(in[1]) << 8) | (U32(in[2]) << 16) | (U32(in[3]) << 24);
-}
 
 void writeU32(U8* out, U32 value)
 {
@@ -44,6 +39,63 @@ U32 storedBytes(const EntryRecord& record)
       case LZMA: return record.compressedSize;
       default: return 0;
    }
+}
+
+/// Reads a record's fields in their on-disk order.
+template <typename Record, size_t N>
+bool readRecord(BoundedReader& in, Record& record, U32 Record::* const (&fields)[N])
+{
+   for (U32 Record::*field : fields)
+      if (!in.readU32(record.*field))
+         return false;
+   return true;
+}
+
+/// The header's checks against the file's size; false with the reason in the reader.
+bool checkHeader(BoundedReader& in, U64 fileSize, Header& out)
+{
+   if (in.size() < HeaderSize || fileSize < HeaderSize)
+      return in.fail("the file is too short for a header");
+   readRecord(in, out, HeaderFields);
+   if (out.magic != Magic)
+      return in.fail("bad magic 0x%08X", out.magic);
+   if (out.version != Version)
+      return in.fail("unsupported version 0x%X", out.version);
+   if (tablesSize(out) > fileSize - HeaderSize)
+      return in.fail("string table (%u bytes) and %u entries run past the end of the file", out.stringTableSize,
+                     out.entryCount);
+   return true;
+}
+
+/// The entry table's checks; false with the reason in the reader.
+bool checkEntries(BoundedReader& in, const Header& header, U64 fileSize, std::vector<Entry>& out)
+{
+   const U8* strings = in.take(header.stringTableSize);
+   if (!strings || !in.checkCount(header.entryCount, EntryRecordSize, "entry"))
+      return false;
+   out.reserve(header.entryCount);
+   for (U32 i = 0; i < header.entryCount; i++)
+   {
+      EntryRecord record;
+      readRecord(in, record, EntryFields);
+      const char* directory = tableString(strings, header.stringTableSize, record.directoryOffset);
+      const char* name = tableString(strings, header.stringTableSize, record.nameOffset);
+      if (!directory || !name)
+         return in.fail("entry %u names a string outside the string table", i);
+      if (U64(record.dataOffset) + storedBytes(record) > fileSize)
+         return in.fail("entry '%s' (offset %u, %u bytes) runs past the end of the file", name, record.dataOffset,
+                        storedBytes(record));
+      if (record.compression != Stored && record.uncompressedSize > MaxEntrySize)
+         return in.fail("entry '%s' declares %u bytes, more than the %u allowed", name, record.uncompressedSize,
+                        MaxEntrySize);
+      Entry& entry = out.emplace_back();
+      joinEntryPath(entry.path, directory, name);
+      entry.compression = record.compression;
+      entry.dataOffset = record.dataOffset;
+      entry.uncompressedSize = record.uncompressedSize;
+      entry.compressedSize = record.compressedSize;
+   }
+   return true;
 }
 } // namespace
 
@@ -75,22 +127,6 @@ void encodeEntryRecord(const EntryRecord& record, U8 out[EntryRecordSize])
       writeU32(out + i * 4, record.*EntryFields[i]);
 }
 
-Header decodeHeader(const U8 in[HeaderSize])
-{
-   Header header;
-   for (U32 i = 0; i < HeaderSize / 4; i++)
-      header.*HeaderFields[i] = readU32(in + i * 4);
-   return header;
-}
-
-EntryRecord decodeEntryRecord(const U8 in[EntryRecordSize])
-{
-   EntryRecord record;
-   for (U32 i = 0; i < EntryRecordSize / 4; i++)
-      record.*EntryFields[i] = readU32(in + i * 4);
-   return record;
-}
-
 U64 tablesSize(const Header& header)
 {
    return U64(header.stringTableSize) + U64(header.entryCount) * EntryRecordSize;
@@ -98,68 +134,23 @@ U64 tablesSize(const Header& header)
 
 bool readHeader(const U8* bytes, U32 size, U64 fileSize, Header& out, const char* archiveName)
 {
-   if (size < HeaderSize || fileSize < HeaderSize)
-   {
-      Con::errorf("Archive '%s': file too short for a header", archiveName);
-      return false;
-   }
-   out = decodeHeader(bytes);
-   if (out.magic != Magic)
-   {
-      Con::errorf("Archive '%s': bad magic 0x%08X", archiveName, out.magic);
-      return false;
-   }
-   if (out.version != Version)
-   {
-      Con::errorf("Archive '%s': unsupported version 0x%X", archiveName, out.version);
-      return false;
-   }
-   if (tablesSize(out) > fileSize - HeaderSize)
-   {
-      Con::errorf("Archive '%s': string table (%u bytes) and %u entries run past the end of the file",
-                  archiveName, out.stringTableSize, out.entryCount);
-      return false;
-   }
-   return true;
+   BoundedReader in(bytes, size);
+   if (checkHeader(in, fileSize, out))
+      return true;
+   reportDamaged("Archive", archiveName, in);
+   return false;
 }
 
-bool readEntries(const Header& header, const U8* tables, U64 fileSize,
-                 std::vector<Entry>& out, const char* archiveName)
+bool readEntries(const Header& header, const U8* tables, U64 fileSize, std::vector<Entry>& out,
+                 const char* archiveName)
 {
-   const U8* strings = tables;
-   const U8* records = tables + header.stringTableSize;
    out.clear();
-   out.reserve(header.entryCount);
-   for (U32 i = 0; i < header.entryCount; i++)
-   {
-      const EntryRecord record = decodeEntryRecord(records + U64(i) * EntryRecordSize);
-      const char* directory = tableString(strings, header.stringTableSize, record.directoryOffset);
-      const char* name = tableString(strings, header.stringTableSize, record.nameOffset);
-      if (!directory || !name)
-      {
-         Con::errorf("Archive '%s': entry %u names a string outside the string table", archiveName, i);
-         return false;
-      }
-      if (U64(record.dataOffset) + storedBytes(record) > fileSize)
-      {
-         Con::errorf("Archive '%s': entry '%s' (offset %u, %u bytes) runs past the end of the file",
-                     archiveName, name, record.dataOffset, storedBytes(record));
-         return false;
-      }
-      if (record.compression != Stored && record.uncompressedSize > MaxEntrySize)
-      {
-         Con::errorf("Archive '%s': entry '%s' declares %u bytes, more than the %u allowed",
-                     archiveName, name, record.uncompressedSize, MaxEntrySize);
-         return false;
-      }
-      Entry& entry = out.emplace_back();
-      joinEntryPath(entry.path, directory, name);
-      entry.compression = record.compression;
-      entry.dataOffset = record.dataOffset;
-      entry.uncompressedSize = record.uncompressedSize;
-      entry.compressedSize = record.compressedSize;
-   }
-   return true;
+   BoundedReader in(tables, tablesSize(header));
+   if (checkEntries(in, header, fileSize, out))
+      return true;
+   out.clear();
+   reportDamaged("Archive", archiveName, in);
+   return false;
 }
 
 bool readArchive(const U8* bytes, U64 size, std::vector<Entry>& out, const char* archiveName)

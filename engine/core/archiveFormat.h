@@ -12,8 +12,9 @@
 // LZMA stream, its size taken from the entry.
 //
 // Rules: archives are outside input. Every count, offset and size is checked
-// against the table or file it points into before anything is read, and a bad
-// archive is refused whole with a console error naming it.
+// against the table or file it points into before anything is read
+// (core/boundedReader.h), and a bad archive is refused whole with the one
+// console error "Archive <file> is damaged: <reason>.".
 #pragma once
 
 #include <vector>
@@ -85,8 +86,6 @@ struct Entry
 
 void encodeHeader(const Header& header, U8 out[HeaderSize]);
 void encodeEntryRecord(const EntryRecord& record, U8 out[EntryRecordSize]);
-Header decodeHeader(const U8 in[HeaderSize]);
-EntryRecord decodeEntryRecord(const U8 in[EntryRecordSize]);
 
 /// Decodes and checks a header against the file's size: magic, version, and
 /// string and entry tables that fit in the file. archiveName is for the error.

@@ -1,6 +1,7 @@
 #include "core/archiveMgr.h"
 
 #include "console/console.h"
+#include "core/boundedReader.h"
 #include "core/compressedSubStream.h"
 #include "core/fileStream.h"
 #include "core/filterStream.h"
@@ -145,7 +146,7 @@ bool ArchiveMgr::readTables(const char* candidate, std::vector<ArchiveFormat::En
    std::vector<U8> tables(ArchiveFormat::tablesSize(header));
    if (readCounted(file, U32(tables.size()), tables.data()) != tables.size())
    {
-      Con::errorf("Archive '%s': cannot read its tables", candidate);
+      reportDamaged("Archive", candidate, "its tables cannot be read whole");
       return false;
    }
    return ArchiveFormat::readEntries(header, tables.data(), fileSize, entries, candidate);

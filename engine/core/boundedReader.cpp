@@ -184,9 +184,10 @@ bool BoundedReader::readCount(U32& count, size_t elementSize, const char* what)
    return true;
 }
 
-void reportDamaged(const char* kind, const char* file, const char* reason)
+void reportDamaged(const char* kind, const char* file, const char* reason, U32 messageType)
 {
-   Con::errorf("%s %s is damaged: %s.", kind, file ? file : "<unnamed>", reason && *reason ? reason : "unknown fault");
+   Con::errorf(ConsoleLogType(messageType), "%s %s is damaged: %s.", kind, file ? file : "<unnamed>",
+               reason && *reason ? reason : "unknown fault");
 }
 
 bool readStreamRest(Stream& stream, std::vector<U8>& bytes, U32 limit)

@@ -76,11 +76,13 @@ private:
    char mReason[ReasonSize] = {};
 };
 
-/// Prints the one error line for a refused input: "<kind> <file> is damaged: <reason>."
-void reportDamaged(const char* kind, const char* file, const char* reason);
-inline void reportDamaged(const char* kind, const char* file, const BoundedReader& reader)
+/// Prints the one error line for a refused input: "<kind> <file> is damaged:
+/// <reason>." ("<unnamed>" without a file), with the console message type
+/// given (0 general, 2 script).
+void reportDamaged(const char* kind, const char* file, const char* reason, U32 messageType = 0);
+inline void reportDamaged(const char* kind, const char* file, const BoundedReader& reader, U32 messageType = 0)
 {
-   reportDamaged(kind, file, reader.reason());
+   reportDamaged(kind, file, reader.reason(), messageType);
 }
 
 /// Reads the rest of a stream (from its position to its end) into bytes;
