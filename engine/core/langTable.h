@@ -88,7 +88,6 @@ public:
    /// As setCurrentLanguage, for the default language.
    void setDefaultLanguage(S32 index);
    S32 getCurrentLanguage() const { return mCurrentLang; }
-   S32 getDefaultLanguage() const { return mDefaultLang; }
    /// Reads the current language again from its file.
    void reload();
    S32 getNumLang() const { return S32(mLanguages.size()); }

@@ -43,9 +43,6 @@ public:
 
    void process(SimObject* object) override;
 
-   S32 getArgc() const { return mArgc; }
-   const char** getArgv() const { return mArgv; }
-
 protected:
    S32 mArgc;
    const char** mArgv;
