@@ -35,6 +35,17 @@ protected:
       delete block;
       return nullptr;
    }
+
+   /// The error lines printed since prints was cleared, when each is the one
+   /// refusal line of blk.cs; a different error line counts as many.
+   size_t damagedLines() const
+   {
+      size_t count = 0;
+      for (const consoleTest::PrintedLine& line : prints.lines())
+         if (line.level == ConsoleLevelError)
+            count += line.text.rfind("Compiled script blk.cs is damaged: ", 0) == 0 ? 1 : 100;
+      return count;
+   }
 };
 
 std::vector<U8> u32(U32 v) { return {U8(v), U8(v >> 8), U8(v >> 16), U8(v >> 24)}; }
@@ -164,8 +175,11 @@ TEST_F(CodeBlockTest, EveryTruncationIsRejected)
 {
    const std::vector<U8> bytes = compileBytes(scriptCorpus()[20]);
    for (size_t length = 0; length < bytes.size(); length++)
+   {
+      prints.clear();
       EXPECT_EQ(readBlock(std::vector<U8>(bytes.begin(), bytes.begin() + length)), nullptr) << length;
-   EXPECT_NE(prints.joined().find("Compiled script blk.cs is damaged:"), std::string::npos);
+      EXPECT_EQ(damagedLines(), 1u) << length << ": " << prints.joined();
+   }
 }
 
 TEST_F(CodeBlockTest, DamagedCountsAndIndexesAreRejected)
@@ -237,7 +251,7 @@ TEST_F(CodeBlockTest, DamagedCountsAndIndexesAreRejected)
    {
       prints.clear();
       EXPECT_EQ(readBlock(damage.bytes), nullptr) << damage.what;
-      EXPECT_NE(prints.joined().find("blk.cs"), std::string::npos) << damage.what;
+      EXPECT_EQ(damagedLines(), 1u) << damage.what << ": " << prints.joined();
    }
    // The undamaged file still reads.
    CodeBlock* block = readBlock(goodBytes);
@@ -485,6 +499,8 @@ TEST_F(CodeBlockTest, FuzzDamagedFiles)
          accepted++;
          delete block;
       }
+      else
+         ASSERT_EQ(damagedLines(), 1u) << "iteration " << iteration << ": " << prints.joined();
    }
    EXPECT_GT(accepted, 0u); // some edits (e.g. in constants) leave a valid file
 }

@@ -1,5 +1,5 @@
-// Shared set-up of the console tests: the string table and the console are
-// started once per test program, and a consumer records what was printed.
+// Shared set-up of the console tests: the fixture with a started console and
+// a print capture (both from tests/support), and a running-script scope.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,29 +11,14 @@
 #include "console/console.h"
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
+#include "support/testSupport.h"
 
 namespace consoleTest
 {
-/// Starts the string table and the console the first time it is called.
-void startConsole();
-
-struct PrintedLine
-{
-   U32 level;
-   std::string text;
-};
-
-/// Records every message printed while it exists.
-class CapturePrints
-{
-public:
-   CapturePrints();
-   ~CapturePrints();
-   const std::vector<PrintedLine>& lines() const;
-   /// All texts joined by "\n".
-   std::string joined() const;
-   void clear();
-};
+// The console start and the print capture are the shared ones of tests/support.
+using testSupport::startConsole;
+typedef testSupport::ConsoleLine PrintedLine;
+typedef testSupport::ConsoleCapture CapturePrints;
 
 /// Fixture: a started console and a print capture.
 class ConsoleTest : public ::testing::Test

@@ -70,6 +70,7 @@ TEST_F(CsScannerTest, TokenStreams)
       {"99999999999 0xFFFFFFFF 0x 1. .5 5e3 1.5e+2", "INT:2147483647 INT:-1 INT:0 NAME:x INT:1 . FLOAT:0.5 "
                                                      "FLOAT:5000 FLOAT:150 END"},
       {"1.1", "FLOAT:1.10000002 END"},
+      {"5E3 2.5E-1 1E+2", "FLOAT:5000 FLOAT:0.25 FLOAT:100 END"}, // the exponent's E in either case
       {"a NLb", "NAME:a NAME:nlb END"},
       {"a NL b TAB c SPC d @ e", "NAME:a CONCAT:10 NAME:b CONCAT:9 NAME:c CONCAT:32 NAME:d CONCAT:0 NAME:e END"},
       {"If if iffy switch$ switch namespace", "NAME:if if@1 NAME:iffy switch$@1 switch@1 namespace@1 END"},

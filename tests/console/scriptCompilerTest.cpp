@@ -6,6 +6,7 @@
 #include "console/compilerTestSupport.h"
 #include "core/memStream.h"
 #include "scriptCompiler.h"
+#include "support/testSupport.h"
 
 using namespace compilerTest;
 
@@ -14,17 +15,8 @@ namespace
 class ScriptCompilerTest : public CompilerTest
 {
 protected:
-   std::filesystem::path dir;
-
-   void SetUp() override
-   {
-      CompilerTest::SetUp();
-      dir = std::filesystem::temp_directory_path() /
-            ("scriptc-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-      std::filesystem::create_directories(dir);
-   }
-   void TearDown() override { std::filesystem::remove_all(dir); }
+   const testSupport::TempFolder temp{"scriptc_test"};
+   const std::filesystem::path dir = temp.path();
 
    std::string writeScript(const char* name, const char* text)
    {

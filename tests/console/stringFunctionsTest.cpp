@@ -54,6 +54,8 @@ const CallCase StringFunctionCases[] = {
    {{"getWord", "a\tb\nc", "2"}, "c"},
    {{"getField", "a b\tc d", "0"}, "a b"},
    {{"getField", "a b\tc d", "1"}, "c d"},
+   {{"getField", "a b\nc d", "1"}, "c d"}, // a newline ends a field too
+   {{"getFieldCount", "a b\nc\td"}, "3"},
    {{"getRecord", "a\tb\nc d", "1"}, "c d"},
    {{"getRecord", "a\tb\nc d", "0"}, "a\tb"},
    // Ranges keep their inner delimiters as they stand.

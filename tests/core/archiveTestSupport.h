@@ -15,6 +15,7 @@
 #include "core/frameAllocator.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
+#include "support/testSupport.h"
 #include "vraWriter.h"
 
 namespace archiveTest
@@ -121,9 +122,6 @@ protected:
       consoleErrors().clear();
       consolePrints().clear();
       Con::addConsumer(captureErrors);
-      char pattern[] = "/tmp/archiveTestXXXXXX";
-      ASSERT_NE(mkdtemp(pattern), nullptr);
-      mDir = pattern;
    }
 
    void TearDown() override
@@ -131,8 +129,6 @@ protected:
       ResourceMgr::ReleaseShared();
       ArchiveMgr::ReleaseShared();
       Con::removeConsumer(captureErrors);
-      std::error_code error;
-      std::filesystem::remove_all(mDir, error);
    }
 
    /// Absolute path of a file in the temporary folder.
@@ -152,7 +148,8 @@ protected:
       return full;
    }
 
-   std::string mDir;
+   testSupport::TempFolder mFolder{"archive_test"};
+   const std::string mDir = mFolder.path().string();
 };
 
 /// Reads a whole stream; empty on a failed read.

@@ -5,31 +5,22 @@
 
 #include "console/console.h"
 #include "core/frameAllocator.h"
+#include "support/testSupport.h"
 
 namespace
 {
-std::vector<std::string> gErrors;
-
-void collectErrors(U32 level, const char* text)
-{
-   if (level == ConsoleLevelError)
-      gErrors.push_back(text);
-}
-
 class FrameAllocatorTest : public ::testing::Test
 {
  protected:
-   void SetUp() override
-   {
-      gErrors.clear();
-      Con::addConsumer(collectErrors);
-   }
    void TearDown() override
    {
       if (FrameAllocator::getSize())
          FrameAllocator::destroy();
-      Con::removeConsumer(collectErrors);
    }
+   /// The errors printed since the test began (or since console.clear()).
+   std::vector<std::string> errors() const { return console.at(ConsoleLevelError); }
+
+   testSupport::ConsoleCapture console;
 };
 
 constexpr const char* TooLarge = "FrameAllocator: Allocation request too large, increase frame size.";
@@ -45,10 +36,10 @@ TEST_F(FrameAllocatorTest, MarksMoveInMultiplesOf8)
    EXPECT_EQ(FrameAllocator::getWaterMark(), 8u);
    FrameAllocator::alloc(9);
    EXPECT_EQ(FrameAllocator::getWaterMark(), 24u);
-   EXPECT_TRUE(gErrors.empty());
+   EXPECT_TRUE(errors().empty());
 
    FrameAllocator::init(64); // a second init changes nothing
-   EXPECT_EQ(gErrors, std::vector<std::string>{"FrameAllocator: Already initialized."});
+   EXPECT_EQ(errors(), std::vector<std::string>{"FrameAllocator: Already initialized."});
    EXPECT_EQ(FrameAllocator::getSize(), 1024u);
 }
 
@@ -66,19 +57,19 @@ TEST_F(FrameAllocatorTest, TheLastByteIsNeverHandedOutAndHugeRequestsDoNotWrap)
       EXPECT_EQ(FrameAllocator::alloc(huge), nullptr);
       EXPECT_EQ(FrameAllocator::getWaterMark(), 56u);
    }
-   EXPECT_EQ(gErrors, std::vector<std::string>(4, TooLarge));
+   EXPECT_EQ(errors(), std::vector<std::string>(4, TooLarge));
 }
 
 TEST_F(FrameAllocatorTest, WaterMarkChecksReportButStillSet)
 {
    FrameAllocator::init(64);
    FrameAllocator::setWaterMark(12);
-   EXPECT_EQ(gErrors, std::vector<std::string>{"FrameAllocator: Water-mark is not properly aligned."});
+   EXPECT_EQ(errors(), std::vector<std::string>{"FrameAllocator: Water-mark is not properly aligned."});
    EXPECT_EQ(FrameAllocator::getWaterMark(), 12u);
 
-   gErrors.clear();
+   console.clear();
    FrameAllocator::setWaterMark(64);
-   EXPECT_EQ(gErrors, std::vector<std::string>{"FrameAllocator: Water-mark is beyond frame-allocator buffer."});
+   EXPECT_EQ(errors(), std::vector<std::string>{"FrameAllocator: Water-mark is beyond frame-allocator buffer."});
    EXPECT_EQ(FrameAllocator::getWaterMark(), 64u);
    EXPECT_EQ(FrameAllocator::alloc(0), nullptr); // nothing past the buffer
 }
@@ -98,15 +89,15 @@ TEST_F(FrameAllocatorTest, ScopesRestoreAndThePeakIsKept)
    }
    EXPECT_EQ(FrameAllocator::getWaterMark(), 0u);
    EXPECT_EQ(FrameAllocator::getHighWaterMark(), 200u);
-   EXPECT_TRUE(gErrors.empty());
+   EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(FrameAllocatorTest, WithoutABufferEveryUseFailsCleanly)
 {
    EXPECT_EQ(FrameAllocator::alloc(8), nullptr);
    FrameAllocator::destroy();
-   EXPECT_EQ(gErrors, std::vector<std::string>(2, "FrameAllocator: Not initialized."));
-   gErrors.clear();
+   EXPECT_EQ(errors(), std::vector<std::string>(2, "FrameAllocator: Not initialized."));
+   console.clear();
    { FrameAllocatorScope scope; } // restoring mark 0 is always sound
-   EXPECT_TRUE(gErrors.empty());
+   EXPECT_TRUE(errors().empty());
 }

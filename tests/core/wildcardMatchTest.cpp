@@ -17,6 +17,9 @@ TEST(WildcardMatchTest, Patterns)
       {"*.cs", "MAIN.CS", false, true},
       {"*.cs", "MAIN.CS", true, false},
       {"*.CS", "main.cs", false, true},
+      {"AZ?.cs", "azz.cs", false, true}, // the fold covers 'A' to 'Z', both ends
+      {"az?.cs", "AZZ.CS", false, true},
+      {"[.cs", "{.cs", false, false},  // ... and nothing beside them
       {"main.*", "main.cs", false, true},
       {"main.*", "main", false, false},
       {"main.*", "main.", false, false}, // a trailing '*' needs one character

@@ -305,10 +305,14 @@ TEST_F(TCPObjectTest, EndlessLineClosesTheConnection)
    char byte;
    ssize_t got;
    const U32 start = Platform::getRealMilliseconds();
-   while ((got = recv(peer, &byte, 1, MSG_DONTWAIT)) < 0 && errno == EAGAIN &&
+   int error = 0;
+   while ((got = recv(peer, &byte, 1, MSG_DONTWAIT)) < 0 && (error = errno) == EAGAIN &&
           Platform::getRealMilliseconds() - start < 5000)
       Platform::sleep(1);
-   EXPECT_LE(got, 0);
+   // An orderly end (0) or a reset (the engine closed with bytes unread); a
+   // wait that timed out is no end at all.
+   EXPECT_TRUE(got == 0 || (got < 0 && error != EAGAIN && error != EWOULDBLOCK))
+      << "recv gave " << got << " (errno " << error << ")";
    close(peer);
 }
 } // namespace

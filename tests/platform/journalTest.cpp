@@ -12,6 +12,7 @@
 #include "gameEventTestSupport.h"
 #include "platform/platform.h"
 #include "platform/platformProcess.h"
+#include "support/testSupport.h"
 
 using namespace gameTest;
 
@@ -48,16 +49,8 @@ Bytes value(U32 v)
 class JournalTest : public consoleTest::ConsoleTest
 {
 protected:
-   static std::string folder()
-   {
-      static std::string path = [] {
-         char name[] = "/tmp/journal_testsXXXXXX";
-         return std::string(mkdtemp(name));
-      }();
-      return path;
-   }
-
-   std::string path = folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jrn";
+   const testSupport::TempFolder folder{"journal_test"};
+   std::string path = folder.file(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".jrn");
 
    void writeFile(const Bytes& bytes)
    {
@@ -196,7 +189,7 @@ TEST_F(JournalTest, EmptyOrMissingJournalEndsOnTheFirstStep)
    }
    {
       RecordingGame player;
-      EXPECT_FALSE(player.journalPlay((folder() + "/missing.jrn").c_str(), false));
+      EXPECT_FALSE(player.journalPlay(folder.file("missing.jrn").c_str(), false));
       EXPECT_EQ(player.getJournalMode(), GameInterface::JournalPlay);
       player.journalProcess();
       EXPECT_EQ(player.getJournalMode(), GameInterface::JournalOff);

@@ -11,6 +11,7 @@
 #include "core/stringTable.h"
 #include "platform/fileTestRoots.h"
 #include "platform/platformFile.h"
+#include "support/testSupport.h"
 
 using fileTestRoots::readFile;
 using fileTestRoots::userFolder;
@@ -19,8 +20,6 @@ using fileTestRoots::writeFile;
 
 namespace
 {
-std::vector<std::string> gMessages;
-void captureConsole(U32 level, const char* text) { gMessages.push_back(std::string(1, char('0' + level)) + text); }
 
 class PlatformFileTest : public fileTestRoots::Test
 {
@@ -29,10 +28,19 @@ protected:
    {
       fileTestRoots::Test::SetUp();
       StringTable::create();
-      gMessages.clear();
-      Con::addConsumer(captureConsole);
+      console.clear();
    }
-   void TearDown() override { Con::removeConsumer(captureConsole); }
+
+   /// Each message printed, after a digit for its level ("2" for errors).
+   std::vector<std::string> messages() const
+   {
+      std::vector<std::string> out;
+      for (const testSupport::ConsoleLine& line : console.lines())
+         out.push_back(std::string(1, char('0' + line.level)) + line.text);
+      return out;
+   }
+
+   testSupport::ConsoleCapture console;
 
    static void writeThroughFile(const char* path, const std::string& text)
    {
@@ -220,8 +228,9 @@ TEST_F(PlatformFileTest, FailedOpensReportTheReason)
    // A name too long for a path buffer warns and fails without overflowing.
    const std::string longName(3000, 'n');
    EXPECT_EQ(file.open(longName.c_str(), File::FileWrite), Stream::StreamUnknownError);
-   EXPECT_NE(std::find(gMessages.begin(), gMessages.end(), "1File::open: Filename length is pretty long..."),
-             gMessages.end());
+   const std::vector<std::string> printed = messages();
+   EXPECT_NE(std::find(printed.begin(), printed.end(), "1File::open: Filename length is pretty long..."),
+             printed.end());
    EXPECT_FALSE(dFileDelete(longName.c_str()));
 }
 
@@ -349,11 +358,11 @@ TEST_F(PlatformFileTest, ScriptWritesStayInsideTheRoots)
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.path);
-      gMessages.clear();
+      console.clear();
       EXPECT_EQ(Platform::isWritablePath(c.path.c_str()), c.allowed);
-      EXPECT_EQ(gMessages.size(), c.allowed ? 0u : 1u);
-      if (!c.allowed && !gMessages.empty())
-         EXPECT_EQ(gMessages[0][0], '2'); // console error level
+      EXPECT_EQ(console.lines().size(), c.allowed ? 0u : 1u);
+      if (!c.allowed && !console.lines().empty())
+         EXPECT_EQ(console.lines()[0].level, U32(ConsoleLevelError));
    }
    EXPECT_FALSE(Platform::isWritablePath(nullptr));
 }
@@ -364,7 +373,7 @@ TEST_F(PlatformFileTest, FileDialogsAreNotAvailable)
    EXPECT_FALSE(Platform::loadFileDialog("*.cs", name, sizeof(name)));
    EXPECT_STREQ(name, "");
    EXPECT_FALSE(Platform::saveFileDialog("*.cs", name, sizeof(name)));
-   EXPECT_EQ(gMessages, (std::vector<std::string>{"2Not implemented.", "2Not implemented."}));
+   EXPECT_EQ(messages(), (std::vector<std::string>{"2Not implemented.", "2Not implemented."}));
 }
 
 TEST_F(PlatformFileTest, ScriptsLearnTheInvalidFileNameCharacters)

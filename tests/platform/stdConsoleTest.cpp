@@ -182,10 +182,13 @@ TEST_F(TerminalTest, EleventhLineOverwritesTheFirst)
                                               "line6",  "line5",  "line4", "line3", "line2"};
    // What follows the last erase is the line shown.
    EXPECT_EQ(shown, expected);
-   // Down from one past the newest entry stays inside the history.
+   // Down walks the ring of ten entries forward and wraps inside it: twelve
+   // downs from line2's entry (1) end on entry 3, line4.
    for (int i = 0; i < 12; i++)
       type("\x1b[B");
-   SUCCEED();
+   output();
+   type("\n");
+   EXPECT_EQ(game.lines.back(), "line4");
 }
 
 TEST_F(TerminalTest, MessageIsShownAboveTheTypedLine)

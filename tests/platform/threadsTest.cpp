@@ -210,21 +210,30 @@ TEST(Thread, SubclassRunGetsTheArgument)
    {
       void* seen = nullptr;
       U32 id = 0;
+      U32 idAtEnd = 1;
       explicit Worker(void* arg) : Thread(nullptr, arg, false) {}
       ~Worker() override { join(); }
       void run(void* arg) override
       {
-         seen = arg;
          id = getCurrentThreadId();
+         seen = arg;
+         Platform::sleep(2);
+         idAtEnd = getCurrentThreadId();
       }
    };
    int token = 0;
-   Worker worker(&token);
+   Worker worker(&token), other(&token);
    worker.start();
+   other.start();
    worker.join();
+   other.join();
    EXPECT_EQ(worker.seen, &token);
+   // A thread keeps its id while it runs; running threads have different ones.
+   EXPECT_EQ(worker.idAtEnd, worker.id);
+   EXPECT_EQ(other.idAtEnd, other.id);
+   EXPECT_NE(worker.id, other.id);
    EXPECT_NE(worker.id, Thread::getCurrentThreadId());
-   EXPECT_EQ(Thread::getCurrentThreadId(), Thread::getCurrentThreadId());
+   EXPECT_NE(other.id, Thread::getCurrentThreadId());
 
    // Without a run function the default body does nothing.
    Thread idle(nullptr, nullptr);

@@ -255,6 +255,11 @@ TEST_F(RemoteCommandTest, GhostedObjectsPrintEachUpdate)
    exchangePackets();
    EXPECT_EQ(prints.joined(), "Got message: Hello World!");
    ASSERT_NE(server->getGhostOnPeer(object), nullptr);
+   // Sent once: without a change the next packets carry no update of it.
+   prints.clear();
+   exchangePackets();
+   exchangePackets();
+   EXPECT_EQ(prints.joined(), "");
 
    prints.clear();
    const std::string id = std::to_string(object->getId());
@@ -262,6 +267,9 @@ TEST_F(RemoteCommandTest, GhostedObjectsPrintEachUpdate)
    exchangePackets();
    EXPECT_EQ(prints.joined(), "Got message: next");
    EXPECT_STREQ(static_cast<SimpleNetObject*>(server->getGhostOnPeer(object))->getMessage(), "next");
+   prints.clear();
+   exchangePackets();
+   EXPECT_EQ(prints.joined(), "");
    object->deleteObject();
 }
 
