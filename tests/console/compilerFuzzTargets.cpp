@@ -115,15 +115,14 @@ int fuzzOne(const U8* data, size_t size)
       std::vector<U8> bytes(data, data + size);
       MemStream stream(U32(bytes.size()), bytes.data(), true, false);
       CodeBlock* block = new CodeBlock;
-      StringTableEntry name = StringTable::insert("fuzz.cs");
+      StringTableEntry name = testSupport::uniqueScriptName("fuzz");
       if (block->readFile(name, stream))
          block->execute(0, name, nullptr, 0, nullptr, false, nullptr, 0); // frees a block nothing holds
       else
          delete block;
 #else
-      // Named, so a block that its functions keep stays listed (and is no leak at exit).
       const std::string text(reinterpret_cast<const char*>(data), size);
-      Con::evaluate(text.c_str(), false, "fuzz.cs");
+      Con::evaluate(text.c_str(), false, testSupport::uniqueScriptName("fuzz"));
 #endif
    }
    checkBalanced();

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/interpreter.h"
 #include "core/stringTable.h"
+#include "platform/platform.h"
 #include "sim/simBase.h"
 #include "support/testSupport.h"
 
@@ -13,12 +14,10 @@ namespace
 {
 const char* doNothing(SimObject*, S32, const char**) { return ""; }
 
-/// eval as the console's, but its code block is named: a block that the
-/// functions it declares keep is then listed, and no leak when the program
-/// ends without shutting the console down.
+/// eval as the console's, but its code block has a name of its own.
 const char* namedEval(SimObject*, S32, const char** argv)
 {
-   return CodeBlock::compileAndRun(StringTable::insert("sandbox/eval.cs"), argv[1], false, 0);
+   return CodeBlock::compileAndRun(uniqueScriptName("sandbox/eval"), argv[1], false, 0);
 }
 
 /// The functions (namespace "" for global ones) a script under test must not
@@ -43,6 +42,14 @@ const struct
    {"TCPObject", "listen"}, {"NetConnection", "connect"},
 };
 } // namespace
+
+StringTableEntry uniqueScriptName(const char* stem)
+{
+   static U32 next = 0;
+   char name[256];
+   dSprintf(name, sizeof(name), "%s%u.cs", stem, next++);
+   return StringTable::insert(name);
+}
 
 void startScriptSandbox()
 {

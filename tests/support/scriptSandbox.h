@@ -2,9 +2,10 @@
 // started once, the functions that would quit the process, write or delete
 // files, run files or open sockets replaced by ones that do nothing, and a
 // run budget so that no loop or recursion runs for long. Script "eval"
-// names its code blocks (see scriptSandbox.cpp).
+// names its code blocks (uniqueScriptName).
 #pragma once
 
+#include "core/stringTable.h"
 #include "platform/types.h"
 
 namespace testSupport
@@ -12,6 +13,12 @@ namespace testSupport
 /// Starts the console (startConsole) and the simulation, and replaces the
 /// functions and methods listed in scriptSandbox.cpp; idempotent.
 void startScriptSandbox();
+
+/// A script file name no earlier call gave ("<stem>N.cs"), interned: each
+/// run's code block stays listed under its own name (the list keeps one
+/// block per name), so a block that the functions it declared keep is still
+/// reachable when the program ends without shutting the console down.
+StringTableEntry uniqueScriptName(const char* stem);
 
 /// While it exists, scripts run under a run budget of that many units (see
 /// Interpreter::setRunBudget); objects the scripts left behind in the root
