@@ -6,6 +6,7 @@
 #include "core/stringTable.h"
 #include "platform/platform.h"
 #include "sim/simBase.h"
+#include "sim/simDataBlock.h"
 #include "support/testSupport.h"
 
 namespace testSupport
@@ -41,6 +42,12 @@ const struct
    {"FileObject", "openForAppend"}, {"ConsoleLogger", "attach"}, {"TCPObject", "connect"},
    {"TCPObject", "listen"}, {"NetConnection", "connect"},
 };
+/// The console keeps no lines in memory: a run may print thousands.
+void keepNoLog()
+{
+   Con::setVariable("$Con::logBufferEnabled", "0");
+   Con::clearLog();
+}
 } // namespace
 
 StringTableEntry uniqueScriptName(const char* stem)
@@ -62,6 +69,7 @@ void startScriptSandbox()
    for (const auto& r : Replaced)
       Con::addCommand(r.space[0] ? r.space : nullptr, r.name, doNothing, "", 0, 0);
    Con::addCommand(nullptr, "eval", namedEval, "", 2, 2);
+   keepNoLog();
 }
 
 SandboxRun::SandboxRun(U64 budget) : mFirstNewId(Sim::takeNextObjectId())
@@ -77,6 +85,11 @@ SandboxRun::~SandboxRun()
    for (U32 id = mFirstNewId; id != end; ++id)
       if (SimObject* object = Sim::findObject(id))
          object->deleteObject();
+   // Data blocks take ids of their own range; every one was made by a run.
+   if (SimGroup* blocks = Sim::getDataBlockGroup())
+      for (U32 n = blocks->size(); n > 0 && !blocks->empty(); --n)
+         blocks->last()->deleteObject();
    Interpreter::setRunBudget(0);
+   keepNoLog(); // a script may have turned the log back on
 }
 } // namespace testSupport

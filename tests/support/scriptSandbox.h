@@ -11,7 +11,8 @@
 namespace testSupport
 {
 /// Starts the console (startConsole) and the simulation, and replaces the
-/// functions and methods listed in scriptSandbox.cpp; idempotent.
+/// functions and methods listed in scriptSandbox.cpp; the console keeps
+/// no log lines in memory. Idempotent.
 void startScriptSandbox();
 
 /// A script file name no earlier call gave ("<stem>N.cs"), interned: each
@@ -26,7 +27,7 @@ StringTableEntry uniqueScriptName(const char* stem);
 class SandboxRun
 {
 public:
-   static constexpr U64 DefaultBudget = 20000;
+   static constexpr U64 DefaultBudget = 5000;
    explicit SandboxRun(U64 budget = DefaultBudget);
    ~SandboxRun();
    SandboxRun(const SandboxRun&) = delete;
