@@ -9,7 +9,7 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
 # The folders below the platform implementation and the game.
-portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/platform"
+portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/collision engine/platform"
 found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platformX86UNIX|game)/' $portable \
    --include='*.h' --include='*.cpp' 2>/dev/null)
 if [ -n "$found" ]; then
