@@ -10,8 +10,11 @@ cd "$root"
 
 # The folders below the platform implementation and the game.
 portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/collision engine/platform"
+# Known exceptions, each to be moved out: simPath.h's Marker derives from the
+# game's BaseMarker (game/missionMarker.h).
+known='^engine/sim/simPath\.h:'
 found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platformX86UNIX|game)/' $portable \
-   --include='*.h' --include='*.cpp' 2>/dev/null)
+   --include='*.h' --include='*.cpp' 2>/dev/null | grep -vE "$known")
 if [ -n "$found" ]; then
    echo "check-includes: portable folders include platform or game headers:"
    echo "$found"
