@@ -35,7 +35,7 @@ Namespace* makeChain(std::vector<StringTableEntry>& names)
       {
          const std::string fn = std::string(levels[level]) + "Fn" + std::to_string(i);
          names.push_back(StringTable::insert(fn.c_str()));
-         Con::lookupNamespace(levels[level])->addStringCallback(names.back(), nothing, "", 0, 0);
+         Con::lookupNamespace(levels[level])->addCallback(names.back(), nothing, "", 0, 0);
       }
    }
    return Con::lookupNamespace("BenchLeaf");

@@ -5,11 +5,11 @@
 // Concepts:
 // - One compile runs at a time, on the main thread. Every compile starts with
 //   compilerFreeAll and resetCompilerTables; nothing survives between them.
-// - Constants go to the "current" pools: the function pools while the first
-//   code-generation pass is inside a function body, the global pools
-//   elsewhere. Equal texts share an entry; tagged and untagged entries are
-//   kept apart, and a tagged entry reserves at least 7 bytes (room for the
-//   byte 1 and a decimal id the interpreter writes over it).
+// - Constants go to the "current" pools: the function pools while code
+//   generation is inside a function body, the global pools elsewhere.
+//   Equal texts share an entry; tagged and untagged entries are kept apart,
+//   and a tagged entry reserves at least 7 bytes (room for the byte 1 and a
+//   decimal id the interpreter writes over it).
 // - A name operand goes into the code through identifierHook: for a ".dso"
 //   file it records a fix-up and writes 0; for compile-and-run it writes the
 //   name's identifier word (identToWord), which the interpreter turns back
@@ -120,10 +120,10 @@ extern StmtNode* statementList;
 /// The syntax of the unit being compiled; node constructors ask it for the
 /// file name and line.
 extern ScriptSyntax* activeSyntax;
-/// Line entries counted in the first pass / written in the second.
+/// Line entries counted by the counting pass / written by the writing pass.
 extern U32 lineEntryCount;
-/// Where the second pass writes line entries: pairs (line, code index), or
-/// none during the first pass.
+/// Where the writing pass puts line entries: pairs (line, code index), or
+/// none during the counting pass.
 extern U32* lineTable;
 /// Entries lineTable has room for; entries past it are counted, not written.
 extern U32 lineTableCapacity;
@@ -156,7 +156,7 @@ bool parseUnit(const char* fileName, const char* script);
 
 /// Global pools current; all four pools and the fix-ups emptied.
 void resetCompilerTables();
-/// Function-body switching of the first pass.
+/// Function-body switching of code generation (both passes).
 void enterFunctionTables();
 void leaveFunctionTables();
 } // namespace Compiler

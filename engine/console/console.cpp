@@ -226,22 +226,26 @@ ConsoleConstructor::ConsoleConstructor(const char* cName, const char* fName, con
    link(cName, fName, usageText, -1, -2);
 }
 
+const char* ConsoleCallback::kindName(S32 kind)
+{
+   switch (kind)
+   {
+#define CONSOLE_CALLBACK_NAME(k, type, member, docName)                                                  \
+   case k: return docName;
+      CONSOLE_CALLBACK_KINDS(CONSOLE_CALLBACK_NAME)
+#undef CONSOLE_CALLBACK_NAME
+   default: return "";
+   }
+}
+
 void ConsoleConstructor::setup()
 {
    for (ConsoleConstructor* walk = first; walk; walk = walk->next)
    {
       Namespace* ns = Con::lookupNamespace(walk->className);
       StringTableEntry name = intern(walk->funcName);
-      if (walk->sc)
-         ns->addStringCallback(name, walk->sc, walk->usage, walk->mina, walk->maxa);
-      else if (walk->ic)
-         ns->addIntCallback(name, walk->ic, walk->usage, walk->mina, walk->maxa);
-      else if (walk->fc)
-         ns->addFloatCallback(name, walk->fc, walk->usage, walk->mina, walk->maxa);
-      else if (walk->vc)
-         ns->addVoidCallback(name, walk->vc, walk->usage, walk->mina, walk->maxa);
-      else if (walk->bc)
-         ns->addBoolCallback(name, walk->bc, walk->usage, walk->mina, walk->maxa);
+      if (walk->callback.kind != ConsoleCallback::NoCallback)
+         ns->addCallback(name, walk->callback, walk->usage, walk->mina, walk->maxa);
       else if (walk->group)
          ns->addGroupMarker(walk->funcName, walk->usage);
       else if (walk->overload)
@@ -523,29 +527,10 @@ bool isFunction(const char* name)
    return interned && Namespace::global() && Namespace::global()->lookup(interned);
 }
 
-void addCommand(const char* nsName, const char* name, StringCallback cb, const char* usage, S32 minArgs, S32 maxArgs)
+void addCommand(const char* nsName, const char* name, const ConsoleCallback& cb, const char* usage, S32 minArgs,
+                S32 maxArgs)
 {
-   lookupNamespace(nsName)->addStringCallback(intern(name), cb, usage, minArgs, maxArgs);
-}
-
-void addCommand(const char* nsName, const char* name, IntCallback cb, const char* usage, S32 minArgs, S32 maxArgs)
-{
-   lookupNamespace(nsName)->addIntCallback(intern(name), cb, usage, minArgs, maxArgs);
-}
-
-void addCommand(const char* nsName, const char* name, FloatCallback cb, const char* usage, S32 minArgs, S32 maxArgs)
-{
-   lookupNamespace(nsName)->addFloatCallback(intern(name), cb, usage, minArgs, maxArgs);
-}
-
-void addCommand(const char* nsName, const char* name, VoidCallback cb, const char* usage, S32 minArgs, S32 maxArgs)
-{
-   lookupNamespace(nsName)->addVoidCallback(intern(name), cb, usage, minArgs, maxArgs);
-}
-
-void addCommand(const char* nsName, const char* name, BoolCallback cb, const char* usage, S32 minArgs, S32 maxArgs)
-{
-   lookupNamespace(nsName)->addBoolCallback(intern(name), cb, usage, minArgs, maxArgs);
+   lookupNamespace(nsName)->addCallback(intern(name), cb, usage, minArgs, maxArgs);
 }
 
 Namespace* lookupNamespace(const char* name)

@@ -68,6 +68,48 @@ typedef F32 (*FloatCallback)(SimObject* object, S32 argc, const char** argv);
 typedef void (*VoidCallback)(SimObject* object, S32 argc, const char** argv);
 typedef bool (*BoolCallback)(SimObject* object, S32 argc, const char** argv);
 
+/// The five kinds of native console function: (kind, function type, member of
+/// ConsoleCallback::Function, name in documentation dumps). The kinds number
+/// from 1 in this order; they are the kinds of namespace entries too.
+#define CONSOLE_CALLBACK_KINDS(X)                                                                    \
+   X(StringCallbackType, StringCallback, stringCallback, "string")                                   \
+   X(IntCallbackType, IntCallback, intCallback, "int")                                               \
+   X(FloatCallbackType, FloatCallback, floatCallback, "float")                                       \
+   X(VoidCallbackType, VoidCallback, voidCallback, "void")                                           \
+   X(BoolCallbackType, BoolCallback, boolCallback, "bool")
+
+/// One native console function of any of the five kinds; kind 0 is none.
+struct ConsoleCallback
+{
+   enum Kind : S32
+   {
+      NoCallback = 0,
+#define CONSOLE_CALLBACK_KIND(kind, type, member, docName) kind,
+      CONSOLE_CALLBACK_KINDS(CONSOLE_CALLBACK_KIND)
+#undef CONSOLE_CALLBACK_KIND
+   };
+
+   union Function
+   {
+#define CONSOLE_CALLBACK_MEMBER(kind, type, member, docName) type member;
+      CONSOLE_CALLBACK_KINDS(CONSOLE_CALLBACK_MEMBER)
+#undef CONSOLE_CALLBACK_MEMBER
+      const char* markerName; ///< a namespace's group and overload markers
+   };
+
+   S32 kind = NoCallback;
+   Function fn = {nullptr};
+
+   ConsoleCallback() = default;
+#define CONSOLE_CALLBACK_FROM(k, type, member, docName)                                              \
+   ConsoleCallback(type cb) : kind(k) { fn.member = cb; }
+   CONSOLE_CALLBACK_KINDS(CONSOLE_CALLBACK_FROM)
+#undef CONSOLE_CALLBACK_FROM
+
+   /// The kind's name in documentation dumps ("string" ...); "" for none.
+   static const char* kindName(S32 kind);
+};
+
 namespace Con
 {
 /// Size of the formatting buffer; longer messages are cut.
@@ -134,11 +176,14 @@ void setData(S32 type, void* pointer, S32 index, S32 argc, const char** argv, En
 /// True when the global namespace has a function of that name.
 bool isFunction(const char* name);
 /// Adds a native function at run time; nsName none means the global namespace.
-void addCommand(const char* nsName, const char* name, StringCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-void addCommand(const char* nsName, const char* name, IntCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-void addCommand(const char* nsName, const char* name, FloatCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-void addCommand(const char* nsName, const char* name, VoidCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-void addCommand(const char* nsName, const char* name, BoolCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+void addCommand(const char* nsName, const char* name, const ConsoleCallback& cb, const char* usage, S32 minArgs,
+                S32 maxArgs);
+/// The same for a function of any of the five kinds (or a lambda that converts to one).
+template <class Function>
+void addCommand(const char* nsName, const char* name, Function cb, const char* usage, S32 minArgs, S32 maxArgs)
+{
+   addCommand(nsName, name, ConsoleCallback(cb), usage, minArgs, maxArgs);
+}
 
 /// The namespace of that name (created if missing); none gives the global one.
 Namespace* lookupNamespace(const char* name);
@@ -226,11 +271,7 @@ bool expandEscapeString(char* destination, const char* source, U32 size);
 class ConsoleConstructor
 {
 public:
-   StringCallback sc = nullptr;
-   IntCallback ic = nullptr;
-   FloatCallback fc = nullptr;
-   VoidCallback vc = nullptr;
-   BoolCallback bc = nullptr;
+   ConsoleCallback callback; ///< none for a marker
    bool group = false;
    bool overload = false;
    S32 mina = 0;
@@ -247,8 +288,8 @@ public:
    template <class Callback>
    ConsoleConstructor(const char* className, const char* funcName, Callback cb, const char* usage, S32 minArgs,
                       S32 maxArgs)
+      : callback(cb)
    {
-      setCallback(cb);
       link(className, funcName, usage, minArgs, maxArgs);
    }
    /// A group marker (documentation only).
@@ -261,11 +302,6 @@ public:
 
 private:
    void link(const char* className, const char* funcName, const char* usage, S32 minArgs, S32 maxArgs);
-   void setCallback(StringCallback cb) { sc = cb; }
-   void setCallback(IntCallback cb) { ic = cb; }
-   void setCallback(FloatCallback cb) { fc = cb; }
-   void setCallback(VoidCallback cb) { vc = cb; }
-   void setCallback(BoolCallback cb) { bc = cb; }
 };
 
 // One-line registration. The body sees (argc, argv), and "object" in methods.

@@ -30,13 +30,8 @@ const char* typeNameOfKind(S32 kind)
    switch (kind)
    {
    case Namespace::Entry::ScriptFunctionType: return "Script";
-   case Namespace::Entry::StringCallbackType: return "string";
-   case Namespace::Entry::IntCallbackType: return "int";
-   case Namespace::Entry::FloatCallbackType: return "float";
-   case Namespace::Entry::VoidCallbackType: return "void";
-   case Namespace::Entry::BoolCallbackType: return "bool";
    case UnknownOverloadKind: return "unknown_overload";
-   default: return "";
+   default: return ConsoleCallback::kindName(kind);
    }
 }
 

@@ -162,11 +162,9 @@ public:
          OverloadMarker = -2,
          InvalidFunctionType = -1,
          ScriptFunctionType = 0,
-         StringCallbackType,
-         IntCallbackType,
-         FloatCallbackType,
-         VoidCallbackType,
-         BoolCallbackType,
+#define NAMESPACE_ENTRY_KIND(kind, type, member, docName) kind = ConsoleCallback::kind,
+         CONSOLE_CALLBACK_KINDS(NAMESPACE_ENTRY_KIND)
+#undef NAMESPACE_ENTRY_KIND
       };
 
       Namespace* ns = nullptr;
@@ -179,15 +177,7 @@ public:
       StringTableEntry package = nullptr;
       CodeBlock* code = nullptr;
       U32 codeOffset = 0;
-      union
-      {
-         StringCallback stringCallback;
-         IntCallback intCallback;
-         FloatCallback floatCallback;
-         VoidCallback voidCallback;
-         BoolCallback boolCallback;
-         const char* markerName;
-      } cb = {nullptr};
+      ConsoleCallback::Function cb = {nullptr};
 
       /// Releases the code block reference, if any.
       void releaseCode();
@@ -222,11 +212,9 @@ public:
    Entry* findInChain(StringTableEntry functionName);
 
    void addScriptFunction(StringTableEntry functionName, CodeBlock* code, U32 offset);
-   void addStringCallback(StringTableEntry functionName, StringCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addIntCallback(StringTableEntry functionName, IntCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addFloatCallback(StringTableEntry functionName, FloatCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addVoidCallback(StringTableEntry functionName, VoidCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addBoolCallback(StringTableEntry functionName, BoolCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+   /// Adds (or replaces) the native function functionName.
+   void addCallback(StringTableEntry functionName, const ConsoleCallback& cb, const char* usage, S32 minArgs,
+                    S32 maxArgs);
    void addGroupMarker(const char* groupName, const char* usage);
    void addOverloadMarker(const char* functionName, const char* usage);
 
@@ -257,7 +245,6 @@ public:
 
 private:
    Entry* entryForDefinition(StringTableEntry functionName);
-   Entry* addCallbackEntry(StringTableEntry functionName, S32 kind, const char* usage, S32 minArgs, S32 maxArgs);
    Entry* addMarker(const char* baseName, S32 kind, U32& counter);
    void buildLookupTable();
    static void swapEntries(Namespace* a, Namespace* b);

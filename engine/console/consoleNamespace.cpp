@@ -190,46 +190,16 @@ void Namespace::addScriptFunction(StringTableEntry functionName, CodeBlock* code
    e->kind = Entry::ScriptFunctionType;
 }
 
-Namespace::Entry* Namespace::addCallbackEntry(StringTableEntry functionName, S32 kind, const char* usage, S32 minArgs,
-                                              S32 maxArgs)
+void Namespace::addCallback(StringTableEntry functionName, const ConsoleCallback& cb, const char* usage, S32 minArgs,
+                            S32 maxArgs)
 {
    Entry* e = entryForDefinition(functionName);
    invalidateTables();
    e->usage = usage;
    e->minArgs = minArgs;
    e->maxArgs = maxArgs;
-   e->kind = kind;
-   return e;
-}
-
-void Namespace::addStringCallback(StringTableEntry functionName, StringCallback cb, const char* usage, S32 minArgs,
-                                  S32 maxArgs)
-{
-   addCallbackEntry(functionName, Entry::StringCallbackType, usage, minArgs, maxArgs)->cb.stringCallback = cb;
-}
-
-void Namespace::addIntCallback(StringTableEntry functionName, IntCallback cb, const char* usage, S32 minArgs,
-                               S32 maxArgs)
-{
-   addCallbackEntry(functionName, Entry::IntCallbackType, usage, minArgs, maxArgs)->cb.intCallback = cb;
-}
-
-void Namespace::addFloatCallback(StringTableEntry functionName, FloatCallback cb, const char* usage, S32 minArgs,
-                                 S32 maxArgs)
-{
-   addCallbackEntry(functionName, Entry::FloatCallbackType, usage, minArgs, maxArgs)->cb.floatCallback = cb;
-}
-
-void Namespace::addVoidCallback(StringTableEntry functionName, VoidCallback cb, const char* usage, S32 minArgs,
-                                S32 maxArgs)
-{
-   addCallbackEntry(functionName, Entry::VoidCallbackType, usage, minArgs, maxArgs)->cb.voidCallback = cb;
-}
-
-void Namespace::addBoolCallback(StringTableEntry functionName, BoolCallback cb, const char* usage, S32 minArgs,
-                                S32 maxArgs)
-{
-   addCallbackEntry(functionName, Entry::BoolCallbackType, usage, minArgs, maxArgs)->cb.boolCallback = cb;
+   e->kind = cb.kind;
+   e->cb = cb.fn;
 }
 
 Namespace::Entry* Namespace::addMarker(const char* baseName, S32 kind, U32& counter)

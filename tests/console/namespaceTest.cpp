@@ -191,7 +191,7 @@ TEST_F(Namespaces, LookupTableSizes)
    {
       Namespace* ns = Con::lookupNamespace(("SizeNs" + std::to_string(n)).c_str());
       for (U32 i = 0; i < n; ++i)
-         ns->addStringCallback(name(("fn" + std::to_string(i)).c_str()), sayBase, "", 0, 0);
+         ns->addCallback(name(("fn" + std::to_string(i)).c_str()), sayBase, "", 0, 0);
       ns->lookup(name("fn0"));
       EXPECT_EQ(ns->lookupSize, expected[n]) << n;
    }
@@ -202,13 +202,13 @@ TEST_F(Namespaces, ParentChainAndSharedTables)
    ASSERT_TRUE(Con::linkNamespaces("ChainParent", "ChainChild"));
    Namespace* parent = Con::lookupNamespace("ChainParent");
    Namespace* child = Con::lookupNamespace("ChainChild");
-   parent->addStringCallback(name("inherited"), sayBase, "", 0, 0);
+   parent->addCallback(name("inherited"), sayBase, "", 0, 0);
    ASSERT_NE(child->lookup(name("inherited")), nullptr);
    EXPECT_EQ(child->lookupTable, parent->lookupTable); // no own entries: the parent's table
    const U32 before = child->lookupSequence;
 
-   Con::lookupNamespace("Unrelated")->addStringCallback(name("elsewhere"), sayOther, "", 0, 0);
-   child->addStringCallback(name("inherited"), sayOther, "", 0, 0); // hides the parent's
+   Con::lookupNamespace("Unrelated")->addCallback(name("elsewhere"), sayOther, "", 0, 0);
+   child->addCallback(name("inherited"), sayOther, "", 0, 0); // hides the parent's
    EXPECT_STREQ(child->lookup(name("inherited"))->execute(1, nullptr, &gEvalState), "other");
    EXPECT_NE(child->lookupSequence, before);
    // Refresh the parent's table before comparing: a stale pointer may name
@@ -227,9 +227,9 @@ TEST_F(Namespaces, ParentChainAndSharedTables)
 
 TEST_F(Namespaces, LinkingFromScriptRefreshesCachedLookups)
 {
-   Con::lookupNamespace("LateParent")->addStringCallback(name("lateMethod"), sayBase, "", 0, 0);
+   Con::lookupNamespace("LateParent")->addCallback(name("lateMethod"), sayBase, "", 0, 0);
    Namespace* child = Con::lookupNamespace("LateChild");
-   child->addStringCallback(name("own"), sayOther, "", 0, 0);
+   child->addCallback(name("own"), sayOther, "", 0, 0);
    ASSERT_EQ(child->lookup(name("lateMethod")), nullptr); // builds and caches the child's table
 
    EXPECT_STREQ(Con::executef(3, "consoleLinkNamespaces", "LateParent", "LateChild"), "1");
@@ -244,8 +244,8 @@ TEST_F(Namespaces, LinkingFromScriptRefreshesCachedLookups)
 TEST_F(Namespaces, PackagesOverrideAndWithdraw)
 {
    Namespace* base = Con::lookupNamespace("PkgObj");
-   base->addStringCallback(name("speak"), sayBase, "", 0, 0);
-   Namespace::find(name("PkgObj"), name("LoudPackage"))->addStringCallback(name("speak"), sayPackage, "", 0, 0);
+   base->addCallback(name("speak"), sayBase, "", 0, 0);
+   Namespace::find(name("PkgObj"), name("LoudPackage"))->addCallback(name("speak"), sayPackage, "", 0, 0);
    EXPECT_TRUE(Namespace::isPackage(name("LoudPackage")));
 
    Namespace::activatePackage(name("LoudPackage"));
@@ -279,12 +279,12 @@ TEST_F(Namespaces, DeactivatingTakesOffLaterPackagesToo)
 
 TEST_F(Namespaces, DefinitionInsideAnActivePackageStaysInEffect)
 {
-   Namespace::global()->addStringCallback(name("defineTest"), sayBase, "", 0, 0);
+   Namespace::global()->addCallback(name("defineTest"), sayBase, "", 0, 0);
    Namespace::activatePackage(name("DefinePkg"));
    // As the interpreter stores a definition: packages off, store, packages on.
    Namespace::suspendPackages();
    EXPECT_EQ(Namespace::getActivePackageCount(), 0);
-   Namespace::find(nullptr, name("DefinePkg"))->addStringCallback(name("defineTest"), sayPackage, "", 0, 0);
+   Namespace::find(nullptr, name("DefinePkg"))->addCallback(name("defineTest"), sayPackage, "", 0, 0);
    Namespace::resumePackages();
    EXPECT_EQ(Namespace::getActivePackageCount(), 1);
    EXPECT_STREQ(call({"defineTest"}), "package");
@@ -326,7 +326,7 @@ TEST_F(Namespaces, TabCompletionCyclesThroughFunctionNames)
 {
    Namespace* ns = Con::lookupNamespace("CompleteNs");
    for (const char* fn : {"echoA", "echoC", "echoB", "other"})
-      ns->addStringCallback(name(fn), sayBase, "", 0, 0);
+      ns->addCallback(name(fn), sayBase, "", 0, 0);
    EXPECT_STREQ(ns->tabComplete("ec", 2, true), "echoA");
    EXPECT_STREQ(ns->tabComplete("echoA", 2, true), "echoB");
    EXPECT_STREQ(ns->tabComplete("echoC", 2, true), nullptr);
