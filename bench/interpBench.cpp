@@ -88,6 +88,7 @@ void runSuiteProgram(benchmark::State& state, const char* name)
    text << file.rdbuf();
    Con::evaluate(text.str().c_str(), false, path.c_str());
    const std::string call = std::string(name) + "Main();";
+   Con::evaluate(call.c_str()); // warm-up, as runLua.lua does: names and variables exist from here
    for (auto _ : state)
       benchmark::DoNotOptimize(Con::evaluate(call.c_str()));
 }

@@ -2,7 +2,7 @@
 -- prints the mean time of one run in milliseconds (CPU time, as os.clock).
 local main = dofile(arg[1])
 local runs = tonumber(arg[2] or "3")
-main() -- warm-up, as the engine's benchmark runs once before timing
+main() -- warm-up, as bench_interp does
 local started = os.clock()
 for _ = 1, runs do
    main()
