@@ -1,7 +1,15 @@
-// Interpreter micro-suite: each benchmark runs one script function whose loop
-// does about a million operations of one kind; items_per_second is the
+// Interpreter micro-benchmarks: each benchmark runs one script function whose
+// loop does about a million operations of one kind; items_per_second is the
 // number of those operations per second (loop overhead included).
+//
+// The "Suite/..." benchmarks run the programs of bench/interp, each a script
+// file with a Lua twin; bench/interp/compareLua.sh times both and prints the
+// ratios.
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "console/console.h"
 #include "scriptRun.h"
@@ -62,6 +70,37 @@ void RecursiveFibonacci(benchmark::State& state) { runScript(state, "benchFib(27
 void NativeCalls(benchmark::State& state) { runScript(state, "benchNative(1000000);", Iterations); }
 void MethodCalls(benchmark::State& state) { runScript(state, "benchMethod(1000000, $benchObject);", Iterations); }
 void FieldGetAndSet(benchmark::State& state) { runScript(state, "benchField(1000000, $benchObject);", Iterations); }
+/// The programs of bench/interp: the file <name>.cs defines the function <name>Main.
+const char* const SuitePrograms[] = {"fib", "floatLoop", "methodCalls", "stringAppend", "globalArray", "nativeCalls"};
+
+/// Loads the program's file, then times one call of its main function per iteration.
+void runSuiteProgram(benchmark::State& state, const char* name)
+{
+   startOnce();
+   const std::string path = std::string(BENCH_SUITE_DIR) + "/" + name + ".cs";
+   std::ifstream file(path);
+   if (!file)
+   {
+      state.SkipWithError(("cannot read " + path).c_str());
+      return;
+   }
+   std::stringstream text;
+   text << file.rdbuf();
+   Con::evaluate(text.str().c_str(), false, path.c_str());
+   const std::string call = std::string(name) + "Main();";
+   Con::evaluate(call.c_str()); // warm-up, as runLua.lua does: names and variables exist from here
+   for (auto _ : state)
+      benchmark::DoNotOptimize(Con::evaluate(call.c_str()));
+}
+
+/// Registers the suite; the runs are few because each program takes a while.
+const bool SuiteRegistered = [] {
+   for (const char* program : SuitePrograms)
+      benchmark::RegisterBenchmark((std::string("Suite/") + program).c_str(), runSuiteProgram, program)
+         ->Unit(benchmark::kMillisecond)
+         ->Iterations(3);
+   return true;
+}();
 } // namespace
 
 BENCHMARK(FloatArithmetic)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -167,7 +167,14 @@ inline void intBinary(Op op)
    gIntTop--;
 }
 
-inline StringTableEntry ident(U32 word) { return Compiler::wordToIdent(word); }
+/// Compiler::wordToIdent without the call: the interpreter turns words into
+/// names on nearly every instruction.
+const std::vector<StringTableEntry>& gIdentNames = Compiler::identifierNames();
+
+inline StringTableEntry ident(U32 word)
+{
+   return word > 0 && word <= gIdentNames.size() ? gIdentNames[word - 1] : nullptr;
+}
 
 const char* nameOrEmpty(const char* text) { return text ? text : ""; }
 

@@ -175,6 +175,8 @@ U32 identToWord(StringTableEntry name)
    return word;
 }
 
+const std::vector<StringTableEntry>& identifierNames() { return identifiers().names; }
+
 StringTableEntry wordToIdent(U32 word)
 {
    const IdentifierTable& table = identifiers();

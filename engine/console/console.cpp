@@ -13,6 +13,7 @@
 #include "core/chunkedAllocator.h"
 #include "core/fileStream.h"
 #include "core/stringTable.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 #include "platform/platformWindow.h"
 #include "platform/threads.h"
@@ -445,15 +446,15 @@ void setBoolVariable(const char* name, bool value) { setVariable(name, value ? "
 
 void setIntVariable(const char* name, S32 value)
 {
-   char text[32];
-   dSprintf(text, sizeof(text), "%d", value);
+   char text[NumberText::BufferSize];
+   NumberText::formatInt(text, value);
    setVariable(name, text);
 }
 
 void setFloatVariable(const char* name, F32 value)
 {
-   char text[32];
-   dSprintf(text, sizeof(text), "%g", F64(value));
+   char text[NumberText::BufferSize];
+   NumberText::formatFloat(text, F64(value));
    setVariable(name, text);
 }
 

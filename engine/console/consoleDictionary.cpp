@@ -7,23 +7,50 @@
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
 #include "console/scriptNames.h"
+#include "console/stringStack.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
 #include "core/wildcardMatch.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
-
-ScriptEvalState gEvalState;
 
 namespace
 {
 // Marks an entry without a text buffer of its own.
 char gEmptyText[1] = {0};
 
+/// Entries of dropped variables, kept with their text buffers so that the
+/// variables of the next call frames need no allocation. Defined before
+/// gEvalState so that it outlives it.
+struct EntryPool
+{
+   static constexpr U32 MaxEntries = 4096;
+   Dictionary::Entry* head = nullptr;
+   U32 count = 0;
+
+   ~EntryPool()
+   {
+      while (head)
+      {
+         Dictionary::Entry* next = head->next;
+         delete head;
+         head = next;
+      }
+   }
+} gEntryPool;
+
 constexpr U32 CacheParseLimit = 256;
 constexpr U32 ExportLineSize = 1024;
 
-U32 bucketOf(StringTableEntry name, S32 bucketCount) { return U32((std::uintptr_t(name) >> 2) % U32(bucketCount)); }
+/// The bucket of an interned name: its address, mixed by a multiplication,
+/// scaled to the bucket count without a division (lookups run on nearly
+/// every instruction).
+U32 bucketOf(StringTableEntry name, S32 bucketCount)
+{
+   const U32 mixed = U32(std::uintptr_t(name) >> 3) * 2654435769u;
+   return U32((U64(mixed) * U64(U32(bucketCount))) >> 32);
+}
 
 /// Float to int truncated toward zero, saturating outside the S32 range.
 S32 truncateToInt(F32 value)
@@ -37,6 +64,8 @@ S32 truncateToInt(F32 value)
    return S32(value);
 }
 } // namespace
+
+ScriptEvalState gEvalState;
 
 bool canTabComplete(const char* prevText, const char* best, const char* candidate, S32 baseLen, bool forward)
 {
@@ -55,6 +84,36 @@ Dictionary::Entry::Entry(StringTableEntry entryName) : name(entryName), text(gEm
 
 Dictionary::Entry::~Entry() { freeText(); }
 
+Dictionary::Entry* Dictionary::Entry::make(StringTableEntry name)
+{
+   Entry* entry = gEntryPool.head;
+   if (!entry)
+      return new Entry(name);
+   gEntryPool.head = entry->next;
+   gEntryPool.count--;
+   entry->name = name;
+   entry->next = nullptr;
+   return entry;
+}
+
+void Dictionary::Entry::recycle(Entry* entry)
+{
+   if (gEntryPool.count >= EntryPool::MaxEntries)
+   {
+      delete entry;
+      return;
+   }
+   // Back to a fresh text entry; an own buffer stays for the next text.
+   entry->text[0] = 0;
+   entry->kind = KindText;
+   entry->intCache = 0;
+   entry->floatCache = 0.0f;
+   entry->boundData = nullptr;
+   entry->next = gEntryPool.head;
+   gEntryPool.head = entry;
+   gEntryPool.count++;
+}
+
 void Dictionary::Entry::freeText()
 {
    if (text != gEmptyText)
@@ -68,8 +127,19 @@ const char* Dictionary::Entry::getText()
    switch (kind)
    {
    case KindText: return text;
-   case KindFloat: return Con::getData(TypeF32, &floatCache, 0);
-   case KindInt: return Con::getData(TypeS32, &intCache, 0);
+   // The texts of the float and int console types, made here without the type table.
+   case KindFloat:
+   {
+      char* formatted = Con::getReturnBuffer(NumberText::BufferSize);
+      NumberText::formatFloat(formatted, F64(floatCache));
+      return formatted;
+   }
+   case KindInt:
+   {
+      char* formatted = Con::getReturnBuffer(NumberText::BufferSize);
+      NumberText::formatInt(formatted, intCache);
+      return formatted;
+   }
    default: return Con::getData(kind, boundData, 0);
    }
 }
@@ -90,8 +160,11 @@ void Dictionary::Entry::setText(const char* value)
    const U32 len = U32(dStrlen(value));
    if (len < CacheParseLimit)
    {
-      floatCache = F32(std::strtod(value, nullptr));
-      intCache = S32(std::strtol(value, nullptr, 10));
+      F64 asFloat;
+      S64 asLong;
+      NumberText::parseNumber(value, &asFloat, &asLong);
+      floatCache = F32(asFloat);
+      intCache = S32(asLong);
    }
    else
       floatCache = 0.0f, intCache = 0;
@@ -120,9 +193,9 @@ void Dictionary::Entry::setInt(S32 value)
       setBoundFrom(TypeS32, &value);
       return;
    }
+   // The text buffer stays for the next text; only the kind says which value counts.
    intCache = value;
    floatCache = F32(U32(value));
-   freeText();
    kind = KindInt;
 }
 
@@ -135,7 +208,6 @@ void Dictionary::Entry::setFloat(F32 value)
    }
    floatCache = value;
    intCache = truncateToInt(value);
-   freeText();
    kind = KindFloat;
 }
 
@@ -218,7 +290,7 @@ Dictionary::Entry* Dictionary::add(StringTableEntry name)
    table->entryCount++;
    if (table->entryCount > table->bucketCount * 2)
       rehash(table->bucketCount * 4 - 1);
-   Entry* entry = new Entry(name);
+   Entry* entry = Entry::make(name);
    Entry*& head = table->buckets[bucketOf(name, table->bucketCount)];
    entry->next = head;
    head = entry;
@@ -231,7 +303,7 @@ void Dictionary::remove(Entry* entry)
       if (*link == entry)
       {
          *link = entry->next;
-         delete entry;
+         Entry::recycle(entry);
          table->entryCount--;
          return;
       }
@@ -353,12 +425,14 @@ void Dictionary::exportMatching(const char* pattern, const char* fileName, bool 
 
 void Dictionary::clear()
 {
-   for (S32 i = 0; i < table->bucketCount; ++i)
+   // Stops at the last entry: a call frame holds a few variables in many buckets.
+   for (S32 i = 0; i < table->bucketCount && table->entryCount > 0; ++i)
    {
       for (Entry* walk = table->buckets[i]; walk;)
       {
          Entry* next = walk->next;
-         delete walk;
+         Entry::recycle(walk);
+         table->entryCount--;
          walk = next;
       }
       table->buckets[i] = nullptr;
@@ -386,12 +460,23 @@ ScriptEvalState::~ScriptEvalState()
 {
    while (stack.size())
       popCallFrame();
+   for (Dictionary* frame : framePool)
+      delete frame;
 }
 
 void ScriptEvalState::pushCallFrame(StringTableEntry frameName, Namespace* ns)
 {
-   Dictionary* frame = new Dictionary;
-   frame->attach(this);
+   Dictionary* frame;
+   if (framePool.size())
+   {
+      frame = framePool.last();
+      framePool.pop_back();
+   }
+   else
+   {
+      frame = new Dictionary;
+      frame->attach(this);
+   }
    frame->frameName = frameName;
    frame->frameNamespace = ns;
    stack.push_back(frame);
@@ -410,5 +495,16 @@ void ScriptEvalState::popCallFrame()
 {
    Dictionary* frame = stack.last();
    stack.pop_back();
-   delete frame;
+   // A frame with its own table goes back to the pool, emptied; a sharing one goes.
+   if (frame->table->owner != frame || framePool.size() >= MaxPooledFrames)
+   {
+      delete frame;
+      return;
+   }
+   frame->clear();
+   frame->frameName = nullptr;
+   frame->frameNamespace = nullptr;
+   frame->codeBlock = nullptr;
+   frame->codeIndex = 0;
+   framePool.push_back(frame);
 }

@@ -54,6 +54,10 @@ public:
 
       explicit Entry(StringTableEntry name);
       ~Entry();
+      /// A fresh text entry of that name, reused from dropped ones when there are any.
+      static Entry* make(StringTableEntry name);
+      /// Drops an entry unlinked from its table (kept for make, up to a limit).
+      static void recycle(Entry* entry);
       Entry(const Entry&) = delete;
       Entry& operator=(const Entry&) = delete;
 
@@ -127,6 +131,9 @@ public:
    bool traceOn = false;
    Dictionary globalVars;
    DynamicArray<Dictionary*> stack;
+   /// Emptied frames with tables of their own, taken again by pushCallFrame.
+   DynamicArray<Dictionary*> framePool;
+   static constexpr U32 MaxPooledFrames = 256;
 
    ScriptEvalState();
    ~ScriptEvalState();

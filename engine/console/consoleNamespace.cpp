@@ -8,6 +8,7 @@
 #include "console/consoleInternal.h"
 #include "core/chunkedAllocator.h"
 #include "core/stringTable.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 
 namespace
@@ -400,18 +401,18 @@ const char* Namespace::Entry::execute(S32 argc, const char** argv, ScriptEvalSta
    }
 
    // Numeric results share one buffer that the next such call overwrites.
-   static char resultBuffer[32];
+   static char resultBuffer[NumberText::BufferSize];
    switch (kind)
    {
    case StringCallbackType: return cb.stringCallback(state->thisObject, argc, argv);
    case IntCallbackType:
-      dSprintf(resultBuffer, sizeof(resultBuffer), "%d", cb.intCallback(state->thisObject, argc, argv));
+      NumberText::formatInt(resultBuffer, cb.intCallback(state->thisObject, argc, argv));
       return resultBuffer;
    case FloatCallbackType:
-      dSprintf(resultBuffer, sizeof(resultBuffer), "%g", F64(cb.floatCallback(state->thisObject, argc, argv)));
+      NumberText::formatFloat(resultBuffer, F64(cb.floatCallback(state->thisObject, argc, argv)));
       return resultBuffer;
    case BoolCallbackType:
-      dSprintf(resultBuffer, sizeof(resultBuffer), "%d", cb.boolCallback(state->thisObject, argc, argv) ? 1 : 0);
+      NumberText::formatInt(resultBuffer, cb.boolCallback(state->thisObject, argc, argv) ? 1 : 0);
       return resultBuffer;
    case VoidCallbackType: cb.voidCallback(state->thisObject, argc, argv); return "";
    default: return "";

@@ -4,6 +4,7 @@
 
 #include "console/stringStack.h"
 #include "core/stringTable.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 
 // ---- the registry -----------------------------------------------------------
@@ -227,7 +228,12 @@ ConsoleSetType(TypeS8)
 }
 
 ConsoleType(TypeS32, S32, "int")
-ConsoleGetType(TypeS32) { return Con::getReturnBufferf(NumberBufferSize, "%d", *static_cast<S32*>(dptr)); }
+ConsoleGetType(TypeS32)
+{
+   char* text = Con::getReturnBuffer(NumberText::BufferSize);
+   NumberText::formatInt(text, *static_cast<S32*>(dptr));
+   return text;
+}
 ConsoleSetType(TypeS32)
 {
    if (argc == 1)
@@ -248,7 +254,12 @@ ConsoleSetType(TypeS32Vector)
 }
 
 ConsoleType(TypeF32, F32, "float")
-ConsoleGetType(TypeF32) { return Con::getReturnBufferf(NumberBufferSize, "%g", F64(*static_cast<F32*>(dptr))); }
+ConsoleGetType(TypeF32)
+{
+   char* text = Con::getReturnBuffer(NumberText::BufferSize);
+   NumberText::formatFloat(text, F64(*static_cast<F32*>(dptr)));
+   return text;
+}
 ConsoleSetType(TypeF32)
 {
    if (argc == 1)

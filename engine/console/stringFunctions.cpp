@@ -30,7 +30,14 @@ struct UnitFamily
 {
    const char* delimiters;
 
-   bool isDelimiter(char c) const { return c != 0 && dStrchr(delimiters, c) != nullptr; }
+   /// A plain loop over the few delimiters: this runs on every character of a unit walk.
+   bool isDelimiter(char c) const
+   {
+      for (const char* d = delimiters; *d; ++d)
+         if (*d == c)
+            return true;
+      return false;
+   }
    char filler() const { return delimiters[0]; }
 };
 

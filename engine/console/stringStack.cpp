@@ -1,6 +1,7 @@
 #include "console/stringStack.h"
 
 #include "console/console.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 
 ScriptStringStack STR;
@@ -46,15 +47,14 @@ void ScriptStringStack::setStringValue(const char* text)
 
 void ScriptStringStack::setIntValue(S64 value)
 {
-   ensureSize(start + 32, start + 2080);
-   len = U32(dSprintf(buffer + start, 32, "%d", S32(U32(value))));
+   ensureSize(start + NumberText::BufferSize, start + 2080);
+   len = NumberText::formatInt(buffer + start, S32(U32(value)));
 }
 
 void ScriptStringStack::setFloatValue(F64 value)
 {
-   ensureSize(start + 32, start + 2080);
-   const S32 printed = dSprintf(buffer + start, 32, "%g", value);
-   len = printed < 32 ? U32(printed) : 31;
+   ensureSize(start + NumberText::BufferSize, start + 2080);
+   len = NumberText::formatFloat(buffer + start, value);
 }
 
 bool ScriptStringStack::pushStartOffset()
@@ -199,23 +199,24 @@ char* getArgBuffer(U32 size)
 
 static char* reserveNumberArg()
 {
-   STR.ensureSize(STR.start + STR.functionOffset + 32, STR.start + STR.functionOffset + 2080);
+   STR.ensureSize(STR.start + STR.functionOffset + NumberText::BufferSize,
+                  STR.start + STR.functionOffset + 2080);
    char* result = STR.buffer + STR.start + STR.functionOffset;
-   STR.functionOffset += 32;
+   STR.functionOffset += NumberText::BufferSize;
    return result;
 }
 
 char* getFloatArg(F64 value)
 {
    char* result = reserveNumberArg();
-   dSprintf(result, 32, "%g", value);
+   NumberText::formatFloat(result, value);
    return result;
 }
 
 char* getIntArg(S32 value)
 {
    char* result = reserveNumberArg();
-   dSprintf(result, 32, "%d", value);
+   NumberText::formatInt(result, value);
    return result;
 }
 } // namespace Con

@@ -33,6 +33,18 @@ U32 boundedLength(const char* text, U32 n)
    return length;
 }
 
+/// FNV-1a over the text with ASCII capitals folded: the index's hash.
+U32 foldedHash(const char* text, U32 length)
+{
+   U32 hash = 2166136261u;
+   for (U32 i = 0; i < length; ++i)
+   {
+      const U8 b = U8(text[i]);
+      hash = (hash ^ ((b >= 'A' && b <= 'Z') ? b + 32u : b)) * 16777619u;
+   }
+   return hash;
+}
+
 /// The stored text equals the first length bytes of text and ends there.
 bool sameText(const char* stored, const char* text, U32 length, bool caseSensitive)
 {
@@ -41,14 +53,95 @@ bool sameText(const char* stored, const char* text, U32 length, bool caseSensiti
    const S32 order = caseSensitive ? dStrncmp(stored, text, length) : dStrncasecmp(stored, text, length);
    return order == 0 && stored[length] == 0;
 }
+
+/// Case-insensitive lookups go through a second index, open-addressed and
+/// keyed by a well-mixed hash of the folded text, which holds the first
+/// spelling of every text (the one a chain walk finds first). The chains'
+/// own hash sends names that differ in a few trailing characters ("$a17",
+/// "$a18", ...) to a few buckets, so with many such names the chains alone
+/// grow long.
+struct FoldedIndex
+{
+   struct Slot
+   {
+      const char* text; ///< null for a free slot
+      U32 hash;
+      U32 length;
+   };
+   static constexpr U32 InitialSlots = 64;
+   Slot* slots = nullptr;
+   U32 mask = 0; ///< slot count - 1 (a power of two)
+   U32 used = 0;
+
+   void init()
+   {
+      slots = static_cast<Slot*>(dMalloc(sizeof(Slot) * InitialSlots));
+      dMemset(slots, 0, sizeof(Slot) * InitialSlots);
+      mask = InitialSlots - 1;
+      used = 0;
+   }
+
+   void release()
+   {
+      dFree(slots);
+      slots = nullptr;
+   }
+
+   /// The first spelling of the text, or null.
+   const char* find(const char* text, U32 length, U32 hash) const
+   {
+      for (U32 i = hash & mask;; i = (i + 1) & mask)
+      {
+         const Slot& slot = slots[i];
+         if (!slot.text)
+            return nullptr;
+         if (slot.hash == hash && slot.length == length && sameText(slot.text, text, length, false))
+            return slot.text;
+      }
+   }
+
+   /// Records a text no slot has a spelling of yet.
+   void add(const char* text, U32 length, U32 hash)
+   {
+      if (2 * (used + 1) > mask + 1)
+         grow();
+      place(Slot{text, hash, length});
+      ++used;
+   }
+
+ private:
+   void place(const Slot& entry)
+   {
+      U32 i = entry.hash & mask;
+      while (slots[i].text)
+         i = (i + 1) & mask;
+      slots[i] = entry;
+   }
+
+   void grow()
+   {
+      Slot* old = slots;
+      const U32 oldCount = mask + 1;
+      const U32 newCount = oldCount * 2;
+      slots = static_cast<Slot*>(dMalloc(sizeof(Slot) * newCount));
+      dMemset(slots, 0, sizeof(Slot) * newCount);
+      mask = newCount - 1;
+      for (U32 i = 0; i < oldCount; ++i)
+         if (old[i].text)
+            place(old[i]);
+      dFree(old);
+   }
+};
 } // namespace
 
 struct StringTable::Table
 {
    Node** buckets = nullptr;
+   Node** tails = nullptr; ///< each chain's last node, where a new text goes
    U32 size = 0;  ///< bucket count
    U32 count = 0; ///< interned texts, the empty one included
    ChunkedAllocator allocator{ChunkBlockSize};
+   FoldedIndex index;
 };
 
 StringTable::Table* StringTable::sTable = nullptr;
@@ -63,6 +156,8 @@ const char* StringTable::create()
    sTable->size = InitialBuckets;
    sTable->buckets = static_cast<Node**>(dMalloc(sizeof(Node*) * InitialBuckets));
    dMemset(sTable->buckets, 0, sizeof(Node*) * InitialBuckets);
+   sTable->tails = static_cast<Node**>(dMalloc(sizeof(Node*) * InitialBuckets));
+   dMemset(sTable->tails, 0, sizeof(Node*) * InitialBuckets);
    sTable->count = 0;
 
    // The empty text's bucket (hash 0) gets its node by hand: its text is gEmptyText.
@@ -70,7 +165,10 @@ const char* StringTable::create()
    empty->text = gEmptyText;
    empty->next = nullptr;
    sTable->buckets[0] = empty;
+   sTable->tails[0] = empty;
    sTable->count = 1;
+   sTable->index.init();
+   sTable->index.add(gEmptyText, 0, foldedHash(gEmptyText, 0));
    return EmptyString;
 }
 
@@ -79,6 +177,8 @@ void StringTable::destroy()
    if (sTable)
    {
       dFree(sTable->buckets);
+      dFree(sTable->tails);
+      sTable->index.release();
       sTable->allocator.freeBlocks();
       delete sTable;
    }
@@ -106,10 +206,16 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
       create();
    }
 
-   Node** link = &sTable->buckets[hashStringN(text, length) % sTable->size];
-   for (; *link; link = &(*link)->next)
-      if (sameText((*link)->text, text, length, caseSensitive))
-         return (*link)->text;
+   const U32 folded = foldedHash(text, length);
+   const char* firstSpelling = sTable->index.find(text, length, folded);
+   if (!caseSensitive && (firstSpelling || !add))
+      return firstSpelling;
+
+   const U32 bucket = hashStringN(text, length) % sTable->size;
+   if (caseSensitive)
+      for (Node* node = sTable->buckets[bucket]; node; node = node->next)
+         if (sameText(node->text, text, length, true))
+            return node->text;
    if (!add)
       return nullptr;
 
@@ -122,7 +228,11 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    copy[length] = 0;
    node->text = copy;
    node->next = nullptr;
-   *link = node;
+   Node* tail = sTable->tails[bucket];
+   (tail ? tail->next : sTable->buckets[bucket]) = node;
+   sTable->tails[bucket] = node;
+   if (!firstSpelling)
+      sTable->index.add(copy, length, folded);
 
    ++sTable->count;
    if (sTable->count > 2 * sTable->size)
@@ -172,13 +282,18 @@ void StringTable::resize(U32 newSize)
 
    sTable->buckets = static_cast<Node**>(dRealloc(sTable->buckets, sizeof(Node*) * newSize));
    dMemset(sTable->buckets, 0, sizeof(Node*) * newSize);
+   sTable->tails = static_cast<Node**>(dRealloc(sTable->tails, sizeof(Node*) * newSize));
+   dMemset(sTable->tails, 0, sizeof(Node*) * newSize);
    sTable->size = newSize;
 
    // Pushing at the head in reverse order keeps each new chain in the former order.
    while (reversed)
    {
       Node* next = reversed->next;
-      Node*& head = sTable->buckets[hashString(reversed->text) % newSize];
+      const U32 bucket = hashString(reversed->text) % newSize;
+      Node*& head = sTable->buckets[bucket];
+      if (!head)
+         sTable->tails[bucket] = reversed; // the first one pushed ends the chain
       reversed->next = head;
       head = reversed;
       reversed = next;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "platform/platform.h"
+#include "platform/numberText.h"
 
 void* dMalloc(dsize_t size) { return std::malloc(size); }
 void dFree(void* ptr) { std::free(ptr); }
@@ -87,8 +88,8 @@ void dQsort(void* base, dsize_t count, dsize_t elementSize, int (*compare)(const
 void dFflushStdout() { std::fflush(stdout); }
 void dFflushStderr() { std::fflush(stderr); }
 
-S32 dAtoi(const char* s) { return S32(std::strtol(s, nullptr, 10)); }
-F32 dAtof(const char* s) { return F32(std::atof(s)); }
+S32 dAtoi(const char* s) { return S32(NumberText::parseLong(s)); }
+F32 dAtof(const char* s) { return F32(NumberText::parseFloat(s)); }
 
 // ---- wrappers with behaviour of their own --------------------------------
 

@@ -1,0 +1,184 @@
+#include "platform/numberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+/// Powers of ten that a double holds exactly.
+constexpr F64 ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr U32 MaxExactPower = 22;
+/// Mantissas up to 2^53 convert to double exactly.
+constexpr U64 MaxExactMantissa = U64(1) << 53;
+/// Digits that a U64 accumulates without overflow.
+constexpr U32 MaxMantissaDigits = 19;
+
+U32 copyText(char* out, const char* text)
+{
+   const U32 length = U32(std::strlen(text));
+   std::memcpy(out, text, length + 1);
+   return length;
+}
+
+/// "00" to "99", two characters each.
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+/// Decimal digits of value, most significant first; returns the length.
+U32 formatUnsigned(char* out, U64 value)
+{
+   char digits[20];
+   U32 at = sizeof(digits);
+   while (value >= 100)
+   {
+      const U32 pair = U32(value % 100) * 2;
+      value /= 100;
+      digits[--at] = DigitPairs[pair + 1];
+      digits[--at] = DigitPairs[pair];
+   }
+   if (value >= 10)
+   {
+      digits[--at] = DigitPairs[value * 2 + 1];
+      digits[--at] = DigitPairs[value * 2];
+   }
+   else
+      digits[--at] = char('0' + value);
+   const U32 count = U32(sizeof(digits)) - at;
+   std::memcpy(out, digits + at, count);
+   out[count] = 0;
+   return count;
+}
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// Whether strtod or strtol may read a number from a text starting with c:
+/// a digit, a point, a sign, a space, or the start of "inf" or "nan".
+bool startsNumber(char c)
+{
+   switch (c)
+   {
+   case '-': case '+': case '.': case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+   case 'i': case 'I': case 'n': case 'N':
+      return true;
+   default: return isDigit(c);
+   }
+}
+
+/// A text of the short path: [-]digits[.digits] followed by a character
+/// that cannot continue a number, with at most 18 significant digits.
+struct DecimalText
+{
+   bool negative = false;
+   U64 whole = 0;       ///< the digits before the point
+   U64 mantissa = 0;    ///< all digits, the point left out
+   U32 fractionDigits = 0;
+
+   /// strtod's result: the mantissa and the power of ten are exact doubles,
+   /// so one correctly rounded division gives it.
+   F64 value() const
+   {
+      const F64 magnitude = F64(mantissa) / ExactPowersOfTen[fractionDigits];
+      return negative ? -magnitude : magnitude;
+   }
+   /// strtol's result: the digits before the point (none give 0).
+   S64 wholePart() const { return negative ? -S64(whole) : S64(whole); }
+};
+
+/// Reads text into decimal; false when only the C library gives the exact
+/// result (an exponent, a hex prefix, spaces, a sign of "+", "inf", "nan",
+/// no digits, too many digits, or a mantissa beyond 2^53).
+bool scanDecimal(const char* text, DecimalText& decimal)
+{
+   if (!startsNumber(text[0]))
+      return true; // an empty or plainly non-numeric text is 0 to both
+   const char* p = text;
+   decimal.negative = *p == '-';
+   if (decimal.negative)
+      p++;
+   U32 significant = 0;
+   bool sawDigit = false;
+   auto take = [&](char c) {
+      sawDigit = true;
+      if (decimal.mantissa || c != '0')
+         significant++;
+      decimal.mantissa = decimal.mantissa * 10 + U64(c - '0');
+      return significant < MaxMantissaDigits;
+   };
+   for (; isDigit(*p); p++)
+      if (!take(*p))
+         return false;
+   decimal.whole = decimal.mantissa;
+   if (*p == '.')
+      for (p++; isDigit(*p); p++)
+         if (!take(*p) || ++decimal.fractionDigits > MaxExactPower)
+            return false;
+   const char next = *p;
+   return sawDigit && next != 'e' && next != 'E' && next != 'x' && next != 'X' &&
+          decimal.mantissa <= MaxExactMantissa;
+}
+} // namespace
+
+namespace NumberText
+{
+U32 formatFloat(char* out, F64 value)
+{
+   const bool negative = std::signbit(value);
+   if (std::isnan(value))
+      return copyText(out, negative ? "-nan" : "nan");
+   if (std::isinf(value))
+      return copyText(out, negative ? "-inf" : "inf");
+   // "%g" writes an integer below 10^6 with all its digits and no point.
+   if (value > -1e6 && value < 1e6)
+   {
+      const S64 whole = S64(value);
+      if (F64(whole) == value)
+      {
+         U32 length = 0;
+         if (negative)
+            out[length++] = '-';
+         return length + formatUnsigned(out + length, U64(whole < 0 ? -whole : whole));
+      }
+   }
+   // The standard library's general format with a precision is printf's "%.*g", exactly.
+   const std::to_chars_result result = std::to_chars(out, out + BufferSize - 1, value, std::chars_format::general, 6);
+   *result.ptr = 0;
+   return U32(result.ptr - out);
+}
+
+U32 formatInt(char* out, S32 value)
+{
+   if (value >= 0)
+      return formatUnsigned(out, U64(value));
+   out[0] = '-';
+   return 1 + formatUnsigned(out + 1, U64(-S64(value)));
+}
+
+F64 parseFloat(const char* text)
+{
+   DecimalText decimal;
+   return scanDecimal(text, decimal) ? decimal.value() : std::strtod(text, nullptr);
+}
+
+S64 parseLong(const char* text)
+{
+   DecimalText decimal;
+   return scanDecimal(text, decimal) ? decimal.wholePart() : std::strtol(text, nullptr, 10);
+}
+
+void parseNumber(const char* text, F64* asFloat, S64* asLong)
+{
+   DecimalText decimal;
+   if (scanDecimal(text, decimal))
+   {
+      *asFloat = decimal.value();
+      *asLong = decimal.wholePart();
+      return;
+   }
+   *asFloat = std::strtod(text, nullptr);
+   *asLong = std::strtol(text, nullptr, 10);
+}
+} // namespace NumberText

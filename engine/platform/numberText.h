@@ -1,0 +1,29 @@
+// Numbers to texts and back, with exactly the C library's results but
+// without its general formatter and parser on the common path.
+//
+// Rules: formatFloat gives the text of printf's "%g" (six significant
+// digits, "nan", "-nan", "inf", "-inf"), formatInt that of "%d"; parseFloat
+// returns what strtod(text, nullptr) returns and parseLong what
+// strtol(text, nullptr, 10) returns (the C locale in both directions).
+// Plain decimal texts and integral values take a short path; every other
+// case goes to the C library, so the results never differ.
+#pragma once
+
+#include "platform/types.h"
+
+namespace NumberText
+{
+/// Room every formatted number fits in, its terminator included.
+constexpr U32 BufferSize = 32;
+
+/// "%g" of value into out (BufferSize bytes); returns the length.
+U32 formatFloat(char* out, F64 value);
+/// "%d" of value into out (at least 12 bytes); returns the length.
+U32 formatInt(char* out, S32 value);
+/// strtod(text, nullptr).
+F64 parseFloat(const char* text);
+/// strtol(text, nullptr, 10).
+S64 parseLong(const char* text);
+/// Both parses of one text at once.
+void parseNumber(const char* text, F64* asFloat, S64* asLong);
+} // namespace NumberText
