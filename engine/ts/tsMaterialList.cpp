@@ -98,7 +98,8 @@ bool TSMaterialList::readArrays(BoundedReader& reader, S32 version)
    const U32 count = size();
    allocate(count);
    // Each array present holds one word per material.
-   if (!reader.checkCount(count, 4, "material array"))
+   const U32 arrays = (version >= 2) + 3 * (version >= 5) + (version >= 28) + (version >= 12) + (version >= 21);
+   if (!reader.checkCount(U64(count) * arrays, 4, "material array word"))
       return false;
    if (version < 2)
       std::fill(flags.begin(), flags.end(), MatTileS | MatTileT);

@@ -99,7 +99,10 @@ bool TSShape::readSequence(Sequence& seq, BoundedReader& r, S32 v, bool withName
       S32 a, b;
       if (!s32(a) || !s32(b))
          return false;
-      seq.numKeyframes = b - a;
+      const S64 keys = S64(b) - a;
+      if (keys < 0 || keys > S32_MAX)
+         return r.fail("a sequence has %lld keyframes", (long long)keys);
+      seq.numKeyframes = S32(keys);
       oldFirstKeys.push_back(a);
    }
    if (!r.readF32(seq.duration))

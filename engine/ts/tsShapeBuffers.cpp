@@ -148,6 +148,9 @@ void* TSShapeBuffers::reserve(size_t bytes)
 
 void* TSShapeBuffers::copyIn(const void* data, size_t bytes)
 {
+   // A skipped record takes no room: its arrays stay views of what it was made from.
+   if (skipping())
+      return const_cast<void*>(data);
    void* at = reserve(bytes);
    if (at && bytes)
       std::memcpy(at, data, bytes);

@@ -76,7 +76,8 @@ public:
    /// Room for n bytes in the block (null while measuring).
    void* reserve(size_t bytes);
    void* reserve32(size_t n) { return reserve(n * 4); }
-   /// Copies bytes from outside the parts into the block (a made array).
+   /// Copies bytes from outside the parts into the block (a made array);
+   /// while skipping, the bytes themselves are handed back.
    void* copyIn(const void* data, size_t bytes);
    void align32() { alignBlock(4); }
    /// Pads the block to the next multiple of alignment.

@@ -29,6 +29,10 @@ enum HeaderSlot
    HeaderSize
 };
 
+/// a - b as the file means it; a damaged file may wrap (the assembly refuses
+/// negative counts).
+S32 difference(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
+
 struct OldParts
 {
    BoundedReader& r;
@@ -271,7 +275,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
    const S32 totals[3] = {p32[HNodes], p32[HObjects], p32[HDecals]};
    for (S32 list = 0; list < 3; list++)
       for (S32 s = 0; s < subShapes; s++)
-         p32.push_back((s + 1 < subShapes ? firsts[list][size_t(s + 1)] : totals[list]) - firsts[list][size_t(s)]);
+         p32.push_back(difference(s + 1 < subShapes ? firsts[list][size_t(s + 1)] : totals[list], firsts[list][size_t(s)]));
    p.guard();
 
    if (version < 16 && !p.countedWords(1, "mesh index"))
@@ -347,7 +351,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
       const F32 rounded = std::nearbyint(size);
       if (rounded >= 0)
       {
-         p32[HSmallestSize] = S32(rounded);
+         p32[HSmallestSize] = rounded < 2147483520.0f ? S32(rounded) : S32_MAX;
          p32[HSmallestDetail] = i;
       }
    }
@@ -434,7 +438,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
       {
          p32[skinTables + size_t(d)] = firstSkin[size_t(d)];
          p32[skinTables + size_t(details + d)] =
-            (d + 1 < details ? firstSkin[size_t(d + 1)] : skins) - firstSkin[size_t(d)];
+            difference(d + 1 < details ? firstSkin[size_t(d + 1)] : skins, firstSkin[size_t(d)]);
       }
    }
    p.guard();

@@ -56,7 +56,7 @@ bool TSShapeAssembler::counts()
    else
    {
       const S32 states = b.read32();
-      n.rotations = n.translations = states - n.nodes;
+      n.rotations = n.translations = S32(U32(states) - U32(n.nodes)); // refused below when negative
       n.uniformScales = n.alignedScales = n.arbitraryScales = 0;
    }
    n.visibilityKeys = version >= 27 ? b.read32() : 0;
@@ -167,8 +167,8 @@ void TSShapeAssembler::convertOldGroundFrames()
          shape.groundRotations.push_back(shape.nodeRotations[size_t(key)]);
       }
       seq.firstGroundFrame = first;
-      seq.baseTranslation -= n.nodes;
-      seq.baseRotation -= n.nodes;
+      seq.baseTranslation = S32(U32(seq.baseTranslation) - U32(n.nodes));
+      seq.baseRotation = S32(U32(seq.baseRotation) - U32(n.nodes));
       seq.baseScale = 0;
    }
 }
@@ -272,7 +272,7 @@ void TSShapeAssembler::skinsToObjects(S32 slots, const S32* firstSkin, const S32
          states[oldObjects + i] = TSShape::ObjectState();
       shape.objectStates.count += newObjects;
       for (TSShape::Sequence& seq : shape.sequences)
-         seq.baseObjectState += newObjects;
+         seq.baseObjectState = S32(U32(seq.baseObjectState) + U32(newObjects));
    }
 }
 

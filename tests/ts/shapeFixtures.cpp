@@ -1,5 +1,7 @@
 #include "shapeFixtures.h"
 
+#include "shapeDescription.h"
+
 using namespace shapeWriter;
 
 namespace shapeFixtures
@@ -133,15 +135,8 @@ ShapeDesc standardShape(S32 version)
    d.sequences.push_back(walk);
 
    d.finish();
-   if (version < 23)
-   {
-      // Skins are stored apart: move the skinned object's mesh there.
-      d.skins.push_back(d.meshes[2]);
-      d.meshes[2] = MeshDesc();
-      d.meshes[2].type = 7;
-      d.firstSkin = {0, 1, 1};
-      d.objects[1].numMeshes = 0;
-   }
+   std::string error;
+   prepareForVersion(d, error); // before 23 the skin is stored apart
    return d;
 }
 

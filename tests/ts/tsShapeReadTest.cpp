@@ -402,6 +402,16 @@ TEST_F(ShapeRead, OldVersionConversions)
    ASSERT_EQ(trailing->objects.count, 2);
    EXPECT_EQ(trailing->objects[1].numMeshes, 1);
 
+   // A skin below the first skin of detail 0 is read and dropped, taking no room.
+   v22.skins = {shapeFixtures::skinMesh({{0, 1}}, 1), shapeFixtures::skinMesh({{0, 1}}, 1),
+                shapeFixtures::skinMesh({{0, 1}}, 1)};
+   v22.firstSkin = {1, 2};
+   std::unique_ptr<TSShape> dropped = read(v22);
+   ASSERT_TRUE(dropped);
+   ASSERT_EQ(dropped->objects.count, 2);
+   EXPECT_EQ(dropped->objects[1].numMeshes, 2);
+   EXPECT_EQ(reinterpret_cast<U8*>(dropped->detailFadeOut.end()), dropped->shapeData.get() + dropped->shapeDataSize);
+
    // Version 21: ground frames move out of the node keys.
    std::unique_ptr<TSShape> s21 = read(standardShape(21));
    ASSERT_TRUE(s21);

@@ -403,8 +403,13 @@ void writeSplitBody(FileOutput& file, const ShapeDesc& d)
    if (v < 23)
       p.put(S32(d.skins.size()));
    p.put(S32(d.names.size()));
-   p.put(S32(d.details.empty() ? 0 : std::lround(d.details.back().size)));
-   p.put(S32(d.details.empty() ? 0 : d.details.size() - 1));
+   // The smallest visible size: the last detail that is drawn.
+   S32 smallest = -1;
+   for (size_t i = 0; i < d.details.size(); i++)
+      if (d.details[i].size >= 0)
+         smallest = S32(i);
+   p.put(smallest < 0 ? 0 : S32(std::lround(d.details[size_t(smallest)].size)));
+   p.put(smallest < 0 ? 0 : smallest);
    p.guard();
    writeExtent(p, d);
    p.guard();
@@ -859,6 +864,13 @@ std::vector<U8> writeShape(const ShapeDesc& desc)
    if (desc.hasMaterials)
       writeMaterials(file, desc, desc.version);
    return file.bytes();
+}
+
+std::vector<U8> writeMaterialBlock(const ShapeDesc& desc, S32 version)
+{
+   FileOutput out;
+   writeMaterials(out, desc, version);
+   return out.bytes();
 }
 
 // ---- primitive shapes ----------------------------------------------------------------------

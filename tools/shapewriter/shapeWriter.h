@@ -134,6 +134,8 @@ struct ShapeDesc
 
 /// The file bytes for desc.version.
 std::vector<U8> writeShape(const ShapeDesc& desc);
+/// The material block alone (materials and shaders) as a file of that version holds it.
+std::vector<U8> writeMaterialBlock(const ShapeDesc& desc, S32 version);
 
 /// A box of the given half sizes around center (24 vertices, one strip per face).
 MeshDesc makeBox(Point3F halfSize, Point3F center = {}, U32 material = 0);
