@@ -110,6 +110,32 @@ template <typename T> static TSView<T> viewOf(const void* data, S32 count)
    return TSView<T>{static_cast<T*>(const_cast<void*>(data)), count};
 }
 
+/// A record's primitives as stored: start and count pairs (16-bit part),
+/// material words (32-bit part) and the indices (16-bit part), all checked
+/// to be there.
+struct RawPrimitives
+{
+   const U16* pairs = nullptr;
+   const U32* materials = nullptr;
+   S32 count = 0;
+   const U16* indices = nullptr;
+   S32 indexCount = 0;
+};
+
+static bool readRawPrimitives(TSShapeBuffers& b, RawPrimitives& raw)
+{
+   raw.count = b.read32();
+   if (raw.count < 0 || !b.have16(U64(raw.count) * 2) || !b.have32(U64(raw.count)))
+      return b.fail();
+   raw.pairs = static_cast<const U16*>(b.skip16(size_t(raw.count) * 2));
+   raw.materials = static_cast<const U32*>(b.skip32(size_t(raw.count)));
+   raw.indexCount = b.read32();
+   if (raw.indexCount < 0 || !b.have16(U64(raw.indexCount)))
+      return b.fail();
+   raw.indices = static_cast<const U16*>(b.skip16(size_t(raw.indexCount)));
+   return true;
+}
+
 // ---- the standard record -------------------------------------------------------------------
 
 bool TSMesh::assembleStandard(TSMeshAssembly& in, bool skip)
@@ -157,15 +183,12 @@ bool TSMesh::assembleStandard(TSMeshAssembly& in, bool skip)
    if (texCount < vertexCount || (!colors.empty() && colors.count < vertexCount))
       return b.fail();
 
-   const S32 primitiveCount = b.read32();
-   if (primitiveCount < 0 || !b.have16(U64(primitiveCount) * 2) || !b.have32(U64(primitiveCount)))
-      return b.fail();
-   const U16* pairs = static_cast<const U16*>(b.skip16(size_t(primitiveCount) * 2));
-   const U32* materials = static_cast<const U32*>(b.skip32(size_t(primitiveCount)));
-   const S32 indexCount = b.read32();
-   if (indexCount < 0 || !b.have16(U64(indexCount)))
-      return b.fail();
-   const U16* rawIndices = static_cast<const U16*>(b.skip16(size_t(indexCount)));
+   RawPrimitives raw;
+   if (!readRawPrimitives(b, raw))
+      return false;
+   const S32 primitiveCount = raw.count, indexCount = raw.indexCount;
+   const U16 *pairs = raw.pairs, *rawIndices = raw.indices;
+   const U32* materials = raw.materials;
    std::vector<TSMeshPrimitive> packed;
    std::vector<U16> packedIndices;
    if (!packPrimitives(pairs, materials, primitiveCount, rawIndices, indexCount, packed, packedIndices))
@@ -332,14 +355,12 @@ bool TSDecalMesh::assemble(TSMeshAssembly& in, bool skip)
       b.checkGuard();
       b.skip32(15);
    }
-   const S32 primitiveCount = b.read32();
-   if (primitiveCount < 0 || !b.have16(U64(primitiveCount) * 2) || !b.have32(U64(primitiveCount)))
-      return b.fail();
-   const U16* pairs = static_cast<const U16*>(b.skip16(size_t(primitiveCount) * 2));
-   const U32* materials = static_cast<const U32*>(b.skip32(size_t(primitiveCount)));
-   const S32 indexCount = b.read32();
-   if (indexCount < 0 || !b.have16(U64(indexCount)))
-      return b.fail();
+   RawPrimitives raw;
+   if (!readRawPrimitives(b, raw))
+      return false;
+   const S32 primitiveCount = raw.count, indexCount = raw.indexCount;
+   const U16* pairs = raw.pairs;
+   const U32* materials = raw.materials;
    std::vector<TSMeshPrimitive> records(static_cast<size_t>(primitiveCount));
    for (S32 i = 0; i < primitiveCount; i++)
    {
@@ -349,7 +370,7 @@ bool TSDecalMesh::assemble(TSMeshAssembly& in, bool skip)
    }
    primitives = viewOf<TSMeshPrimitive>(b.copyIn(records.data(), records.size() * sizeof(TSMeshPrimitive)),
                                          primitiveCount);
-   indices = viewOf<U16>(b.copy16(size_t(indexCount)), indexCount);
+   indices = viewOf<U16>(b.copyIn(raw.indices, size_t(indexCount) * 2), indexCount);
    b.align32();
    if (in.version < 20)
    {

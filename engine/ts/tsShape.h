@@ -218,6 +218,27 @@ public:
    bool readOldShape(BoundedReader& reader, S32 version, TSOldShapeBody& body);
    /// The first keys (a) of the sequences last read from a version-16-or-older stream.
    static std::vector<S32> oldFirstKeys;
+   /// An old file's key record: where a sequence's node, object and decal states begin.
+   struct OldBase
+   {
+      S32 nodeState = 0;
+      S32 objectState = 0;
+      S32 decalState = 0;
+   };
+   /// Where the node, object and decal states of an old body begin in its parts.
+   struct KeyRuns
+   {
+      size_t rotations = 0;    ///< in the 16-bit part
+      size_t translations = 0; ///< in the 32-bit part
+      size_t objectStates = 0;
+      size_t decalStates = 0;
+      S32 fileDecalStates = 0; ///< the decal states the file holds
+      S32 decalOffset = 0;     ///< states the reader added in front of them
+   };
+   /// Old files store each sequence's keys key by key; they become item by
+   /// item, and the sequence's bases those of its key record. False when a
+   /// run lies outside the states.
+   bool transposeOldKeyframes(TSOldShapeBody& body, const std::vector<OldBase>& bases, const KeyRuns& runs);
 
    // ---- lookups ----
    S32 findNode(S32 nameIndex) const;

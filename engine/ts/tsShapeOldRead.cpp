@@ -1,5 +1,6 @@
 // The old shape layout (versions up to 18): one sequential stream, turned
 // into the three parts of a newer body so the one assembly builds both.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +33,26 @@ enum HeaderSlot
 /// a - b as the file means it; a damaged file may wrap (the assembly refuses
 /// negative counts).
 S32 difference(S32 a, S32 b) { return S32(U32(a) - U32(b)); }
+
+/// Rewrites count items of k keys from key-major (all items of key 0, then
+/// key 1 ...) to item-major order, in place: the element of key t and item j
+/// moves from base + t count + j to base + j k + t. Elements are width values
+/// of the part; total is the number of elements the run must stay inside.
+template <typename T>
+bool transposeRun(std::vector<T>& part, size_t start, S32 base, U32 count, S32 k, size_t width, S32 total)
+{
+   if (count == 0)
+      return true;
+   if (base < 0 || U64(base) + U64(count) * U64(k) > U64(total < 0 ? 0 : total))
+      return false;
+   const size_t at = start + size_t(base) * width;
+   std::vector<T> run(part.begin() + std::ptrdiff_t(at), part.begin() + std::ptrdiff_t(at + count * size_t(k) * width));
+   for (S32 t = 0; t < k; t++)
+      for (U32 j = 0; j < count; j++)
+         std::copy_n(run.begin() + std::ptrdiff_t((size_t(t) * count + j) * width), width,
+                     part.begin() + std::ptrdiff_t(at + (size_t(j) * size_t(k) + size_t(t)) * width));
+   return true;
+}
 
 struct OldParts
 {
@@ -280,11 +301,19 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
 
    if (version < 16 && !p.countedWords(1, "mesh index"))
       return false;
+   std::vector<OldBase> oldBases;
    if (version < 17)
    {
-      if (!p.count(n, 12, "old base") || !r.skip(size_t(n) * 12))
+      if (!p.count(n, 12, "old base"))
          return false;
+      oldBases.resize(size_t(n));
+      for (OldBase& base : oldBases)
+         if (!p.word(base.nodeState) || !p.word(base.objectState) || !p.word(base.decalState))
+            return false;
    }
+   KeyRuns runs;
+   runs.rotations = body.part16.size();
+   runs.translations = p32.size();
 
    S32 nodeStates;
    if (!p.count(nodeStates, 20, "node state"))
@@ -306,6 +335,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
    if (!p.count(n, 12, "object state"))
       return false;
    p32[HObjectStates] = n;
+   runs.objectStates = p32.size();
    if (!p.words(U64(n) * 3))
       return false;
    p.guard();
@@ -319,6 +349,9 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
    }
    else
       p32[HDecalStates] = n;
+   runs.decalStates = p32.size();
+   runs.fileDecalStates = n;
+   runs.decalOffset = p32[HDecalStates] - n;
    if (!p.words(U64(n)))
       return false;
    p.guard();
@@ -442,5 +475,37 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
       }
    }
    p.guard();
-   return r.ok();
+   return r.ok() && (version >= 17 || transposeOldKeyframes(body, oldBases, runs) || r.fail("a sequence's keys are outside the file's states"));
+}
+
+bool TSShape::transposeOldKeyframes(TSOldShapeBody& body, const std::vector<OldBase>& bases, const KeyRuns& runs)
+{
+   const S32 header[] = {body.part32[HNodeStates], body.part32[HObjectStates], runs.fileDecalStates};
+   for (size_t i = 0; i < sequences.size(); i++)
+   {
+      Sequence& seq = sequences[i];
+      const S32 first = i < oldFirstKeys.size() ? oldFirstKeys[i] : -1;
+      if (seq.numKeyframes == 0)
+         continue;
+      if (first < 0 || size_t(first) >= bases.size())
+         return false;
+      const OldBase& base = bases[size_t(first)];
+      TSIntegerSet objects = seq.animatedVisibility;
+      objects.overlap(seq.animatedFrames);
+      objects.overlap(seq.animatedMatFrames);
+      const U32 r = seq.animatedRotations.count(), o = objects.count(), d = seq.animatedDecals.count();
+      seq.baseRotation = seq.baseTranslation = r ? base.nodeState : 0;
+      seq.baseObjectState = o ? base.objectState : 0;
+      seq.baseDecalState = d ? base.decalState : 0;
+      const S32 k = seq.numKeyframes;
+      if (!transposeRun(body.part16, runs.rotations, seq.baseRotation, r, k, 4, header[0]) ||
+          !transposeRun(body.part32, runs.translations, seq.baseRotation, r, k, 3, header[0]) ||
+          !transposeRun(body.part32, runs.objectStates, seq.baseObjectState, o, k, 3, header[1]) ||
+          !transposeRun(body.part32, runs.decalStates, seq.baseDecalState, d, k, 1, header[2]))
+         return false;
+      // The file's decal states follow the decals' own ones the reader added.
+      if (d)
+         seq.baseDecalState += runs.decalOffset;
+   }
+   return true;
 }

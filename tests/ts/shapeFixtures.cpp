@@ -126,12 +126,6 @@ ShapeDesc standardShape(S32 version)
    TSShape::Trigger step{1, 0, 1, 0.25f};
    TSShape::Trigger lift{0, 1, 2, 0.75f};
    d.triggers = {step, lift};
-   if (version < 17)
-   {
-      // Such old sequences need their keys reordered, which is not built: no node keys.
-      walk.animatedRotations = TSIntegerSet();
-      walk.animatedTranslations = TSIntegerSet();
-   }
    d.sequences.push_back(walk);
 
    d.finish();

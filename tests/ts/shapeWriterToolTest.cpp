@@ -57,17 +57,18 @@ TEST_F(ShapeWriterTool, CommandLineAndErrors)
       EXPECT_EQ(run(folder.file("bad.txt") + " " + folder.file("bad.dts"), &out), 2) << b.text;
       EXPECT_NE(out.find(b.message), std::string::npos) << out;
    }
-   const std::string keys = "node a -\nsequence s 2 1\nrotate a 0 10\n";
+   const std::string keys = "node a -\nnode b a\nsequence s 2 1\nrotate a 0 10\ntranslate b 0 0 0 1 1 1\n";
    ASSERT_TRUE(testSupport::writeFile(folder.file("keys.txt"), keys));
-   EXPECT_EQ(run("--version 16 " + folder.file("keys.txt") + " " + folder.file("keys.dts"), &out), 2);
-   EXPECT_NE(out.find("node keys need version 17 or later"), std::string::npos);
+   EXPECT_EQ(run("--version 21 " + folder.file("keys.txt") + " " + folder.file("keys.dts"), &out), 2);
+   EXPECT_NE(out.find("version 21: before version 22 a sequence must rotate and translate the same nodes"),
+             std::string::npos);
    EXPECT_EQ(run(folder.file("keys.txt") + " " + folder.file("no/such/folder/keys.dts"), &out), 3);
 }
 
 TEST_F(ShapeWriterTool, TheDemoShapeInEveryVersion)
 {
    const std::string description = std::string(GAME_SHAPES) + "/totem.txt";
-   for (int version = 17; version <= 29; version++)
+   for (int version = 13; version <= 29; version++)
    {
       SCOPED_TRACE(version);
       // The walk's ground frames have no place in versions 22 and 23.

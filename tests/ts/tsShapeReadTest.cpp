@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "console/console.h"
+#include "core/resManager.h"
 #include "shapeFixtures.h"
 #include "support/testSupport.h"
 
@@ -378,6 +379,39 @@ TEST_F(ShapeRead, OldVersionConversions)
       EXPECT_EQ(detail.maxError, -1.0f);
    }
 
+   // Before version 17 keys are stored key by key and found through key records.
+   for (S32 version : {13, 16, 17, 29})
+   {
+      SCOPED_TRACE(version);
+      ShapeDesc keyed = standardShape(version);
+      TSShape::Sequence& walk = keyed.sequences[0];
+      walk.animatedRotations.set(2);
+      walk.animatedTranslations = walk.animatedRotations;
+      Quat16 a, b, c, e;
+      a.x = 1, b.x = 2, c.x = 3, e.x = 4;
+      keyed.rotations = {a, b, c, e}; // arm's two keys, then leg's
+      keyed.translations = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+      walk.animatedVisibility.set(0);
+      walk.animatedVisibility.set(2);
+      walk.baseObjectState = 4;
+      for (F32 v : {0.1f, 0.2f, 0.3f, 0.4f})
+         keyed.objectStates.push_back({v, 0, 0});
+      std::unique_ptr<TSShape> shape = read(keyed);
+      ASSERT_TRUE(shape);
+      const TSShape::Sequence& seq = shape->sequences[0];
+      EXPECT_EQ(seq.baseRotation, 0);
+      EXPECT_EQ(seq.baseTranslation, 0);
+      ASSERT_GE(shape->nodeRotations.size(), 4u);
+      for (S32 i = 0; i < 4; i++)
+      {
+         EXPECT_EQ(shape->nodeRotations[size_t(i)].x, i + 1) << i;
+         EXPECT_EQ(shape->nodeTranslations[size_t(i)].x, F32(i + 1)) << i;
+      }
+      const S32 states = seq.baseObjectState;
+      EXPECT_EQ(shape->objectStates[states + 1].visibility, 0.2f);
+      EXPECT_EQ(shape->objectStates[states + 2].visibility, 0.3f);
+   }
+
    // Version 22: two skins for two details become one object with two meshes.
    ShapeDesc v22 = oneObject({makeBox({1, 1, 1}), makeBox({1, 1, 1})}, 22);
    v22.addNode("bone", 0);
@@ -464,4 +498,22 @@ TEST_F(ShapeRead, DamagedFilesAreRefused)
       damage.apply(d);
       EXPECT_FALSE(read(d)) << damage.what;
    }
+}
+
+TEST_F(ShapeRead, TheResourceTypeLoadsShapeFiles)
+{
+   testSupport::TempFolder folder;
+   const std::string path = folder.file("shapes/standard.dts");
+   ASSERT_TRUE(testSupport::writeFile(path, writeShape(standardShape())));
+   ASSERT_TRUE(testSupport::writeFile(folder.file("shapes/broken.dts"), std::string("\x1D\0\0\0", 4)));
+   ResourceMgr::GetShared()->RegisterType(".dts", TSShape::create, TSShape::loadResource);
+   TSShape* shape = dynamic_cast<TSShape*>(ResourceAccess::load(path.c_str()));
+   ASSERT_TRUE(shape);
+   EXPECT_EQ(std::string(shape->getDirectory()), folder.file("shapes"));
+   EXPECT_EQ(shape->nodes.count, 3);
+   EXPECT_EQ(ResourceAccess::load(path.c_str()), shape) << "shared";
+   testSupport::ConsoleCapture capture;
+   EXPECT_EQ(ResourceAccess::load(folder.file("shapes/broken.dts").c_str()), nullptr);
+   EXPECT_TRUE(capture.mentions("Error: bad shape file."));
+   ResourceMgr::ReleaseShared();
 }

@@ -536,9 +536,10 @@ bool prepareForVersion(ShapeDesc& d, std::string& error)
    const S32 v = d.version;
    for (const TSShape::Sequence& s : d.sequences)
    {
-      if (v < 17 && (s.animatedRotations.testAll() || s.animatedTranslations.testAll()))
+      // Before 22 one node state holds both: the same nodes turn and move.
+      if (v < 22 && (!(s.animatedRotations == s.animatedTranslations) || s.baseRotation != s.baseTranslation))
       {
-         error = "node keys need version 17 or later";
+         error = "before version 22 a sequence must rotate and translate the same nodes";
          return false;
       }
       if ((v == 22 || v == 23) && s.numGroundFrames)

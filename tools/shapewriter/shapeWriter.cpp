@@ -64,6 +64,18 @@ struct Old
    }
 };
 
+/// The keys of count items from base, item by item (as the engine holds
+/// them), rewritten key by key (as files before version 17 store them).
+template <typename T> void toKeyMajor(std::vector<T>& pool, S32 base, U32 count, S32 k)
+{
+   if (count == 0 || k <= 0 || base < 0 || size_t(base) + size_t(count) * size_t(k) > pool.size())
+      return;
+   const std::vector<T> run(pool.begin() + base, pool.begin() + base + std::ptrdiff_t(count * U32(k)));
+   for (S32 t = 0; t < k; t++)
+      for (U32 j = 0; j < count; j++)
+         pool[size_t(base) + size_t(t) * count + j] = run[size_t(j) * size_t(k) + size_t(t)];
+}
+
 void writeExtent(Parts& p, const ShapeDesc& d)
 {
    p.putF(d.radius);
@@ -159,24 +171,30 @@ void writeSkinPart(Parts& p, const MeshDesc& m, S32 v)
    p.guard();
 }
 
-void writeSortedPart(Parts& p, const MeshDesc& m)
+/// The clusters and the four lists of a sorted mesh, in either layout.
+template <typename Out> void writeClusters(Out& out, const MeshDesc& m)
 {
-   p.put(S32(m.clusters.size()));
+   out.put(S32(m.clusters.size()));
    for (const SortCluster& c : m.clusters)
    {
-      p.put(c.firstPrimitive);
-      p.put(c.primitiveEnd);
-      p.put3(c.planeNormal);
-      p.putF(c.planeOffset);
-      p.put(c.frontNext);
-      p.put(c.backNext);
+      out.put(c.firstPrimitive);
+      out.put(c.primitiveEnd);
+      out.put3(c.planeNormal);
+      out.putF(c.planeOffset);
+      out.put(c.frontNext);
+      out.put(c.backNext);
    }
    for (const std::vector<S32>& list : m.clusterLists)
    {
-      p.put(S32(list.size()));
+      out.put(S32(list.size()));
       for (S32 x : list)
-         p.put(x);
+         out.put(x);
    }
+}
+
+void writeSortedPart(Parts& p, const MeshDesc& m)
+{
+   writeClusters(p, m);
    p.put(m.writesDepth ? 1 : 0);
    p.guard();
 }
@@ -237,7 +255,7 @@ void writeMeshRecord(Parts& p, const MeshDesc& m, S32 v)
 void writeSet(FileOutput& out, const TSIntegerSet& set) { set.write(out); }
 
 /// A sequence in the stream form of version v, with its name index.
-void writeSequence(FileOutput& out, const TSShape::Sequence& s, const ShapeDesc& d)
+void writeSequence(FileOutput& out, const TSShape::Sequence& s, const ShapeDesc& d, S32 index)
 {
    const S32 v = d.version;
    const S32 nodeCount = S32(d.nodes.size());
@@ -249,8 +267,9 @@ void writeSequence(FileOutput& out, const TSShape::Sequence& s, const ShapeDesc&
       put(s.numKeyframes);
    else
    {
-      put(0);
-      put(s.numKeyframes);
+      // The first key names the sequence's key record (one per sequence).
+      put(index);
+      put(index + s.numKeyframes);
    }
    out.putU32(bits(s.duration));
    if (v < 22)
@@ -626,22 +645,7 @@ void writeOldMesh(Old& o, const MeshDesc& m, S32 v)
    }
    else if (m.type == TSMesh::MeshSorted)
    {
-      o.put(S32(m.clusters.size()));
-      for (const SortCluster& c : m.clusters)
-      {
-         o.put(c.firstPrimitive);
-         o.put(c.primitiveEnd);
-         o.put3(c.planeNormal);
-         o.putF(c.planeOffset);
-         o.put(c.frontNext);
-         o.put(c.backNext);
-      }
-      for (const std::vector<S32>& list : m.clusterLists)
-      {
-         o.put(S32(list.size()));
-         for (S32 x : list)
-            o.put(x);
-      }
+      writeClusters(o, m);
       o.out.putU8(m.writesDepth ? 1 : 0);
    }
    else if (m.type == TSMesh::MeshDecal)
@@ -704,10 +708,30 @@ void writeOldBody(FileOutput& file, const ShapeDesc& d)
       for (size_t i = 0; i < d.meshes.size(); i++)
          o.put(S32(i));
    }
-   if (v < 17)
-      o.put(0); // no old base records
    std::vector<Quat16> rotations = d.rotations;
    std::vector<Point3F> translations = d.translations;
+   std::vector<TSShape::ObjectState> objectStates = d.objectStates;
+   std::vector<S32> decalStates = d.decalStates;
+   // Before version 17 keys are stored key by key, found through one key
+   // record per sequence (node states count the default ones).
+   const size_t skipStates = v < 14 ? std::min(d.decals.size(), d.decalStates.size()) : 0;
+   if (v < 17)
+   {
+      o.put(S32(d.sequences.size()));
+      for (const TSShape::Sequence& s : d.sequences)
+      {
+         o.put(S32(d.nodes.size()) + s.baseRotation);
+         o.put(s.baseObjectState);
+         o.put(s.baseDecalState - S32(skipStates));
+         TSIntegerSet objects = s.animatedVisibility;
+         objects.overlap(s.animatedFrames);
+         objects.overlap(s.animatedMatFrames);
+         toKeyMajor(rotations, s.baseRotation, s.animatedRotations.count(), s.numKeyframes);
+         toKeyMajor(translations, s.baseRotation, s.animatedRotations.count(), s.numKeyframes);
+         toKeyMajor(objectStates, s.baseObjectState, objects.count(), s.numKeyframes);
+         toKeyMajor(decalStates, s.baseDecalState, s.animatedDecals.count(), s.numKeyframes);
+      }
+   }
    rotations.insert(rotations.end(), d.groundRotations.begin(), d.groundRotations.end());
    translations.insert(translations.end(), d.groundTranslations.begin(), d.groundTranslations.end());
    o.put(S32(d.nodes.size() + rotations.size()));
@@ -722,18 +746,17 @@ void writeOldBody(FileOutput& file, const ShapeDesc& d)
          o.out.putU16(U16(c));
       o.put3(t);
    }
-   o.put(S32(d.objectStates.size()));
-   for (const TSShape::ObjectState& s : d.objectStates)
+   o.put(S32(objectStates.size()));
+   for (const TSShape::ObjectState& s : objectStates)
    {
       o.putF(s.visibility);
       o.put(s.frameIndex);
       o.put(s.matFrameIndex);
    }
    // Before version 14 the decals' own states are left out.
-   const size_t skipStates = v < 14 ? std::min(d.decals.size(), d.decalStates.size()) : 0;
-   o.put(S32(d.decalStates.size() - skipStates));
-   for (size_t i = skipStates; i < d.decalStates.size(); i++)
-      o.put(d.decalStates[i]);
+   o.put(S32(decalStates.size() - skipStates));
+   for (size_t i = skipStates; i < decalStates.size(); i++)
+      o.put(decalStates[i]);
    o.put(S32(d.triggers.size()));
    for (const TSShape::Trigger& t : d.triggers)
    {
@@ -749,8 +772,8 @@ void writeOldBody(FileOutput& file, const ShapeDesc& d)
       o.putF(det.size);
    }
    o.put(S32(d.sequences.size()));
-   for (const TSShape::Sequence& s : d.sequences)
-      writeSequence(o.out, s, d);
+   for (size_t i = 0; i < d.sequences.size(); i++)
+      writeSequence(o.out, d.sequences[i], d, S32(i));
    o.put(S32(d.meshes.size()));
    for (const MeshDesc& m : d.meshes)
    {
@@ -859,8 +882,8 @@ std::vector<U8> writeShape(const ShapeDesc& desc)
    }
    writeSplitBody(file, desc);
    file.putU32(U32(desc.sequences.size()));
-   for (const TSShape::Sequence& s : desc.sequences)
-      writeSequence(file, s, desc);
+   for (size_t i = 0; i < desc.sequences.size(); i++)
+      writeSequence(file, desc.sequences[i], desc, S32(i));
    if (desc.hasMaterials)
       writeMaterials(file, desc, desc.version);
    return file.bytes();
