@@ -22,4 +22,5 @@
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShape.h"
+#include "ts/tsShapeInstance.h"
 #include "ts/tsTransform.h"
