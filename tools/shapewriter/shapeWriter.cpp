@@ -85,6 +85,21 @@ void writeExtent(Parts& p, const ShapeDesc& d)
    p.put3(d.bounds.max);
 }
 
+/// The primitives (materials in the 32-bit part, start and count pairs in
+/// the 16-bit part) and the indices, as standard and decal records hold them.
+void writePrimitives(Parts& p, const MeshDesc& m)
+{
+   p.put(S32(m.primitives.size()));
+   for (const MeshDesc::Primitive& prim : m.primitives)
+   {
+      p.w32.push_back(prim.material);
+      p.w16.push_back(prim.start);
+      p.w16.push_back(prim.count);
+   }
+   p.put(S32(m.indices.size()));
+   p.w16.insert(p.w16.end(), m.indices.begin(), m.indices.end());
+}
+
 S32 vertsPerFrame(const MeshDesc& m) { return m.vertsPerFrame >= 0 ? m.vertsPerFrame : S32(m.verts.size()); }
 
 void writeStandard(Parts& p, const MeshDesc& m, S32 v)
@@ -120,15 +135,7 @@ void writeStandard(Parts& p, const MeshDesc& m, S32 v)
       if (own)
          p.w32.insert(p.w32.end(), m.colors.begin(), m.colors.end());
    }
-   p.put(S32(m.primitives.size()));
-   for (const MeshDesc::Primitive& prim : m.primitives)
-   {
-      p.w32.push_back(prim.material);
-      p.w16.push_back(prim.start);
-      p.w16.push_back(prim.count);
-   }
-   p.put(S32(m.indices.size()));
-   p.w16.insert(p.w16.end(), m.indices.begin(), m.indices.end());
+   writePrimitives(p, m);
    p.put(S32(m.mergeIndices.size()));
    p.w16.insert(p.w16.end(), m.mergeIndices.begin(), m.mergeIndices.end());
    p.put(vertsPerFrame(m));
@@ -206,15 +213,7 @@ void writeDecal(Parts& p, const MeshDesc& m, S32 v)
       p.guard();
       p.w32.insert(p.w32.end(), 15, 0);
    }
-   p.put(S32(m.primitives.size()));
-   for (const MeshDesc::Primitive& prim : m.primitives)
-   {
-      p.w32.push_back(prim.material);
-      p.w16.push_back(prim.start);
-      p.w16.push_back(prim.count);
-   }
-   p.put(S32(m.indices.size()));
-   p.w16.insert(p.w16.end(), m.indices.begin(), m.indices.end());
+   writePrimitives(p, m);
    if (v < 20)
    {
       p.w32.insert(p.w32.end(), 3, 0);
