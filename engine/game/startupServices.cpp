@@ -26,6 +26,7 @@
 #include "sim/simBase.h"
 #include "sim/simObject.h"
 #include "sim/simSet.h"
+#include "ts/tsShape.h"
 
 namespace
 {
@@ -96,20 +97,13 @@ void destroyLightManagerTable() { destroy(gScene.lightTable); }
 
 // ---- resources -------------------------------------------------------------------------
 
-/// Shapes: no reader exists yet for this type.
-const char* const UnreadResourceTypeExtensions[] = {".dts"};
-
-ResourceObj* createEmptyResource() { return new ResourceObj; }
-bool refuseResource(ResourceObj*, Stream*) { return false; }
-
 /// In registration (search) order: the bitmaps, fonts, shapes, material lists.
 void registerResourceTypes(ResourceMgr* manager)
 {
    for (const BitmapFileType& type : BitmapFileTypes)
       manager->RegisterType(type.extension, GBitmap::create, GBitmap::loadResource);
    manager->RegisterType(".fnt", GFont::newResource, FontLoadDescriptor);
-   for (const char* extension : UnreadResourceTypeExtensions)
-      manager->RegisterType(extension, createEmptyResource, refuseResource);
+   manager->RegisterType(".dts", TSShape::create, TSShape::loadResource);
    manager->RegisterType(".dml", MaterialList::create, MaterialList::loadResource);
 }
 

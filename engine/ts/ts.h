@@ -1,0 +1,26 @@
+// 3D shapes: the shared shape data read from ".dts" files.
+//
+// Concepts:
+// - TSShape (tsShape.h): one shape file's nodes, objects, decals, details,
+//   sequences, keyframe pools, names and material list; a resource shared by
+//   every object that shows the shape.
+// - TSMesh and its kinds (tsMesh.h): geometry in the shape's data block.
+// - TSMaterialList (tsMaterialList.h): the shape's materials and shaders.
+// - TSIntegerSet (tsIntegerSet.h): the 640-member sets of sequences.
+// - Quat16 and interpolateRotation (tsTransform.h): packed rotations and the
+//   one rotation blend of shape animation.
+//
+// Rules:
+// - Shape files are outside input: every count and index is checked, a bad
+//   file is refused with an error and leaves an empty shape.
+// - Loading is single-threaded (one process-wide assembly buffer).
+// - Our own shapes are made by tools/shapewriter, for every version the
+//   reader takes.
+#pragma once
+
+#include "ts/tsIntegerSet.h"
+#include "ts/tsMaterialList.h"
+#include "ts/tsMesh.h"
+#include "ts/tsShape.h"
+#include "ts/tsShapeInstance.h"
+#include "ts/tsTransform.h"

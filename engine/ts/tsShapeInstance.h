@@ -1,0 +1,183 @@
+// TSShapeInstance: one object's view of a shared shape: its node transforms,
+// a record per object and decal with the current frames and visibility, the
+// IFL frames, the material list (the shape's or a private copy), node
+// control sets, dirty bits per sub-shape, trigger states and the detail
+// level chosen for drawing.
+//
+// Rules:
+// - The instance never changes the shape's data, except that binding a
+//   decal whose target mesh does not exist (or that indexes past the
+//   target's vertices) clears that decal mesh from the shape's mesh list.
+// - Dirty bits per sub-shape (0x01 nodes ... 0x40 thread order) tell what
+//   must be recomputed before the next draw.
+// - Trigger states are 256 bits; a state number from a file is checked
+//   against them.
+#pragma once
+
+#include <vector>
+
+#include "math/mMatrix.h"
+#include "ts/tsIntegerSet.h"
+#include "ts/tsShape.h"
+
+class MaterialList;
+class Shader;
+
+class TSShapeInstance
+{
+public:
+   enum DirtyBits : U32
+   {
+      TransformDirty = 0x01,
+      VisDirty = 0x02,
+      FrameDirty = 0x04,
+      MatFrameDirty = 0x08,
+      DecalDirty = 0x10,
+      IflDirty = 0x20,
+      ThreadDirty = 0x40,
+      AllDirtyMask = 0x7F,
+   };
+   enum NodeControl : U32
+   {
+      MaskNodeRotation = 0x01,
+      MaskNodePosX = 0x02,
+      MaskNodePosY = 0x04,
+      MaskNodePosZ = 0x08,
+      MaskNodeBlend = 0x10,
+      MaskNodeHandsOff = 0x20,
+      MaskNodeCallback = 0x40,
+      NodeControlSets = 7,
+   };
+   static constexpr U32 TriggerStateCount = 256;
+
+   struct MeshObjectInstance
+   {
+      S32 nodeIndex = -1;
+      TSMesh** meshList = nullptr; ///< one per object detail; null without meshes
+      const TSShape::Object* object = nullptr;
+      S32 frame = 0;
+      S32 matFrame = 0;
+      F32 visibility = 1.0f;
+      bool enabled = true;
+      bool skinDirty = false;
+
+      /// The mesh for an object detail, or null.
+      TSMesh* getMesh(S32 objectDetail) const;
+   };
+   struct DecalObjectInstance
+   {
+      S32 nodeIndex = -1;
+      TSMesh** decalMeshList = nullptr;
+      MeshObjectInstance* target = nullptr;
+      const TSShape::Decal* decal = nullptr;
+      S32 frame = 0;
+   };
+   struct IflInstance
+   {
+      const TSShape::IflMaterial* iflMaterial = nullptr;
+      S32 frame = -1;
+   };
+
+   /// Process-wide detail-selection tuning.
+   static S32 smSkipCount;
+   static F32 smDetailSizeScale;
+
+   TSShapeInstance(TSShape* shape, bool loadMaterials = true);
+   ~TSShapeInstance();
+   TSShapeInstance(const TSShapeInstance&) = delete;
+   TSShapeInstance& operator=(const TSShapeInstance&) = delete;
+
+   TSShape* getShape() const { return mShape; }
+
+   // ---- materials ----
+   /// Keeps the list when it is a shape material list (else none); the
+   /// shape's own list reads the IFL frames once; the textures are loaded.
+   void setMaterialList(MaterialList* list);
+   TSMaterialList* getMaterialList() const { return mMaterialList; }
+   /// A private copy of the shape's list (textures shared) replaces it.
+   void makeMaterialListUnique();
+   bool materialsSelfMapped() const { return mMaterialsSelfMapped; }
+
+   // ---- node control and dirty bits ----
+   void setNodeControlFlags(U32 node, U32 flags);
+   U32 getNodeControlFlags(U32 node) const;
+   void setDirty(U32 bits);
+   void clearDirty(U32 bits);
+   U32 getDirty(S32 subShape) const { return mDirtyFlags[size_t(subShape)]; }
+
+   // ---- trigger states ----
+   /// Sets or clears state (0..255); a larger state is ignored.
+   void setTriggerState(U32 state, bool on);
+   bool testAndClearTriggerState(U32 state, bool clear = true);
+   bool hasAnyTriggerState() const;
+   void clearTriggerStates();
+   void markLastTriggerPassed() { mLastTriggerPassed = true; }
+   bool lastTriggerPassed() const { return mLastTriggerPassed; }
+   /// Whether a state of an animation trigger labelled name is set (cleared when asked).
+   bool checkTriggerNamed(const char* name, bool clear = true);
+
+   // ---- queries ----
+   S32 getNumDetails() const { return mShape ? mShape->details.count : 0; }
+   void addUse() { mUseCount++; }
+   void dropUse()
+   {
+      if (mUseCount > 0)
+         mUseCount--;
+   }
+   S32 getUseCount() const { return mUseCount; }
+   /// The first object whose name equals name (case-sensitive), or null.
+   MeshObjectInstance* findObjectByName(const char* name);
+   /// The node whose origin is nearest point (the lower index on a tie); 0 without nodes.
+   S32 findClosestNode(const Point3F& point) const;
+   bool hasTranslucency() const;
+   bool hasSolid() const;
+   /// The node's transform; in local-node-transform mode composed from the root down.
+   void getNodeTransform(Matrix4F& out, S32 node) const;
+   void setLocalNodeTransforms(bool on) { mLocalNodeTransforms = on; }
+   /// Every node of the current detail's sub-shape, in node order, times its parent's.
+   void composeNodeTransforms();
+   /// The node and every ancestor become the identity.
+   void resetNodeChain(S32 node);
+   static Point3F getNodeWorldPosition(const Matrix4F& nodeTransform, const Matrix4F& world, const Point3F& scale);
+
+   // ---- detail selection ----
+   S32 getCurrentDetail() const { return mCurrentDetail; }
+   F32 getDetailIntraDL() const { return mIntraDetail; }
+   /// Stores both (intra clamped to 0..1); details below the skip cutoff become it.
+   void setCurrentDetail(S32 detail, F32 intra = 1.0f);
+   /// The detail for a projected size in pixels (-1 for none).
+   S32 selectDetailByPixelSize(F32 pixelSize);
+   /// The detail for a screen error tolerance.
+   S32 selectDetailByError(F32 tolerance);
+
+   std::vector<MeshObjectInstance> meshObjects;
+   std::vector<DecalObjectInstance> decalObjects;
+   std::vector<IflInstance> iflInstances;
+   std::vector<Matrix4F> nodeTransforms;
+   std::vector<Matrix4F> nodeWorldCache;
+   std::vector<U8> nodeWorldCacheValid;
+   Matrix4F groundTransform;
+   bool fadeActive = false;
+   F32 fadeValue = 1.0f;
+
+private:
+   void buildInstanceData(bool loadMaterials);
+   void bindDecals();
+   void applyDefaultStates();
+   void checkCollisionNames() const;
+   /// The cutoff of setCurrentDetail applied to the stored detail.
+   void applySkipCutoff();
+   TSIntegerSet& controlSet(U32 bit);
+
+   TSShape* mShape;
+   TSMaterialList* mMaterialList = nullptr;
+   bool mMaterialsSelfMapped = true;
+   S32 mCurrentDetail = 0;
+   F32 mIntraDetail = 1.0f;
+   S32 mUseCount = 0;
+   TSIntegerSet mControl[NodeControlSets];
+   U8 mTriggerStates[TriggerStateCount / 8] = {};
+   bool mLastTriggerPassed = false;
+   std::vector<U32> mDirtyFlags;
+   bool mLocalNodeTransforms = false;
+};

@@ -1,0 +1,145 @@
+#include "shapeFixtures.h"
+
+#include "shapeDescription.h"
+
+using namespace shapeWriter;
+
+namespace shapeFixtures
+{
+MeshDesc skinMesh(const std::vector<std::pair<S32, F32>>& influences, S32 boneCount)
+{
+   MeshDesc m = makeBox({0.5f, 0.5f, 0.5f});
+   m.type = TSMesh::MeshSkin;
+   for (S32 b = 0; b < boneCount; b++)
+   {
+      m.restTransforms.push_back(Matrix4F());
+      m.boneNodes.push_back(b);
+   }
+   for (const auto& [bone, weight] : influences)
+   {
+      m.influenceVertices.push_back(0);
+      m.influenceBones.push_back(bone);
+      m.weights.push_back(weight);
+   }
+   // Every other vertex follows bone 0 fully.
+   for (S32 v = 1; v < S32(m.verts.size()); v++)
+   {
+      m.influenceVertices.push_back(v);
+      m.influenceBones.push_back(0);
+      m.weights.push_back(1.0f);
+   }
+   return m;
+}
+
+ShapeDesc standardShape(S32 version)
+{
+   ShapeDesc d;
+   d.version = version;
+   d.radius = 2;
+   d.tubeRadius = 1;
+   d.bounds.min = {-1, -1, -1};
+   d.bounds.max = {1, 1, 1};
+   const S32 root = d.addNode("root", -1);
+   const S32 arm = d.addNode("arm", root, {1, 0, 0});
+   d.addNode("leg", root, {0, 0, -1});
+
+   MeshDesc sphere = makeSphere(1, 4, 6, {}, 0);
+   MeshDesc coarse = makeBox({1, 1, 1}, {}, 1);
+   const S32 body = d.addObject("body", root, {sphere, coarse});
+   MeshDesc skin = skinMesh({{0, 0.5f}, {1, 0.5f}}, 2);
+   d.addObject("skin", arm, {skin});
+   MeshDesc sorted = makeCylinder(0.5f, 1, 6, {}, 0);
+   sorted.type = TSMesh::MeshSorted;
+   sorted.clusters.push_back({0, 1, {0, 0, 1}, 0, 1, -1});
+   sorted.clusters.push_back({1, 3, {0, 0, 1}, 0, -1, -1});
+   d.addObject("sorted", root, {sorted});
+   MeshDesc collision = makeBox({1, 1, 1}, {}, TSMeshPrimitive::PrimNoMaterial);
+   d.addObject("Col-1", root, {MeshDesc(), collision});
+   d.meshes[d.objects.back().startMeshIndex].type = 7; // no mesh at detail 0
+
+   // A decal over the sphere's first triangle.
+   MeshDesc decal;
+   decal.type = TSMesh::MeshDecal;
+   decal.primitives.push_back({0, 3, 0});
+   decal.indices = {0, 1, 2};
+   decal.startPrimitives = {0};
+   decal.texGenS = {1, 0, 0, 0};
+   decal.texGenT = {0, 1, 0, 0};
+   decal.materialIndex = 0;
+   TSShape::Decal dec;
+   dec.nameIndex = d.name("scorch");
+   dec.numMeshes = 1;
+   dec.startMeshIndex = S32(d.meshes.size());
+   dec.objectIndex = body;
+   d.meshes.push_back(decal);
+   d.decals.push_back(dec);
+
+   d.addDetail("detail2", 2, 0);
+   d.addDetail("detail1", 1, 1);
+   d.addDetail("collision-1", -1, 1);
+
+   MaterialDesc wood{"wood.png"};
+   MaterialDesc glass{"glass"};
+   glass.flags |= TSMaterialList::MatTranslucent;
+   MaterialDesc ifl{"flames.ifl"};
+   ifl.flags = TSMaterialList::MatIflSlot;
+   d.materials = {wood, glass, ifl};
+   TSShape::IflMaterial flames;
+   flames.nameIndex = d.name("flames.ifl");
+   flames.materialSlot = 2;
+   d.iflMaterials.push_back(flames);
+   if (version >= 28)
+   {
+      ShaderDesc toon;
+      toon.params = {{"redColor", "float3", "1 0.5 0"}, {"useBlending", "bool", "TRUE"}};
+      d.shaders.push_back(toon);
+      d.materials[0].shader = 0;
+   }
+
+   TSShape::Sequence walk;
+   walk.names[0] = d.name("walk");
+   walk.nameCount = 1;
+   walk.numKeyframes = 2;
+   walk.duration = 1;
+   walk.flags = TSShape::Sequence::Cyclic | TSShape::Sequence::MakePath;
+   walk.animatedRotations.set(arm);
+   walk.animatedTranslations.set(arm);
+   walk.baseRotation = 0;
+   walk.baseTranslation = 0;
+   QuaternionF turned;
+   turned.fromAngleAxis(AngleAxisF{{0, 0, 1}, 1.0f});
+   Quat16 q;
+   q.setFromQuat(turned);
+   d.rotations = {Quat16(), q};
+   d.translations = {{1, 0, 0}, {1, 0, 1}};
+   walk.numGroundFrames = 2;
+   d.groundTranslations = {{0, 0.5f, 0}, {0, 1, 0}};
+   d.groundRotations = {Quat16(), Quat16()};
+   if (version == 22 || version == 23)
+   {
+      walk.numGroundFrames = 0;
+      d.groundTranslations.clear();
+      d.groundRotations.clear();
+   }
+   walk.firstTrigger = 0;
+   walk.numTriggers = 2;
+   TSShape::Trigger step{1, 0, 1, 0.25f};
+   TSShape::Trigger lift{0, 1, 2, 0.75f};
+   d.triggers = {step, lift};
+   d.sequences.push_back(walk);
+
+   d.finish();
+   std::string error;
+   prepareForVersion(d, error); // before 23 the skin is stored apart
+   return d;
+}
+
+TSShape* readShape(const std::vector<U8>& bytes)
+{
+   TSShape* shape = new TSShape;
+   if (shape->read(bytes.data(), bytes.size()))
+      return shape;
+   delete shape;
+   return nullptr;
+}
+} // namespace shapeFixtures

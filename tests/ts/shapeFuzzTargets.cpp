@@ -1,0 +1,108 @@
+// Fuzz targets of the shape readers; the define picks the reader.
+// - FUZZ_DTS: a whole shape file of any version (TSShape::read).
+// - FUZZ_OLD_DTS: the old layout: the first byte picks a version up to 18.
+// - FUZZ_SEQUENCE: one sequence record: the first byte picks the version.
+// Promises: a shape that reads has every mesh slot an object names inside
+// the mesh list, every index of its meshes below their vertex count, and
+// links that end; nothing is read outside the input.
+#include <cstring>
+
+#include "core/boundedReader.h"
+#include "fuzzTarget.h"
+#include "shapeFixtures.h"
+#include "support/testSupport.h"
+
+namespace
+{
+void checkShape(const TSShape& shape)
+{
+   for (const TSShape::Object& object : shape.objects)
+      for (S32 m = 0; m < object.numMeshes; m++)
+      {
+         if (object.startMeshIndex + m >= shape.meshes.count)
+            fuzzFail("an object names a mesh past the list");
+         const TSMesh* mesh = shape.meshes[object.startMeshIndex + m];
+         if (!mesh)
+            continue;
+         for (U16 index : mesh->indices)
+            if (index >= mesh->positions.count)
+               fuzzFail("a mesh index is past the vertices");
+         for (const TSMeshPrimitive& p : mesh->primitives)
+            if (p.firstIndex < 0 || p.firstIndex + p.indexCount > mesh->indices.count)
+               fuzzFail("a primitive is past the indices");
+         mesh->countPolygons();
+      }
+   for (const TSShape::Node& node : shape.nodes)
+   {
+      S32 steps = 0;
+      for (S32 c = node.firstChild; c >= 0; c = shape.nodes[c].nextSibling)
+         if (++steps > shape.nodes.count)
+            fuzzFail("a child chain does not end");
+   }
+}
+
+void readWithVersion(const U8* data, size_t size, S32 version)
+{
+   std::vector<U8> bytes(4 + size);
+   const U32 word = U32(version);
+   std::memcpy(bytes.data(), &word, 4);
+   if (size)
+      std::memcpy(bytes.data() + 4, data, size);
+   TSShape shape;
+   if (shape.read(bytes.data(), bytes.size()))
+      checkShape(shape);
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   testSupport::startConsole();
+#if defined(FUZZ_DTS)
+   TSShape shape;
+   if (shape.read(data, size))
+      checkShape(shape);
+#elif defined(FUZZ_OLD_DTS)
+   if (size == 0)
+      return 0;
+   readWithVersion(data + 1, size - 1, data[0] % 19);
+#elif defined(FUZZ_SEQUENCE)
+   if (size == 0)
+      return 0;
+   TSShape shape;
+   TSShape::Sequence seq;
+   BoundedReader reader(data + 1, size - 1);
+   if (shape.readSequence(seq, reader, data[0] % 30, true) && seq.animatedRotations.end() > 640)
+      fuzzFail("a set holds a member past 639");
+#endif
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   testSupport::startConsole();
+#if defined(FUZZ_DTS)
+   for (S32 version = 13; version <= 29; version++)
+      seeds.add("standard" + std::to_string(version) + ".dts",
+                shapeWriter::writeShape(shapeFixtures::standardShape(version)));
+#elif defined(FUZZ_OLD_DTS)
+   for (S32 version = 13; version <= 18; version++)
+   {
+      std::vector<U8> bytes = shapeWriter::writeShape(shapeFixtures::standardShape(version));
+      bytes.erase(bytes.begin() + 1, bytes.begin() + 4); // the version byte stays
+      seeds.add("old" + std::to_string(version) + ".dts", bytes);
+   }
+#elif defined(FUZZ_SEQUENCE)
+   // A shape file's sequences follow its body: cut them out of written shapes.
+   for (S32 version : {16, 21, 26, 29})
+   {
+      shapeWriter::ShapeDesc desc = shapeFixtures::standardShape(version);
+      desc.hasMaterials = false;
+      std::vector<U8> withSequence = shapeWriter::writeShape(desc);
+      desc.sequences.clear();
+      const size_t without = shapeWriter::writeShape(desc).size();
+      std::vector<U8> seed(1, U8(version));
+      seed.insert(seed.end(), withSequence.begin() + std::ptrdiff_t(without), withSequence.end());
+      seeds.add("sequence" + std::to_string(version), seed);
+   }
+#endif
+}

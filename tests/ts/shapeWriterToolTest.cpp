@@ -1,0 +1,94 @@
+// The shapewriter tool: its command line, its errors, and the demo's shape
+// description written in every version and read back.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "shapeFixtures.h"
+#include "shapeListing.h"
+#include "support/testSupport.h"
+
+namespace
+{
+class ShapeWriterTool : public ::testing::Test
+{
+protected:
+   void SetUp() override { testSupport::startConsole(); }
+
+   int run(const std::string& arguments, std::string* output = nullptr)
+   {
+      return testSupport::runCommand(std::string(SHAPEWRITER_PATH) + " " + arguments + " 2>&1", output);
+   }
+   testSupport::TempFolder folder;
+};
+} // namespace
+
+TEST_F(ShapeWriterTool, CommandLineAndErrors)
+{
+   std::string out;
+   EXPECT_EQ(run("--help", &out), 0);
+   EXPECT_NE(out.find("usage: shapewriter"), std::string::npos);
+   EXPECT_NE(out.find("skin NAME NODE"), std::string::npos);
+   EXPECT_EQ(run("", &out), 1);
+   EXPECT_EQ(run("--version 30 a b", &out), 1);
+   EXPECT_NE(out.find("--version takes a version from 13 to 29"), std::string::npos);
+   EXPECT_EQ(run("--bogus a b", &out), 1);
+   EXPECT_EQ(run(folder.file("missing.txt") + " " + folder.file("out.dts"), &out), 2);
+   EXPECT_NE(out.find("cannot read"), std::string::npos);
+
+   struct Bad
+   {
+      const char* text;
+      const char* message;
+   };
+   const Bad bad[] = {
+      {"node a -\nobject o b box 1 1 1\n", "line 2: no node named b"},
+      {"node a -\nobject o a cube 1\n", "line 2: unknown mesh kind cube"},
+      {"node a -\nobject o a box 1 x 1\n", "line 2: 'x' is not a number"},
+      {"node a -\nrotate a 1\n", "line 2: no sequence yet"},
+      {"node a -\nmaterial m shiny\n", "line 2: unknown material setting shiny"},
+      {"frobnicate\n", "line 1: unknown statement frobnicate"},
+      {"version 3\n", "line 1: the version must be 13 to 29"},
+      {"\n", "line 2: a shape needs a node"},
+   };
+   for (const Bad& b : bad)
+   {
+      ASSERT_TRUE(testSupport::writeFile(folder.file("bad.txt"), std::string(b.text)));
+      EXPECT_EQ(run(folder.file("bad.txt") + " " + folder.file("bad.dts"), &out), 2) << b.text;
+      EXPECT_NE(out.find(b.message), std::string::npos) << out;
+   }
+   const std::string keys = "node a -\nnode b a\nsequence s 2 1\nrotate a 0 10\ntranslate b 0 0 0 1 1 1\n";
+   ASSERT_TRUE(testSupport::writeFile(folder.file("keys.txt"), keys));
+   EXPECT_EQ(run("--version 21 " + folder.file("keys.txt") + " " + folder.file("keys.dts"), &out), 2);
+   EXPECT_NE(out.find("version 21: before version 22 a sequence must rotate and translate the same nodes"),
+             std::string::npos);
+   EXPECT_EQ(run(folder.file("keys.txt") + " " + folder.file("no/such/folder/keys.dts"), &out), 3);
+}
+
+TEST_F(ShapeWriterTool, TheDemoShapeInEveryVersion)
+{
+   const std::string description = std::string(GAME_SHAPES) + "/totem.txt";
+   for (int version = 13; version <= 29; version++)
+   {
+      SCOPED_TRACE(version);
+      // The walk's ground frames have no place in versions 22 and 23.
+      if (version == 22 || version == 23)
+         continue;
+      const std::string file = folder.file("totem" + std::to_string(version) + ".dts");
+      ASSERT_EQ(run("--version " + std::to_string(version) + " " + description + " " + file), 0);
+      std::unique_ptr<TSShape> shape(shapeFixtures::readShape(testSupport::readFile(file)));
+      ASSERT_TRUE(shape);
+      EXPECT_EQ(shape->nodes.count, 4);
+      EXPECT_EQ(shape->objects.count, version < 23 ? 5 : 4);
+      EXPECT_TRUE(shape->hasCollisionDetails());
+      EXPECT_EQ(shape->sequences.size(), 2u);
+      EXPECT_EQ(shape->iflMaterials.count, 1);
+      if (version == 29)
+      {
+         const std::string golden = testSupport::readText(std::string(TS_TEST_DATA) + "/totem.listing.txt");
+         const std::string listing = shapeFixtures::listShape(*shape);
+         testSupport::writeFile(std::string(TS_TEST_OUTPUT) + "/totem.listing.txt", listing);
+         EXPECT_EQ(listing, golden);
+      }
+   }
+}

@@ -1,0 +1,582 @@
+#include "shapeDescription.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace shapeWriter
+{
+const char* const descriptionHelp =
+   "Statements (one a line; '#' starts a comment; names have no blanks):\n"
+   "  version N                     file version, 13 to 29 (default 29)\n"
+   "  node NAME PARENT [X Y Z]      PARENT is a node name or '-' for a root\n"
+   "  material NAME [translucent] [additive] [alphatest] [notile] [shader N]\n"
+   "  ifl FILE.ifl                  an IFL material (a placeholder material slot)\n"
+   "  shader TYPE                   a shader of the shader block (toon, crap_toon)\n"
+   "  param NAME TYPE VALUE...      a parameter of the last shader\n"
+   "  object NAME NODE MESH [| MESH ...]   one mesh per detail; a MESH is\n"
+   "        box HX HY HZ [mat M] | sphere R [mat M] | cylinder R H [mat M] | none\n"
+   "  skin NAME NODE HX HY HZ BONE WEIGHT [BONE WEIGHT ...] [mat M]\n"
+   "                                a skinned box; every vertex has these influences\n"
+   "  decal NAME OBJECT [mat M]     a decal over the object's first triangle\n"
+   "  detail NAME SIZE [OBJECTDETAIL]   sizes below 0 are never drawn (collision-1 ...)\n"
+   "  sequence NAME KEYS DURATION [cyclic] [blend] [priority N]\n"
+   "  rotate NODE DEGREES...        z rotation keys of the last sequence (one a key)\n"
+   "  translate NODE X Y Z [X Y Z ...]   translation keys of the last sequence\n"
+   "  ground X Y Z [X Y Z ...]      ground motion frames of the last sequence\n"
+   "  trigger POSITION STATE [off] [invert]   a trigger of the last sequence\n";
+
+namespace
+{
+struct Parser
+{
+   Parser(ShapeDesc& desc, std::string& errorText) : d(desc), error(errorText) {}
+
+   ShapeDesc& d;
+   std::string& error;
+   S32 line = 0;
+   std::vector<std::string> words;
+   size_t at = 0;
+
+   struct Keys
+   {
+      std::vector<std::pair<S32, std::vector<Quat16>>> rotations;
+      std::vector<std::pair<S32, std::vector<Point3F>>> translations;
+   };
+   std::vector<Keys> keys;
+
+   bool fail(const std::string& what)
+   {
+      error = "line " + std::to_string(line) + ": " + what;
+      return false;
+   }
+   bool more() const { return at < words.size(); }
+   bool word(std::string& out, const char* what)
+   {
+      if (!more())
+         return fail(std::string("missing ") + what);
+      out = words[at++];
+      return true;
+   }
+   bool number(F32& out, const char* what)
+   {
+      std::string w;
+      if (!word(w, what))
+         return false;
+      char* end = nullptr;
+      out = std::strtof(w.c_str(), &end);
+      if (!end || *end)
+         return fail(std::string("'") + w + "' is not a number (" + what + ")");
+      return true;
+   }
+   bool integer(S32& out, const char* what)
+   {
+      F32 f;
+      if (!number(f, what))
+         return false;
+      if (f != std::floor(f))
+         return fail(std::string(what) + " must be a whole number");
+      out = S32(f);
+      return true;
+   }
+   bool point(Point3F& p, const char* what) { return number(p.x, what) && number(p.y, what) && number(p.z, what); }
+   bool takeWord(const char* w)
+   {
+      if (more() && words[at] == w)
+      {
+         at++;
+         return true;
+      }
+      return false;
+   }
+   bool nodeIndex(const std::string& name, S32& out)
+   {
+      for (size_t i = 0; i < d.nodes.size(); i++)
+         if (d.names[size_t(d.nodes[i].nameIndex)] == name)
+         {
+            out = S32(i);
+            return true;
+         }
+      return fail("no node named " + name);
+   }
+   bool objectIndex(const std::string& name, S32& out)
+   {
+      for (size_t i = 0; i < d.objects.size(); i++)
+         if (d.names[size_t(d.objects[i].nameIndex)] == name)
+         {
+            out = S32(i);
+            return true;
+         }
+      return fail("no object named " + name);
+   }
+   bool material(U32& out)
+   {
+      out = 0;
+      if (!takeWord("mat"))
+         return true;
+      S32 m;
+      if (!integer(m, "material index"))
+         return false;
+      if (m < 0 || size_t(m) >= d.materials.size())
+         return fail("material " + std::to_string(m) + " is not defined");
+      out = U32(m);
+      return true;
+   }
+   bool mesh(MeshDesc& m)
+   {
+      std::string kind;
+      if (!word(kind, "mesh kind"))
+         return false;
+      U32 mat = 0;
+      if (kind == "none")
+      {
+         m = MeshDesc();
+         m.type = 7;
+         return true;
+      }
+      if (kind == "box")
+      {
+         Point3F h;
+         if (!point(h, "box half size") || !material(mat))
+            return false;
+         m = makeBox(h, {}, mat);
+      }
+      else if (kind == "sphere")
+      {
+         F32 r;
+         if (!number(r, "sphere radius") || !material(mat))
+            return false;
+         m = makeSphere(r, 6, 8, {}, mat);
+      }
+      else if (kind == "cylinder")
+      {
+         F32 r, h;
+         if (!number(r, "cylinder radius") || !number(h, "cylinder height") || !material(mat))
+            return false;
+         m = makeCylinder(r, h, 8, {}, mat);
+      }
+      else
+         return fail("unknown mesh kind " + kind);
+      return true;
+   }
+   TSShape::Sequence* lastSequence()
+   {
+      if (d.sequences.empty())
+      {
+         fail("no sequence yet");
+         return nullptr;
+      }
+      return &d.sequences.back();
+   }
+
+   bool statement();
+   bool finish();
+};
+
+bool Parser::statement()
+{
+   std::string verb = words[at++];
+   if (verb == "version")
+   {
+      if (!integer(d.version, "version"))
+         return false;
+      if (d.version < 13 || d.version > TSShape::CurrentVersion)
+         return fail("the version must be 13 to 29");
+   }
+   else if (verb == "node")
+   {
+      std::string name, parent;
+      Point3F pos;
+      if (!word(name, "node name") || !word(parent, "parent"))
+         return false;
+      S32 parentIndex = -1;
+      if (parent != "-" && !nodeIndex(parent, parentIndex))
+         return false;
+      if (more() && !point(pos, "node position"))
+         return false;
+      d.addNode(name, parentIndex, pos);
+   }
+   else if (verb == "material" || verb == "ifl")
+   {
+      MaterialDesc m;
+      if (!word(m.name, "material name"))
+         return false;
+      if (verb == "ifl")
+      {
+         m.flags = TSMaterialList::MatIflSlot;
+         TSShape::IflMaterial ifl;
+         ifl.nameIndex = d.name(m.name);
+         ifl.materialSlot = S32(d.materials.size());
+         d.iflMaterials.push_back(ifl);
+      }
+      while (more())
+      {
+         if (takeWord("translucent"))
+            m.flags |= TSMaterialList::MatTranslucent;
+         else if (takeWord("additive"))
+            m.flags |= TSMaterialList::MatAdditive;
+         else if (takeWord("alphatest"))
+            m.flags |= TSMaterialList::MatAlphaTest;
+         else if (takeWord("notile"))
+            m.flags &= ~U32(TSMaterialList::MatTileS | TSMaterialList::MatTileT);
+         else if (takeWord("shader"))
+         {
+            if (!integer(m.shader, "shader index"))
+               return false;
+         }
+         else
+            return fail("unknown material setting " + words[at]);
+      }
+      d.materials.push_back(m);
+   }
+   else if (verb == "shader")
+   {
+      ShaderDesc s;
+      if (!word(s.type, "shader type"))
+         return false;
+      d.shaders.push_back(s);
+   }
+   else if (verb == "param")
+   {
+      if (d.shaders.empty())
+         return fail("no shader yet");
+      std::array<std::string, 3> p;
+      if (!word(p[0], "parameter name") || !word(p[1], "parameter type") || !word(p[2], "parameter value"))
+         return false;
+      while (more())
+         p[2] += " " + words[at++];
+      d.shaders.back().params.push_back(p);
+   }
+   else if (verb == "object")
+   {
+      std::string name, node;
+      S32 nodeI;
+      if (!word(name, "object name") || !word(node, "node") || !nodeIndex(node, nodeI))
+         return false;
+      std::vector<MeshDesc> meshes;
+      do
+      {
+         MeshDesc m;
+         if (!mesh(m))
+            return false;
+         meshes.push_back(m);
+      } while (takeWord("|"));
+      if (more())
+         return fail("unexpected " + words[at]);
+      d.addObject(name, nodeI, meshes);
+   }
+   else if (verb == "skin")
+   {
+      std::string name, node;
+      S32 nodeI;
+      Point3F h;
+      if (!word(name, "skin name") || !word(node, "node") || !nodeIndex(node, nodeI) || !point(h, "half size"))
+         return false;
+      MeshDesc m = makeBox(h);
+      m.type = TSMesh::MeshSkin;
+      std::vector<std::pair<S32, F32>> influences;
+      while (more() && words[at] != "mat")
+      {
+         std::string bone;
+         F32 weight;
+         S32 boneNode;
+         if (!word(bone, "bone") || !nodeIndex(bone, boneNode) || !number(weight, "weight"))
+            return false;
+         influences.push_back({boneNode, weight});
+      }
+      U32 mat;
+      if (!material(mat))
+         return false;
+      for (MeshDesc::Primitive& p : m.primitives)
+         p.material = (p.material & ~TSMeshPrimitive::MaterialMask) | mat;
+      for (size_t b = 0; b < influences.size(); b++)
+      {
+         m.boneNodes.push_back(influences[b].first);
+         // The rest transform undoes the bone's place in the default pose (default
+         // rotations are the identity here), so the rest pose is the box itself.
+         Point3F place;
+         for (S32 n = influences[b].first; n >= 0; n = d.nodes[size_t(n)].parentIndex)
+            place += d.defaultTranslations[size_t(n)];
+         Matrix4F rest;
+         rest.setPosition(-place);
+         m.restTransforms.push_back(rest);
+      }
+      for (size_t v = 0; v < m.verts.size(); v++)
+         for (size_t b = 0; b < influences.size(); b++)
+         {
+            m.influenceVertices.push_back(S32(v));
+            m.influenceBones.push_back(S32(b));
+            m.weights.push_back(influences[b].second);
+         }
+      d.addObject(name, nodeI, {m});
+   }
+   else if (verb == "decal")
+   {
+      std::string name, object;
+      S32 objectI;
+      U32 mat;
+      if (!word(name, "decal name") || !word(object, "object") || !objectIndex(object, objectI) || !material(mat))
+         return false;
+      MeshDesc m;
+      m.type = TSMesh::MeshDecal;
+      m.primitives.push_back({0, 3, mat});
+      m.indices = {0, 1, 2};
+      m.startPrimitives = {0};
+      m.texGenS = {1, 0, 0, 0};
+      m.texGenT = {0, 1, 0, 0};
+      m.materialIndex = S32(mat);
+      TSShape::Decal decal;
+      decal.nameIndex = d.name(name);
+      decal.numMeshes = 1;
+      decal.startMeshIndex = S32(d.meshes.size());
+      decal.objectIndex = objectI;
+      d.meshes.push_back(m);
+      d.decals.push_back(decal);
+   }
+   else if (verb == "detail")
+   {
+      std::string name;
+      F32 size;
+      S32 objectDetail = S32(d.details.size());
+      if (!word(name, "detail name") || !number(size, "detail size") ||
+          (more() && !integer(objectDetail, "object detail")))
+         return false;
+      d.addDetail(name, size, objectDetail);
+   }
+   else if (verb == "sequence")
+   {
+      TSShape::Sequence s;
+      std::string name;
+      if (!word(name, "sequence name") || !integer(s.numKeyframes, "key count") ||
+          !number(s.duration, "duration"))
+         return false;
+      if (s.numKeyframes < 1)
+         return fail("a sequence needs at least one key");
+      s.names[0] = d.name(name);
+      s.nameCount = 1;
+      while (more())
+      {
+         if (takeWord("cyclic"))
+            s.flags |= TSShape::Sequence::Cyclic;
+         else if (takeWord("blend"))
+            s.flags |= TSShape::Sequence::Blend;
+         else if (takeWord("priority"))
+         {
+            if (!integer(s.priority, "priority"))
+               return false;
+         }
+         else
+            return fail("unknown sequence setting " + words[at]);
+      }
+      d.sequences.push_back(s);
+      keys.emplace_back();
+   }
+   else if (verb == "rotate" || verb == "translate")
+   {
+      TSShape::Sequence* s = lastSequence();
+      std::string node;
+      S32 nodeI;
+      if (!s || !word(node, "node") || !nodeIndex(node, nodeI))
+         return false;
+      if (verb == "rotate")
+      {
+         std::vector<Quat16> k;
+         for (S32 i = 0; i < s->numKeyframes; i++)
+         {
+            F32 degrees;
+            if (!number(degrees, "rotation key"))
+               return false;
+            QuaternionF q;
+            q.fromAngleAxis(AngleAxisF{{0, 0, 1}, degrees * 3.14159265f / 180});
+            Quat16 packed;
+            packed.setFromQuat(q);
+            k.push_back(packed);
+         }
+         keys.back().rotations.push_back({nodeI, k});
+      }
+      else
+      {
+         std::vector<Point3F> k;
+         for (S32 i = 0; i < s->numKeyframes; i++)
+         {
+            Point3F p;
+            if (!point(p, "translation key"))
+               return false;
+            k.push_back(p);
+         }
+         keys.back().translations.push_back({nodeI, k});
+      }
+   }
+   else if (verb == "ground")
+   {
+      TSShape::Sequence* s = lastSequence();
+      if (!s)
+         return false;
+      s->firstGroundFrame = S32(d.groundTranslations.size()) - s->numGroundFrames;
+      while (more())
+      {
+         Point3F p;
+         if (!point(p, "ground frame"))
+            return false;
+         d.groundTranslations.push_back(p);
+         d.groundRotations.push_back(Quat16());
+         s->numGroundFrames++;
+      }
+      s->firstGroundFrame = S32(d.groundTranslations.size()) - s->numGroundFrames;
+   }
+   else if (verb == "trigger")
+   {
+      TSShape::Sequence* s = lastSequence();
+      TSShape::Trigger t;
+      t.on = 1;
+      if (!s || !number(t.position, "trigger position") || !integer(t.state, "trigger state"))
+         return false;
+      while (more())
+      {
+         if (takeWord("off"))
+            t.on = 0;
+         else if (takeWord("invert"))
+            t.invertWhenReversed = 1;
+         else
+            return fail("unknown trigger setting " + words[at]);
+      }
+      if (s->numTriggers == 0)
+         s->firstTrigger = S32(d.triggers.size());
+      else if (s->firstTrigger + s->numTriggers != S32(d.triggers.size()))
+         return fail("a sequence's triggers must follow each other");
+      d.triggers.push_back(t);
+      s->numTriggers++;
+      s->flags |= TSShape::Sequence::MakePath;
+   }
+   else
+      return fail("unknown statement " + verb);
+   if (more())
+      return fail("unexpected " + words[at]);
+   return true;
+}
+
+bool Parser::finish()
+{
+   // Keys go to the pools node by node, in node order, as the sets walk them.
+   for (size_t i = 0; i < d.sequences.size(); i++)
+   {
+      TSShape::Sequence& s = d.sequences[i];
+      Keys& k = keys[i];
+      std::sort(k.rotations.begin(), k.rotations.end(), [](auto& a, auto& b) { return a.first < b.first; });
+      std::sort(k.translations.begin(), k.translations.end(), [](auto& a, auto& b) { return a.first < b.first; });
+      s.baseRotation = S32(d.rotations.size());
+      for (auto& [node, values] : k.rotations)
+      {
+         if (s.animatedRotations.test(U32(node)))
+            return fail("a node is rotated twice in one sequence");
+         s.animatedRotations.set(U32(node));
+         d.rotations.insert(d.rotations.end(), values.begin(), values.end());
+      }
+      s.baseTranslation = S32(d.translations.size());
+      for (auto& [node, values] : k.translations)
+      {
+         if (s.animatedTranslations.test(U32(node)))
+            return fail("a node is moved twice in one sequence");
+         s.animatedTranslations.set(U32(node));
+         d.translations.insert(d.translations.end(), values.begin(), values.end());
+      }
+   }
+   if (d.nodes.empty())
+      return fail("a shape needs a node");
+   if (d.details.empty())
+      d.addDetail("detail1", 1, 0);
+   d.finish();
+   // The bounds of every mesh's vertices.
+   bool first = true;
+   for (const MeshDesc& m : d.meshes)
+      for (const Point3F& p : m.verts)
+      {
+         if (first)
+            d.bounds.min = d.bounds.max = p;
+         first = false;
+         for (U32 c = 0; c < 3; c++)
+         {
+            d.bounds.min[c] = std::min(d.bounds.min[c], p[c]);
+            d.bounds.max[c] = std::max(d.bounds.max[c], p[c]);
+         }
+      }
+   d.center = (d.bounds.min + d.bounds.max) * 0.5f;
+   d.radius = d.tubeRadius = (d.bounds.max - d.center).len();
+   return true;
+}
+} // namespace
+
+bool parseDescription(const std::string& text, ShapeDesc& desc, std::string& error)
+{
+   Parser p(desc, error);
+   std::istringstream lines(text);
+   std::string lineText;
+   while (std::getline(lines, lineText))
+   {
+      p.line++;
+      const size_t hash = lineText.find('#');
+      if (hash != std::string::npos)
+         lineText.resize(hash);
+      std::istringstream in(lineText);
+      p.words.clear();
+      p.at = 0;
+      for (std::string w; in >> w;)
+         p.words.push_back(w);
+      if (!p.words.empty() && !p.statement())
+         return false;
+   }
+   p.line++;
+   return p.finish();
+}
+
+bool prepareForVersion(ShapeDesc& d, std::string& error)
+{
+   const S32 v = d.version;
+   for (const TSShape::Sequence& s : d.sequences)
+   {
+      // Before 22 one node state holds both: the same nodes turn and move.
+      if (v < 22 && (!(s.animatedRotations == s.animatedTranslations) || s.baseRotation != s.baseTranslation))
+      {
+         error = "before version 22 a sequence must rotate and translate the same nodes";
+         return false;
+      }
+      if ((v == 22 || v == 23) && s.numGroundFrames)
+      {
+         error = "versions 22 and 23 cannot hold ground frames";
+         return false;
+      }
+   }
+   if (v >= 23)
+      return true;
+   // Before 23 skins are stored apart, detail by detail; their objects keep no meshes.
+   d.skins.clear();
+   d.firstSkin.assign(d.details.size(), 0);
+   for (size_t detail = 0; detail < d.details.size(); detail++)
+   {
+      d.firstSkin[detail] = S32(d.skins.size());
+      for (TSShape::Object& o : d.objects)
+      {
+         const S32 k = d.details[detail].objectDetailIndex;
+         if (k < 0 || k >= o.numMeshes)
+            continue;
+         MeshDesc& m = d.meshes[size_t(o.startMeshIndex + k)];
+         if (m.type != TSMesh::MeshSkin)
+            continue;
+         d.skins.push_back(m);
+         m = MeshDesc();
+         m.type = 7;
+      }
+   }
+   for (TSShape::Object& o : d.objects)
+   {
+      bool onlyEmpty = o.numMeshes > 0;
+      for (S32 k = 0; k < o.numMeshes; k++)
+         onlyEmpty = onlyEmpty && d.meshes[size_t(o.startMeshIndex + k)].type == 7;
+      if (onlyEmpty)
+         o.numMeshes = 0;
+   }
+   return true;
+}
+} // namespace shapeWriter
