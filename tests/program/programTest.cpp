@@ -173,6 +173,25 @@ quit();
    EXPECT_EQ(linesWith(result.output, "maps=").size(), 1u);
 }
 
+TEST_F(ProgramTest, AQuitWithAStatusEndsWithThatStatus)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+function onExit() { echo("onExit ran"); }
+quit(3);
+)");
+   // Without a window the quit ends at once; a dedicated server leaves through its main loop.
+   for (const bool dedicated : {false, true})
+   {
+      SCOPED_TRACE(dedicated ? "dedicated" : "no window");
+      const std::vector<std::string> args = dedicated ? std::vector<std::string>{"-dedicated"} : std::vector<std::string>{};
+      const RunResult result = run(Program, args, dir);
+      EXPECT_EQ(result.status, 3) << result.output;
+      EXPECT_EQ(hasLine(result.output, "onExit ran"), dedicated) << result.output;
+      EXPECT_EQ(result.output.find("Nonzero exit code"), std::string::npos) << result.output;
+   }
+}
+
 TEST_F(ProgramTest, AMissingStartUpScriptEndsWithAFailureStatus)
 {
    // Without an X display the program still starts, and the alert goes to standard output.
