@@ -184,7 +184,9 @@ quit(3);
    for (const bool dedicated : {false, true})
    {
       SCOPED_TRACE(dedicated ? "dedicated" : "no window");
-      const std::vector<std::string> args = dedicated ? std::vector<std::string>{"-dedicated"} : std::vector<std::string>{};
+      std::vector<std::string> args;
+      if (dedicated)
+         args.push_back("-dedicated");
       const RunResult result = run(Program, args, dir);
       EXPECT_EQ(result.status, 3) << result.output;
       EXPECT_EQ(hasLine(result.output, "onExit ran"), dedicated) << result.output;
