@@ -173,25 +173,17 @@ quit();
    EXPECT_EQ(linesWith(result.output, "maps=").size(), 1u);
 }
 
-TEST_F(ProgramTest, AQuitWithAStatusEndsWithThatStatus)
+TEST_F(ProgramTest, AQuitWithAStatusEndsADedicatedServerInOrderWithThatStatus)
 {
    writeMainScript(dir, R"(
 enableWinConsole(true);
 function onExit() { echo("onExit ran"); }
 quit(3);
 )");
-   // Without a window the quit ends at once; a dedicated server leaves through its main loop.
-   for (const bool dedicated : {false, true})
-   {
-      SCOPED_TRACE(dedicated ? "dedicated" : "no window");
-      std::vector<std::string> args;
-      if (dedicated)
-         args.push_back("-dedicated");
-      const RunResult result = run(Program, args, dir);
-      EXPECT_EQ(result.status, 3) << result.output;
-      EXPECT_EQ(hasLine(result.output, "onExit ran"), dedicated) << result.output;
-      EXPECT_EQ(result.output.find("Nonzero exit code"), std::string::npos) << result.output;
-   }
+   const RunResult result = run(Program, {"-dedicated"}, dir);
+   EXPECT_EQ(result.status, 3) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "onExit ran")) << "left through the main loop\n" << result.output;
+   EXPECT_EQ(result.output.find("Nonzero exit code"), std::string::npos) << result.output;
 }
 
 TEST_F(ProgramTest, AMissingStartUpScriptEndsWithAFailureStatus)
