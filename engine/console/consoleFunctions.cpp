@@ -137,7 +137,8 @@ ConsoleFunction(trace, void, 2, 2, "")
 
 ConsoleFunction(setLogMode, void, 2, 2, "") { Con::setLogMode(dAtoi(argv[1])); }
 
-ConsoleFunction(quit, void, 1, 1, "") { Platform::postQuitMessage(0); }
+// quit([status]): the optional status is the program's exit status (test runs report through it).
+ConsoleFunction(quit, void, 1, 2, "") { Platform::postQuitMessage(argc > 1 ? dAtoi(argv[1]) : 0); }
 
 ConsoleFunction(restartInstance, void, 1, 1, "") { Platform::postQuitMessage(0); }
 

@@ -23,7 +23,7 @@
 class DemoGame : public GameInterface
 {
 public:
-   /// Start-up, the main loop and shutdown (game/gameMain.h); 0, or 1 after a fatal start-up failure.
+   /// Start-up, the main loop and shutdown (game/gameMain.h); the exit status, or 1 after a fatal start-up failure.
    S32 main(S32 argc, const char** argv) override;
    void textureKill() override;
    void textureResurrect() override;

@@ -10,6 +10,7 @@
 #include "core/stringTable.h"
 #include "game/demoGame.h"
 #include "game/startupServices.h"
+#include "game/testDriver.h"
 #include "net/net.h"
 #include "net/netStringTable.h"
 #include "platform/achievements.h"
@@ -251,8 +252,14 @@ S32 DemoGame::main(S32 argc, const char** argv)
    S32 status = 0;
    if (initGame(argc, argv))
    {
+      if (const char* testFolder = findTestScriptFolder(argc, argv))
+      {
+         setExitStatus(runTestScripts(testFolder).exitStatus());
+         setRunning(false);
+      }
       while (isRunning())
          runMainLoopPass();
+      status = getExitStatus();
    }
    else
    {

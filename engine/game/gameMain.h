@@ -9,12 +9,15 @@
 // files for the movies named on the command line) or the game: the
 // arguments go into "Game::argc" / "Game::argv%d", initGame builds the
 // engine's global objects and runs "main.cs.dso" from the working
-// directory, and the main loop runs until the application object stops.
+// directory, and the main loop runs until the application object stops
+// (with "-testScripts <folder>" the test driver, game/testDriver.h, runs
+// instead of the main loop).
 // Shutdown undoes the game, then the libraries, in the reverse order.
 //
 // A fatal start-up failure ("Network Error", "Failed to initialize game,
 // shutting down.") is shown as an alert and makes DemoGame::main answer
-// StartupFailureStatus, so the process reports it.
+// StartupFailureStatus, so the process reports it; otherwise it answers the
+// application object's exit status (the scripts' quit sets it).
 #pragma once
 
 #include "platform/types.h"

@@ -75,6 +75,9 @@ public:
 
    bool isRunning() const { return mRunning; }
    void setRunning(bool running) { mRunning = running; }
+   /// The status the program ends with after an orderly shutdown (the scripts' quit sets it).
+   S32 getExitStatus() const { return mExitStatus; }
+   void setExitStatus(S32 status) { mExitStatus = status; }
 
    // ---- journal ----------------------------------------------------------
    JournalMode getJournalMode() const { return mJournalMode; }
@@ -113,6 +116,7 @@ private:
 
    JournalMode mJournalMode = JournalOff;
    bool mRunning = true;
+   S32 mExitStatus = 0;
    bool mJournalBreak = false;
    DynamicArray<Event*> mEventQueues[2];
    DynamicArray<Event*>* mPostingQueue = &mEventQueues[0];

@@ -124,7 +124,9 @@ void sleep(U32 ms);
 bool getSystemRandomBytes(void* buffer, U32 size);
 /// The executable's file name recorded at start-up, interned ("" before).
 const char* getExecutableName();
-/// The scripts' quit: with a window an SDL quit event (a non-zero code ends
-/// with a core dump); without one exactly exitProcess.
+/// The scripts' quit: code becomes the application object's exit status;
+/// with a window an SDL quit event (the main loop ends and the program
+/// shuts down in order), without one the platform's way out (a dedicated
+/// server leaves its main loop; otherwise the process ends with code).
 void postQuitMessage(S32 code);
 } // namespace Platform

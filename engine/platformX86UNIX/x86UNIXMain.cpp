@@ -53,13 +53,7 @@ void Platform::exitProcess(S32 code)
       Con::errorf("Nonzero exit code: %d, triggering SIGSEGV for core dump", code);
       kill(getpid(), SIGSEGV);
    }
-   // A dedicated server leaves through its main loop, so the game shuts down in order.
-   if (x86UNIXState && x86UNIXState->dedicated && Game && Game->isRunning())
-   {
-      Game->setRunning(false);
-      return;
-   }
-   terminate(code, 0);
+   x86UNIX::leaveProcess(code);
 }
 
 static bool xDisplayAvailable()

@@ -37,6 +37,10 @@ S32 readSwitches(S32 argc, const char* const* argv, PlatformState& state, Argume
 void freeArguments(ArgumentList& arguments);
 /// Fills exePath with argv0 (none: the empty text) and exeName with its base name.
 void setExecutablePath(PlatformState& state, const char* argv0);
+/// The end of exitProcess and of a quit without a window: on a dedicated
+/// server still running, clears the running flag (the main loop ends in
+/// order); otherwise Platform::terminate with code as status.
+void leaveProcess(S32 code);
 /// The dedicated server's sleep probe: average real time of ten 1 ms sleeps.
 U32 measureSleepLatency();
 } // namespace x86UNIX

@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "core/stringTable.h"
+#include "platform/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformAlerts.h"
 #include "platform/platformAssert.h"
@@ -233,18 +234,27 @@ void Platform::handleSignal(int sig)
 
 void Platform::postQuitMessage(S32 code)
 {
+   // The scripts' status is the program's own; it never dumps core (only an
+   // assertion does, through exitProcess), so a window open shuts down in order.
+   if (Game)
+      Game->setExitStatus(code);
    if (!x86UNIXState || !x86UNIXState->windowOpen)
    {
-      exitProcess(code);
-      return;
-   }
-   if (code != 0)
-   {
-      Con::errorf("Nonzero exit code: %d, triggering SIGSEGV for core dump", code);
-      kill(getpid(), SIGSEGV);
+      x86UNIX::leaveProcess(code);
       return;
    }
    SDL_Event quit;
    quit.type = SDL_QUIT;
    SDL_PushEvent(&quit);
+}
+
+void x86UNIX::leaveProcess(S32 code)
+{
+   // A dedicated server leaves through its main loop, so the game shuts down in order.
+   if (x86UNIXState && x86UNIXState->dedicated && Game && Game->isRunning())
+   {
+      Game->setRunning(false);
+      return;
+   }
+   Platform::terminate(code, 0);
 }

@@ -1,7 +1,8 @@
 // The demo content with its window, on a private X server: the window opens
 // with the driver report, Escape (bound in "GlobalActionMap") quits through
 // the main loop, "-quitAfter" ends an unattended run (its sound playing), and
-// a second copy of the game cannot open its window while the first holds the lock.
+// a second copy of the game cannot open its window while the first holds the lock;
+// a quit with a status and the test driver ("-testScripts") end in order with their status.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,5 +157,66 @@ quit();
    EXPECT_TRUE(has(result, "canvas object: 1")) << result.output;
    EXPECT_TRUE(has(result, "second canvas: 0")) << result.output;
    EXPECT_TRUE(has(result, "CreateCanvas: canvas has already been instantiated")) << result.output;
+}
+} // namespace
+
+namespace
+{
+TEST_F(DemoWindowTest, AQuitWithAStatusShutsDownInOrderAndExitsWithIt)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+function onExit() { echo("onExit ran"); }
+echo("canvas: " @ createCanvas("T"));
+quit(3);
+)");
+   const RunResult result = run(QUORL_EP1_PATH, {}, dir);
+   EXPECT_EQ(result.status, 3) << "the status, no signal\n" << result.output;
+   EXPECT_TRUE(has(result, "canvas: 1")) << result.output;
+   EXPECT_TRUE(has(result, "onExit ran")) << "shut down through the main loop\n" << result.output;
+   EXPECT_EQ(result.output.find("Nonzero exit code"), std::string::npos) << result.output;
+}
+
+struct TestFolderCase
+{
+   const char* what;
+   std::vector<std::pair<std::string, std::string>> files;
+   int status;
+   const char* summary;
+};
+
+// The scripts run after the demo's start-up script, with its window open.
+const char* const PassingScript = R"(
+if (isObject(Canvas))
+   echo("PASS the canvas is up");
+else
+   echo("FAIL there is no canvas");
+)";
+const char* const FailingScript = "echo(\"FAIL on purpose\");\necho(\"not a PASS line\");\n";
+
+TEST_F(DemoWindowTest, TheTestDriverRunsAFolderAndExitsWithItsVerdict)
+{
+   const TestFolderCase cases[] = {
+      {"one passes, one fails", {{"a.cs", PassingScript}, {"b.cs", FailingScript}}, 1,
+       "Test scripts: 1 passed, 1 failed"},
+      {"all pass", {{"a.cs", PassingScript}, {"notes.txt", FailingScript}}, 0, "Test scripts: 1 passed, 0 failed"},
+      {"a script that does not compile fails", {{"a.cs", PassingScript}, {"c.cs", "echo(\"PASS \";"}}, 1,
+       "Test scripts: 1 passed, 1 failed"},
+      {"nothing passes", {{"notes.txt", PassingScript}}, 1, "Test scripts: 0 passed, 0 failed"},
+   };
+   int index = 0;
+   for (const TestFolderCase& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      const std::string folder = "checks" + std::to_string(index++);
+      ASSERT_EQ(run("/bin/mkdir", {dir + "/" + folder}, dir).status, 0);
+      for (const auto& [name, text] : c.files)
+         writeFile(dir + "/" + folder + "/" + name, text);
+      const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", folder}, dir);
+      EXPECT_EQ(result.status, c.status) << result.output;
+      expectWindowReport(result);
+      EXPECT_TRUE(has(result, c.summary)) << result.output;
+      EXPECT_TRUE(has(result, "Demo: onExit")) << result.output;
+   }
 }
 } // namespace

@@ -173,6 +173,19 @@ quit();
    EXPECT_EQ(linesWith(result.output, "maps=").size(), 1u);
 }
 
+TEST_F(ProgramTest, AQuitWithAStatusEndsADedicatedServerInOrderWithThatStatus)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+function onExit() { echo("onExit ran"); }
+quit(3);
+)");
+   const RunResult result = run(Program, {"-dedicated"}, dir);
+   EXPECT_EQ(result.status, 3) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "onExit ran")) << "left through the main loop\n" << result.output;
+   EXPECT_EQ(result.output.find("Nonzero exit code"), std::string::npos) << result.output;
+}
+
 TEST_F(ProgramTest, AMissingStartUpScriptEndsWithAFailureStatus)
 {
    // Without an X display the program still starts, and the alert goes to standard output.
