@@ -73,6 +73,13 @@ Matrix4F scaledRigidInverse(const Matrix4F& m, const Point3F& scale)
 
 U32 sConvexPassTag = 0xFFFFFFFF;
 
+U32 nextConvexPass()
+{
+   if (++sConvexPassTag == 0)
+      ++sConvexPassTag;
+   return sConvexPassTag;
+}
+
 // ---- ring entries -------------------------------------------------------------------
 
 CollisionStateRingEntry* CollisionStateRingEntry::alloc()
@@ -230,13 +237,13 @@ void Convex::refreshStates(const Matrix4F& transform, const Point3F& scale, cons
       }
    }
 
-   sConvexPassTag++;
+   const U32 pass = nextConvexPass();
    for (CollisionStateRingEntry* entry = mList.next; entry != &mList;)
    {
       CollisionStateRingEntry* next = entry->next;
       CollisionState* state = entry->state;
       Convex* other = state->mConvexA == this ? state->mConvexB : state->mConvexA;
-      other->mTag = sConvexPassTag;
+      other->mTag = pass;
       if (!boxesOverlap(reach, other->getWorldBox()))
          delete state;
       entry = next;
@@ -245,7 +252,7 @@ void Convex::refreshStates(const Matrix4F& transform, const Point3F& scale, cons
    for (WorkingListEntry* entry = mWorking.wLinkNext; entry != &mWorking; entry = entry->wLinkNext)
    {
       Convex* other = entry->mConvex;
-      if (other->mTag == sConvexPassTag || !boxesOverlap(reach, other->getWorldBox()))
+      if (other->mTag == pass || !boxesOverlap(reach, other->getWorldBox()))
          continue;
       GjkCollisionState* state = new GjkCollisionState;
       state->setShapes(this, other, transform, other->getTransform());

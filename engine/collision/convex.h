@@ -170,9 +170,12 @@ class OrthoBoxConvex : public BoxConvex
    mutable Matrix4F mOrthoMatrix;
 };
 
-/// The shared marking-pass counter: incremented (wrapping) at the start of
-/// every pass; a convex whose tag equals it was visited in this pass.
+/// The shared marking-pass counter: a convex whose tag equals it was
+/// visited in the current pass.
 extern U32 sConvexPassTag;
+/// Starts a marking pass: advances the counter, skipping 0 (the tag of a
+/// fresh convex, which must never count as visited).
+U32 nextConvexPass();
 
 /// Boxes that only touch overlap.
 inline bool boxesOverlap(const Box3F& a, const Box3F& b)

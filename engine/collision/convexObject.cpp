@@ -30,12 +30,12 @@ const Matrix4F& OrthoBoxConvex::getTransform() const
 
 void Convex::updateWorkingList(const Box3F& box, U32 typeMask)
 {
-   sConvexPassTag++;
+   const U32 pass = nextConvexPass();
    for (WorkingListEntry* entry = mWorking.wLinkNext; entry != &mWorking;)
    {
       WorkingListEntry* next = entry->wLinkNext;
       Convex* other = entry->mConvex;
-      other->mTag = sConvexPassTag;
+      other->mTag = pass;
       const bool disabled = other->getObject() && other->getObject()->getCollisionCount() != 0;
       if (disabled || !boxesOverlap(other->getWorldBox(), box))
          WorkingListEntry::release(entry);

@@ -149,7 +149,9 @@ TEST(ConvexTest, SiblingGarbageCollectionKeepsNamedConvexes)
 
 TEST(ConvexTest, RefreshStatesFollowsTheGrownBox)
 {
-   PlacedBox mover({0, 0, 0}), other({2.2f, 0, 0});
+   // The pass counter wraps past 0 without taking fresh convexes (tag 0) for visited ones.
+   sConvexPassTag = 0xFFFFFFFF;
+   PlacedBox mover({0, 0, 0}), other({1.8f, 0, 0}); // 0.8 apart, within the box grown by 1
    mover.getWorkingListEntry(&other);
    mover.refreshStates(mover.getTransform(), kUnitScale, nullptr);
    ASSERT_EQ(countStates(mover), 1u);
@@ -192,14 +194,19 @@ TEST(ConvexTest, NearestStateAndContactsOfStackedBoxes)
    }
    EXPECT_TRUE(sawUpperFace);
 
+   // far stays in the working list without a state: it is beyond the grown box.
+   EXPECT_EQ(countStates(lower), 1u);
+   EXPECT_EQ(countWorking(lower), 2u);
+
    // Deleting a convex deletes its states.
    {
       PlacedBox passing({0, 0, 1.2f});
       lower.getWorkingListEntry(&passing);
       lower.refreshStates(lower.getTransform(), kUnitScale, nullptr);
-      EXPECT_EQ(countStates(lower), 3u);
+      EXPECT_EQ(countStates(lower), 2u);
    }
-   EXPECT_EQ(countStates(lower), 2u);
+   EXPECT_EQ(countStates(lower), 1u);
+   EXPECT_EQ(countWorking(lower), 2u);
 }
 
 TEST(ConvexTest, UpdateWorkingListDropsConvexesOutsideTheBox)
