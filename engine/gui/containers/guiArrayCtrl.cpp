@@ -151,12 +151,13 @@ void GuiArrayCtrl::onRender(Point2F offset, const RectF& updateRect)
       }
    }
    offset.y += mHeaderDim.y;
+   // The row headers lie left of the cells' clip, so they keep the clip from before it narrows.
+   const RectF rowHeaderClip = clip;
    if (mHeaderDim.x > 0)
    {
       clip.point.x = std::max(clip.point.x, parentOffset.x + mHeaderDim.x);
       offset.x += mHeaderDim.x;
    }
-   const RectF rowHeaderClip = clip;
    const S32 rows = S32(mSize.y), columns = S32(mSize.x);
    const F32 w = mCellSize.x, h = mCellSize.y;
    for (S32 r = 0; r < rows; ++r)
