@@ -220,3 +220,15 @@ TEST_F(DemoWindowTest, TheTestDriverRunsAFolderAndExitsWithItsVerdict)
    }
 }
 } // namespace
+
+namespace
+{
+TEST_F(DemoWindowTest, TheGuiTestScriptsPassInTheRunningProgram)
+{
+   ASSERT_EQ(run("/bin/cp", {"-r", GUI_TEST_SCRIPTS_DIR, dir + "/guiScripts"}, dir).status, 0);
+   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", "guiScripts"}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
+   EXPECT_TRUE(has(result, "PASS a scroll control scrolls a 400-high child to 232")) << result.output;
+}
+} // namespace

@@ -1,0 +1,53 @@
+// End-to-end checks of the layout containers in the running program:
+// quorl_ep1 -testScripts <this folder>.
+function containersCheck(%what, %got, %want)
+{
+   if (%got $= %want)
+      echo("PASS " @ %what);
+   else
+      echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
+}
+
+new GuiControl(ContainersRoot) {
+   extent = "800 600";
+   new GuiScrollCtrl(ContainersScroll) {
+      extent = "200 170";
+      hScrollBar = "alwaysOff";
+      vScrollBar = "dynamic";
+      new GuiControl() {
+         extent = "180 400";
+      };
+   };
+   new GuiStackControl(ContainersStack) {
+      position = "300 0";
+      extent = "100 10";
+      Padding = "5";
+      new GuiControl(ContainersStack0) {
+         extent = "100 20";
+      };
+      new GuiControl(ContainersStack1) {
+         extent = "100 30";
+      };
+      new GuiControl(ContainersStack2) {
+         extent = "100 40";
+      };
+   };
+};
+Canvas.pushDialog(ContainersRoot);
+
+// The content area is 170 less the 1-pixel border at each edge: 168 high.
+function ContainersScroll::scrolledTo(%this, %x, %y)
+{
+   $containersScrolledTo = %x SPC %y;
+}
+ContainersScroll.scrollToBottom();
+containersCheck("a scroll control scrolls a 400-high child to 232", ContainersScroll.getScrollPositionY(), 232);
+containersCheck("a scroll control reports scrolledTo", $containersScrolledTo, "0 232");
+
+containersCheck("a stack places children 20, 30 and 40 high at y 0, 25 and 60",
+   ContainersStack0.getPosition() @ ", " @ ContainersStack1.getPosition() @ ", " @ ContainersStack2.getPosition(),
+   "0 0, 0 25, 0 60");
+containersCheck("a stack with padding 5 is 105 high", getWord(ContainersStack.getExtent(), 1), 105);
+
+Canvas.popDialog(ContainersRoot);
+ContainersRoot.delete();
