@@ -19,6 +19,10 @@ EnumTable gCellOrderTable(2, CellOrderEnums);
 
 Point2F scaled(const Point2F& p, F32 sx, F32 sy) { return {p.x * sx, p.y * sy}; }
 
+/// One component: 0 x, 1 y.
+F32& axis(Point2F& p, S32 which) { return which ? p.y : p.x; }
+F32 axis(const Point2F& p, S32 which) { return which ? p.y : p.x; }
+
 /// A cell count from a gridSize component: at least one.
 S32 cellCount(F32 value) { return std::max(1, S32(value)); }
 
@@ -104,31 +108,27 @@ void GuiGridCtrl::resize(const Point2F& newPosition, const Point2F& newExtent)
       mCellPadding = scaled(mCellPadding, x, y);
       mCellSpacing = scaled(mCellSpacing, x, y);
    };
+   // One axis keeps a fixed count of cells, the other grows with the children.
+   auto growAlong = [&](S32 fixed, F32 scale) {
+      const S32 other = 1 - fixed;
+      const S32 cells = cellCount(axis(g, fixed));
+      (fixed ? mRows : mColumns) = cells;
+      (fixed ? mColumns : mRows) = GrowingCells;
+      rescale(scale, scale);
+      const F32 length = cellLength(axis(newExtent, fixed), cells, axis(mBorder, fixed), axis(mCellSpacing, fixed),
+                                    axis(mCellPadding, fixed));
+      // The cell keeps its aspect ratio; a cell of no length has none to keep.
+      if (axis(mCellSize, fixed) != 0)
+         axis(mCellSize, other) *= length / axis(mCellSize, fixed);
+      axis(mCellSize, fixed) = length;
+      const S32 used = S32((F32(visible) + axis(g, fixed) - 1) / axis(g, fixed));
+      axis(extent, other) = usedLength(used, axis(mBorder, other), axis(mCellSpacing, other),
+                                       axis(mCellPadding, other), axis(mCellSize, other));
+   };
    if (g.x > 0 && g.y < 0)
-   {
-      mColumns = cellCount(g.x);
-      mRows = GrowingCells;
-      rescale(sx, sx);
-      const F32 width = cellLength(newExtent.x, mColumns, mBorder.x, mCellSpacing.x, mCellPadding.x);
-      // The cell keeps its aspect ratio; a cell of no width has none to keep.
-      if (mCellSize.x != 0)
-         mCellSize.y *= width / mCellSize.x;
-      mCellSize.x = width;
-      const S32 used = S32((F32(visible) + g.x - 1) / g.x);
-      extent.y = usedLength(used, mBorder.y, mCellSpacing.y, mCellPadding.y, mCellSize.y);
-   }
+      growAlong(0, sx);
    else if (g.x < 0 && g.y > 0)
-   {
-      mRows = cellCount(g.y);
-      mColumns = GrowingCells;
-      rescale(sy, sy);
-      const F32 height = cellLength(newExtent.y, mRows, mBorder.y, mCellSpacing.y, mCellPadding.y);
-      if (mCellSize.y != 0)
-         mCellSize.x *= height / mCellSize.y;
-      mCellSize.y = height;
-      const S32 used = S32((F32(visible) + g.y - 1) / g.y);
-      extent.x = usedLength(used, mBorder.x, mCellSpacing.x, mCellPadding.x, mCellSize.x);
-   }
+      growAlong(1, sy);
    else
    {
       mColumns = cellCount(g.x);

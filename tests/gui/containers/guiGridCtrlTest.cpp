@@ -46,13 +46,18 @@ TEST_F(GuiGridCtrlTest, AFixedGridSharesItsExtentAmongItsCells)
    EXPECT_EQ(g->getExtent(), (Point2F{400, 200}));
 }
 
-TEST_F(GuiGridCtrlTest, GrowingRowsFitTheChildrenAndAtLeastTheScrollArea)
+TEST_F(GuiGridCtrlTest, AGrowingAxisFitsTheChildrenAndAtLeastTheScrollArea)
 {
    GuiGridCtrl* g = grid({300, 50}, "Grid.gridSize = \"3 -1\"; Grid.cellSize = \"32 32\";", 7);
    EXPECT_EQ(g->mCellSize, (Point2F{100, 100})) << "the cell keeps its square shape";
    EXPECT_EQ(g->getExtent(), (Point2F{300, 300})) << "three rows used";
    EXPECT_EQ(g->childAt(6)->getPosition(), (Point2F{0, 200}));
    g->deleteObject();
+
+   GuiGridCtrl* columns = grid({50, 200}, "Grid.gridSize = \"-1 2\"; Grid.cellSize = \"32 32\";", 5);
+   EXPECT_EQ(columns->mCellSize, (Point2F{100, 100}));
+   EXPECT_EQ(columns->getExtent(), (Point2F{300, 200})) << "three columns used";
+   columns->deleteObject();
 
    GuiScrollCtrl* scroll = add<GuiScrollCtrl>({0, 0}, {302, 402});
    scroll->mForceHScrollBar = scroll->mForceVScrollBar = ScrollBarAlwaysOff;
