@@ -140,7 +140,11 @@ const char* Dictionary::Entry::getText()
       NumberText::formatInt(formatted, intCache);
       return formatted;
    }
-   default: return Con::getData(kind, boundData, 0);
+   default:
+   {
+      const char* text = Con::getData(kind, boundData, 0);
+      return text ? text : "";
+   }
    }
 }
 

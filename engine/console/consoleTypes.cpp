@@ -63,11 +63,9 @@ void setInternedText(void* dptr, S32 argc, const char** argv, bool caseSensitive
       Con::printf("%s", message);
 }
 
-const char* storedText(void* dptr)
-{
-   const char* text = *static_cast<const char**>(dptr);
-   return text ? text : "";
-}
+// The stored interned text itself: none for a text never set, which readers
+// such as the dump listing tell apart from an empty text.
+const char* storedText(void* dptr) { return *static_cast<const char**>(dptr); }
 
 // List rule of the vector types: one text read number by number, each
 // starting after the next space; or one element per argument.

@@ -390,5 +390,24 @@ TEST_F(SimFieldsTest, DumpListsFieldsAndMethods)
    EXPECT_LT(at("Methods:"), at("  getId() - "));
    EXPECT_LT(at("  getId() - "), S32(lines.size()));
 }
+
+TEST_F(SimFieldsTest, AnInternalNameIsListedOnlyOnceSet)
+{
+   SimTestObject* object = make();
+   auto listed = [&] {
+      prints.clear();
+      callMethod(object, "dump");
+      for (const PrintedLine& line : prints.lines())
+         if (line.text.rfind("  internalName = ", 0) == 0)
+            return line.text;
+      return std::string("(none)");
+   };
+   EXPECT_EQ(object->getInternalName(), nullptr);
+   EXPECT_EQ(listed(), "(none)");
+   EXPECT_EQ(callMethod(object, "getInternalName"), "");
+   EXPECT_EQ(object->getDataField(name("internalName"), nullptr), std::string());
+   callMethod(object, "setInternalName", {"Inner"});
+   EXPECT_EQ(listed(), "  internalName = \"Inner\"");
+}
 } // namespace
 } // namespace simTest
