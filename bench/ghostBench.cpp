@@ -7,13 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "console/console.h"
-#include "core/bitStream.h"
-#include "core/stringTable.h"
-#include "net/netConnection.h"
-#include "net/netStringTable.h"
 #include "packetTiming.h"
-#include "sim/simBase.h"
 
 namespace
 {
@@ -52,47 +46,18 @@ private:
 };
 IMPLEMENT_CO_NETOBJECT_V1(BenchGhost);
 
-class BenchConnection : public NetConnection
-{
-   typedef NetConnection Parent;
-
-public:
-   bool capturing = false;
-   std::vector<U8> captured;
-   Net::Error transmitPacket(BitStream* stream) override
-   {
-      if (!capturing)
-         return Parent::transmitPacket(stream);
-      captured.assign(stream->getBuffer(), stream->getBuffer() + stream->getPosition());
-      return Net::NoError;
-   }
-   DECLARE_CONOBJECT(BenchConnection);
-};
-IMPLEMENT_CONOBJECT(BenchConnection);
-IMPLEMENT_REMOTE_CREATION(BenchConnection);
-
 struct World
 {
-   BenchConnection* client = nullptr;
-   BenchConnection* server = nullptr;
+   CapturingConnection* client = nullptr;
+   CapturingConnection* server = nullptr;
    std::vector<BenchGhost*> objects;
    std::mt19937 random{3};
 
    World()
    {
-      static bool started = false;
-      if (!started)
-      {
-         started = true;
-         StringTable::create();
-         Con::init();
-         NetStringTable::create();
-         Sim::init();
-      }
-      client = new BenchConnection;
-      client->registerObject();
-      client->connectLocal();
-      server = static_cast<BenchConnection*>(NetConnection::getLocalClientConnection());
+      const ConnectionPair pair = connectLocalPair();
+      client = pair.client;
+      server = pair.server;
       for (U32 i = 0; i < ObjectCount; i++)
       {
          BenchGhost* object = new BenchGhost;

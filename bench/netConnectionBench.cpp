@@ -7,13 +7,7 @@
 
 #include <vector>
 
-#include "core/bitStream.h"
 #include "packetTiming.h"
-#include "net/netConnection.h"
-#include "net/netStringTable.h"
-#include "sim/simBase.h"
-#include "console/console.h"
-#include "core/stringTable.h"
 
 namespace
 {
@@ -50,51 +44,16 @@ private:
    bool mFlag = true;
 };
 
-/// Hands its packets over, or keeps them when capturing.
-class BenchConnection : public NetConnection
-{
-   typedef NetConnection Parent;
-
-public:
-   bool capturing = false;
-   std::vector<U8> captured;
-   Net::Error transmitPacket(BitStream* stream) override
-   {
-      if (!capturing)
-         return Parent::transmitPacket(stream);
-      captured.assign(stream->getBuffer(), stream->getBuffer() + stream->getPosition());
-      return Net::NoError;
-   }
-   DECLARE_CONOBJECT(BenchConnection);
-};
 } // namespace
 IMPLEMENT_CO_NETEVENT_V1(BenchEvent);
-IMPLEMENT_CONOBJECT(BenchConnection);
-IMPLEMENT_REMOTE_CREATION(BenchConnection);
 
 namespace
 {
-struct Pair
+ConnectionPair makePair()
 {
-   BenchConnection* client;
-   BenchConnection* server;
-};
-
-Pair makePair()
-{
-   static bool started = false;
-   if (!started)
-   {
-      started = true;
-      StringTable::create();
-      Con::init();
-      NetStringTable::create();
-      Sim::init();
-   }
-   BenchConnection* client = new BenchConnection;
-   client->registerObject();
-   client->connectLocal();
-   BenchConnection* server = static_cast<BenchConnection*>(NetConnection::getLocalClientConnection());
+   const ConnectionPair pair = connectLocalPair();
+   CapturingConnection* client = pair.client;
+   CapturingConnection* server = pair.server;
    // Agree on the rate first.
    for (int i = 0; i < 3; i++)
    {
@@ -109,7 +68,7 @@ Pair makePair()
 void runPackets(benchmark::State& state, bool timeWriting)
 {
    const S32 guarantee = S32(state.range(0));
-   Pair pair = makePair();
+   ConnectionPair pair = makePair();
    U64 posted = 0;
    gProcessed = 0;
    U64 packets = 0;

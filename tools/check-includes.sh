@@ -9,12 +9,9 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
 # The folders below the platform implementation and the game.
-portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/collision engine/platform"
-# Known exceptions, each to be moved out: simPath.h's Marker derives from the
-# game's BaseMarker (game/missionMarker.h).
-known='^engine/sim/simPath\.h:'
+portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/ts engine/sceneGraph engine/collision engine/platform"
 found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](platformX86UNIX|game)/' $portable \
-   --include='*.h' --include='*.cpp' 2>/dev/null | grep -vE "$known")
+   --include='*.h' --include='*.cpp' 2>/dev/null)
 if [ -n "$found" ]; then
    echo "check-includes: portable folders include platform or game headers:"
    echo "$found"

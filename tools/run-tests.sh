@@ -10,6 +10,7 @@ bash tools/setup/install-deps.sh
 jobs=$(nproc)
 build=${BUILD_DIR:-build-test}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 
 step() { # step NAME COMMAND...: runs a step and notes its time
    local name=$1 start=$SECONDS

@@ -107,16 +107,6 @@ struct LoopStmtNode : StmtNode
    STMT_NODE_OPERATIONS
 };
 
-struct TTagSetStmtNode : StmtNode
-{
-   StringTableEntry tag = nullptr;
-   ExprNode* value = nullptr;
-   ExprNode* secondValue = nullptr;
-
-   static TTagSetStmtNode* alloc(StringTableEntry tag, ExprNode* value, ExprNode* secondValue);
-   STMT_NODE_OPERATIONS
-};
-
 struct VarNode;
 
 struct FunctionDeclStmtNode : StmtNode
@@ -274,14 +264,6 @@ struct TTagDerefNode : ExprNode
    ExprNode* operand = nullptr;
 
    static TTagDerefNode* alloc(ExprNode* operand);
-   EXPR_NODE_OPERATIONS
-};
-
-struct TTagExprNode : ExprNode
-{
-   StringTableEntry tag = nullptr;
-
-   static TTagExprNode* alloc(StringTableEntry tag);
    EXPR_NODE_OPERATIONS
 };
 

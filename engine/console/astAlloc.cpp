@@ -68,15 +68,6 @@ LoopStmtNode* LoopStmtNode::alloc(S32 lineNumber, ExprNode* init, ExprNode* cond
    return node;
 }
 
-TTagSetStmtNode* TTagSetStmtNode::alloc(StringTableEntry tag, ExprNode* value, ExprNode* secondValue)
-{
-   TTagSetStmtNode* node = newNode<TTagSetStmtNode>();
-   node->tag = tag;
-   node->value = value;
-   node->secondValue = secondValue;
-   return node;
-}
-
 FunctionDeclStmtNode* FunctionDeclStmtNode::alloc(StringTableEntry funcName, StringTableEntry nameSpace,
                                                   VarNode* params, StmtNode* body)
 {
@@ -213,13 +204,6 @@ TTagDerefNode* TTagDerefNode::alloc(ExprNode* operand)
 {
    TTagDerefNode* node = newNode<TTagDerefNode>();
    node->operand = operand;
-   return node;
-}
-
-TTagExprNode* TTagExprNode::alloc(StringTableEntry tag)
-{
-   TTagExprNode* node = newNode<TTagExprNode>();
-   node->tag = tag;
    return node;
 }
 

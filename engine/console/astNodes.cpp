@@ -230,8 +230,6 @@ void LoopStmtNode::emitStmt(CodeStream& code, const LoopTargets& outer)
    code.place(end);
 }
 
-void TTagSetStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop) {}
-
 // OP_DECLARE_FUNCTION name ns package hasBody end argc, argc names; body; OP_RETURN.
 // The body's constants live in the function tables.
 void FunctionDeclStmtNode::emitStmt(CodeStream& code, const LoopTargets& loop)
@@ -482,17 +480,6 @@ TypeReq AssignOpExprNode::getPreferredType() { return findOperator(op).operandKi
 void TTagDerefNode::emit(CodeStream& code, TypeReq type) { operand->emit(code, type); }
 
 TypeReq TTagDerefNode::getPreferredType() { return TypeReqNone; }
-
-// A tag expression stands for 0, so the value stacks stay balanced.
-void TTagExprNode::emit(CodeStream& code, TypeReq type)
-{
-   if (type == TypeReqNone)
-      return;
-   code.emit(OP_LOAD_INT, {0u});
-   code.emitConversion(TypeReqUInt, type);
-}
-
-TypeReq TTagExprNode::getPreferredType() { return TypeReqNone; }
 
 // ---- calls ----
 

@@ -20,7 +20,6 @@
    X(TOK_INT, "INT")                                                                                 \
    X(TOK_FLOAT, "FLOAT")                                                                             \
    X(TOK_CONCAT, "CONCAT")                                                                           \
-   X(TOK_TAG, "TAG")                                                                                 \
    X(TOK_ILLEGAL, "ILLEGAL")                                                                         \
    X(opEQ, "==")                                                                                     \
    X(opNE, "!=")                                                                                     \

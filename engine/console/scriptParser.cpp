@@ -382,7 +382,6 @@ PExpr ScriptParser::parsePrimary()
    case TOK_TAGSTR: return make(StrConstNode::alloc(take().s, true), 0);
    case TOK_INT: return make(IntNode::alloc(take().i), 0);
    case TOK_FLOAT: return make(FloatNode::alloc(take().f), 0);
-   case TOK_TAG: return make(TTagExprNode::alloc(take().s), 0);
    case rwBREAK: take(); return make(breakConstant(), 0);
    case rwNEW: return parseObjectDef();
    case TOK_NAME: return parseNameOrCall();

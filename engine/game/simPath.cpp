@@ -1,4 +1,4 @@
-#include "sim/simPath.h"
+#include "game/simPath.h"
 
 #include <vector>
 

@@ -94,7 +94,7 @@ TEST_F(ArchiveFormatTest, MalformedTablesAreRefusedWithAClearError)
       SCOPED_TRACE(c.what);
       std::vector<U8> image = buildImage(sampleEntries());
       c.damage(image);
-      consoleErrors().clear();
+      clearConsole();
       std::vector<ArchiveFormat::Entry> entries;
       EXPECT_FALSE(ArchiveFormat::readArchive(image.data(), image.size(), entries, "broken.vra"));
       EXPECT_TRUE(errorMentions(c.error));

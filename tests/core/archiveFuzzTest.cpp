@@ -101,13 +101,13 @@ TEST_F(ArchiveFixture, MutatedArchivesNeverMisbehave)
       std::vector<U8> image = original;
       for (U32 n = 1 + mutator.next() % 3; n > 0 && image.size() > 8; n--)
          mutator.mutate(image);
-      consoleErrors().clear();
+      clearConsole();
       ASSERT_TRUE(readArchiveImage(image.data(), image.size())) << "iteration " << i;
       ASSERT_EQ(FrameAllocator::getWaterMark(), mark) << "iteration " << i;
 
       // A refused archive says so once; an accepted one gives back every
       // entry the mutation left alone, byte for byte.
-      consoleErrors().clear();
+      clearConsole();
       const ReadBack got = readBack(image);
       if (!got.accepted)
       {
@@ -144,9 +144,10 @@ TEST_F(ArchiveFixture, MutatedArchiveFilesLoadOrFailCleanly)
       ArchiveMgr::GetShared()->AddArchiveFile(
          writeBytes("fuzz" + std::to_string(i) + ".vra", image).c_str());
       ArchiveMgr::ReleaseShared(); // a fresh manager, so every round gets a slot
-      consoleErrors().clear();
+      clearConsole();
       ArchiveMgr::GetShared()->AddArchiveFile(path("fuzz" + std::to_string(i) + ".vra").c_str());
-      EXPECT_LE(std::count_if(consoleErrors().begin(), consoleErrors().end(),
+      const std::vector<std::string> errors = consoleErrors();
+      EXPECT_LE(std::count_if(errors.begin(), errors.end(),
                               [](const std::string& line) { return line.find("is damaged") != std::string::npos; }),
                 1)
          << "a refused archive prints one error (round " << i << ")";

@@ -164,7 +164,7 @@ TEST_F(ArchiveMgrTest, TruncatedCompressedEntryFailsToOpen)
    mgr()->AddArchiveFile(writeBytes("cut.vra", image).c_str());
    for (const char* entry : {"cut.bin", "lz.bin"})
    {
-      consoleErrors().clear();
+      clearConsole();
       EXPECT_EQ(mgr()->OpenStream(entry), nullptr);
       EXPECT_TRUE(errorMentions(std::string("cannot read '") + entry + "'"));
    }

@@ -1,6 +1,6 @@
 // Shared set-up of the resource, archive and compressed-stream tests:
 // a private temporary folder, fixture archives built with the vrapack
-// writer, and a capture of console errors.
+// writer, and the console capture of tests/support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,36 +20,6 @@
 
 namespace archiveTest
 {
-inline std::vector<std::string>& consoleErrors()
-{
-   static std::vector<std::string> lines;
-   return lines;
-}
-
-/// Lines printed at the normal level.
-inline std::vector<std::string>& consolePrints()
-{
-   static std::vector<std::string> lines;
-   return lines;
-}
-
-inline void captureErrors(U32 level, const char* text)
-{
-   if (level == ConsoleLevelError)
-      consoleErrors().push_back(text);
-   else if (level == ConsoleLevelNormal)
-      consolePrints().push_back(text);
-}
-
-/// True when some captured error contains the text.
-inline bool errorMentions(const std::string& text)
-{
-   for (const std::string& line : consoleErrors())
-      if (line.find(text) != std::string::npos)
-         return true;
-   return false;
-}
-
 inline std::vector<U8> bytesOf(const std::string& text)
 {
    return std::vector<U8>(text.begin(), text.end());
@@ -119,17 +89,27 @@ protected:
       StringTable::create();
       if (FrameAllocator::getSize() == 0)
          FrameAllocator::init(3u << 20);
-      consoleErrors().clear();
-      consolePrints().clear();
-      Con::addConsumer(captureErrors);
    }
 
    void TearDown() override
    {
       ResourceMgr::ReleaseShared();
       ArchiveMgr::ReleaseShared();
-      Con::removeConsumer(captureErrors);
    }
+
+   /// Errors printed since the test began or the last clearConsole().
+   std::vector<std::string> consoleErrors() const { return mConsole.at(ConsoleLevelError); }
+   /// Lines printed at the normal level.
+   std::vector<std::string> consolePrints() const { return mConsole.at(ConsoleLevelNormal); }
+   /// True when some captured error contains the text.
+   bool errorMentions(const std::string& text) const
+   {
+      for (const std::string& line : consoleErrors())
+         if (line.find(text) != std::string::npos)
+            return true;
+      return false;
+   }
+   void clearConsole() { mConsole.clear(); }
 
    /// Absolute path of a file in the temporary folder.
    std::string path(const std::string& name) const { return mDir + "/" + name; }
@@ -148,6 +128,7 @@ protected:
       return full;
    }
 
+   testSupport::ConsoleCapture mConsole;
    testSupport::TempFolder mFolder{"archive_test"};
    const std::string mDir = mFolder.path().string();
 };

@@ -66,7 +66,7 @@ TYPED_TEST(SubStreamTest, DecodesWholeEntriesOfSeveralSizes)
       EXPECT_EQ(d.stream.getStreamSize(), original.size());
       EXPECT_EQ(readAll(&d.stream), original);
    }
-   EXPECT_TRUE(consoleErrors().empty());
+   EXPECT_TRUE(this->consoleErrors().empty());
 }
 
 TYPED_TEST(SubStreamTest, CompressedSizeZeroIsNotDecoded)
@@ -96,11 +96,11 @@ TYPED_TEST(SubStreamTest, TruncatedOrShortDataFailsWithoutLoopingOrReadingOn)
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.what);
-      consoleErrors().clear();
+      this->clearConsole();
       const U32 mark = FrameAllocator::getWaterMark();
       Decoded<TypeParam> d(bytes, c.compressedSize, c.uncompressedSize);
       EXPECT_EQ(d.stream.getStatus(), Stream::StreamClosed);
-      EXPECT_FALSE(consoleErrors().empty());
+      EXPECT_FALSE(this->consoleErrors().empty());
       EXPECT_EQ(FrameAllocator::getWaterMark(), mark);
       // Never more than the entry's own bytes were taken from the inner stream.
       EXPECT_LE(d.inner.getPosition(), 3 + c.compressedSize);
@@ -189,10 +189,10 @@ TEST_F(ArchiveFixture, LzmaHeadersAskingTooMuchOrInvalidAreRefused)
       std::vector<U8> bytes = compressed(ArchiveFormat::LZMA, original);
       bytes[0] = c.propertyByte;
       writeU32(bytes, 1, c.dictionary);
-      consoleErrors().clear();
+      this->clearConsole();
       Decoded<LZMASubRStream> d(bytes, U32(bytes.size()), U32(original.size()));
       EXPECT_EQ(d.stream.getStatus(), Stream::StreamClosed);
-      EXPECT_TRUE(errorMentions(c.error));
+      EXPECT_TRUE(this->errorMentions(c.error));
    }
 }
 
@@ -211,7 +211,7 @@ TEST_F(ArchiveFixture, CorruptDeflateDataFails)
    std::vector<U8> bytes(200, 0xFF); // block type 3 does not exist
    Decoded<ZipSubRStream> d(bytes, 200, 1000);
    EXPECT_EQ(d.stream.getStatus(), Stream::StreamClosed);
-   EXPECT_TRUE(errorMentions("corrupt deflate"));
+   EXPECT_TRUE(this->errorMentions("corrupt deflate"));
 }
 
 TEST_F(ArchiveFixture, AttachingNoneFailsAndReattachingADecodedStreamStartsOver)

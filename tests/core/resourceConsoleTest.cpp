@@ -79,7 +79,7 @@ TEST_F(ResourceConsoleTest, ListingsCountReferencesWithoutTheirOwn)
    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 4);
    EXPECT_NE(std::string(file.begin(), file.end()).find("2 resources, 1 unreferenced\n"), std::string::npos);
 
-   consolePrints().clear();
+   clearConsole();
    call({"PrintUnreferencedResources"});
    EXPECT_EQ(consolePrints(), (std::vector<std::string>{"Unreferenced Resources:", "1 reference to /bare.rtx",
                                                         "2 resources, 1 unreferenced"}));

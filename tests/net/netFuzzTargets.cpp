@@ -58,27 +58,27 @@ void setUp()
    Sim::init();
 }
 
-void deleteConnections()
+[[maybe_unused]] void deleteConnections()
 {
    while (NetConnection* connection = NetConnection::getConnectionList())
       connection->deleteObject();
    NetConnection::clearLastError();
 }
 
-void checkBounds(NetConnection* connection)
+[[maybe_unused]] void checkBounds(NetConnection* connection)
 {
    if (connection && connection->getWaitingEventCount() > 126)
       fuzzFail("more ordered events wait than the receive window holds");
 }
 
-void checkNoNotesLeft()
+[[maybe_unused]] void checkNoNotesLeft()
 {
    if (NetEventNote::getLiveCount() != 0)
       fuzzFail("event notes outlive their connections");
 }
 
 /// Events of every transport kind and a remote command, posted on sender.
-void postAssortedEvents(NetConnection* sender)
+[[maybe_unused]] void postAssortedEvents(NetConnection* sender)
 {
    const U32 tag = NetStringTable::get()->addString("Jump");
    char command[16];
@@ -103,7 +103,7 @@ struct CapturedPair
    CapturingConnection* server = nullptr;
 };
 
-CapturedPair capturedPair()
+[[maybe_unused]] CapturedPair capturedPair()
 {
    CapturingConnection* client = new CapturingConnection;
    client->registerObject();

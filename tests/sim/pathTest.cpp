@@ -8,7 +8,7 @@
 #include "game/missionMarker.h"
 #include "sceneTestSupport.h"
 #include "sim/pathManager.h"
-#include "sim/simPath.h"
+#include "game/simPath.h"
 
 using namespace sceneTest;
 using simTest::call;

@@ -41,7 +41,7 @@ void checkShape(const TSShape& shape)
    }
 }
 
-void readWithVersion(const U8* data, size_t size, S32 version)
+[[maybe_unused]] void readWithVersion(const U8* data, size_t size, S32 version)
 {
    std::vector<U8> bytes(4 + size);
    const U32 word = U32(version);

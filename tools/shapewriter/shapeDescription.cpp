@@ -315,8 +315,8 @@ bool Parser::statement()
    else if (verb == "decal")
    {
       std::string name, object;
-      S32 objectI;
-      U32 mat;
+      S32 objectI = 0;
+      U32 mat = 0;
       if (!word(name, "decal name") || !word(object, "object") || !objectIndex(object, objectI) || !material(mat))
          return false;
       MeshDesc m;
