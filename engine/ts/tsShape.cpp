@@ -272,6 +272,10 @@ bool setBelow(const TSIntegerSet& set, S32 count) { return set.end() <= U32(coun
 
 bool TSShape::checkIndices() const
 {
+   // Animation keeps nodes, objects, decals and IFL materials in 640-member sets.
+   const S32 setLimit = S32(TSIntegerSet::MaxMembers);
+   if (nodes.count > setLimit || objects.count > setLimit || decals.count > setLimit || iflMaterials.count > setLimit)
+      return false;
    const size_t nameCount = names.size();
    for (const Node& node : nodes)
       if (!nameOk(node.nameIndex, nameCount) || (node.parentIndex != -1 && !inRange(node.parentIndex, nodes.count)))

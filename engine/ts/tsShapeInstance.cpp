@@ -27,7 +27,12 @@ TSShapeInstance::TSShapeInstance(TSShape* shape, bool loadMaterials) : mShape(sh
    buildInstanceData(loadMaterials);
 }
 
-TSShapeInstance::~TSShapeInstance() { setMaterialList(nullptr); }
+TSShapeInstance::~TSShapeInstance()
+{
+   while (!threads.empty())
+      deleteThread(threads.back());
+   setMaterialList(nullptr);
+}
 
 // ---- building -------------------------------------------------------------------------------
 
@@ -58,6 +63,7 @@ void TSShapeInstance::buildInstanceData(bool loadMaterials)
    mDirtyFlags.assign(size_t(s.subShapeFirstNode.count), 0);
    mCurrentDetail = 0;
    applyDefaultStates();
+   animateAllDetails(true);
    if (loadMaterials)
       s.buildBillboardDetails(this);
    checkCollisionNames();

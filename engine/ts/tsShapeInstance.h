@@ -12,11 +12,22 @@
 //   must be recomputed before the next draw.
 // - Trigger states are 256 bits; a state number from a file is checked
 //   against them.
+// - Animation is lazy: threads (tsAnimThread.h) and node control only mark
+//   dirty bits; animateDetail brings one detail's sub-shape up to date
+//   before it is drawn (sort threads, IFL frames, nodes, visibility, mesh,
+//   material and decal frames).
+// - Node animation layers a pose: defaults, non-blend threads by priority
+//   (the first to claim a node's channel owns it), transitions, scales,
+//   callback nodes, blend threads, then parent products. Its scratch tables
+//   are process-wide, so instances are animated one at a time (main thread).
+// - Keys are read through bounds-checked lookups: a key index outside its
+//   pool gives the neutral value, never a read past the pool.
 #pragma once
 
 #include <vector>
 
 #include "math/mMatrix.h"
+#include "ts/tsAnimThread.h"
 #include "ts/tsIntegerSet.h"
 #include "ts/tsShape.h"
 
@@ -49,6 +60,8 @@ public:
       NodeControlSets = 7,
    };
    static constexpr U32 TriggerStateCount = 256;
+   /// Fills a callback node's parent-relative transform.
+   using NodeCallback = void (*)(TSShapeInstance* instance, Matrix4F& transform, S32 node, void* data);
 
    struct MeshObjectInstance
    {
@@ -116,6 +129,75 @@ public:
    /// Whether a state of an animation trigger labelled name is set (cleared when asked).
    bool checkTriggerNamed(const char* name, bool clear = true);
 
+   // ---- threads ----
+   /// A thread on sequence 0 at position 0; null when the shape has no sequences.
+   TSAnimThread* createThread();
+   void deleteThread(TSAnimThread* thread);
+   /// Plays the sequence from position at once (ending any transition).
+   void setThreadSequence(TSAnimThread* thread, S32 sequence, F32 position);
+   /// Blends into the sequence over duration seconds; keepPlaying lets the new sequence run meanwhile.
+   void blendToSequence(TSAnimThread* thread, S32 sequence, F32 position, F32 duration, bool keepPlaying);
+   void advanceThread(TSAnimThread* thread, F32 seconds);
+   void advanceAllThreads(F32 seconds);
+   /// Moves to position like an advance (dirty bits, triggers).
+   void setThreadPos(TSAnimThread* thread, F32 position);
+   S32 getThreadCount() const { return S32(threads.size()); }
+   TSAnimThread* getThread(S32 index) const { return threads[size_t(index)]; }
+   S32 getThreadSequence(const TSAnimThread* thread) const { return thread->sequenceIndex(); }
+   /// The transition position while transitioning, else the position.
+   F32 getThreadPos(const TSAnimThread* thread) const;
+   F32 getThreadTime(const TSAnimThread* thread) const;
+   F32 getThreadDuration(const TSAnimThread* thread) const { return thread->getDuration(); }
+   F32 getThreadScaledDuration(const TSAnimThread* thread) const;
+   F32 getThreadTimeScale(const TSAnimThread* thread) const { return thread->timeScale; }
+   void setThreadTimeScale(TSAnimThread* thread, F32 scale) { thread->timeScale = scale; }
+   bool isThreadInTransition(const TSAnimThread* thread) const { return thread->transitioning; }
+   /// Not cyclic and at position 1.
+   bool isThreadAtEnd(const TSAnimThread* thread) const;
+   S32 getThreadFrameCount(const TSAnimThread* thread) const { return thread->sequence->numKeyframes + 1; }
+   /// Ends the thread's transition (nothing when it has none).
+   void endTransition(TSAnimThread* thread);
+   /// Captures the current pose of the transitioning nodes and restarts the
+   /// running transitions from it with what was left of their durations.
+   void captureTransitionReferences();
+
+   // ---- node animation ----
+   /// Recomputes the node transforms of a sub-shape from the threads.
+   void animateNodes(S32 subShape);
+   /// `groundTransform` from the ground thread's last advance.
+   void computeGroundTransform();
+   /// The first thread, not transitioning, whose sequence has ground frames.
+   bool findGroundThread();
+   /// target (or `groundTransform`) = the thread's ground motion from start to end x target.
+   void accumulateGroundDelta(const TSAnimThread* thread, F32 start, F32 end, Matrix4F* target = nullptr);
+   /// The ground motion between two positions (identity while transitioning).
+   void getGroundTransformByPos(const TSAnimThread* thread, F32 start, F32 end, Matrix4F& result);
+   /// The same for two times in seconds.
+   void getGroundTransformByTime(const TSAnimThread* thread, F32 start, F32 end, Matrix4F& result);
+
+   // ---- the detail driver and object states ----
+   /// Brings the detail's sub-shape up to date (nothing for -1 or a billboard detail).
+   void animateDetail(S32 detail);
+   void animateCurrentDetail() { animateDetail(mCurrentDetail); }
+   /// Animates every detail whose sub-shape needs its nodes (markAll: all marked first).
+   void animateAllDetails(bool markAll);
+   /// Node-animates every sub-shape with the node bit (markAll: all marked first).
+   void updateNodeTransforms(bool markAll);
+   /// Non-blend threads first, then by falling priority.
+   static bool compareThreads(const TSAnimThread* a, const TSAnimThread* b);
+   void sortThreads();
+   void animateVisibility(S32 subShape);
+   void animateFrames(S32 subShape);
+   void animateMaterialFrames(S32 subShape);
+   void animateDecals(S32 subShape);
+   void animateIflFrames();
+   /// Whether a thread animates the node's visibility or an ancestor's.
+   bool isNodeVisibilityAnimated(S32 node) const;
+   /// False when a thread keys the node or an ancestor below 0.5.
+   bool isNodeChainVisible(S32 node) const;
+   /// The default visibility of the node's chain (the sequence's own defaults first).
+   bool getDefaultNodeVisibility(const TSShape::Sequence& sequence, S32 node) const;
+
    // ---- queries ----
    S32 getNumDetails() const { return mShape ? mShape->details.count : 0; }
    void addUse() { mUseCount++; }
@@ -157,8 +239,23 @@ public:
    std::vector<Matrix4F> nodeWorldCache;
    std::vector<U8> nodeWorldCacheValid;
    Matrix4F groundTransform;
+   TSAnimThread* groundThread = nullptr;
+   bool scaleAnimated = true;
    bool fadeActive = false;
    F32 fadeValue = 1.0f;
+
+   std::vector<TSAnimThread*> threads; ///< owned, kept sorted
+   std::vector<TSAnimThread*> transitionThreads;
+   TSIntegerSet transitionRotationNodes;
+   TSIntegerSet transitionTranslationNodes;
+   TSIntegerSet transitionScaleNodes;
+   std::vector<Quat16> referenceRotations;
+   std::vector<Point3F> referenceTranslations;
+   std::vector<F32> referenceUniformScales;
+   std::vector<Point3F> referenceScaleFactors;
+   std::vector<Quat16> referenceScaleRotations;
+   NodeCallback nodeCallback = nullptr;
+   void* nodeCallbackData = nullptr;
 
 private:
    void buildInstanceData(bool loadMaterials);
@@ -168,6 +265,19 @@ private:
    /// The cutoff of setCurrentDetail applied to the stored detail.
    void applySkipCutoff();
    TSIntegerSet& controlSet(U32 bit);
+   const TSIntegerSet& controlSet(U32 bit) const;
+   /// The first thread whose sequence carries its own default node states, or null.
+   const TSAnimThread* defaultSequenceThread() const;
+   /// Frames (mesh or material) of a sub-shape's objects from the threads.
+   template <typename Field> void animateObjectFrames(S32 subShape, Field field, bool material);
+   void animateMaskedTranslation(const TSAnimThread& thread, S32 node, S32 ordinal);
+   void animateScale(const TSAnimThread& thread, S32 node, S32 ordinal);
+   void setDefaultScales(TSIntegerSet& scaleSet, S32 first, S32 end, const TSAnimThread* defaults);
+   void blendTransitionNodes(S32 first, S32 end);
+   void applyNodeScales(S32 first, S32 end);
+   void animateBlendSequence(const TSAnimThread& thread, S32 first, S32 end);
+   /// The thread controlling a transitioning node of one channel.
+   const TSAnimThread* transitionController(S32 node, const TSAnimThread* owner, S32 channel) const;
 
    TSShape* mShape;
    TSMaterialList* mMaterialList = nullptr;

@@ -1,5 +1,6 @@
 #include "ts/tsTransform.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "math/mMathFn.h"
@@ -25,12 +26,21 @@ QuaternionF Quat16::getQuat() const
    return q;
 }
 
+namespace
+{
+/// Blended rotations are only close to unit length: a component just past 1 packs as the largest value.
+S16 packComponent(F32 c)
+{
+   return S16(std::clamp(c * F32(Quat16::MaxValue), -F32(Quat16::MaxValue), F32(Quat16::MaxValue)));
+}
+} // namespace
+
 void Quat16::setFromQuat(const QuaternionF& q)
 {
-   x = S16(q.x * F32(MaxValue));
-   y = S16(q.y * F32(MaxValue));
-   z = S16(q.z * F32(MaxValue));
-   w = S16(q.w * F32(MaxValue));
+   x = packComponent(q.x);
+   y = packComponent(q.y);
+   z = packComponent(q.z);
+   w = packComponent(q.w);
 }
 
 F32 interpolationFactor(F32 d)

@@ -143,3 +143,121 @@ TSShape* readShape(const std::vector<U8>& bytes)
    return nullptr;
 }
 } // namespace shapeFixtures
+
+namespace shapeFixtures
+{
+ShapeDesc chainShape()
+{
+   ShapeDesc d;
+   d.radius = 2;
+   d.bounds.min = {-2, -2, -2};
+   d.bounds.max = {2, 2, 2};
+   d.addNode("root", -1);
+   d.addNode("upper", 0, {1, 0, 0});
+   d.addNode("lower", 1, {0, 1, 0});
+   d.addNode("side", 0, {0, 0, 1});
+   const char* objects[] = {"body", "upperBox", "lowerBox", "sideBox"};
+   for (S32 n = 0; n < 4; n++)
+      d.addObject(objects[n], n, {makeBox({0.1f, 0.1f, 0.1f})});
+   d.addDetail("detail0", 100, 0);
+   d.addDetail("detail1", 50, 0);
+   d.materials = {MaterialDesc{"wood.png"}};
+   d.finish();
+   return d;
+}
+
+SequenceBuilder::SequenceBuilder(ShapeDesc& desc, const std::string& name, S32 keyframes, F32 duration, U32 flags,
+                                 S32 priority)
+    : mDesc(desc), mIndex(desc.sequences.size())
+{
+   TSShape::Sequence s;
+   s.names[0] = desc.name(name);
+   s.nameCount = 1;
+   s.numKeyframes = keyframes;
+   s.duration = duration;
+   s.flags = flags;
+   s.priority = priority;
+   s.baseRotation = S32(desc.rotations.size());
+   s.baseTranslation = S32(desc.translations.size());
+   s.baseScale = S32(desc.uniformScales.size());
+   s.baseNodeVisibility = S32(desc.visibilityKeys.size());
+   s.baseObjectState = S32(desc.objectStates.size());
+   s.baseDecalState = S32(desc.decalStates.size());
+   s.firstGroundFrame = S32(desc.groundTranslations.size());
+   s.firstTrigger = S32(desc.triggers.size());
+   desc.sequences.push_back(s);
+}
+
+SequenceBuilder& SequenceBuilder::rotate(S32 node, const std::vector<F32>& zRadians)
+{
+   sequence().animatedRotations.set(U32(node));
+   for (F32 angle : zRadians)
+   {
+      QuaternionF q;
+      q.fromAngleAxis(AngleAxisF{{0, 0, 1}, angle});
+      Quat16 packed;
+      packed.setFromQuat(q);
+      mDesc.rotations.push_back(packed);
+   }
+   return *this;
+}
+
+SequenceBuilder& SequenceBuilder::translate(S32 node, const std::vector<Point3F>& keys)
+{
+   sequence().animatedTranslations.set(U32(node));
+   mDesc.translations.insert(mDesc.translations.end(), keys.begin(), keys.end());
+   return *this;
+}
+
+SequenceBuilder& SequenceBuilder::scale(S32 node, const std::vector<F32>& keys)
+{
+   sequence().animatedScales.set(U32(node));
+   sequence().flags |= TSShape::Sequence::UniformScale;
+   mDesc.uniformScales.insert(mDesc.uniformScales.end(), keys.begin(), keys.end());
+   return *this;
+}
+
+SequenceBuilder& SequenceBuilder::visibility(S32 node, const std::vector<F32>& keys)
+{
+   sequence().animatedNodeVisibility.set(U32(node));
+   mDesc.visibilityKeys.insert(mDesc.visibilityKeys.end(), keys.begin(), keys.end());
+   return *this;
+}
+
+SequenceBuilder& SequenceBuilder::frames(S32 object, const std::vector<S32>& meshFrames, const std::vector<S32>& matFrames)
+{
+   sequence().animatedFrames.set(U32(object));
+   if (!matFrames.empty())
+      sequence().animatedMatFrames.set(U32(object));
+   for (size_t k = 0; k < meshFrames.size(); k++)
+   {
+      TSShape::ObjectState state;
+      state.frameIndex = meshFrames[k];
+      state.matFrameIndex = k < matFrames.size() ? matFrames[k] : 0;
+      mDesc.objectStates.push_back(state);
+   }
+   return *this;
+}
+
+SequenceBuilder& SequenceBuilder::ifl(S32 iflMaterial)
+{
+   sequence().animatedIflFrames.set(U32(iflMaterial));
+   return *this;
+}
+
+SequenceBuilder& SequenceBuilder::trigger(F32 position, S32 state, bool on, bool invert)
+{
+   sequence().flags |= TSShape::Sequence::MakePath;
+   sequence().numTriggers++;
+   mDesc.triggers.push_back(TSShape::Trigger{U8(on), U8(invert), state, position});
+   return *this;
+}
+
+SequenceBuilder& SequenceBuilder::ground(const std::vector<Point3F>& translations)
+{
+   sequence().numGroundFrames = S32(translations.size());
+   mDesc.groundTranslations.insert(mDesc.groundTranslations.end(), translations.begin(), translations.end());
+   mDesc.groundRotations.insert(mDesc.groundRotations.end(), translations.size(), Quat16());
+   return *this;
+}
+} // namespace shapeFixtures

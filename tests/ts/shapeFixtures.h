@@ -19,3 +19,38 @@ shapeWriter::MeshDesc skinMesh(const std::vector<std::pair<S32, F32>>& influence
 /// Reads bytes into a fresh shape; null (after the error) when refused.
 TSShape* readShape(const std::vector<U8>& bytes);
 } // namespace shapeFixtures
+
+namespace shapeFixtures
+{
+/// Nodes root (0), upper (1, under root at 1 0 0), lower (2, under upper at
+/// 0 1 0) and side (3, under root at 0 0 1); one box object on each (body,
+/// upperBox, lowerBox, sideBox); details "detail0" (size 100) and "detail1"
+/// (size 50, object detail 0 as well). Finished: sequences come after.
+shapeWriter::ShapeDesc chainShape();
+
+/// Appends one sequence to a description; its keys go to the end of the
+/// pools, so build one sequence completely before the next, and name nodes
+/// and objects in increasing order.
+class SequenceBuilder
+{
+public:
+   SequenceBuilder(shapeWriter::ShapeDesc& desc, const std::string& name, S32 keyframes, F32 duration, U32 flags = 0,
+                   S32 priority = 0);
+   /// Z rotation keys in radians, one a keyframe.
+   SequenceBuilder& rotate(S32 node, const std::vector<F32>& zRadians);
+   SequenceBuilder& translate(S32 node, const std::vector<Point3F>& keys);
+   /// Uniform scale keys (marks the sequence uniform-scaled).
+   SequenceBuilder& scale(S32 node, const std::vector<F32>& keys);
+   SequenceBuilder& visibility(S32 node, const std::vector<F32>& keys);
+   /// Object states of the objects (in increasing order), one a keyframe each: mesh and material frames.
+   SequenceBuilder& frames(S32 object, const std::vector<S32>& meshFrames, const std::vector<S32>& matFrames = {});
+   SequenceBuilder& ifl(S32 iflMaterial);
+   SequenceBuilder& trigger(F32 position, S32 state, bool on = true, bool invert = false);
+   SequenceBuilder& ground(const std::vector<Point3F>& translations);
+   TSShape::Sequence& sequence() { return mDesc.sequences[mIndex]; }
+
+private:
+   shapeWriter::ShapeDesc& mDesc;
+   size_t mIndex;
+};
+} // namespace shapeFixtures

@@ -61,7 +61,8 @@ TEST_F(ShapeInstance, ConstructionBindsDecalsAndTakesDefaults)
    TSShape* s = load(d);
    TSShapeInstance instance(s, false);
    ASSERT_EQ(instance.meshObjects.size(), 4u);
-   EXPECT_EQ(instance.meshObjects[1].visibility, 0.5f);
+   // Node visibility drives object visibility; an object state's own value is not consulted.
+   EXPECT_EQ(instance.meshObjects[1].visibility, 1.0f);
    EXPECT_EQ(instance.meshObjects[1].frame, 2);
    EXPECT_EQ(instance.meshObjects[1].nodeIndex, 1);
    EXPECT_EQ(instance.meshObjects[3].getMesh(0), nullptr);
