@@ -1,5 +1,6 @@
 #include "gui/containers/guiControlArrayControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,12 +21,14 @@ void GuiControlArrayControl::initPersistFields()
    addField("colSpacing", TypeS32, Offset(mColSpacing, GuiControlArrayControl));
 }
 
-void GuiControlArrayControl::computeColumns(F32 width, std::vector<S32>& offsets, std::vector<S32>& widths) const
+void GuiControlArrayControl::computeColumns(F32 width, S32 count, std::vector<S32>& offsets,
+                                            std::vector<S32>& widths) const
 {
-   offsets.assign(size_t(mCols), 0);
-   widths.assign(size_t(mCols), 0);
+   count = std::max(0, std::min(count, mCols));
+   offsets.assign(size_t(count), 0);
+   widths.assign(size_t(count), 0);
    S32 x = 0;
-   for (S32 c = 0; c < mCols; ++c)
+   for (S32 c = 0; c < count; ++c)
    {
       offsets[c] = x;
       const S32 given = U32(c) < mColumnSizes.size() ? mColumnSizes[U32(c)] : 0;
@@ -33,7 +36,7 @@ void GuiControlArrayControl::computeColumns(F32 width, std::vector<S32>& offsets
       {
          widths[c] = S32(width - F32(x));
          // The columns after it rest at its far edge.
-         for (S32 rest = c + 1; rest < mCols; ++rest)
+         for (S32 rest = c + 1; rest < count; ++rest)
             offsets[rest] = x + widths[c];
          return;
       }
@@ -47,8 +50,9 @@ void GuiControlArrayControl::resize(const Point2F& newPosition, const Point2F& n
    Parent::resize(newPosition, newExtent);
    if (mCols < 1 || empty())
       return;
+   // Only the columns that hold a child are needed (colCount may be far larger).
    std::vector<S32> offsets, widths;
-   computeColumns(newExtent.x, offsets, widths);
+   computeColumns(newExtent.x, S32(std::min<U32>(U32(mCols), size())), offsets, widths);
    S32 runningY = 0;
    for (U32 i = 0; i < size(); ++i)
    {

@@ -20,8 +20,9 @@ public:
    S32 mRowSpacing = 2;
    S32 mColSpacing = 0;
 
-   /// The column offsets and widths the table rule gives a control of that width.
-   void computeColumns(F32 width, std::vector<S32>& offsets, std::vector<S32>& widths) const;
+   /// The offsets and widths of the first `count` columns (at most colCount)
+   /// in a control of that width.
+   void computeColumns(F32 width, S32 count, std::vector<S32>& offsets, std::vector<S32>& widths) const;
 
    void resize(const Point2F& newPosition, const Point2F& newExtent) override;
    void inspectPostApply() override;

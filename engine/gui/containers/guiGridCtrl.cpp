@@ -189,8 +189,9 @@ void GuiGridCtrl::onRender(Point2F offset, const RectF& updateRect)
       const S32 rows = count(mGridSize.y, mExtent.y, mBorder.y, step.y);
       const Point2F cell{2 * mCellPadding.x + mCellSize.x, 2 * mCellPadding.y + mCellSize.y};
       TextureObject* texture = mCellBackgroundTexture.getObject();
-      for (S32 i = 0; i < columns; ++i)
-         for (S32 j = 0; j < rows; ++j)
+      // Cells that start beyond the control would be clipped away: they are not drawn.
+      for (S32 i = 0; i < columns && mBorder.x + F32(i) * step.x < mExtent.x; ++i)
+         for (S32 j = 0; j < rows && mBorder.y + F32(j) * step.y < mExtent.y; ++j)
          {
             const RectF rect{{offset.x + mBorder.x + F32(i) * step.x, offset.y + mBorder.y + F32(j) * step.y}, cell};
             if (texture)

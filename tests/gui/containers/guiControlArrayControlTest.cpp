@@ -49,7 +49,7 @@ TEST_F(ControlArrayTest, ColumnsTakeTheirWidthsAndAMinusOneColumnTheRest)
       SCOPED_TRACE(row.what);
       GuiControlArrayControl* t = table(row.columns, row.sizes, 30, 2, 10, 0);
       std::vector<S32> offsets, widths;
-      t->computeColumns(400, offsets, widths);
+      t->computeColumns(400, row.columns, offsets, widths);
       EXPECT_EQ(offsets, row.offsets);
       EXPECT_EQ(widths, row.widths);
       t->deleteObject();
@@ -72,6 +72,13 @@ TEST_F(ControlArrayTest, RowsOfTheirOwnHeightMakeAList)
    GuiControlArrayControl* t = table(1, "-1", -1, 3, 0, 3); // heights 10, 15, 20
    t->resize({0, 0}, {120, 300});
    EXPECT_EQ(bounds(t), (std::vector<RectF>{{{0, 0}, {120, 10}}, {{0, 13}, {120, 15}}, {{0, 31}, {120, 20}}}));
+}
+
+TEST_F(ControlArrayTest, AHugeColumnCountLaysOutOnlyTheColumnsInUse)
+{
+   GuiControlArrayControl* t = table(2000000000, "100 -1", 20, 2, 0, 3);
+   t->resize({0, 0}, {300, 300});
+   EXPECT_EQ(bounds(t), (std::vector<RectF>{{{0, 0}, {100, 20}}, {{100, 0}, {200, 20}}, {{300, 0}, {0, 20}}}));
 }
 
 TEST_F(ControlArrayTest, WithoutColumnsNothingMoves)

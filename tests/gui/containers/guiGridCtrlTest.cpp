@@ -146,6 +146,15 @@ TEST_F(GuiGridCtrlTest, BackgroundsTileStretchOrFrameAndCellsFollowTheirColour)
    }
 }
 
+TEST_F(GuiGridCtrlTest, CellBackgroundsStopAtTheControlsEdge)
+{
+   GuiGridCtrl* g = grid({150, 100}, "Grid.gridSize = \"2 2\"; Grid.backgroundColor = \"0 0 0 0\";", 0);
+   eval("Grid.gridSize = \"2000000000 2000000000\";"); // not laid out again: the cells stay 75 x 50
+   GLRecorder::clear();
+   g->onRender({0, 0}, {{0, 0}, {150, 100}});
+   EXPECT_EQ(recordedPrimitives(GL_QUADS).size(), 4u);
+}
+
 TEST_F(GuiGridCtrlTest, ImageFieldsKeepTheNameAndLoadOrDropTheTexture)
 {
    const std::string image = testFolder() + "/back.png";
