@@ -9,6 +9,8 @@
 // - TSIntegerSet (tsIntegerSet.h): the 640-member sets of sequences.
 // - Quat16 and interpolateRotation (tsTransform.h): packed rotations and the
 //   one rotation blend of shape animation.
+// - ViewFrustum (tsViewFrustum.h): the current GL view's planes in model-view
+//   space, for culling mesh boxes.
 //
 // Rules:
 // - Shape files are outside input: every count and index is checked, a bad
@@ -24,3 +26,4 @@
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 #include "ts/tsTransform.h"
+#include "ts/tsViewFrustum.h"
