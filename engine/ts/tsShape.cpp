@@ -112,7 +112,8 @@ bool TSShape::readSequence(Sequence& seq, BoundedReader& r, S32 v, bool withName
       U8 blend, cyclic, makePath;
       if (!r.readU8(blend) || !r.readU8(cyclic) || !r.readU8(makePath))
          return false;
-      seq.flags |= (blend ? Sequence::Blend : 0) | (cyclic ? Sequence::Cyclic : 0) | (makePath ? Sequence::MakePath : 0);
+      seq.flags |= (blend ? U32(Sequence::Blend) : 0u) | (cyclic ? U32(Sequence::Cyclic) : 0u) |
+                   (makePath ? U32(Sequence::MakePath) : 0u);
    }
    if (!s32(seq.priority) || !s32(seq.firstGroundFrame) || !s32(seq.numGroundFrames))
       return false;

@@ -101,7 +101,7 @@ struct OldParts
    /// A count followed by n records of per words, both copied.
    bool countedWords(S32 per, const char* what, S32* countOut = nullptr)
    {
-      S32 n;
+      S32 n = 0;
       if (!count(n, size_t(per) * 4, what))
          return false;
       out.part32.push_back(n);
@@ -141,7 +141,7 @@ bool OldParts::meshRecord(U32 type)
       return false;
    out.part32.push_back(-1); // no parent
    places(10);               // the old record has no extent
-   S32 vertexCount, texCount, normalCount;
+   S32 vertexCount = 0, texCount = 0, normalCount = 0;
    if (!countedWords(3, "vertex", &vertexCount) || !countedWords(2, "texture coordinate", &texCount))
       return false;
    if (!count(normalCount, 12, "normal") || normalCount != vertexCount)
@@ -181,7 +181,7 @@ bool OldParts::meshRecord(U32 type)
 
 bool OldParts::skinExtension()
 {
-   S32 restCount, normalCount, vertexIndices, boneIndices, nodeIndices, weights;
+   S32 restCount = 0, normalCount = 0, vertexIndices = 0, boneIndices = 0, nodeIndices = 0, weights = 0;
    if (!countedWords(3, "rest vertex", &restCount))
       return false;
    if (!count(normalCount, 12, "rest normal") || normalCount != restCount || !words(U64(normalCount) * 3))
@@ -233,7 +233,7 @@ bool OldParts::decalExtension()
    if (version >= 17)
       for (S32 list = 0; list < 2; list++)
       {
-         S32 n;
+         S32 n = 0;
          if (!count(n, 4, "decal list") || !r.skip(size_t(n) * 4))
             return false;
       }
@@ -277,7 +277,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
       p.guard();
    }
 
-   S32 subShapes;
+   S32 subShapes = 0;
    if (!p.count(subShapes, 12, "sub-shape"))
       return false;
    p32[HSubShapes] = subShapes;
