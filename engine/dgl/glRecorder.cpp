@@ -165,6 +165,32 @@ template <> struct Recorded<GLFunction::GenTextures, void>
       keepBytes(call, names, size_t(n > 0 ? n : 0) * sizeof(GLuint));
    }
 };
+template <> struct Recorded<GLFunction::GenProgramsARB, void>
+{
+   static void run(GLCall& call, GLsizei n, GLuint* names) { Recorded<GLFunction::GenTextures, void>::run(call, n, names); }
+};
+template <> struct Recorded<GLFunction::DeleteProgramsARB, void>
+{
+   static void run(GLCall& call, GLsizei n, const GLuint* names)
+   {
+      keepBytes(call, names, size_t(n > 0 ? n : 0) * sizeof(GLuint));
+   }
+};
+template <> struct Recorded<GLFunction::ProgramStringARB, void>
+{
+   static void run(GLCall& call, GLenum, GLenum, GLsizei length, const void* text)
+   {
+      keepBytes(call, text, size_t(length > 0 ? length : 0));
+   }
+};
+template <> struct Recorded<GLFunction::GetProgramivARB, void>
+{
+   static void run(GLCall&, GLenum, GLenum pname, GLint* values) { answer(state().integers, pname, values); }
+};
+template <> struct Recorded<GLFunction::ProgramLocalParameter4fvARB, void>
+{
+   static void run(GLCall& call, GLenum, GLuint, const GLfloat* v) { keepBytes(call, v, 4 * sizeof(GLfloat)); }
+};
 template <> struct Recorded<GLFunction::DeleteTextures, void>
 {
    static void run(GLCall& call, GLsizei n, const GLuint* names)
