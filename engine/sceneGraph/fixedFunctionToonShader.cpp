@@ -1,5 +1,6 @@
 #include "sceneGraph/fixedFunctionToonShader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -99,7 +100,7 @@ GBitmap* remapForDot3(const GBitmap& base)
             RefCountedObj::Release(out);
             return nullptr;
          }
-         out->setPixelColor(x, y, ColorI(U8(c.red / 2 + 127), U8(c.green / 2 + 127), U8(c.blue / 2 + 127), c.alpha));
+         out->setPixelColor(x, y, ColorI{U8(c.red / 2 + 127), U8(c.green / 2 + 127), U8(c.blue / 2 + 127), c.alpha});
       }
    return out;
 }

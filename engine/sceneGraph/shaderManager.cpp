@@ -12,6 +12,7 @@
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "sceneGraph/planarShadowShader.h"
+#include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/shader.h"
 #include "sceneGraph/toonShader.h"
 
@@ -274,7 +275,12 @@ bool findSampler(const ProgramSampler*& out, const ProgramSampler* table, const 
 
 // ---- lights -----------------------------------------------------------------------------
 
-LightManager* getLightManager() { return gManager.lightOverride; }
+LightManager* getLightManager()
+{
+   if (gManager.lightOverride)
+      return gManager.lightOverride;
+   return gClientSceneGraph ? &gClientSceneGraph->getLightManager() : nullptr;
+}
 void setLightManager(LightManager* manager) { gManager.lightOverride = manager; }
 } // namespace ShaderManager
 

@@ -7,6 +7,7 @@
 
 #include "dgl/textureManager.h"
 #include "math/color.h"
+#include "math/mMatrix.h"
 #include "sceneGraph/shader.h"
 
 struct ToonMaterial
