@@ -260,7 +260,7 @@ void ARBPerFragmentToonShader::apply(S32)
       uploadMaterial(record);
       record.lastShader = this;
    }
-   if (ShaderManager::getCurrentShader() != reinterpret_cast<Shader*>(mOwner))
+   if (ShaderManager::getCurrentShader() != static_cast<Shader*>(mOwner))
       setInstanceState();
 
    if (mMaterial.useVertexColors)

@@ -109,19 +109,21 @@ bool reportNativeCounts(U32 target)
 
 const char* programKind(U32 target) { return target == GL_VERTEX_PROGRAM_ARB ? "vertex" : "fragment"; }
 
-/// The hash of the formatted name (at most 255 characters).
-U32 formattedHash(char (&buffer)[256], const char* format, va_list args)
+/// The entry whose hash is that of the formatted name (at most 255
+/// characters); null, with an error line naming the kind, when the table has none.
+template <class Entry>
+bool findFormatted(const Entry*& out, const Entry* table, const char* kind, const char* format, va_list args)
 {
-   std::vsnprintf(buffer, sizeof(buffer), format, args);
-   return programParameterHash(buffer);
-}
-
-template <class Entry> const Entry* findEntry(const Entry* table, U32 hash)
-{
-   for (const Entry* entry = table; entry && entry->hash; ++entry)
+   char name[256];
+   std::vsnprintf(name, sizeof(name), format, args);
+   const U32 hash = programParameterHash(name);
+   out = nullptr;
+   for (const Entry* entry = table; entry && entry->hash && !out; ++entry)
       if (entry->hash == hash)
-         return entry;
-   return nullptr;
+         out = entry;
+   if (!out)
+      Con::errorf("  ! Failed to find uniform %s %s.", kind, name);
+   return out != nullptr;
 }
 } // namespace
 
@@ -249,28 +251,20 @@ void deleteProgram(U32 name)
 
 bool findParameter(const ProgramParameter*& out, const ProgramParameter* table, const char* format, ...)
 {
-   char name[256];
    va_list args;
    va_start(args, format);
-   const U32 hash = formattedHash(name, format, args);
+   const bool found = findFormatted(out, table, "parameter", format, args);
    va_end(args);
-   out = findEntry(table, hash);
-   if (!out)
-      Con::errorf("  ! Failed to find uniform parameter %s.", name);
-   return out != nullptr;
+   return found;
 }
 
 bool findSampler(const ProgramSampler*& out, const ProgramSampler* table, const char* format, ...)
 {
-   char name[256];
    va_list args;
    va_start(args, format);
-   const U32 hash = formattedHash(name, format, args);
+   const bool found = findFormatted(out, table, "sampler", format, args);
    va_end(args);
-   out = findEntry(table, hash);
-   if (!out)
-      Con::errorf("  ! Failed to find uniform sampler %s.", name);
-   return out != nullptr;
+   return found;
 }
 
 // ---- lights -----------------------------------------------------------------------------

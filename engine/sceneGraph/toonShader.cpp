@@ -74,15 +74,13 @@ ToonShader::~ToonShader()
    delete mPerFragment;
 }
 
-Shader* ToonShader::clone() const
+ToonShader::ToonShader(const ToonShader& other)
+   : Shader(), mFixedFunction(other.mFixedFunction->copyFor(this)),
+     mPerFragment(other.mPerFragment ? other.mPerFragment->copyFor(this) : nullptr)
 {
-   ToonShader* copy = new ToonShader;
-   delete copy->mFixedFunction;
-   delete copy->mPerFragment;
-   copy->mFixedFunction = mFixedFunction->copyFor(copy);
-   copy->mPerFragment = mPerFragment ? mPerFragment->copyFor(copy) : nullptr;
-   return copy;
 }
+
+Shader* ToonShader::clone() const { return new ToonShader(*this); }
 
 U32 ToonShader::getTypeId() const
 {

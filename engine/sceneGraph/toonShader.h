@@ -27,7 +27,8 @@ class ToonShader : public Shader
 public:
    ToonShader();
    ~ToonShader() override;
-   ToonShader(const ToonShader&) = delete;
+   /// Copies of the other's implementations (the per-fragment one only when it has one).
+   ToonShader(const ToonShader& other);
    ToonShader& operator=(const ToonShader&) = delete;
 
    Shader* clone() const override;
