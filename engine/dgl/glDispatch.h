@@ -53,6 +53,11 @@
    X(void, Color3f, glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                                          \
    X(void, Normal3f, glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                        \
    X(void, Materialfv, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params))       \
+   /* fixed-function lights */                                                                                      \
+   X(void, Lightfv, glLightfv, (GLenum light, GLenum pname, const GLfloat* params), (light, pname, params))           \
+   X(void, Lightf, glLightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))                      \
+   X(void, LightModelfv, glLightModelfv, (GLenum pname, const GLfloat* params), (pname, params))                     \
+   X(void, GetLightfv, glGetLightfv, (GLenum light, GLenum pname, GLfloat * params), (light, pname, params))         \
    X(void, BlendFunc, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                        \
    X(void, TexEnvi, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                    \
    X(void, TexEnvfv, glTexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))       \
@@ -66,6 +71,12 @@
    X(void, ClearStencil, glClearStencil, (GLint s), (s))                                                              \
    X(void, PolygonMode, glPolygonMode, (GLenum face, GLenum mode), (face, mode))                                      \
    X(void, PointSize, glPointSize, (GLfloat size), (size))                                                            \
+   X(void, LineWidth, glLineWidth, (GLfloat width), (width))                                                          \
+   X(void, FrontFace, glFrontFace, (GLenum mode), (mode))                                                             \
+   X(void, DepthFunc, glDepthFunc, (GLenum func), (func))                                                             \
+   X(void, DepthMask, glDepthMask, (GLboolean flag), (flag))                                                          \
+   X(void, PolygonOffset, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                          \
+   X(void, TexGeni, glTexGeni, (GLenum coord, GLenum pname, GLint param), (coord, pname, param))                      \
    /* vertex arrays */                                                                                                \
    X(void, EnableClientState, glEnableClientState, (GLenum array), (array))                                           \
    X(void, DisableClientState, glDisableClientState, (GLenum array), (array))                                         \
@@ -115,7 +126,17 @@
      (target, internalFormat, count, format, type, table))                                                            \
    X(void, BlendEquationEXT, glBlendEquationEXT, (GLenum mode), (mode))                                               \
    X(void, LockArraysEXT, glLockArraysEXT, (GLint first, GLsizei count), (first, count))                              \
-   X(void, UnlockArraysEXT, glUnlockArraysEXT, (), ())
+   X(void, UnlockArraysEXT, glUnlockArraysEXT, (), ())                                                                \
+   X(void, BlendColorEXT, glBlendColorEXT, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))            \
+   /* ARB assembly programs */                                                                                        \
+   X(void, GenProgramsARB, glGenProgramsARB, (GLsizei n, GLuint * names), (n, names))                                 \
+   X(void, DeleteProgramsARB, glDeleteProgramsARB, (GLsizei n, const GLuint* names), (n, names))                      \
+   X(void, BindProgramARB, glBindProgramARB, (GLenum target, GLuint name), (target, name))                            \
+   X(void, ProgramStringARB, glProgramStringARB, (GLenum target, GLenum format, GLsizei length, const void* text),    \
+     (target, format, length, text))                                                                                  \
+   X(void, GetProgramivARB, glGetProgramivARB, (GLenum target, GLenum pname, GLint * values), (target, pname, values)) \
+   X(void, ProgramLocalParameter4fvARB, glProgramLocalParameter4fvARB, (GLenum target, GLuint index, const GLfloat* v), \
+     (target, index, v))
 
 #define DGL_ALL_FUNCTIONS(X) DGL_CORE_FUNCTIONS(X) DGL_LOADED_FUNCTIONS(X)
 

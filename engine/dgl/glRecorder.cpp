@@ -98,6 +98,19 @@ template <> struct Recorded<GLFunction::Materialfv, void>
    // The engine sets colour materials only (four floats).
    static void run(GLCall& call, GLenum, GLenum, const GLfloat* params) { keepBytes(call, params, 4 * sizeof(GLfloat)); }
 };
+template <> struct Recorded<GLFunction::Lightfv, void>
+{
+   // The spot direction is three floats; every other vector parameter four.
+   static void run(GLCall& call, GLenum, GLenum pname, const GLfloat* params)
+   {
+      keepBytes(call, params, (pname == GL_SPOT_DIRECTION ? 3 : 4) * sizeof(GLfloat));
+   }
+};
+template <> struct Recorded<GLFunction::LightModelfv, void>
+{
+   // The engine sets the ambient colour only (four floats).
+   static void run(GLCall& call, GLenum, const GLfloat* params) { keepBytes(call, params, 4 * sizeof(GLfloat)); }
+};
 template <> struct Recorded<GLFunction::DrawElements, void>
 {
    static void run(GLCall& call, GLenum, GLsizei count, GLenum type, const void* indices)
@@ -151,6 +164,32 @@ template <> struct Recorded<GLFunction::GenTextures, void>
          names[i] = state().nextName++;
       keepBytes(call, names, size_t(n > 0 ? n : 0) * sizeof(GLuint));
    }
+};
+template <> struct Recorded<GLFunction::GenProgramsARB, void>
+{
+   static void run(GLCall& call, GLsizei n, GLuint* names) { Recorded<GLFunction::GenTextures, void>::run(call, n, names); }
+};
+template <> struct Recorded<GLFunction::DeleteProgramsARB, void>
+{
+   static void run(GLCall& call, GLsizei n, const GLuint* names)
+   {
+      keepBytes(call, names, size_t(n > 0 ? n : 0) * sizeof(GLuint));
+   }
+};
+template <> struct Recorded<GLFunction::ProgramStringARB, void>
+{
+   static void run(GLCall& call, GLenum, GLenum, GLsizei length, const void* text)
+   {
+      keepBytes(call, text, size_t(length > 0 ? length : 0));
+   }
+};
+template <> struct Recorded<GLFunction::GetProgramivARB, void>
+{
+   static void run(GLCall&, GLenum, GLenum pname, GLint* values) { answer(state().integers, pname, values); }
+};
+template <> struct Recorded<GLFunction::ProgramLocalParameter4fvARB, void>
+{
+   static void run(GLCall& call, GLenum, GLuint, const GLfloat* v) { keepBytes(call, v, 4 * sizeof(GLfloat)); }
 };
 template <> struct Recorded<GLFunction::DeleteTextures, void>
 {

@@ -3,9 +3,10 @@
 // GLRecorder::install() puts the recording table into gGLDispatch: from then
 // on every GL call is appended to the call log (function name, arguments in
 // order, and the bytes a pointer argument handed in when their size is
-// known: matrices, pixels, texture names, colours, element indices) and
-// does nothing else. Queries answer canned values: texture names count up
-// from 1, residency is "yes", glGet* answers what setIntegers / setFloats /
+// known: matrices, pixels, texture and program names, colours, element
+// indices, program texts and local parameters) and does nothing else.
+// Queries answer canned values: texture and program names count up from 1,
+// residency is "yes", glGet* answers what setIntegers / setFloats /
 // setDoubles / setString gave for that name (nothing is written for a name
 // never given), gluProject computes as GLU does. GLRecorder::restore() puts
 // the real table back.
@@ -61,7 +62,7 @@ void clear();
 // ---- canned answers -------------------------------------------------------------
 /// glAreTexturesResident's answer for every texture.
 void setResident(bool resident);
-/// glGetIntegerv, glGetTexParameteriv and glGetTexLevelParameteriv of pname.
+/// glGetIntegerv, glGetTexParameteriv, glGetTexLevelParameteriv and glGetProgramivARB of pname.
 void setIntegers(GLenum pname, std::vector<GLint> values);
 /// glGetFloatv and glGetTexParameterfv of pname.
 void setFloats(GLenum pname, std::vector<GLfloat> values);

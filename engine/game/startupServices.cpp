@@ -22,6 +22,8 @@
 #include "platform/platformFile.h"
 #include "platform/platformWindow.h"
 #include "sceneGraph/sceneGraph.h"
+#include "sceneGraph/shader.h"
+#include "sceneGraph/toonShader.h"
 #include "sim/pathManager.h"
 #include "sim/simBase.h"
 #include "sim/simObject.h"
@@ -135,6 +137,9 @@ void gameInit()
    Con::addVariable("quorl::logFileAccess", TypeBool, &gGameVariables.logFileAccess);
    installNetworkServices();
    installProcessListServices();
+   // The window's creation starts the shader system; the frame advances the toon colour ramps.
+   ShaderManager::installPlatformHooks();
+   gameServices().advanceToonRamps = ToonShader::updateColorAdjustment;
 }
 
 void bindMoveVariables() { MoveManager::init(); }

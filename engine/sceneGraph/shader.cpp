@@ -3,64 +3,79 @@
 #include <cstring>
 #include <strings.h>
 
-ShaderParam ShaderParam::makeBool(bool value)
+ShaderParamValue ShaderParamValue::makeBool(bool value)
 {
-   ShaderParam p;
-   p.type = ParamBool;
+   ShaderParamValue p;
+   p.kind = KindBool;
    p.boolValue = value;
    return p;
 }
 
-ShaderParam ShaderParam::makeInt(S32 value)
+ShaderParamValue ShaderParamValue::makeInt(S32 value)
 {
-   ShaderParam p;
-   p.type = ParamInt;
+   ShaderParamValue p;
+   p.kind = KindInt;
    p.intValue = value;
    return p;
 }
 
-ShaderParam ShaderParam::makeFloat(F32 value)
+ShaderParamValue ShaderParamValue::makeFloat(F32 value)
 {
-   ShaderParam p;
-   p.type = ParamFloat;
+   ShaderParamValue p;
+   p.kind = KindFloat;
    p.floatValues[0] = value;
    return p;
 }
 
-ShaderParam ShaderParam::makeFloat3(F32 x, F32 y, F32 z)
+ShaderParamValue ShaderParamValue::makeFloat3(F32 x, F32 y, F32 z)
 {
-   ShaderParam p;
-   p.type = ParamFloat3;
+   ShaderParamValue p;
+   p.kind = KindFloat3;
    p.floatValues[0] = x;
    p.floatValues[1] = y;
    p.floatValues[2] = z;
    return p;
 }
 
-ShaderParam ShaderParam::makeTexture(const char* name)
+ShaderParamValue ShaderParamValue::makeFloat4(F32 x, F32 y, F32 z, F32 w)
 {
-   ShaderParam p;
-   p.type = ParamTexture;
+   ShaderParamValue p = makeFloat3(x, y, z);
+   p.kind = KindFloat4;
+   p.floatValues[3] = w;
+   return p;
+}
+
+ShaderParamValue ShaderParamValue::ofKind(Kind kind)
+{
+   ShaderParamValue p;
+   p.kind = kind;
+   return p;
+}
+
+ShaderParamValue ShaderParamValue::makeTexture(const char* name)
+{
+   ShaderParamValue p;
+   p.kind = KindTexture;
    p.text = name;
    return p;
 }
 
-ShaderParam ShaderParam::makeString(const char* text)
+ShaderParamValue ShaderParamValue::makeString(const char* text)
 {
-   ShaderParam p;
-   p.type = ParamString;
+   ShaderParamValue p;
+   p.kind = KindString;
    p.text = text;
    return p;
 }
 
 const ToonShaderSettings::Known ToonShaderSettings::KnownParameters[] = {
-   {"name", ShaderParam::ParamString},       {"baseTexture", ShaderParam::ParamTexture},
-   {"redColor", ShaderParam::ParamFloat3},   {"greenColor", ShaderParam::ParamFloat3},
-   {"blueColor", ShaderParam::ParamFloat3},  {"envTexture", ShaderParam::ParamTexture},
-   {"envContribution", ShaderParam::ParamFloat}, {"useVertexColors", ShaderParam::ParamBool},
-   {"useBlending", ShaderParam::ParamBool},  {"useAlphaTest", ShaderParam::ParamBool},
-   {"crapShader", ShaderParam::ParamBool},   {"lineColor", ShaderParam::ParamFloat3},
-   {"lineWidth", ShaderParam::ParamFloat},   {"lineOn", ShaderParam::ParamBool},
+   {"name", ShaderParamValue::KindString},       {"baseTexture", ShaderParamValue::KindTexture},
+   {"redColor", ShaderParamValue::KindFloat3},   {"greenColor", ShaderParamValue::KindFloat3},
+   {"blueColor", ShaderParamValue::KindFloat3},  {"envTexture", ShaderParamValue::KindTexture},
+   {"envContribution", ShaderParamValue::KindFloat}, {"useVertexColors", ShaderParamValue::KindBool},
+   {"useBlending", ShaderParamValue::KindBool},  {"useAlphaTest", ShaderParamValue::KindBool},
+   {"crapShader", ShaderParamValue::KindBool},   {"lineColor", ShaderParamValue::KindFloat3},
+   {"lineWidth", ShaderParamValue::KindFloat},   {"lineOn", ShaderParamValue::KindBool},
 };
 const U32 ToonShaderSettings::KnownParameterCount = sizeof(KnownParameters) / sizeof(KnownParameters[0]);
 
@@ -70,16 +85,22 @@ ToonShaderSettings::ToonShaderSettings()
    {
       Value value;
       value.name = known.name;
-      value.type = known.type;
+      value.kind = known.kind;
       mValues.push_back(value);
    }
 }
 
-void ToonShaderSettings::setParameter(U32 nameHash, const ShaderParam& param)
+U32 ToonShaderSettings::getTypeId() const
+{
+   static const U32 id = ShaderManager::hashName("ToonShaderSettings");
+   return id;
+}
+
+void ToonShaderSettings::setParameter(U32 nameHash, const ShaderParamValue& param)
 {
    for (Value& value : mValues)
    {
-      if (ShaderManager::hashName(value.name) != nameHash || value.type != param.type)
+      if (ShaderManager::hashName(value.name) != nameHash || value.kind != param.kind)
          continue;
       value.set = true;
       value.boolValue = param.boolValue;
@@ -88,6 +109,21 @@ void ToonShaderSettings::setParameter(U32 nameHash, const ShaderParam& param)
       value.text = param.text ? param.text : "";
       return;
    }
+}
+
+bool ToonShaderSettings::getParameter(ShaderParamValue& param, U32 nameHash) const
+{
+   for (const Value& value : mValues)
+   {
+      if (ShaderManager::hashName(value.name) != nameHash || value.kind != param.kind)
+         continue;
+      param.boolValue = value.boolValue;
+      param.intValue = value.intValue;
+      std::memcpy(param.floatValues, value.floatValues, sizeof(param.floatValues));
+      param.text = value.set ? value.text.c_str() : nullptr;
+      return true;
+   }
+   return false;
 }
 
 const ToonShaderSettings::Value* ToonShaderSettings::find(const char* name) const
@@ -106,16 +142,24 @@ Shader* makeSettings() { return new ToonShaderSettings; }
 ToonShaderMaker gToonMaker = makeSettings;
 } // namespace
 
-U32 hashName(const char* name)
+namespace
+{
+template <bool LowerCase> U32 hashBytes(const char* name)
 {
    U32 h = 0;
    for (const char* c = name; c && *c; c++)
    {
-      const char ch = (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : *c;
-      h = 31 * h + U32(S32(ch));
+      S32 ch = S32(*c);
+      if (LowerCase && ch >= 'A' && ch <= 'Z')
+         ch += 'a' - 'A';
+      h = 31 * h + U32(ch);
    }
    return h;
 }
+} // namespace
+
+U32 hashName(const char* name) { return hashBytes<true>(name); }
+U32 programParameterHash(const char* name) { return hashBytes<false>(name); }
 
 Shader* createToonShader() { return gToonMaker(); }
 

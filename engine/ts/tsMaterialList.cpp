@@ -182,7 +182,7 @@ Shader* makeShader(const char* typeName)
    {
       Shader* shader = ShaderManager::createToonShader();
       if (shader)
-         shader->setParameter(ShaderManager::hashName("crapShader"), ShaderParam::makeBool(true));
+         shader->setParameter(ShaderManager::hashName("crapShader"), ShaderParamValue::makeBool(true));
       return shader;
    }
    Con::errorf("Unsupported shader type: %s", typeName);
@@ -191,28 +191,28 @@ Shader* makeShader(const char* typeName)
 
 void setParameter(Shader& shader, const char* name, const char* type, const char* value, const char* directory)
 {
-   ShaderParam param;
+   ShaderParamValue param;
    char texture[256];
    if (strcasecmp(type, "bool") == 0)
-      param = ShaderParam::makeBool(strcasecmp(value, "true") == 0 || std::atof(value) != 0.0);
+      param = ShaderParamValue::makeBool(strcasecmp(value, "true") == 0 || std::atof(value) != 0.0);
    else if (strcasecmp(type, "int") == 0)
-      param = ShaderParam::makeInt(S32(std::strtol(value, nullptr, 10)));
+      param = ShaderParamValue::makeInt(S32(std::strtol(value, nullptr, 10)));
    else if (strcasecmp(type, "float") == 0)
-      param = ShaderParam::makeFloat(F32(std::atof(value)));
+      param = ShaderParamValue::makeFloat(F32(std::atof(value)));
    else if (strcasecmp(type, "float3") == 0)
    {
       F32 v[3] = {0, 0, 0};
       std::sscanf(value, "%g %g %g", &v[0], &v[1], &v[2]);
-      param = ShaderParam::makeFloat3(v[0], v[1], v[2]);
+      param = ShaderParamValue::makeFloat3(v[0], v[1], v[2]);
    }
    else if (strcasecmp(type, "texture") == 0)
    {
       const char* folder = TSShape::texturePath ? TSShape::texturePath : (directory ? directory : "");
       std::snprintf(texture, sizeof(texture), "%s/%s", folder, value);
-      param = ShaderParam::makeTexture(texture);
+      param = ShaderParamValue::makeTexture(texture);
    }
    else if (strcasecmp(type, "string") == 0)
-      param = ShaderParam::makeString(value);
+      param = ShaderParamValue::makeString(value);
    else
    {
       Con::errorf("Unsupported shader param type: %s", type);
@@ -288,12 +288,12 @@ bool TSMaterialList::load(TextureType type, const char* directory, bool clampTex
       {
          const TextureRef& texture = getMaterial(i);
          shader->setParameter(ShaderManager::hashName("baseTexture"),
-                              ShaderParam::makeTexture(texture ? texture->name : nullptr));
-         shader->setParameter(ShaderManager::hashName("cellTexture"), ShaderParam::makeTexture(ToonCellTexture));
-         shader->setParameter(ShaderManager::hashName("useVertexColors"), ShaderParam::makeBool(true));
-         shader->setParameter(ShaderManager::hashName("useAlphaTest"), ShaderParam::makeBool(flags[i] & MatAlphaTest));
+                              ShaderParamValue::makeTexture(texture ? texture->name : nullptr));
+         shader->setParameter(ShaderManager::hashName("cellTexture"), ShaderParamValue::makeTexture(ToonCellTexture));
+         shader->setParameter(ShaderManager::hashName("useVertexColors"), ShaderParamValue::makeBool(true));
+         shader->setParameter(ShaderManager::hashName("useAlphaTest"), ShaderParamValue::makeBool(flags[i] & MatAlphaTest));
          shader->setParameter(ShaderManager::hashName("useBlending"),
-                              ShaderParam::makeBool(flags[i] & MatTranslucent));
+                              ShaderParamValue::makeBool(flags[i] & MatTranslucent));
       }
       shaderIndices[i] = S32(shaders.size());
       shaders.push_back(shader);

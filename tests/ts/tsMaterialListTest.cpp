@@ -154,8 +154,14 @@ class RecordingShader : public Shader
 public:
    static inline std::vector<U32> hashes;
    Shader* clone() const override { return new RecordingShader; }
+   const char* getName() const override { return "RecordingShader"; }
+   U32 getTypeId() const override { return ShaderManager::hashName(getName()); }
    U32 getPassCount() const override { return 1; }
-   void setParameter(U32 hash, const ShaderParam&) override { hashes.push_back(hash); }
+   void activate() override {}
+   void apply(S32) override {}
+   void deactivate() override {}
+   void setParameter(U32 hash, const ShaderParamValue&) override { hashes.push_back(hash); }
+   bool getParameter(ShaderParamValue&, U32) const override { return false; }
 };
 Shader* makeRecording() { return new RecordingShader; }
 } // namespace

@@ -1,0 +1,315 @@
+// The shader system on Mesa's software OpenGL under a private Xvfb: the
+// programs compile, a lit sphere drawn per-fragment shows its bands and
+// outline, the colour matrix follows an intensity change, the shaders
+// survive a video-mode change, and a planar shadow halves what it covers.
+// The last sphere drawn is kept as SHADER_SCREEN_OUTPUT in the build folder.
+#include "shaderTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/fileStream.h"
+#include "dgl/gBitmap.h"
+#include "dgl/glState.h"
+#include "dgl/textureManager.h"
+#include "game/demoGame.h"
+#include "sceneGraph/arbPerFragmentToonShader.h"
+#include "sceneGraph/lightManager.h"
+#include "sceneGraph/toonShaderPrograms.h"
+// Last: it brings Xlib and its macros.
+#include "platform/displayTestSupport.h"
+
+namespace
+{
+constexpr S32 Width = 800;
+constexpr S32 Height = 600;
+const Point3F SphereCentre{0, 10, 0};
+constexpr F32 SphereRadius = 2;
+
+GBitmap* solidBitmap(U32 width, U32 height, const std::vector<ColorI>& texels)
+{
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   for (U32 x = 0; x < width; x++)
+      for (U32 y = 0; y < height; y++)
+         bitmap->setPixelColor(x, y, texels[x % texels.size()]);
+   return bitmap;
+}
+
+class ShaderDisplayTest : public ::testing::Test
+{
+protected:
+   static void SetUpTestSuite()
+   {
+      testSupport::startConsole();
+      if (FrameAllocator::getSize() == 0)
+         FrameAllocator::init(3u << 20);
+   }
+   void SetUp() override
+   {
+      REQUIRE_XVFB();
+      ASSERT_TRUE(window.open("Shader Test")) << SDL_GetError();
+      TextureManager::create();
+      // Four bands, darkest for the least light.
+      toonRamp = TextureRef("quorl/data/textures/toon",
+                            solidBitmap(4, 1, {{64, 64, 64, 255}, {128, 128, 128, 255}, {192, 192, 192, 255},
+                                               {255, 255, 255, 255}}),
+                            TextureType::Mesh, true);
+      base = TextureRef("shaderTest/base", solidBitmap(2, 2, {{100, 60, 30, 255}}), TextureType::Mesh, false);
+      console.clear();
+   }
+   void TearDown() override
+   {
+      shaderTest::resetShaderSystem();
+      base.release();
+      toonRamp.release();
+      TextureManager::shutdown();
+   }
+
+   /// The camera at the origin looking along +y, a 60 degree view.
+   static void setUpView()
+   {
+      GLState::setViewport({{0, 0}, {Width, Height}});
+      GLState::setMatrixMode(GL_PROJECTION);
+      const F32 top = 0.1f * std::tan(30.0f * F32(M_PI) / 180);
+      const F32 right = top * Width / Height;
+      GLState::setProjection(-right, right, -top, top, 0.1f, 100, false);
+      GLState::setMatrixMode(GL_MODELVIEW);
+      GLState::loadMatrix(Matrix4F(), true);
+   }
+
+   /// A vector light shining from the camera along +y, selected for the sphere.
+   void lightTheSphere()
+   {
+      light.type = LightVector;
+      light.position = SphereCentre;
+      lights.addLight(&light);
+      SphereF sphere;
+      sphere.center = SphereCentre;
+      sphere.radius = SphereRadius;
+      lights.setupLightsForSphere(sphere, ~0u);
+      ShaderManager::setLightManager(&lights);
+   }
+
+   static void sphereVertex(F32 theta, F32 phi)
+   {
+      const Point3F n{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+      GL::Normal3f(n.x, n.y, n.z);
+      GL::TexCoord2f(phi / F32(2 * M_PI), theta / F32(M_PI));
+      GL::Vertex3f(SphereCentre.x + SphereRadius * n.x, SphereCentre.y + SphereRadius * n.y,
+                   SphereCentre.z + SphereRadius * n.z);
+   }
+
+   /// Clears to blue and draws the sphere with every pass of the shader.
+   static void drawSphere(Shader& shader)
+   {
+      GL::ClearColor(0, 0, 1, 1);
+      GL::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      GL::Enable(GL_DEPTH_TEST);
+      const S32 stacks = 32, slices = 64;
+      for (U32 pass = 0; pass < shader.getPassCount(); pass++)
+      {
+         ShaderManager::setCurrentShader(&shader, S32(pass));
+         GL::Begin(GL_TRIANGLES);
+         for (S32 i = 0; i < stacks; i++)
+            for (S32 j = 0; j < slices; j++)
+            {
+               const F32 t0 = F32(M_PI) * i / stacks, t1 = F32(M_PI) * (i + 1) / stacks;
+               const F32 p0 = F32(2 * M_PI) * j / slices, p1 = F32(2 * M_PI) * (j + 1) / slices;
+               // Clockwise seen from outside, the engine's front faces.
+               sphereVertex(t0, p0);
+               sphereVertex(t1, p1);
+               sphereVertex(t1, p0);
+               sphereVertex(t0, p0);
+               sphereVertex(t0, p1);
+               sphereVertex(t1, p1);
+            }
+         GL::End();
+      }
+      ShaderManager::setCurrentShader(nullptr, 0);
+      GL::Disable(GL_DEPTH_TEST);
+   }
+
+   /// The back buffer, top row first.
+   static GBitmap* readScreen()
+   {
+      std::vector<U8> rows(size_t(Width) * Height * 3);
+      GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
+      GL::ReadBuffer(GL_BACK);
+      GL::ReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+      GBitmap* screen = new GBitmap(Width, Height, false, TextureFormat::RGB);
+      for (S32 y = 0; y < Height; ++y)
+         std::memcpy(screen->getWritableBits() + size_t(y) * Width * 3, rows.data() + size_t(Height - 1 - y) * Width * 3,
+                     size_t(Width) * 3);
+      return screen;
+   }
+
+   static ColorI at(const GBitmap& screen, S32 x, S32 y)
+   {
+      ColorI c;
+      screen.getPixelColor(U32(x), U32(y), c);
+      return c;
+   }
+
+   static bool near(const ColorI& c, S32 r, S32 g, S32 b, S32 tolerance = 6)
+   {
+      return std::abs(c.red - r) <= tolerance && std::abs(c.green - g) <= tolerance && std::abs(c.blue - b) <= tolerance;
+   }
+
+   static std::string text(const ColorI& c)
+   {
+      return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+   }
+
+   /// Along the middle row from the centre outwards: pixels of the line colour (green) next to the background.
+   static S32 outlinePixels(const GBitmap& screen)
+   {
+      S32 found = 0;
+      for (S32 x = Width / 2; x < Width - 1; x++)
+         if (near(at(screen, x, Height / 2), 0, 255, 0, 40) && near(at(screen, x + 1, Height / 2), 0, 0, 255, 40))
+            ++found;
+      return found;
+   }
+
+   static void keep(const GBitmap& screen)
+   {
+      FileStream stream;
+      EXPECT_TRUE(stream.open(SHADER_SCREEN_OUTPUT, File::FileWrite) && screen.writePNG(stream)) << SHADER_SCREEN_OUTPUT;
+   }
+
+   videoTest::GameWindow window;
+   testSupport::ConsoleCapture console;
+   TextureRef toonRamp;
+   TextureRef base;
+   ManagedLight light;
+   LightManager lights;
+};
+} // namespace
+
+TEST_F(ShaderDisplayTest, TheProgramsCompileAndTheSystemStarts)
+{
+   ASSERT_TRUE(ShaderManager::init()) << console.joined();
+   for (const char* line : {"Initializing toon shader:", "  > Initializing fixed-function toon shader.",
+                            "  > Initializing ARB per-fragment toon shader.", "  > Vertex program counts:"})
+      EXPECT_TRUE(console.mentions(line)) << line;
+   EXPECT_EQ(console.count("  > Fragment program counts:"), 6u);
+   EXPECT_TRUE(console.at(ConsoleLevelError).empty()) << console.joined();
+   EXPECT_STREQ(Con::evaluate("return isShadingModeSupported(1);"), "1");
+   for (U32 i = 0; i < ToonPrograms::ProgramCount; i++)
+      EXPECT_NE(ARBPerFragmentToonShader::getProgramName(i), 0u) << i;
+}
+
+TEST_F(ShaderDisplayTest, ALitSphereShowsBandsAndAnOutlinePerFragment)
+{
+   ASSERT_TRUE(ShaderManager::init()) << console.joined();
+   Con::evaluate("setShadingModeHint(1);");
+   ASSERT_EQ(ShaderManager::getShadingModeHint(), 1);
+   setUpView();
+   lightTheSphere();
+   ToonShader shader;
+   shader.setParameter(ShaderManager::hashName("baseTexture"), ShaderParamValue::makeTexture("shaderTest/base"));
+   shader.setParameter(ShaderManager::hashName("lineColor"), ShaderParamValue::makeFloat3(0, 1, 0));
+
+   drawSphere(shader);
+   std::unique_ptr<GBitmap> screen(readScreen());
+   keep(*screen);
+   // Facing the light: the brightest band times the base colour.
+   const ColorI centre = at(*screen, Width / 2, Height / 2);
+   EXPECT_TRUE(near(centre, 100, 60, 30)) << text(centre);
+   // Towards the rim the light falls and a darker band shows.
+   const ColorI rim = at(*screen, Width / 2 + 95, Height / 2);
+   EXPECT_LT(rim.red, centre.red) << text(rim);
+   EXPECT_GT(rim.red, 0) << text(rim);
+   EXPECT_TRUE(near(at(*screen, 20, 20), 0, 0, 255)) << "background";
+   EXPECT_GT(outlinePixels(*screen), 0) << "the outline separates the sphere from the background";
+
+   // Fixed-function shading draws no outline.
+   Con::evaluate("setShadingModeHint(0);");
+   drawSphere(shader);
+   std::unique_ptr<GBitmap> plain(readScreen());
+   EXPECT_EQ(outlinePixels(*plain), 0);
+   EXPECT_GT(at(*plain, Width / 2, Height / 2).red, 50) << text(at(*plain, Width / 2, Height / 2));
+}
+
+TEST_F(ShaderDisplayTest, AnIntensityChangeBrightensTheFollowingFrames)
+{
+   ASSERT_TRUE(ShaderManager::init());
+   ShaderManager::setShadingModeHint(1);
+   setUpView();
+   lightTheSphere();
+   ToonShader shader;
+   shader.setParameter(ShaderManager::hashName("baseTexture"), ShaderParamValue::makeTexture("shaderTest/base"));
+
+   Con::evaluate("setToonShaderIntensity(2, 1, 3, 0.5);");
+   const std::pair<F32, S32> frames[] = {{0.0f, 100}, {0.5f, 150}, {0.5f, 200}, {3.0f, 200}, {0.5f, 100}};
+   for (const auto& [seconds, red] : frames)
+   {
+      ToonShader::updateColorAdjustment(seconds);
+      drawSphere(shader);
+      std::unique_ptr<GBitmap> screen(readScreen());
+      const ColorI centre = at(*screen, Width / 2, Height / 2);
+      EXPECT_TRUE(near(centre, red, red * 60 / 100, red * 30 / 100)) << "after " << seconds << ": " << text(centre);
+   }
+}
+
+TEST_F(ShaderDisplayTest, TheShadersDrawAgainAfterAVideoModeChange)
+{
+   DemoGame game; // its texture kill and resurrect reach the GL listeners
+   ASSERT_TRUE(ShaderManager::init());
+   ShaderManager::setShadingModeHint(1);
+   ASSERT_TRUE(Video::getDevice()->setScreenMode(Width, Height, 32, false, true, false, false));
+   EXPECT_TRUE(console.mentions("Terminating toon shader:"));
+   EXPECT_TRUE(ShaderManager::isPerFragmentAvailable()) << console.joined();
+   EXPECT_NE(ARBPerFragmentToonShader::getProgramName(1), 0u);
+
+   setUpView();
+   lightTheSphere();
+   ToonShader shader;
+   shader.setParameter(ShaderManager::hashName("baseTexture"), ShaderParamValue::makeTexture("shaderTest/base"));
+   drawSphere(shader);
+   std::unique_ptr<GBitmap> screen(readScreen());
+   const ColorI centre = at(*screen, Width / 2, Height / 2);
+   EXPECT_TRUE(near(centre, 100, 60, 30)) << text(centre);
+   GLint error = GL::GetError();
+   EXPECT_EQ(error, GL_NO_ERROR);
+}
+
+TEST_F(ShaderDisplayTest, APlanarShadowHalvesWhatItCoversOnce)
+{
+   GLint stencilBits = 0;
+   GL::GetIntegerv(GL_STENCIL_BITS, &stencilBits);
+   ASSERT_GT(stencilBits, 0);
+   GLState::setViewport({{0, 0}, {Width, Height}});
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::setOrtho(0, Width, Height, 0, -1, 1);
+   GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::loadIdentity();
+   GL::ClearColor(0.8f, 0.8f, 0.8f, 1);
+   GL::ClearStencil(0);
+   GL::Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+   PlanarShadowShader shadow;
+   shadow.setDarkness(0.5f);
+   shadow.setStencilBit(3);
+   ShaderManager::pushShader(&shadow);
+   ShaderManager::setCurrentShader(ShaderManager::getTopShader(), 0);
+   GL::Disable(GL_CULL_FACE);
+   GL::Color4f(1, 1, 1, 1);
+   // Two triangles covering the same square: the second must not darken again.
+   for (int copy = 0; copy < 2; copy++)
+   {
+      GL::Begin(GL_TRIANGLES);
+      GL::Vertex2f(100, 100);
+      GL::Vertex2f(300, 100);
+      GL::Vertex2f(300, 300);
+      GL::Vertex2f(100, 100);
+      GL::Vertex2f(300, 300);
+      GL::Vertex2f(100, 300);
+      GL::End();
+   }
+   ShaderManager::setCurrentShader(nullptr, 0);
+   ShaderManager::popShader();
+   std::unique_ptr<GBitmap> screen(readScreen());
+   EXPECT_TRUE(near(at(*screen, 200, 200), 102, 102, 102, 3)) << text(at(*screen, 200, 200));
+   EXPECT_TRUE(near(at(*screen, 400, 400), 204, 204, 204, 3)) << text(at(*screen, 400, 400));
+   EXPECT_EQ(GL::IsEnabled(GL_STENCIL_TEST), GL_FALSE);
+}
