@@ -54,6 +54,8 @@
    X(void, Normal3f, glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                        \
    X(void, Materialfv, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params))       \
    X(void, BlendFunc, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                        \
+   X(void, DepthFunc, glDepthFunc, (GLenum func), (func))                                                             \
+   X(void, DepthMask, glDepthMask, (GLboolean flag), (flag))                                                          \
    X(void, TexEnvi, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                    \
    X(void, TexEnvfv, glTexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))       \
    X(void, Color4ubv, glColor4ubv, (const GLubyte* v), (v))                                                           \
