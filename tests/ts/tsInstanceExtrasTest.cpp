@@ -12,7 +12,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/textureManager.h"
 #include "net/netStringTable.h"
-#include "shapeFixtures.h"
+#include "instanceTest.h"
 #include "support/testSupport.h"
 #include "ts/tsShapeInstance.h"
 
@@ -20,21 +20,7 @@ using namespace shapeWriter;
 
 namespace
 {
-class InstanceExtras : public ::testing::Test
-{
-protected:
-   void SetUp() override { testSupport::startConsole(); }
-
-   TSShapeInstance* make(const ShapeDesc& desc)
-   {
-      shape.reset(shapeFixtures::readShape(writeShape(desc)));
-      EXPECT_TRUE(shape);
-      instance = std::make_unique<TSShapeInstance>(shape.get(), false);
-      return instance.get();
-   }
-   std::unique_ptr<TSShape> shape;
-   std::unique_ptr<TSShapeInstance> instance;
-};
+using InstanceExtras = shapeFixtures::InstanceTest;
 
 std::string dumpText(const TSShapeInstance& instance)
 {
