@@ -191,6 +191,26 @@ void TSShapeInstance::makeMaterialListUnique()
    mMaterialList = copy;
 }
 
+S32 TSShapeInstance::collectShaders(Shader** out, S32 max, U32 shaderType) const
+{
+   S32 count = 0;
+   if (!mMaterialList || shaderType != 0)
+      return 0;
+   for (U32 i = 0; i < mMaterialList->size() && count < max; i++)
+      if (Shader* shader = mMaterialList->getShader(i))
+         out[count++] = shader;
+   return count;
+}
+
+S32 TSShapeInstance::collectObjectShaders(Shader** out, S32 max, S32 objectIndex) const
+{
+   if (!mMaterialList || !out || max <= 0 || objectIndex < 0 || size_t(objectIndex) >= meshObjects.size() ||
+       mCurrentDetail < 0 || mCurrentDetail >= mShape->details.count)
+      return 0;
+   const TSMesh* mesh = meshObjects[size_t(objectIndex)].getMesh(mShape->details[mCurrentDetail].objectDetailIndex);
+   return mesh ? mesh->collectShaders(out, 0, max, *mMaterialList) : 0;
+}
+
 // ---- node control and dirty bits --------------------------------------------------------------
 
 TSIntegerSet& TSShapeInstance::controlSet(U32 bit) { return mControl[std::countr_zero(bit)]; }

@@ -139,6 +139,11 @@ public:
    /// A private copy of the shape's list (textures shared) replaces it.
    void makeMaterialListUnique();
    bool materialsSelfMapped() const { return mMaterialsSelfMapped; }
+   /// The materials' shaders (type 0: every one; the shader layer has no
+   /// other types yet, so another type matches none), at most max; the count.
+   S32 collectShaders(Shader** out, S32 max, U32 shaderType = 0) const;
+   /// The distinct shaders of the object's mesh at the current detail; the count.
+   S32 collectObjectShaders(Shader** out, S32 max, S32 objectIndex) const;
    /// Retags every material texture from "base" to the skin's tag (a network
    /// string id; 0 is "base"); an unknown id changes nothing.
    void applySkin(U32 skinHandle);
@@ -233,6 +238,12 @@ public:
    /// The default visibility of the node's chain (the sequence's own defaults first).
    bool getDefaultNodeVisibility(const TSShape::Sequence& sequence, S32 node) const;
 
+   // ---- hooks answered by shapes without collision data ----
+   bool intersectRayStub(S32, const Point3F&, const Point3F&) const { return false; }
+   bool buildPolyListStub(S32) const { return false; }
+   void colorHookStub(const ColorF&) {}
+   void noOpHook() {}
+
    // ---- queries ----
    S32 getNumDetails() const { return mShape ? mShape->details.count : 0; }
    void addUse() { mUseCount++; }
@@ -307,6 +318,9 @@ public:
    bool scaleAnimated = true;
    bool fadeActive = false;
    F32 fadeValue = 1.0f;
+   bool useOverrideTexture = false;
+   TextureRef overrideTexture;
+   void* detailCacheRecord = nullptr; ///< filled and read by the scene's detail cache
 
    std::vector<TSAnimThread*> threads; ///< owned, kept sorted
    std::vector<TSAnimThread*> transitionThreads;
