@@ -59,6 +59,8 @@
    X(void, LightModelfv, glLightModelfv, (GLenum pname, const GLfloat* params), (pname, params))                     \
    X(void, GetLightfv, glGetLightfv, (GLenum light, GLenum pname, GLfloat * params), (light, pname, params))         \
    X(void, BlendFunc, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                        \
+   X(void, DepthFunc, glDepthFunc, (GLenum func), (func))                                                             \
+   X(void, DepthMask, glDepthMask, (GLboolean flag), (flag))                                                          \
    X(void, TexEnvi, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                    \
    X(void, TexEnvfv, glTexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))       \
    X(void, Color4ubv, glColor4ubv, (const GLubyte* v), (v))                                                           \

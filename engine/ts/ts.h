@@ -11,19 +11,28 @@
 //   one rotation blend of shape animation.
 // - ViewFrustum (tsViewFrustum.h): the current GL view's planes in model-view
 //   space, for culling mesh boxes.
+// - TSShapeInstance (tsShapeInstance.h): one object's pose, object states,
+//   materials and skin, detail choice, motion trails and hierarchy dump;
+//   TSAnimThread (tsAnimThread.h): one sequence playing on an instance.
+// - Sequence files (TSShape::importSequences) add sequences to a loaded
+//   shape; TSShapeConstructor (tsShapeConstruct.h) is the data block naming
+//   them, with labelled animation triggers.
 //
 // Rules:
 // - Shape files are outside input: every count and index is checked, a bad
 //   file is refused with an error and leaves an empty shape.
 // - Loading is single-threaded (one process-wide assembly buffer).
 // - Our own shapes are made by tools/shapewriter, for every version the
-//   reader takes.
+//   reader takes; it also writes sequence files and prints a pose
+//   ("--pose").
 #pragma once
 
 #include "ts/tsIntegerSet.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShape.h"
+#include "ts/tsAnimThread.h"
+#include "ts/tsShapeConstruct.h"
 #include "ts/tsShapeInstance.h"
 #include "ts/tsTransform.h"
 #include "ts/tsViewFrustum.h"

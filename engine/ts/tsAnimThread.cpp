@@ -83,7 +83,7 @@ F32 wrapCyclic(F32 position)
 void TSAnimThread::advancePosition(F32 delta)
 {
    if (std::fabs(delta) > 0.00001f)
-      owner->setDirty(sequence->animates | (transitioning ? TSShapeInstance::TransformDirty : 0));
+      owner->setDirty(sequence->animates | (transitioning ? U32(TSShapeInstance::TransformDirty) : 0u));
 
    if (transitioning)
    {

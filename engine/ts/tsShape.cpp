@@ -328,43 +328,56 @@ bool TSShape::checkIndices() const
    if (objectStates.count < objects.count || decalStates.count < decals.count)
       return false;
    for (const Sequence& seq : sequences)
-   {
-      if (!nameOk(seq.names[0], nameCount) || seq.numKeyframes < 0)
+      if (!nameOk(seq.names[0], nameCount) || !sequenceFits(seq))
          return false;
-      if (!setBelow(seq.animatedRotations, nodes.count) || !setBelow(seq.animatedTranslations, nodes.count) ||
-          !setBelow(seq.animatedScales, nodes.count) || !setBelow(seq.animatedNodeVisibility, nodes.count) ||
-          !setBelow(seq.animatedVisibility, objects.count) || !setBelow(seq.animatedFrames, objects.count) ||
-          !setBelow(seq.animatedMatFrames, objects.count) || !setBelow(seq.animatedDecals, decals.count) ||
-          !setBelow(seq.animatedIflFrames, iflMaterials.count))
-         return false;
-      const S32 k = seq.numKeyframes;
-      size_t scalePool = 0;
-      if (seq.flags & Sequence::ArbitraryScale)
-         scalePool = std::min(nodeArbitraryScaleFactors.size(), nodeArbitraryScaleRotations.size());
-      else if (seq.flags & Sequence::AlignedScale)
-         scalePool = nodeAlignedScales.size();
-      else if (seq.flags & Sequence::UniformScale)
-         scalePool = nodeUniformScales.size();
-      TSIntegerSet objectSet = seq.animatedVisibility;
-      objectSet.overlap(seq.animatedFrames);
-      objectSet.overlap(seq.animatedMatFrames);
-      if (!keysOk(seq.baseRotation, seq.animatedRotations.count(), k, nodeRotations.size()) ||
-          !keysOk(seq.baseTranslation, seq.animatedTranslations.count(), k, nodeTranslations.size()) ||
-          !keysOk(seq.baseScale, seq.animatedScales.count(), k, scalePool) ||
-          !keysOk(seq.baseNodeVisibility, seq.animatedNodeVisibility.count(), k, nodeVisibilityKeys.size()) ||
-          !keysOk(seq.baseObjectState, objectSet.count(), k, size_t(objectStates.count)) ||
-          !keysOk(seq.baseDecalState, seq.animatedDecals.count(), k, size_t(decalStates.count)) ||
-          !keysOk(seq.firstGroundFrame, seq.numGroundFrames ? 1u : 0u, seq.numGroundFrames,
-                  std::min(groundTranslations.size(), groundRotations.size())) ||
-          !keysOk(seq.firstTrigger, seq.numTriggers ? 1u : 0u, seq.numTriggers, triggers.size()))
-         return false;
-      if (seq.numGroundFrames < 0 || seq.numTriggers < 0)
-         return false;
-   }
+   return true;
+}
+
+bool TSShape::sequenceFits(const Sequence& seq) const
+{
+   if (seq.numKeyframes < 0)
+      return false;
+   if (!setBelow(seq.animatedRotations, nodes.count) || !setBelow(seq.animatedTranslations, nodes.count) ||
+       !setBelow(seq.animatedScales, nodes.count) || !setBelow(seq.animatedNodeVisibility, nodes.count) ||
+       !setBelow(seq.animatedVisibility, objects.count) || !setBelow(seq.animatedFrames, objects.count) ||
+       !setBelow(seq.animatedMatFrames, objects.count) || !setBelow(seq.animatedDecals, decals.count) ||
+       !setBelow(seq.animatedIflFrames, iflMaterials.count))
+      return false;
+   const S32 k = seq.numKeyframes;
+   size_t scalePool = 0;
+   if (seq.flags & Sequence::ArbitraryScale)
+      scalePool = std::min(nodeArbitraryScaleFactors.size(), nodeArbitraryScaleRotations.size());
+   else if (seq.flags & Sequence::AlignedScale)
+      scalePool = nodeAlignedScales.size();
+   else if (seq.flags & Sequence::UniformScale)
+      scalePool = nodeUniformScales.size();
+   TSIntegerSet objectSet = seq.animatedVisibility;
+   objectSet.overlap(seq.animatedFrames);
+   objectSet.overlap(seq.animatedMatFrames);
+   if (!keysOk(seq.baseRotation, seq.animatedRotations.count(), k, nodeRotations.size()) ||
+       !keysOk(seq.baseTranslation, seq.animatedTranslations.count(), k, nodeTranslations.size()) ||
+       !keysOk(seq.baseScale, seq.animatedScales.count(), k, scalePool) ||
+       !keysOk(seq.baseNodeVisibility, seq.animatedNodeVisibility.count(), k, nodeVisibilityKeys.size()) ||
+       !keysOk(seq.baseObjectState, objectSet.count(), k, size_t(objectStates.count)) ||
+       !keysOk(seq.baseDecalState, seq.animatedDecals.count(), k, size_t(decalStates.count)) ||
+       !keysOk(seq.firstGroundFrame, seq.numGroundFrames ? 1u : 0u, seq.numGroundFrames,
+               std::min(groundTranslations.size(), groundRotations.size())) ||
+       !keysOk(seq.firstTrigger, seq.numTriggers ? 1u : 0u, seq.numTriggers, triggers.size()))
+      return false;
+   if (seq.numGroundFrames < 0 || seq.numTriggers < 0)
+      return false;
    return true;
 }
 
 // ---- initialisation --------------------------------------------------------------------------
+
+void TSShape::computeScaleFlags()
+{
+   flags = (flags & ~ScaleKindMask) | 2;
+   for (const Sequence& seq : sequences)
+      if (seq.scaleKind() > (flags & ScaleKindMask))
+         flags = (flags & ~ScaleKindMask) | seq.scaleKind();
+}
 
 void TSShape::init()
 {
@@ -402,10 +415,7 @@ void TSShape::init()
       *link = i;
    }
 
-   flags = (flags & ~ScaleKindMask) | 2;
-   for (const Sequence& seq : sequences)
-      if (seq.scaleKind() > (flags & ScaleKindMask))
-         flags = (flags & ~ScaleKindMask) | seq.scaleKind();
+   computeScaleFlags();
 
    triggers.resize(AnimTriggerSlots);
    for (S32& hash : animTriggerLabelHashes)

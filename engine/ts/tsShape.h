@@ -240,6 +240,16 @@ public:
    /// run lies outside the states.
    bool transposeOldKeyframes(TSOldShapeBody& body, const std::vector<OldBase>& bases, const KeyRuns& runs);
 
+   // ---- sequence files ----
+   /// Merges a sequence file's sequences (nodes matched by name); false after
+   /// an error (a damaged file leaves the shape's pools and sequences as they were).
+   bool importSequences(Stream& stream, const char* file = nullptr);
+   bool importSequences(const U8* data, size_t size, const char* file = nullptr);
+   /// Whether every key and trigger a sequence addresses lies inside the pools.
+   bool sequenceFits(const Sequence& sequence) const;
+   /// Bits 0-2 of `flags` from the sequences (at least 2); the other bits stay.
+   void computeScaleFlags();
+
    // ---- lookups ----
    S32 findNode(S32 nameIndex) const;
    S32 findObject(S32 nameIndex) const;
@@ -330,6 +340,11 @@ public:
 
 private:
    friend struct TSShapeAssembler;
+   struct ImportMark;
+   /// The file's nodes to shape nodes (by name, repeats to later namesakes).
+   bool matchSequenceNodes(BoundedReader& reader, std::vector<S32>& map);
+   /// An old imported sequence's keys from key-major to item-major, at its key record.
+   bool transposeImportedKeys(Sequence& sequence, const OldBase& base);
    /// Empties everything read (a refused file leaves nothing behind).
    void clear();
    void destroyMeshes();

@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
 
 #include "console/console.h"
+#include "dgl/glState.h"
 #include "core/stringTable.h"
 #include "math/mMathFn.h"
 #include "ts/tsMaterialList.h"
 
 S32 TSShapeInstance::smSkipCount = 0;
 F32 TSShapeInstance::smDetailSizeScale = 1.0f;
+F32 TSShapeInstance::smErrorToleranceFactor = 5.0f;
+bool TSShapeInstance::smFixedErrorMode = false;
 
 TSMesh* TSShapeInstance::MeshObjectInstance::getMesh(S32 objectDetail) const
 {
@@ -27,11 +31,22 @@ TSShapeInstance::TSShapeInstance(TSShape* shape, bool loadMaterials) : mShape(sh
    buildInstanceData(loadMaterials);
 }
 
+TSShapeInstance::TSShapeInstance(HoldResource, TSShape* shapeResource, bool loadMaterials)
+    : mShape(shapeResource), mShapeResourceHeld(true)
+{
+   RefCountedObj::AddRef(mShape);
+   buildInstanceData(loadMaterials);
+}
+
 TSShapeInstance::~TSShapeInstance()
 {
    while (!threads.empty())
       deleteThread(threads.back());
    setMaterialList(nullptr);
+   for (S32 slot = 0; slot < MaxMotionTrails; slot++)
+      clearMotionTrail(slot);
+   if (mShapeResourceHeld)
+      RefCountedObj::Release(mShape);
 }
 
 // ---- building -------------------------------------------------------------------------------
@@ -174,6 +189,26 @@ void TSShapeInstance::makeMaterialListUnique()
    TSMaterialList* copy = new TSMaterialList(*mMaterialList);
    RefCountedObj::Release(mMaterialList);
    mMaterialList = copy;
+}
+
+S32 TSShapeInstance::collectShaders(Shader** out, S32 max, U32 shaderType) const
+{
+   S32 count = 0;
+   if (!mMaterialList || shaderType != 0)
+      return 0;
+   for (U32 i = 0; i < mMaterialList->size() && count < max; i++)
+      if (Shader* shader = mMaterialList->getShader(i))
+         out[count++] = shader;
+   return count;
+}
+
+S32 TSShapeInstance::collectObjectShaders(Shader** out, S32 max, S32 objectIndex) const
+{
+   if (!mMaterialList || !out || max <= 0 || objectIndex < 0 || size_t(objectIndex) >= meshObjects.size() ||
+       mCurrentDetail < 0 || mCurrentDetail >= mShape->details.count)
+      return 0;
+   const TSMesh* mesh = meshObjects[size_t(objectIndex)].getMesh(mShape->details[mCurrentDetail].objectDetailIndex);
+   return mesh ? mesh->collectShaders(out, 0, max, *mMaterialList) : 0;
 }
 
 // ---- node control and dirty bits --------------------------------------------------------------
@@ -438,4 +473,68 @@ S32 TSShapeInstance::selectDetailByError(F32 t)
    // No detail meets the tolerance: the finest one (never a detail the shape lacks).
    setCurrentDetail(0, 1.0f);
    return mCurrentDetail;
+}
+
+bool TSShapeInstance::usesErrorMetric() const
+{
+   return mShape->smallestVisibleDetail >= 0 && mShape->details.count > 0 && mShape->details[0].maxError >= 0;
+}
+
+F32 TSShapeInstance::viewDistance(bool ignoreScale) const
+{
+   const Matrix4F modelview = GLState::getModelview();
+   const Point3F p = modelview.mulPoint(mShape->center);
+   F32 scale = 1;
+   if (!ignoreScale)
+   {
+      F32 largest = 0;
+      for (U32 row = 0; row < 3; row++)
+      {
+         const Point3F r{modelview(row, 0), modelview(row, 1), modelview(row, 2)};
+         largest = std::max(largest, r.lenSquared());
+      }
+      scale = largest > 0 ? largest : 1;
+   }
+   return std::sqrt(p.lenSquared() / scale);
+}
+
+F32 TSShapeInstance::errorToleranceAt(F32 distance)
+{
+   const F32 projected = GLState::getViewportScale() * GLState::projectRadius(distance, 1.0f);
+   const F32 factor = smFixedErrorMode ? 0.001f : smErrorToleranceFactor;
+   return projected > 0 ? factor / projected : 1e20f;
+}
+
+S32 TSShapeInstance::selectDetailByDistance(bool ignoreScale)
+{
+   if (usesErrorMetric())
+      return selectDetailByErrorFromView(ignoreScale);
+   const F32 distance = viewDistance(ignoreScale);
+   return selectDetailByPixelSize(GLState::projectRadius(distance, mShape->radius) * GLState::getViewportScale() *
+                                  smDetailSizeScale);
+}
+
+S32 TSShapeInstance::selectDetailByDistanceSimple(F32 distance)
+{
+   if (usesErrorMetric())
+      return selectDetailByErrorAtDistance(distance);
+   F32 pixels = GLState::projectRadius(distance, mShape->radius) * GLState::getViewportScale() * smDetailSizeScale;
+   if (pixels <= mShape->smallestVisibleSize)
+      pixels = mShape->smallestVisibleSize + 0.01f;
+   return selectDetailByPixelSize(pixels);
+}
+
+S32 TSShapeInstance::selectDetailByPoint(const Point3F& cameraRelative, F32 scale)
+{
+   return selectDetailByDistanceSimple(std::sqrt(cameraRelative.lenSquared()) * scale);
+}
+
+S32 TSShapeInstance::selectDetailByErrorAtDistance(F32 distance)
+{
+   return selectDetailByError(errorToleranceAt(distance));
+}
+
+S32 TSShapeInstance::selectDetailByErrorFromView(bool ignoreScale)
+{
+   return selectDetailByErrorAtDistance(viewDistance(ignoreScale));
 }

@@ -26,6 +26,8 @@
 
 #include <vector>
 
+#include "dgl/textureManager.h"
+#include "math/color.h"
 #include "math/mMatrix.h"
 #include "ts/tsAnimThread.h"
 #include "ts/tsIntegerSet.h"
@@ -33,6 +35,7 @@
 
 class MaterialList;
 class Shader;
+class Stream;
 
 class TSShapeInstance
 {
@@ -95,7 +98,33 @@ public:
    static S32 smSkipCount;
    static F32 smDetailSizeScale;
 
+   static constexpr S32 MaxMotionTrails = 128;
+
+   /// A fading ribbon between two nodes: cross-sections oldest first.
+   struct MotionTrail
+   {
+      struct Section
+      {
+         Point3F a, b;
+         F32 life = 1.0f;
+      };
+      ~MotionTrail();
+      S32 nodeA = 0;
+      S32 nodeB = 0;
+      ColorF color;
+      TextureRef texture;
+      F32 fadeRate = 1.0f;
+      std::vector<Section> points;
+   };
+
+   /// On a bare shape: no resource reference is held (skins then use no folder).
    TSShapeInstance(TSShape* shape, bool loadMaterials = true);
+   /// On a shape resource: one counted reference is held for the instance's life.
+   enum HoldResource
+   {
+      HoldsResource
+   };
+   TSShapeInstance(HoldResource, TSShape* shapeResource, bool loadMaterials = true);
    ~TSShapeInstance();
    TSShapeInstance(const TSShapeInstance&) = delete;
    TSShapeInstance& operator=(const TSShapeInstance&) = delete;
@@ -110,6 +139,17 @@ public:
    /// A private copy of the shape's list (textures shared) replaces it.
    void makeMaterialListUnique();
    bool materialsSelfMapped() const { return mMaterialsSelfMapped; }
+   /// The materials' shaders (type 0: every one; the shader layer has no
+   /// other types yet, so another type matches none), at most max; the count.
+   S32 collectShaders(Shader** out, S32 max, U32 shaderType = 0) const;
+   /// The distinct shaders of the object's mesh at the current detail; the count.
+   S32 collectObjectShaders(Shader** out, S32 max, S32 objectIndex) const;
+   /// Retags every material texture from "base" to the skin's tag (a network
+   /// string id; 0 is "base"); an unknown id changes nothing.
+   void applySkin(U32 skinHandle);
+   /// folder + "/" + name with "oldTag." replaced by "newTag."; whether the old tag was found.
+   static bool buildSkinPath(char* out, U32 size, const char* folder, const char* name, const char* oldTag,
+                             const char* newTag);
 
    // ---- node control and dirty bits ----
    void setNodeControlFlags(U32 node, U32 flags);
@@ -198,6 +238,12 @@ public:
    /// The default visibility of the node's chain (the sequence's own defaults first).
    bool getDefaultNodeVisibility(const TSShape::Sequence& sequence, S32 node) const;
 
+   // ---- hooks answered by shapes without collision data ----
+   bool intersectRayStub(S32, const Point3F&, const Point3F&) const { return false; }
+   bool buildPolyListStub(S32) const { return false; }
+   void colorHookStub(const ColorF&) {}
+   void noOpHook() {}
+
    // ---- queries ----
    S32 getNumDetails() const { return mShape ? mShape->details.count : 0; }
    void addUse() { mUseCount++; }
@@ -222,6 +268,25 @@ public:
    void resetNodeChain(S32 node);
    static Point3F getNodeWorldPosition(const Matrix4F& nodeTransform, const Matrix4F& world, const Point3F& scale);
 
+   // ---- motion trails ----
+   /// A trail between two valid nodes fading over lifetime seconds; its slot, -1 when refused or full.
+   S32 startMotionTrail(S32 nodeA, S32 nodeB, const ColorF& color, const TextureRef& texture, F32 lifetime);
+   S32 startMotionTrailNamed(S32 nodeA, S32 nodeB, const ColorF& color, const char* textureName, F32 lifetime);
+   /// Fades and drops old cross-sections, then adds the nodes' current world positions.
+   void updateMotionTrails(F32 dt, const Matrix4F& world, const Point3F& scale);
+   /// Every trail of two or more cross-sections as one additive strip.
+   void renderMotionTrails() const;
+   void clearMotionTrail(S32 slot);
+   const MotionTrail* getMotionTrail(S32 slot) const
+   {
+      return slot >= 0 && slot < MaxMotionTrails ? motionTrails[slot] : nullptr;
+   }
+
+   // ---- the hierarchy dump ----
+   void dump(Stream& out) const;
+   void dumpNode(Stream& out, S32 depth, S32 node, const std::vector<S32>& sizes) const;
+   void dumpDecals(Stream& out, S32 indent, const MeshObjectInstance* object) const;
+
    // ---- detail selection ----
    S32 getCurrentDetail() const { return mCurrentDetail; }
    F32 getDetailIntraDL() const { return mIntraDetail; }
@@ -231,6 +296,16 @@ public:
    S32 selectDetailByPixelSize(F32 pixelSize);
    /// The detail for a screen error tolerance.
    S32 selectDetailByError(F32 tolerance);
+   /// From the current model-view: by error when the shape has error data, else by pixel size.
+   S32 selectDetailByDistance(bool ignoreScale = false);
+   /// The same for a camera distance; the pixel path always finds a visible detail.
+   S32 selectDetailByDistanceSimple(F32 distance);
+   S32 selectDetailByPoint(const Point3F& cameraRelative, F32 scale);
+   S32 selectDetailByErrorAtDistance(F32 distance);
+   S32 selectDetailByErrorFromView(bool ignoreScale = false);
+   /// Process-wide error tuning: the tolerance factor and fixed error mode (factor 0.001).
+   static F32 smErrorToleranceFactor;
+   static bool smFixedErrorMode;
 
    std::vector<MeshObjectInstance> meshObjects;
    std::vector<DecalObjectInstance> decalObjects;
@@ -243,6 +318,9 @@ public:
    bool scaleAnimated = true;
    bool fadeActive = false;
    F32 fadeValue = 1.0f;
+   bool useOverrideTexture = false;
+   TextureRef overrideTexture;
+   void* detailCacheRecord = nullptr; ///< filled and read by the scene's detail cache
 
    std::vector<TSAnimThread*> threads; ///< owned, kept sorted
    std::vector<TSAnimThread*> transitionThreads;
@@ -256,6 +334,7 @@ public:
    std::vector<Quat16> referenceScaleRotations;
    NodeCallback nodeCallback = nullptr;
    void* nodeCallbackData = nullptr;
+   MotionTrail* motionTrails[MaxMotionTrails] = {}; ///< owned
 
 private:
    void buildInstanceData(bool loadMaterials);
@@ -279,7 +358,15 @@ private:
    /// The thread controlling a transitioning node of one channel.
    const TSAnimThread* transitionController(S32 node, const TSAnimThread* owner, S32 channel) const;
 
+   /// Whether the shape has error data for error-based selection.
+   bool usesErrorMetric() const;
+   /// The camera distance of the shape's centre under the model-view.
+   F32 viewDistance(bool ignoreScale) const;
+   /// The error tolerance at a camera distance.
+   static F32 errorToleranceAt(F32 distance);
+
    TSShape* mShape;
+   bool mShapeResourceHeld = false;
    TSMaterialList* mMaterialList = nullptr;
    bool mMaterialsSelfMapped = true;
    S32 mCurrentDetail = 0;

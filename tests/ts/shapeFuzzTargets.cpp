@@ -2,18 +2,23 @@
 // - FUZZ_DTS: a whole shape file of any version (TSShape::read).
 // - FUZZ_OLD_DTS: the old layout: the first byte picks a version up to 18.
 // - FUZZ_SEQUENCE: one sequence record: the first byte picks the version.
+// - FUZZ_SEQUENCE_FILE: a sequence file imported into a small shape.
+// - FUZZ_SHAPE_CONSTRUCTOR: the shape constructor data block's network form.
 // Promises: a shape that reads has every mesh slot an object names inside
 // the mesh list, every index of its meshes below their vertex count, and
 // links that end; nothing is read outside the input.
 #include <cstring>
 
+#include "core/bitStream.h"
 #include "core/boundedReader.h"
+#include "ts/tsShapeConstruct.h"
 #include "fuzzTarget.h"
 #include "shapeFixtures.h"
 #include "support/testSupport.h"
 
 namespace
 {
+#if defined(FUZZ_DTS) || defined(FUZZ_OLD_DTS)
 void checkShape(const TSShape& shape)
 {
    for (const TSShape::Object& object : shape.objects)
@@ -40,8 +45,10 @@ void checkShape(const TSShape& shape)
             fuzzFail("a child chain does not end");
    }
 }
+#endif
 
-[[maybe_unused]] void readWithVersion(const U8* data, size_t size, S32 version)
+#if defined(FUZZ_OLD_DTS)
+void readWithVersion(const U8* data, size_t size, S32 version)
 {
    std::vector<U8> bytes(4 + size);
    const U32 word = U32(version);
@@ -52,6 +59,7 @@ void checkShape(const TSShape& shape)
    if (shape.read(bytes.data(), bytes.size()))
       checkShape(shape);
 }
+#endif
 } // namespace
 
 int fuzzOne(const U8* data, size_t size)
@@ -73,6 +81,29 @@ int fuzzOne(const U8* data, size_t size)
    BoundedReader reader(data + 1, size - 1);
    if (shape.readSequence(seq, reader, data[0] % 30, true) && seq.animatedRotations.end() > 640)
       fuzzFail("a set holds a member past 639");
+#elif defined(FUZZ_SEQUENCE_FILE)
+   static const std::vector<U8> base = shapeWriter::writeShape(shapeFixtures::chainShape());
+   TSShape shape;
+   if (!shape.read(base.data(), base.size()))
+      fuzzFail("the base shape does not read");
+   if (shape.importSequences(data, size, "fuzz.dsq"))
+      for (const TSShape::Sequence& seq : shape.sequences)
+         if (!shape.sequenceFits(seq))
+            fuzzFail("an imported sequence addresses keys outside the pools");
+#elif defined(FUZZ_SHAPE_CONSTRUCTOR)
+   std::vector<U8> bytes(data, data + size);
+   bytes.resize(bytes.size() + 8); // reads past the end stop at the limit
+   BitStream stream(bytes.data(), S32(size));
+   TSShapeConstructor block;
+   block.unpackData(&stream);
+   if (block.isValid())
+   {
+      if (block.baseShape && block.baseShape[0] && !TSShapeConstructor::isPlainDataPath(block.baseShape))
+         fuzzFail("an unsafe base shape name was taken");
+      for (StringTableEntry entry : block.sequences)
+         if (entry && entry[0] && (entry[0] == '/' || std::strstr(entry, "..")))
+            fuzzFail("an unsafe sequence file name was taken");
+   }
 #endif
    return 0;
 }
@@ -104,5 +135,31 @@ void fuzzSeeds(FuzzSeeds& seeds)
       seed.insert(seed.end(), withSequence.begin() + std::ptrdiff_t(without), withSequence.end());
       seeds.add("sequence" + std::to_string(version), seed);
    }
+#elif defined(FUZZ_SEQUENCE_FILE)
+   for (S32 version : {22, 26, 29})
+   {
+      shapeWriter::ShapeDesc file;
+      file.version = version;
+      file.addNode("lower", -1);
+      file.addNode("root", -1);
+      file.addNode("upper", -1);
+      shapeFixtures::SequenceBuilder(file, "wave", 3, 1.0f)
+         .rotate(0, {0, 0.5f, 1})
+         .translate(2, {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}})
+         .trigger(0.5f, 1)
+         .ground({{0, 1, 0}, {0, 2, 0}});
+      seeds.add("wave" + std::to_string(version) + ".dsq", shapeWriter::writeSequenceFile(file));
+   }
+#elif defined(FUZZ_SHAPE_CONSTRUCTOR)
+   TSShapeConstructor block;
+   block.baseShape = StringTable::insert("quorl/data/shapes/hero.dts");
+   block.sequences[0] = StringTable::insert("quorl/data/shapes/run.dsq run");
+   block.sequences[1] = StringTable::insert("quorl/data/shapes/jump.dsq\tjump");
+   block.insertAnimTrigger("run 0.5 step");
+   block.insertAnimTrigger("jump 0.9 land");
+   U8 buffer[1024] = {};
+   BitStream out(buffer, sizeof(buffer));
+   block.packData(&out);
+   seeds.add("constructor", std::vector<U8>(buffer, buffer + (out.getPosition() + 1)));
 #endif
 }

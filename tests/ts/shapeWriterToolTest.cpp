@@ -92,3 +92,20 @@ TEST_F(ShapeWriterTool, TheDemoShapeInEveryVersion)
       }
    }
 }
+
+TEST_F(ShapeWriterTool, PoseListing)
+{
+   const std::string shape = folder.file("walker.dts");
+   ASSERT_EQ(run(std::string(TS_TEST_DATA) + "/walker.txt " + shape), 0);
+   std::string first, second, out;
+   ASSERT_EQ(run("--pose " + shape + " walk 0.25", &first), 0);
+   ASSERT_EQ(run("--pose " + shape + " WALK 0.8", &second), 0) << "sequence names ignore case";
+   testSupport::writeFile(std::string(TS_TEST_OUTPUT) + "/walker.pose.txt", first + second);
+   EXPECT_EQ(first + second, testSupport::readText(std::string(TS_TEST_DATA) + "/walker.pose.txt"));
+
+   EXPECT_EQ(run("--pose " + shape + " run 0.5", &out), 2);
+   EXPECT_NE(out.find("has no sequence run"), std::string::npos);
+   EXPECT_EQ(run("--pose " + shape + " walk half", &out), 1);
+   EXPECT_EQ(run("--pose " + folder.file("none.dts") + " walk 0.5", &out), 2);
+   EXPECT_EQ(run("--pose " + shape + " walk", &out), 1);
+}

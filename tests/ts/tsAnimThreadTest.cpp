@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shapeFixtures.h"
+#include "instanceTest.h"
 #include "support/testSupport.h"
 #include "ts/tsShapeInstance.h"
 
@@ -14,18 +14,9 @@ using Seq = TSShape::Sequence;
 
 namespace
 {
-class AnimThread : public ::testing::Test
+class AnimThread : public shapeFixtures::InstanceTest
 {
 protected:
-   void SetUp() override { testSupport::startConsole(); }
-
-   TSShapeInstance* make(const ShapeDesc& desc)
-   {
-      shape.reset(shapeFixtures::readShape(writeShape(desc)));
-      EXPECT_TRUE(shape);
-      instance = std::make_unique<TSShapeInstance>(shape.get(), false);
-      return instance.get();
-   }
    /// Sequences: 0 "still" (5 keys, not cyclic), 1 "loop" (5 keys, cyclic),
    /// 2 "path" (cyclic, triggers at 0.25 state 1 and 0.75 state 2 inverted).
    TSShapeInstance* standard()
@@ -39,8 +30,6 @@ protected:
          .trigger(0.75f, 2, true, true);
       return make(d);
    }
-   std::unique_ptr<TSShape> shape;
-   std::unique_ptr<TSShapeInstance> instance;
 };
 } // namespace
 

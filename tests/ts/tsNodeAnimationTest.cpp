@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "shapeFixtures.h"
+#include "instanceTest.h"
 #include "support/testSupport.h"
 #include "ts/tsShapeInstance.h"
 
@@ -20,18 +20,9 @@ namespace
 // in the engine's quaternion convention.
 constexpr F32 Quarter = 1.5707964f;
 
-class NodeAnimation : public ::testing::Test
+class NodeAnimation : public shapeFixtures::InstanceTest
 {
 protected:
-   void SetUp() override { testSupport::startConsole(); }
-
-   TSShapeInstance* make(const ShapeDesc& desc)
-   {
-      shape.reset(shapeFixtures::readShape(writeShape(desc)));
-      EXPECT_TRUE(shape);
-      instance = std::make_unique<TSShapeInstance>(shape.get(), false);
-      return instance.get();
-   }
    /// The shape-space origin of a node after animating detail 0.
    Point3F origin(S32 node)
    {
@@ -44,8 +35,6 @@ protected:
       instance->setThreadSequence(t, sequence, position);
       return t;
    }
-   std::unique_ptr<TSShape> shape;
-   std::unique_ptr<TSShapeInstance> instance;
 };
 
 void expectNear(const Point3F& a, const Point3F& b, const char* what, F32 tolerance = 2e-4f)

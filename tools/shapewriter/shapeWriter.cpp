@@ -253,13 +253,14 @@ void writeMeshRecord(Parts& p, const MeshDesc& m, S32 v)
 
 void writeSet(FileOutput& out, const TSIntegerSet& set) { set.write(out); }
 
-/// A sequence in the stream form of version v, with its name index.
-void writeSequence(FileOutput& out, const TSShape::Sequence& s, const ShapeDesc& d, S32 index)
+/// A sequence in the stream form of version v, with its name index unless it goes to a sequence file.
+void writeSequence(FileOutput& out, const TSShape::Sequence& s, const ShapeDesc& d, S32 index, bool withNameIndex = true)
 {
    const S32 v = d.version;
    const S32 nodeCount = S32(d.nodes.size());
    auto put = [&](S32 x) { out.putU32(U32(x)); };
-   put(s.names[0]);
+   if (withNameIndex)
+      put(s.names[0]);
    if (v >= 22)
       out.putU32(s.flags);
    if (v >= 17)
@@ -886,6 +887,95 @@ std::vector<U8> writeShape(const ShapeDesc& desc)
    if (desc.hasMaterials)
       writeMaterials(file, desc, desc.version);
    return file.bytes();
+}
+
+namespace
+{
+void putName(FileOutput& out, const std::string& name)
+{
+   out.putU32(U32(name.size()));
+   for (char c : name)
+      out.putU8(U8(c));
+}
+void putQuat(FileOutput& out, const Quat16& q)
+{
+   for (S16 c : {q.x, q.y, q.z, q.w})
+      out.putU16(U16(c));
+}
+void putPoint(FileOutput& out, const Point3F& p)
+{
+   for (F32 c : {p.x, p.y, p.z})
+      out.putU32(bits(c));
+}
+} // namespace
+
+std::vector<U8> writeSequenceFile(const ShapeDesc& d)
+{
+   FileOutput out;
+   const S32 v = d.version;
+   out.putU32(U32(v));
+   out.putU32(U32(d.nodes.size()));
+   for (const TSShape::Node& node : d.nodes)
+      putName(out, node.nameIndex >= 0 ? d.names[size_t(node.nameIndex)] : "");
+   out.putU32(0);
+   out.putU32(U32(d.objectStates.size()));
+   out.putU32(U32(d.rotations.size()));
+   for (const Quat16& q : d.rotations)
+      putQuat(out, q);
+   out.putU32(U32(d.translations.size()));
+   for (const Point3F& p : d.translations)
+      putPoint(out, p);
+   out.putU32(U32(d.uniformScales.size()));
+   for (F32 f : d.uniformScales)
+      out.putU32(bits(f));
+   out.putU32(U32(d.alignedScales.size()));
+   for (const Point3F& p : d.alignedScales)
+      putPoint(out, p);
+   out.putU32(U32(d.arbitraryScaleRotations.size()));
+   for (const Quat16& q : d.arbitraryScaleRotations)
+      putQuat(out, q);
+   for (size_t i = 0; i < d.arbitraryScaleRotations.size(); i++)
+      putPoint(out, i < d.arbitraryScaleFactors.size() ? d.arbitraryScaleFactors[i] : Point3F{1, 1, 1});
+   if (v >= 27)
+   {
+      out.putU32(U32(d.visibilityKeys.size()));
+      for (F32 f : d.visibilityKeys)
+         out.putU32(bits(f));
+   }
+   if (v >= 29)
+   {
+      const size_t n = d.nodes.size();
+      for (size_t i = 0; i < n; i++)
+         putQuat(out, i < d.defaultRotations.size() ? d.defaultRotations[i] : Quat16());
+      for (size_t i = 0; i < n; i++)
+         putPoint(out, i < d.defaultTranslations.size() ? d.defaultTranslations[i] : Point3F());
+      for (size_t i = 0; i < n; i++)
+         putPoint(out, i < d.defaultScales.size() ? d.defaultScales[i] : Point3F{1, 1, 1});
+      for (size_t i = 0; i < n; i++)
+         out.putU32(bits(i < d.defaultVisibility.size() ? d.defaultVisibility[i] : 1.0f));
+   }
+   out.putU32(U32(d.groundTranslations.size()));
+   for (const Point3F& p : d.groundTranslations)
+      putPoint(out, p);
+   for (size_t i = 0; i < d.groundTranslations.size(); i++)
+      putQuat(out, i < d.groundRotations.size() ? d.groundRotations[i] : Quat16());
+   out.putU32(0);
+   out.putU32(U32(d.sequences.size()));
+   for (size_t i = 0; i < d.sequences.size(); i++)
+   {
+      const TSShape::Sequence& s = d.sequences[i];
+      putName(out, s.names[0] >= 0 ? d.names[size_t(s.names[0])] : "");
+      writeSequence(out, s, d, S32(i), false);
+   }
+   out.putU32(U32(d.triggers.size()));
+   for (const TSShape::Trigger& t : d.triggers)
+   {
+      out.putU8(t.on);
+      out.putU8(t.invertWhenReversed);
+      out.putU32(U32(t.state));
+      out.putU32(bits(t.position));
+   }
+   return out.bytes();
 }
 
 std::vector<U8> writeMaterialBlock(const ShapeDesc& desc, S32 version)

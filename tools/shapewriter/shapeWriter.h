@@ -134,6 +134,10 @@ struct ShapeDesc
 
 /// The file bytes for desc.version.
 std::vector<U8> writeShape(const ShapeDesc& desc);
+/// A sequence file (version 22 to 29) of the description's nodes (by name),
+/// keyframe pools, ground frames, sequences and triggers; the object-state
+/// count is the description's.
+std::vector<U8> writeSequenceFile(const ShapeDesc& desc);
 /// The material block alone (materials and shaders) as a file of that version holds it.
 std::vector<U8> writeMaterialBlock(const ShapeDesc& desc, S32 version);
 
