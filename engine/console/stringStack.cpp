@@ -1,5 +1,7 @@
 #include "console/stringStack.h"
 
+#include <cstring>
+
 #include "console/console.h"
 #include "platform/numberText.h"
 #include "platform/platform.h"
@@ -48,13 +50,59 @@ void ScriptStringStack::setStringValue(const char* text)
 void ScriptStringStack::setIntValue(S64 value)
 {
    ensureSize(start + NumberText::BufferSize, start + 2080);
-   len = NumberText::formatInt(buffer + start, S32(U32(value)));
+   const S32 shown = S32(U32(value));
+   len = NumberText::formatInt(buffer + start, shown);
+   rememberNumber(len, F64(shown), shown);
 }
 
 void ScriptStringStack::setFloatValue(F64 value)
 {
    ensureSize(start + NumberText::BufferSize, start + 2080);
    len = NumberText::formatFloat(buffer + start, value);
+   // An integer below 10^6 is written with all its digits: its text reads back as itself.
+   if (value > -1e6 && value < 1e6 && F64(S64(value)) == value)
+      rememberNumber(len, value, S64(value));
+}
+
+void ScriptStringStack::rememberNumber(U32 length, F64 asFloat, S64 asLong)
+{
+   if (length + 1 > sizeof(recentNumber.text))
+   {
+      recentNumber.size = 0;
+      return;
+   }
+   // A fixed-size copy compiles to a few moves; the bytes past the terminator are never compared.
+   static_assert(sizeof(recentNumber.text) <= NumberText::BufferSize, "numbers are formatted into BufferSize bytes");
+   std::memcpy(recentNumber.text, buffer + start, sizeof(recentNumber.text));
+   recentNumber.size = length + 1;
+   recentNumber.asFloat = asFloat;
+   recentNumber.asLong = asLong;
+}
+
+bool ScriptStringStack::isRecentNumber(const char* text) const
+{
+   return recentNumber.size != 0 && isSameText(text, recentNumber.text, recentNumber.size);
+}
+
+void ScriptStringStack::parseNumber(const char* text, F64* asFloat, S64* asLong)
+{
+   if (isRecentNumber(text))
+   {
+      *asFloat = recentNumber.asFloat;
+      *asLong = recentNumber.asLong;
+      return;
+   }
+   NumberText::parseNumber(text, asFloat, asLong);
+}
+
+F64 ScriptStringStack::parseFloat(const char* text)
+{
+   return isRecentNumber(text) ? recentNumber.asFloat : NumberText::parseFloat(text);
+}
+
+S64 ScriptStringStack::parseLong(const char* text)
+{
+   return isRecentNumber(text) ? recentNumber.asLong : NumberText::parseLong(text);
 }
 
 bool ScriptStringStack::pushStartOffset()
