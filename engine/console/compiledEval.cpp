@@ -1009,7 +1009,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       OPCODE(OP_LOAD_VAR_INT): gIntStack[++gIntTop] = curVar ? S64(curVar->getInt()) : 0; NEXT();
       OPCODE(OP_LOAD_VAR_FLOAT): gFloatStack[++gFloatTop] = curVar ? F64(curVar->getFloat()) : 0.0; NEXT();
-      OPCODE(OP_LOAD_VAR_STR): STR.setStringValue(curVar ? curVar->getText() : ""); NEXT();
+      OPCODE(OP_LOAD_VAR_STR):
+         // A number variable's text is formatted straight into place (the text getText would give).
+         if (curVar && curVar->kind == Dictionary::KindInt)
+            STR.setIntValue(curVar->intCache);
+         else if (curVar && curVar->kind == Dictionary::KindFloat)
+            STR.setFloatValue(F64(curVar->floatCache));
+         else
+            STR.setStringValue(curVar ? curVar->getText() : "");
+         NEXT();
       OPCODE(OP_SAVE_VAR_INT):
          if (curVar)
             curVar->setInt(S32(U32(U64(gIntStack[gIntTop]))));

@@ -1,5 +1,6 @@
 #include "console/stringStack.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "console/console.h"
@@ -58,10 +59,19 @@ void ScriptStringStack::setIntValue(S64 value)
 void ScriptStringStack::setFloatValue(F64 value)
 {
    ensureSize(start + NumberText::BufferSize, start + 2080);
+   // An integer below 10^6 is written with all its digits, as "%d" would (negative
+   // zero aside, which keeps its sign): its text reads back as itself.
+   if (value > -1e6 && value < 1e6)
+   {
+      const S64 whole = S64(value);
+      if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
+      {
+         len = NumberText::formatInt(buffer + start, S32(whole));
+         rememberNumber(len, value, whole);
+         return;
+      }
+   }
    len = NumberText::formatFloat(buffer + start, value);
-   // An integer below 10^6 is written with all its digits: its text reads back as itself.
-   if (value > -1e6 && value < 1e6 && F64(S64(value)) == value)
-      rememberNumber(len, value, S64(value));
 }
 
 void ScriptStringStack::rememberNumber(U32 length, F64 asFloat, S64 asLong)
