@@ -267,6 +267,19 @@ Dictionary::Entry* createVariable(StringTableEntry name, Dictionary* locals)
 
 // ---- local slots ----
 
+/// The variable a selection names (Select: findVariable or createVariable),
+/// through its local slot (slot + 1; 0 for none) once that has learnt it.
+template <Dictionary::Entry* (*Select)(StringTableEntry, Dictionary*)>
+inline Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
+{
+   if (slot == 0)
+      return Select(ident(word), locals);
+   Dictionary::Entry*& known = slots[slot - 1];
+   if (!known)
+      known = Select(ident(word), locals);
+   return known;
+}
+
 /// Slots one function numbers at most; further names are looked up each time.
 constexpr U32 MaxSlotsPerFunction = 64;
 /// The slots of every running function activation, innermost last.
@@ -980,28 +993,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_FLOAT_NEG): gFloatStack[gFloatTop] = -gFloatStack[gFloatTop]; NEXT();
 
       OPCODE(OP_SET_VAR):
-         if (slots && slotOf[ip])
-         {
-            Dictionary::Entry*& slot = slots[slotOf[ip] - 1];
-            if (!slot)
-               slot = findVariable(ident(code[ip]), locals);
-            curVar = slot;
-            ip++;
-         }
-         else
-            curVar = findVariable(ident(code[ip++]), locals);
+         curVar = selectVariable<findVariable>(code[ip], slots ? slotOf[ip] : 0, slots, locals);
+         ip++;
          NEXT();
       OPCODE(OP_SET_VAR_CREATE):
-         if (slots && slotOf[ip])
-         {
-            Dictionary::Entry*& slot = slots[slotOf[ip] - 1];
-            if (!slot)
-               slot = createVariable(ident(code[ip]), locals);
-            curVar = slot;
-            ip++;
-         }
-         else
-            curVar = createVariable(ident(code[ip++]), locals);
+         curVar = selectVariable<createVariable>(code[ip], slots ? slotOf[ip] : 0, slots, locals);
+         ip++;
          NEXT();
       OPCODE(OP_SET_VAR_ARRAY): curVar = findVariable(StringTable::insert(STR.getStringValue(), false), locals); NEXT();
       OPCODE(OP_SET_VAR_ARRAY_CREATE):
