@@ -76,30 +76,40 @@ void ScriptStringStack::setFloatValue(F64 value)
 
 void ScriptStringStack::rememberNumber(U32 length, F64 asFloat, S64 asLong)
 {
-   if (length + 1 > sizeof(recentNumber.text))
+   static_assert(sizeof(RecentNumber::text) <= NumberText::BufferSize, "numbers are formatted into BufferSize bytes");
+   if (length + 1 > sizeof(RecentNumber::text))
+      return;
+   const char* text = buffer + start;
+   // A number formatted again keeps both entries: an id printed on every call
+   // must not push out the field value printed between.
+   if (const RecentNumber* known = findRecentNumber(text))
    {
-      recentNumber.size = 0;
+      newestNumber = U32(known - recentNumbers);
       return;
    }
+   newestNumber = (newestNumber + 1) % RecentNumberCount;
+   RecentNumber& entry = recentNumbers[newestNumber];
    // A fixed-size copy compiles to a few moves; the bytes past the terminator are never compared.
-   static_assert(sizeof(recentNumber.text) <= NumberText::BufferSize, "numbers are formatted into BufferSize bytes");
-   std::memcpy(recentNumber.text, buffer + start, sizeof(recentNumber.text));
-   recentNumber.size = length + 1;
-   recentNumber.asFloat = asFloat;
-   recentNumber.asLong = asLong;
+   std::memcpy(entry.text, text, sizeof(entry.text));
+   entry.size = length + 1;
+   entry.asFloat = asFloat;
+   entry.asLong = asLong;
 }
 
-bool ScriptStringStack::isRecentNumber(const char* text) const
+const ScriptStringStack::RecentNumber* ScriptStringStack::findRecentNumber(const char* text) const
 {
-   return recentNumber.size != 0 && isSameText(text, recentNumber.text, recentNumber.size);
+   for (const RecentNumber& entry : recentNumbers)
+      if (entry.size != 0 && isSameText(text, entry.text, entry.size))
+         return &entry;
+   return nullptr;
 }
 
 void ScriptStringStack::parseNumber(const char* text, F64* asFloat, S64* asLong)
 {
-   if (isRecentNumber(text))
+   if (const RecentNumber* known = findRecentNumber(text))
    {
-      *asFloat = recentNumber.asFloat;
-      *asLong = recentNumber.asLong;
+      *asFloat = known->asFloat;
+      *asLong = known->asLong;
       return;
    }
    NumberText::parseNumber(text, asFloat, asLong);
@@ -107,12 +117,14 @@ void ScriptStringStack::parseNumber(const char* text, F64* asFloat, S64* asLong)
 
 F64 ScriptStringStack::parseFloat(const char* text)
 {
-   return isRecentNumber(text) ? recentNumber.asFloat : NumberText::parseFloat(text);
+   const RecentNumber* known = findRecentNumber(text);
+   return known ? known->asFloat : NumberText::parseFloat(text);
 }
 
 S64 ScriptStringStack::parseLong(const char* text)
 {
-   return isRecentNumber(text) ? recentNumber.asLong : NumberText::parseLong(text);
+   const RecentNumber* known = findRecentNumber(text);
+   return known ? known->asLong : NumberText::parseLong(text);
 }
 
 bool ScriptStringStack::pushStartOffset()

@@ -12,11 +12,12 @@
 // - Native functions build results with Con::getReturnBuffer (texts of up to
 //   512 bytes land where the interpreter expects the result) and temporary
 //   argument texts with Con::getArgBuffer / getIntArg / getFloatArg.
-// - The recent number: the text of the last number formatted here whose
-//   text reads back exactly, kept with what the parsers give for it. Numbers
-//   make round trips through texts (arguments, results, variables), so the
-//   parse of a text equal to it is taken from it; the comparison is by
-//   content, so a text written by any other means is simply parsed.
+// - The recent numbers: the texts of the last two different numbers formatted
+//   here whose texts read back exactly, kept with what the parsers give for
+//   them. Numbers make round trips through texts (arguments, results,
+//   variables, fields), so the parse of a text equal to one is taken from it;
+//   the comparison is by content, so a text written by any other means is
+//   simply parsed.
 //
 // Rules: the buffer grows by reallocation, so a pointer into it is valid only
 // until the next write. The offset arrays hold 1024 entries; pushing past
@@ -53,7 +54,9 @@ struct ScriptStringStack
       F64 asFloat = 0.0;
       S64 asLong = 0;
    };
-   RecentNumber recentNumber;
+   static constexpr U32 RecentNumberCount = 2;
+   RecentNumber recentNumbers[RecentNumberCount];
+   U32 newestNumber = 0; ///< index of the last one remembered
 
    ScriptStringStack();
    ~ScriptStringStack();
@@ -100,7 +103,8 @@ struct ScriptStringStack
 
 private:
    bool pushStartOffset();
-   bool isRecentNumber(const char* text) const;
+   /// The recent number whose text equals text, or none.
+   const RecentNumber* findRecentNumber(const char* text) const;
    void rememberNumber(U32 length, F64 asFloat, S64 asLong);
 };
 
