@@ -3,13 +3,16 @@
 // number of those operations per second (loop overhead included).
 //
 // The "Suite/..." benchmarks run the programs of bench/interp, each a script
-// file with a Lua twin; bench/interp/compareLua.sh times both and prints the
-// ratios.
+// file with a Lua twin, once in the engine and once in Lua 5.4 embedded here,
+// and report both times and their ratio (engine/Lua).
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <lua.hpp>
 
 #include "console/console.h"
 #include "scriptRun.h"
@@ -70,27 +73,116 @@ void RecursiveFibonacci(benchmark::State& state) { runScript(state, "benchFib(27
 void NativeCalls(benchmark::State& state) { runScript(state, "benchNative(1000000);", Iterations); }
 void MethodCalls(benchmark::State& state) { runScript(state, "benchMethod(1000000, $benchObject);", Iterations); }
 void FieldGetAndSet(benchmark::State& state) { runScript(state, "benchField(1000000, $benchObject);", Iterations); }
-/// The programs of bench/interp: the file <name>.cs defines the function <name>Main.
+/// The programs of bench/interp: <name>.cs defines the function <name>Main,
+/// <name>.lua returns its twin as a function.
 const char* const SuitePrograms[] = {"fib", "floatLoop", "methodCalls", "stringAppend", "globalArray", "nativeCalls"};
 
-/// Loads the program's file, then times one call of its main function per iteration.
+/// CPU time of this thread in seconds: steadier than wall time on a shared machine.
+double threadSeconds()
+{
+   timespec now{};
+   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+/// The whole text of a file, or false.
+bool readText(const std::string& path, std::string& text)
+{
+   std::ifstream file(path);
+   if (!file)
+      return false;
+   std::stringstream contents;
+   contents << file.rdbuf();
+   text = contents.str();
+   return true;
+}
+
+/// A Lua state holding one program's main function; empty after a failure (reason in error).
+class LuaProgram
+{
+public:
+   explicit LuaProgram(const std::string& path) : mState(luaL_newstate())
+   {
+      luaL_openlibs(mState);
+      if (luaL_dofile(mState, path.c_str()) != LUA_OK || !lua_isfunction(mState, -1))
+      {
+         mError = lua_isstring(mState, -1) ? lua_tostring(mState, -1) : "no main function";
+         return;
+      }
+      mMain = luaL_ref(mState, LUA_REGISTRYINDEX);
+   }
+   ~LuaProgram() { lua_close(mState); }
+   LuaProgram(const LuaProgram&) = delete;
+   LuaProgram& operator=(const LuaProgram&) = delete;
+
+   bool ready() const { return mMain != LUA_NOREF; }
+   const std::string& error() const { return mError; }
+   /// One call of the main function; false (reason in error) when it raised an error.
+   bool run()
+   {
+      lua_rawgeti(mState, LUA_REGISTRYINDEX, mMain);
+      if (lua_pcall(mState, 0, 1, 0) != LUA_OK)
+      {
+         mError = lua_tostring(mState, -1);
+         lua_pop(mState, 1);
+         return false;
+      }
+      lua_pop(mState, 1);
+      return true;
+   }
+
+private:
+   lua_State* mState;
+   int mMain = LUA_NOREF;
+   std::string mError;
+};
+
+/// Loads both versions of the program, then per iteration runs each once;
+/// the benchmark's time is the engine's, the counters give both and the ratio.
 void runSuiteProgram(benchmark::State& state, const char* name)
 {
    startOnce();
-   const std::string path = std::string(BENCH_SUITE_DIR) + "/" + name + ".cs";
-   std::ifstream file(path);
-   if (!file)
+   const std::string base = std::string(BENCH_SUITE_DIR) + "/" + name;
+   std::string script;
+   if (!readText(base + ".cs", script))
    {
-      state.SkipWithError(("cannot read " + path).c_str());
+      state.SkipWithError(("cannot read " + base + ".cs").c_str());
       return;
    }
-   std::stringstream text;
-   text << file.rdbuf();
-   Con::evaluate(text.str().c_str(), false, path.c_str());
+   LuaProgram lua(base + ".lua");
+   if (!lua.ready())
+   {
+      state.SkipWithError(lua.error().c_str());
+      return;
+   }
+   const std::string scriptPath = base + ".cs";
+   Con::evaluate(script.c_str(), false, scriptPath.c_str());
    const std::string call = std::string(name) + "Main();";
-   Con::evaluate(call.c_str()); // warm-up, as runLua.lua does: names and variables exist from here
+   // Warm-up of both: names, variables and tables exist from here.
+   Con::evaluate(call.c_str());
+   lua.run();
+
+   double engineSeconds = 0.0;
+   double luaSeconds = 0.0;
    for (auto _ : state)
+   {
+      const double engineStart = threadSeconds();
       benchmark::DoNotOptimize(Con::evaluate(call.c_str()));
+      const double luaStart = threadSeconds();
+      if (!lua.run())
+      {
+         state.SkipWithError(lua.error().c_str());
+         return;
+      }
+      const double luaEnd = threadSeconds();
+      engineSeconds += luaStart - engineStart;
+      luaSeconds += luaEnd - luaStart;
+      state.SetIterationTime(luaStart - engineStart);
+   }
+   const double runs = double(state.iterations());
+   state.counters["engine_ms"] = engineSeconds * 1000.0 / runs;
+   state.counters["lua_ms"] = luaSeconds * 1000.0 / runs;
+   state.counters["ratio"] = luaSeconds > 0.0 ? engineSeconds / luaSeconds : 0.0;
 }
 
 /// Registers the suite; the runs are few because each program takes a while.
@@ -98,7 +190,8 @@ const bool SuiteRegistered = [] {
    for (const char* program : SuitePrograms)
       benchmark::RegisterBenchmark((std::string("Suite/") + program).c_str(), runSuiteProgram, program)
          ->Unit(benchmark::kMillisecond)
-         ->Iterations(3);
+         ->UseManualTime()
+         ->Iterations(5);
    return true;
 }();
 } // namespace

@@ -21,6 +21,10 @@
 // - Reference counting: running executions and namespace entries hold a
 //   block; decRefCount destroys it at 0.
 // - Running byte code is CodeBlock::execute, the interpreter's (compiledEval.cpp).
+// - Local slots: the first call of a function numbers the distinct "%" names
+//   its body selects; each activation then keeps the variable entry of each
+//   slot once found, so repeated selections skip the frame's lookup. The
+//   numbers live beside the code (localSlots), which itself stays as read.
 #pragma once
 
 #include <vector>
@@ -81,6 +85,19 @@ public:
    U32* lineBreakPairs = nullptr;
    CodeBlock* nextFile = nullptr;
    StringTableEntry modPath;
+
+   /// The local slots of one function body.
+   struct FunctionLocals
+   {
+      U32 slotCount = 0;
+      /// Per declared argument: its slot, or -1 (a "$" name, or past the slots).
+      std::vector<S32> argumentSlots;
+   };
+   /// Per code word: at a variable selection's name operand, its slot + 1; at a
+   /// declaration's name operand, its functionLocals index + 1; else 0. Empty
+   /// until a function of the block first runs.
+   std::vector<U32> localSlots;
+   std::vector<FunctionLocals> functionLocals;
 
    CodeBlock();
    /// Takes the block out of the live list and frees its tables and code.

@@ -133,7 +133,10 @@ inline S64 floatToInt(F64 value)
 }
 
 /// The decimal parse of a text, zero-extended from 32 bits.
-inline S64 textToInt(const char* text) { return S64(U32(dAtoi(text))); }
+inline S64 textToInt(const char* text) { return S64(U32(S32(STR.parseLong(text)))); }
+
+/// The float parse of a text, through the 32-bit float the parsers give.
+inline F64 textToFloat(const char* text) { return F64(F32(STR.parseFloat(text))); }
 
 /// Remainder with A's sign; 0 for a zero divisor and for the one quotient
 /// that overflows.
@@ -262,6 +265,80 @@ Dictionary::Entry* createVariable(StringTableEntry name, Dictionary* locals)
    return nullptr;
 }
 
+// ---- local slots ----
+
+/// The variable a selection names (Select: findVariable or createVariable),
+/// through its local slot (slot + 1; 0 for none) once that has learnt it.
+template <Dictionary::Entry* (*Select)(StringTableEntry, Dictionary*)>
+inline Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
+{
+   if (slot == 0)
+      return Select(ident(word), locals);
+   Dictionary::Entry*& known = slots[slot - 1];
+   if (!known)
+      known = Select(ident(word), locals);
+   return known;
+}
+
+/// Slots one function numbers at most; further names are looked up each time.
+constexpr U32 MaxSlotsPerFunction = 64;
+/// The slots of every running function activation, innermost last.
+constexpr U32 SlotStackSize = Interpreter::MaxCallDepth * MaxSlotsPerFunction;
+Dictionary::Entry* gSlotStack[SlotStackSize];
+U32 gSlotTop = 0;
+
+/// The opcode at code[ip], the displaced one where a breakpoint sits.
+U32 opcodeAt(CodeBlock* block, U32 ip)
+{
+   U32 opcode = block->code[ip];
+   if (opcode == OP_BREAK)
+   {
+      U32 line;
+      block->findBreakLine(ip, line, opcode);
+   }
+   return opcode;
+}
+
+/// Numbers the locals of the function declared at ip (its name operand), once.
+const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
+{
+   if (block->localSlots.empty())
+      block->localSlots.assign(block->codeSize, 0);
+   if (const U32 known = block->localSlots[ip])
+      return block->functionLocals[known - 1];
+
+   const U32* code = block->code;
+   std::vector<StringTableEntry> names;
+   auto slotOf = [&](StringTableEntry name) -> S32 {
+      if (!name || name[0] == '$')
+         return -1;
+      for (U32 i = 0; i < names.size(); i++)
+         if (names[i] == name)
+            return S32(i);
+      if (names.size() >= MaxSlotsPerFunction)
+         return -1;
+      names.push_back(name);
+      return S32(names.size() - 1);
+   };
+   CodeBlock::FunctionLocals locals;
+   const U32 declared = code[ip + 5];
+   for (U32 i = 0; i < declared; i++)
+      locals.argumentSlots.push_back(slotOf(ident(code[ip + 6 + i])));
+   // A body holds no declarations, so every instruction's size follows from its operand letters.
+   const U32 end = code[ip + 4];
+   for (U32 at = ip + 6 + declared; at < end;)
+   {
+      const U32 opcode = opcodeAt(block, at);
+      if ((opcode == OP_SET_VAR || opcode == OP_SET_VAR_CREATE) && at + 1 < end)
+         block->localSlots[at + 1] = U32(slotOf(ident(code[at + 1])) + 1);
+      at += 1 + U32(dStrlen(getOpcodeOperands(opcode)));
+   }
+   locals.slotCount = U32(names.size());
+   block->functionLocals.push_back(std::move(locals));
+   block->localSlots[ip] = U32(block->functionLocals.size());
+   return block->functionLocals.back();
+}
+
 // ---- tagged strings ----
 
 /// Tagged literals whose id does not fit the room the compiler reserved for
@@ -297,6 +374,40 @@ bool tagLiteral(char* text, const char** tagged)
    dSprintf(form, sizeof(form), "\x01%u", id);
    *tagged = oversized.emplace(text, form).first->second.c_str();
    return false;
+}
+
+// ---- objects by name ----
+
+/// The object a short text named when last looked up. Method calls and field
+/// accesses name one object again and again; the answer stands while no
+/// object enters or leaves the simulation's dictionaries.
+struct RecentObject
+{
+   char text[16];
+   U32 size = 0; ///< with the terminator; 0 = none
+   SimObject* object = nullptr;
+   U32 generation = 0;
+} gRecentObject;
+
+/// Sim::findObject(text), from the recent object when text is its text.
+SimObject* findObjectNamed(const char* text)
+{
+   if (!text)
+      return nullptr;
+   RecentObject& recent = gRecentObject;
+   if (recent.size && recent.generation == Sim::getLookupGeneration() && isSameText(text, recent.text, recent.size))
+      return recent.object;
+   SimObject* object = Sim::findObject(text);
+   // Paths go through groups, whose members come and go unseen by the generation.
+   const U32 size = U32(dStrlen(text)) + 1;
+   if (size <= sizeof(recent.text) && !dStrchr(text, '/'))
+   {
+      dMemcpy(recent.text, text, size);
+      recent.size = size;
+      recent.object = object;
+      recent.generation = Sim::getLookupGeneration();
+   }
+   return object;
 }
 
 // ---- native calls ----
@@ -371,7 +482,7 @@ Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableE
    case 0: return wordToEntry(code[ip + 1]);
    case 1:
    {
-      SimObject* object = argc > 1 ? Sim::findObject(argv[1]) : nullptr;
+      SimObject* object = argc > 1 ? findObjectNamed(argv[1]) : nullptr;
       if (!object || !object->getNamespace())
          return nullptr;
       gEvalState.thisObject = object;
@@ -634,6 +745,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    const char* curStrings;
    const F64* curFloats;
    bool popFrame = false;
+   // Function bodies only: the activation's slots and the slot numbers beside the code.
+   Dictionary::Entry** slots = nullptr;
+   U32 slotCount = 0;
+   const U32* slotOf = nullptr;
    if (argv)
    {
       if (gEvalState.traceOn)
@@ -644,6 +759,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       // The declaration's own name operand: interned, whatever the caller passed.
       gEvalState.pushCallFrame(ident(code[ip]), thisNamespace);
       popFrame = true;
+      const U32 numbered = localSlots.empty() ? 0 : localSlots[ip];
+      const FunctionLocals& declaredLocals = numbered ? functionLocals[numbered - 1] : numberLocals(this, ip);
+      slotCount = declaredLocals.slotCount;
+      slots = gSlotStack + gSlotTop;
+      gSlotTop += slotCount;
+      for (U32 i = 0; i < slotCount; i++)
+         slots[i] = nullptr;
+      slotOf = localSlots.data();
       Dictionary* frame = &gEvalState.getCurrentFrame();
       const U32 declared = code[ip + 5];
       const U32 given = argc > 0 ? argc - 1 : 0;
@@ -653,6 +776,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          StringTableEntry varName = ident(code[ip + 6 + i]);
          Dictionary::Entry* var = isGlobalName(varName) ? gEvalState.globalVars.add(varName) : frame->add(varName);
          var->setText(argv[i + 1]);
+         if (declaredLocals.argumentSlots[i] >= 0)
+            slots[declaredLocals.argumentSlots[i]] = var;
       }
       ip += 6 + declared;
       curStrings = functionStrings;
@@ -692,13 +817,36 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    U32* const code = this->code;
    Dictionary::Entry*& curVar = gEvalState.currentVariable;
 
+// OPCODE labels an instruction's code; NEXT runs the next instruction. With
+// GCC and Clang each instruction jumps straight to the next one's code
+// (threaded dispatch); elsewhere the switch does it.
+#if defined(__GNUC__)
+#define SCRIPT_HANDLER_ADDRESS(name, operands, effect, flow) &&L_##name,
+   static void* const handlers[OP_COUNT] = {SCRIPT_OPCODES(SCRIPT_HANDLER_ADDRESS)};
+#undef SCRIPT_HANDLER_ADDRESS
+#define OPCODE(op) case op: L_##op
+#define DISPATCH() goto* handlers[instruction < OP_COUNT ? instruction : U32(OP_ILLEGAL)]
+#define NEXT()                                                                                               \
+   do                                                                                                        \
+   {                                                                                                         \
+      instruction = code[ip++];                                                                              \
+      DISPATCH();                                                                                            \
+   } while (0)
+#else
+#define OPCODE(op) case op
+#define DISPATCH() ((void)0)
+#define NEXT() break
+#endif
+
+   U32 instruction;
    for (;;)
    {
-      U32 instruction = code[ip++];
+      instruction = code[ip++];
    dispatch:
+      DISPATCH();
       switch (instruction)
       {
-      case OP_DECLARE_FUNCTION:
+      OPCODE(OP_DECLARE_FUNCTION):
          if (!noCalls)
          {
             StringTableEntry fnName = ident(code[ip]);
@@ -710,9 +858,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             Namespace::resumePackages();
          }
          ip = code[ip + 4];
-         break;
+         NEXT();
 
-      case OP_CREATE_OBJECT:
+      OPCODE(OP_CREATE_OBJECT):
       {
          S32 callArgc;
          const char** callArgv;
@@ -725,17 +873,17 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          if (!object)
          {
             ip = failTarget;
-            break;
+            NEXT();
          }
          ObjectUnderConstruction& entry = gObjects[gObjectTop++];
          entry.object = object;
          entry.failTarget = failTarget;
          entry.owned = created;
          ip += 3;
-         break;
+         NEXT();
       }
 
-      case OP_ADD_OBJECT:
+      OPCODE(OP_ADD_OBJECT):
       {
          ObjectUnderConstruction& entry = gObjects[gObjectTop - 1];
          const bool placeAtRoot = code[ip] != 0;
@@ -746,21 +894,21 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             ip = entry.failTarget;
             entry.object = nullptr;
             gObjectTop--;
-            break;
+            NEXT();
          }
          ip++;
          if (placeAtRoot)
             gIntStack[gIntTop] = entry.object->getId();
          else
             gIntStack[++gIntTop] = entry.object->getId();
-         break;
+         NEXT();
       }
 
-      case OP_END_OBJECT:
+      OPCODE(OP_END_OBJECT):
          if (code[ip++] == 0)
             gIntTop--;
          leaveObjectBlocks(gObjectTop - 1);
-         break;
+         NEXT();
 
 // A jump back (the only way code repeats without a call) spends the run budget.
 #define TAKE_JUMP()                                                                                          \
@@ -771,31 +919,31 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          goto unwind;                                                                                        \
       ip = target;                                                                                           \
    } while (0)
-      case OP_JUMP_IF_FLOAT_ZERO:
+      OPCODE(OP_JUMP_IF_FLOAT_ZERO):
          if (gFloatStack[gFloatTop--] == 0.0)
             TAKE_JUMP();
          else
             ip++;
-         break;
-      case OP_JUMP_IF_INT_ZERO:
+         NEXT();
+      OPCODE(OP_JUMP_IF_INT_ZERO):
          if (gIntStack[gIntTop--] == 0)
             TAKE_JUMP();
          else
             ip++;
-         break;
-      case OP_JUMP_IF_FLOAT_NONZERO:
+         NEXT();
+      OPCODE(OP_JUMP_IF_FLOAT_NONZERO):
          if (gFloatStack[gFloatTop--] != 0.0)
             TAKE_JUMP();
          else
             ip++;
-         break;
-      case OP_JUMP_IF_INT_NONZERO:
+         NEXT();
+      OPCODE(OP_JUMP_IF_INT_NONZERO):
          if (gIntStack[gIntTop--] != 0)
             TAKE_JUMP();
          else
             ip++;
-         break;
-      case OP_JUMP_IF_ZERO_KEEP:
+         NEXT();
+      OPCODE(OP_JUMP_IF_ZERO_KEEP):
          if (gIntStack[gIntTop] == 0)
             TAKE_JUMP();
          else
@@ -803,8 +951,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             gIntTop--;
             ip++;
          }
-         break;
-      case OP_JUMP_IF_NONZERO_KEEP:
+         NEXT();
+      OPCODE(OP_JUMP_IF_NONZERO_KEEP):
          if (gIntStack[gIntTop] != 0)
             TAKE_JUMP();
          else
@@ -812,111 +960,125 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             gIntTop--;
             ip++;
          }
-         break;
-      case OP_JUMP: TAKE_JUMP(); break;
+         NEXT();
+      OPCODE(OP_JUMP): TAKE_JUMP(); NEXT();
 #undef TAKE_JUMP
 
-      case OP_RETURN: goto exitExecution;
+      OPCODE(OP_RETURN): goto exitExecution;
 
-      case OP_FLOAT_EQ: floatCompare(std::equal_to<F64>()); break;
-      case OP_FLOAT_GT: floatCompare(std::greater<F64>()); break;
-      case OP_FLOAT_GE: floatCompare(std::greater_equal<F64>()); break;
-      case OP_FLOAT_LT: floatCompare(std::less<F64>()); break;
-      case OP_FLOAT_LE: floatCompare(std::less_equal<F64>()); break;
-      case OP_FLOAT_NE: floatCompare(std::not_equal_to<F64>()); break;
+      OPCODE(OP_FLOAT_EQ): floatCompare(std::equal_to<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GT): floatCompare(std::greater<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GE): floatCompare(std::greater_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LT): floatCompare(std::less<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LE): floatCompare(std::less_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_NE): floatCompare(std::not_equal_to<F64>()); NEXT();
 
-      case OP_INT_XOR: intBinary(std::bit_xor<S64>()); break;
-      case OP_INT_MOD: intBinary(intMod); break;
-      case OP_INT_BIT_AND: intBinary(std::bit_and<S64>()); break;
-      case OP_INT_BIT_OR: intBinary(std::bit_or<S64>()); break;
-      case OP_INT_NOT: gIntStack[gIntTop] = gIntStack[gIntTop] == 0; break;
-      case OP_FLOAT_NOT: gIntStack[++gIntTop] = gFloatStack[gFloatTop--] == 0.0; break;
-      case OP_INT_COMPLEMENT: gIntStack[gIntTop] = ~gIntStack[gIntTop]; break;
+      OPCODE(OP_INT_XOR): intBinary(std::bit_xor<S64>()); NEXT();
+      OPCODE(OP_INT_MOD): intBinary(intMod); NEXT();
+      OPCODE(OP_INT_BIT_AND): intBinary(std::bit_and<S64>()); NEXT();
+      OPCODE(OP_INT_BIT_OR): intBinary(std::bit_or<S64>()); NEXT();
+      OPCODE(OP_INT_NOT): gIntStack[gIntTop] = gIntStack[gIntTop] == 0; NEXT();
+      OPCODE(OP_FLOAT_NOT): gIntStack[++gIntTop] = gFloatStack[gFloatTop--] == 0.0; NEXT();
+      OPCODE(OP_INT_COMPLEMENT): gIntStack[gIntTop] = ~gIntStack[gIntTop]; NEXT();
       // Shift counts are taken mod 64; a left shift works on the unsigned bits.
-      case OP_INT_SHR: intBinary([](S64 a, S64 b) { return a >> (U64(b) & 63); }); break;
-      case OP_INT_SHL: intBinary([](S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }); break;
-      case OP_LOGICAL_AND: intBinary([](S64 a, S64 b) -> S64 { return a && b; }); break;
-      case OP_LOGICAL_OR: intBinary([](S64 a, S64 b) -> S64 { return a || b; }); break;
+      OPCODE(OP_INT_SHR): intBinary([](S64 a, S64 b) { return a >> (U64(b) & 63); }); NEXT();
+      OPCODE(OP_INT_SHL): intBinary([](S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }); NEXT();
+      OPCODE(OP_LOGICAL_AND): intBinary([](S64 a, S64 b) -> S64 { return a && b; }); NEXT();
+      OPCODE(OP_LOGICAL_OR): intBinary([](S64 a, S64 b) -> S64 { return a || b; }); NEXT();
 
-      case OP_FLOAT_ADD: floatBinary(std::plus<F64>()); break;
-      case OP_FLOAT_SUB: floatBinary(std::minus<F64>()); break;
-      case OP_FLOAT_MUL: floatBinary(std::multiplies<F64>()); break;
-      case OP_FLOAT_DIV: floatBinary(std::divides<F64>()); break;
-      case OP_FLOAT_NEG: gFloatStack[gFloatTop] = -gFloatStack[gFloatTop]; break;
+      OPCODE(OP_FLOAT_ADD): floatBinary(std::plus<F64>()); NEXT();
+      OPCODE(OP_FLOAT_SUB): floatBinary(std::minus<F64>()); NEXT();
+      OPCODE(OP_FLOAT_MUL): floatBinary(std::multiplies<F64>()); NEXT();
+      OPCODE(OP_FLOAT_DIV): floatBinary(std::divides<F64>()); NEXT();
+      OPCODE(OP_FLOAT_NEG): gFloatStack[gFloatTop] = -gFloatStack[gFloatTop]; NEXT();
 
-      case OP_SET_VAR: curVar = findVariable(ident(code[ip++]), locals); break;
-      case OP_SET_VAR_CREATE: curVar = createVariable(ident(code[ip++]), locals); break;
-      case OP_SET_VAR_ARRAY: curVar = findVariable(StringTable::insert(STR.getStringValue(), false), locals); break;
-      case OP_SET_VAR_ARRAY_CREATE:
+      OPCODE(OP_SET_VAR):
+         curVar = selectVariable<findVariable>(code[ip], slots ? slotOf[ip] : 0, slots, locals);
+         ip++;
+         NEXT();
+      OPCODE(OP_SET_VAR_CREATE):
+         curVar = selectVariable<createVariable>(code[ip], slots ? slotOf[ip] : 0, slots, locals);
+         ip++;
+         NEXT();
+      OPCODE(OP_SET_VAR_ARRAY): curVar = findVariable(StringTable::insert(STR.getStringValue(), false), locals); NEXT();
+      OPCODE(OP_SET_VAR_ARRAY_CREATE):
          curVar = createVariable(StringTable::insert(STR.getStringValue(), false), locals);
-         break;
-      case OP_LOAD_VAR_INT: gIntStack[++gIntTop] = curVar ? S64(curVar->getInt()) : 0; break;
-      case OP_LOAD_VAR_FLOAT: gFloatStack[++gFloatTop] = curVar ? F64(curVar->getFloat()) : 0.0; break;
-      case OP_LOAD_VAR_STR: STR.setStringValue(curVar ? curVar->getText() : ""); break;
-      case OP_SAVE_VAR_INT:
+         NEXT();
+      OPCODE(OP_LOAD_VAR_INT): gIntStack[++gIntTop] = curVar ? S64(curVar->getInt()) : 0; NEXT();
+      OPCODE(OP_LOAD_VAR_FLOAT): gFloatStack[++gFloatTop] = curVar ? F64(curVar->getFloat()) : 0.0; NEXT();
+      OPCODE(OP_LOAD_VAR_STR):
+         // A number variable's text is formatted straight into place (the text getText would give).
+         if (curVar && curVar->kind == Dictionary::KindInt)
+            STR.setIntValue(curVar->intCache);
+         else if (curVar && curVar->kind == Dictionary::KindFloat)
+            STR.setFloatValue(F64(curVar->floatCache));
+         else
+            STR.setStringValue(curVar ? curVar->getText() : "");
+         NEXT();
+      OPCODE(OP_SAVE_VAR_INT):
          if (curVar)
             curVar->setInt(S32(U32(U64(gIntStack[gIntTop]))));
-         break;
-      case OP_SAVE_VAR_FLOAT:
+         NEXT();
+      OPCODE(OP_SAVE_VAR_FLOAT):
          if (curVar)
             curVar->setFloat(F32(gFloatStack[gFloatTop]));
-         break;
-      case OP_SAVE_VAR_STR:
+         NEXT();
+      OPCODE(OP_SAVE_VAR_STR):
          if (curVar)
             curVar->setText(STR.getStringValue());
-         break;
+         NEXT();
 
-      case OP_SET_OBJECT: curObject = Sim::findObject(STR.getStringValue()); break;
-      case OP_SET_OBJECT_NEW:
+      OPCODE(OP_SET_OBJECT): curObject = findObjectNamed(STR.getStringValue()); NEXT();
+      OPCODE(OP_SET_OBJECT_NEW):
          curObject = gObjectTop > objectBase ? gObjects[gObjectTop - 1].object.getObject() : nullptr;
-         break;
-      case OP_SET_FIELD:
+         NEXT();
+      OPCODE(OP_SET_FIELD):
          curField = ident(code[ip++]);
          gCurFieldIndex[0] = 0;
-         break;
-      case OP_SET_FIELD_ARRAY: dStrcpyBounded(gCurFieldIndex, sizeof(gCurFieldIndex), STR.getStringValue()); break;
-      case OP_LOAD_FIELD_INT:
+         NEXT();
+      OPCODE(OP_SET_FIELD_ARRAY): dStrcpyBounded(gCurFieldIndex, sizeof(gCurFieldIndex), STR.getStringValue()); NEXT();
+      OPCODE(OP_LOAD_FIELD_INT):
          gIntStack[++gIntTop] =
             curObject ? textToInt(curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr))
                       : 0;
-         break;
-      case OP_LOAD_FIELD_FLOAT:
+         NEXT();
+      OPCODE(OP_LOAD_FIELD_FLOAT):
          gFloatStack[++gFloatTop] =
-            curObject ? F64(dAtof(curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr)))
+            curObject ? textToFloat(curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr))
                       : 0.0;
-         break;
-      case OP_LOAD_FIELD_STR:
+         NEXT();
+      OPCODE(OP_LOAD_FIELD_STR):
          STR.setStringValue(curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr)
                                       : "");
-         break;
-      case OP_SAVE_FIELD_INT:
+         NEXT();
+      OPCODE(OP_SAVE_FIELD_INT):
          STR.setIntValue(gIntStack[gIntTop]);
          if (curObject)
             curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
-         break;
-      case OP_SAVE_FIELD_FLOAT:
+         NEXT();
+      OPCODE(OP_SAVE_FIELD_FLOAT):
          STR.setFloatValue(gFloatStack[gFloatTop]);
          if (curObject)
             curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
-         break;
-      case OP_SAVE_FIELD_STR:
+         NEXT();
+      OPCODE(OP_SAVE_FIELD_STR):
          if (curObject)
             curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
-         break;
+         NEXT();
 
-      case OP_STR_TO_INT: gIntStack[++gIntTop] = textToInt(STR.getStringValue()); break;
-      case OP_STR_TO_FLOAT: gFloatStack[++gFloatTop] = F64(dAtof(STR.getStringValue())); break;
-      case OP_STR_TO_NONE: break;
-      case OP_FLOAT_TO_INT: gIntStack[++gIntTop] = floatToInt(gFloatStack[gFloatTop--]); break;
-      case OP_FLOAT_TO_STR: STR.setFloatValue(gFloatStack[gFloatTop--]); break;
-      case OP_FLOAT_TO_NONE: gFloatTop--; break;
-      case OP_INT_TO_FLOAT: gFloatStack[++gFloatTop] = F64(gIntStack[gIntTop--]); break;
-      case OP_INT_TO_STR: STR.setIntValue(gIntStack[gIntTop--]); break;
-      case OP_INT_TO_NONE: gIntTop--; break;
-      case OP_LOAD_INT: gIntStack[++gIntTop] = S64(code[ip++]); break;
-      case OP_LOAD_FLOAT: gFloatStack[++gFloatTop] = curFloats[code[ip++]]; break;
+      OPCODE(OP_STR_TO_INT): gIntStack[++gIntTop] = textToInt(STR.getStringValue()); NEXT();
+      OPCODE(OP_STR_TO_FLOAT): gFloatStack[++gFloatTop] = textToFloat(STR.getStringValue()); NEXT();
+      OPCODE(OP_STR_TO_NONE): NEXT();
+      OPCODE(OP_FLOAT_TO_INT): gIntStack[++gIntTop] = floatToInt(gFloatStack[gFloatTop--]); NEXT();
+      OPCODE(OP_FLOAT_TO_STR): STR.setFloatValue(gFloatStack[gFloatTop--]); NEXT();
+      OPCODE(OP_FLOAT_TO_NONE): gFloatTop--; NEXT();
+      OPCODE(OP_INT_TO_FLOAT): gFloatStack[++gFloatTop] = F64(gIntStack[gIntTop--]); NEXT();
+      OPCODE(OP_INT_TO_STR): STR.setIntValue(gIntStack[gIntTop--]); NEXT();
+      OPCODE(OP_INT_TO_NONE): gIntTop--; NEXT();
+      OPCODE(OP_LOAD_INT): gIntStack[++gIntTop] = S64(code[ip++]); NEXT();
+      OPCODE(OP_LOAD_FLOAT): gFloatStack[++gFloatTop] = curFloats[code[ip++]]; NEXT();
 
-      case OP_TAG_TO_STR:
+      OPCODE(OP_TAG_TO_STR):
       {
          const char* tagged = nullptr;
          if (!tagLiteral(const_cast<char*>(curStrings) + code[ip], &tagged))
@@ -924,16 +1086,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             // Kept as OP_TAG_TO_STR: the tagged form lives outside the table.
             ip++;
             STR.setStringValue(tagged);
-            break;
+            NEXT();
          }
          code[ip - 1] = OP_LOAD_STR;
          STR.setStringValue(curStrings + code[ip++]);
-         break;
+         NEXT();
       }
-      case OP_LOAD_STR: STR.setStringValue(curStrings + code[ip++]); break;
-      case OP_LOAD_IDENT: STR.setStringValue(nameOrEmpty(ident(code[ip++]))); break;
+      OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + code[ip++]); NEXT();
+      OPCODE(OP_LOAD_IDENT): STR.setStringValue(nameOrEmpty(ident(code[ip++]))); NEXT();
 
-      case OP_CALL_RESOLVE:
+      OPCODE(OP_CALL_RESOLVE):
       {
          StringTableEntry fnNamespace = ident(code[ip + 1]);
          Namespace* ns = fnNamespace ? Namespace::find(fnNamespace) : Namespace::global();
@@ -945,13 +1107,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.getArgumentVector(ident(code[ip]), &unusedArgc, &unusedArgv);
             STR.setStringValue("");
             ip += 3;
-            break;
+            NEXT();
          }
          code[ip + 1] = entryToWord(entry);
          code[ip - 1] = OP_CALL;
       }
          [[fallthrough]];
-      case OP_CALL:
+      OPCODE(OP_CALL):
       {
          const U32 callIp = ip - 1;
          StringTableEntry fnName = ident(code[ip]);
@@ -987,20 +1149,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          gEvalState.thisObject = savedThis;
          if (gUnwinding)
             goto unwind;
-         break;
+         NEXT();
       }
 
-      case OP_STR_ADVANCE: STR.advance(); break;
-      case OP_STR_ADVANCE_CHAR: STR.advanceChar(char(code[ip++])); break;
-      case OP_STR_ADVANCE_COMMA: STR.advanceChar('_'); break;
-      case OP_STR_ADVANCE_NUL: STR.advanceChar(0); break;
-      case OP_STR_REWIND: STR.rewind(); break;
-      case OP_STR_TERMINATE_REWIND: STR.rewindTerminate(); break;
-      case OP_STR_COMPARE: gIntStack[++gIntTop] = STR.compare(); break;
-      case OP_PUSH_ARG: STR.push(); break;
-      case OP_PUSH_FRAME: STR.pushFrame(); break;
+      OPCODE(OP_STR_ADVANCE): STR.advance(); NEXT();
+      OPCODE(OP_STR_ADVANCE_CHAR): STR.advanceChar(char(code[ip++])); NEXT();
+      OPCODE(OP_STR_ADVANCE_COMMA): STR.advanceChar('_'); NEXT();
+      OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
+      OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
+      OPCODE(OP_STR_TERMINATE_REWIND): STR.rewindTerminate(); NEXT();
+      OPCODE(OP_STR_COMPARE): gIntStack[++gIntTop] = STR.compare(); NEXT();
+      OPCODE(OP_PUSH_ARG): STR.push(); NEXT();
+      OPCODE(OP_PUSH_FRAME): STR.pushFrame(); NEXT();
 
-      case OP_BREAK:
+      OPCODE(OP_BREAK):
       {
          if (locals)
          {
@@ -1015,15 +1177,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          goto dispatch;
       }
 
+      OPCODE(OP_ILLEGAL):
       default: goto exitExecution;
       }
    }
+#undef OPCODE
+#undef DISPATCH
+#undef NEXT
 
 unwind:
    mark.restore();
 
 exitExecution:
    leaveObjectBlocks(objectBase);
+   gSlotTop -= slotCount;
    if (popFrame)
       gEvalState.popCallFrame();
    if (!argv)

@@ -52,17 +52,6 @@ U32 bucketOf(StringTableEntry name, S32 bucketCount)
    return U32((U64(mixed) * U64(U32(bucketCount))) >> 32);
 }
 
-/// Float to int truncated toward zero, saturating outside the S32 range.
-S32 truncateToInt(F32 value)
-{
-   if (!(value == value))
-      return 0;
-   if (value >= 2147483647.0f)
-      return S32_MAX;
-   if (value <= -2147483648.0f)
-      return S32_MIN;
-   return S32(value);
-}
 } // namespace
 
 ScriptEvalState gEvalState;
@@ -148,9 +137,9 @@ const char* Dictionary::Entry::getText()
    }
 }
 
-S32 Dictionary::Entry::getInt() { return isBound() ? dAtoi(getText()) : intCache; }
+S32 Dictionary::Entry::getBoundInt() { return dAtoi(getText()); }
 
-F32 Dictionary::Entry::getFloat() { return isBound() ? dAtof(getText()) : floatCache; }
+F32 Dictionary::Entry::getBoundFloat() { return dAtof(getText()); }
 
 void Dictionary::Entry::setText(const char* value)
 {
@@ -166,7 +155,7 @@ void Dictionary::Entry::setText(const char* value)
    {
       F64 asFloat;
       S64 asLong;
-      NumberText::parseNumber(value, &asFloat, &asLong);
+      STR.parseNumber(value, &asFloat, &asLong);
       floatCache = F32(asFloat);
       intCache = S32(asLong);
    }
@@ -190,29 +179,17 @@ void Dictionary::Entry::setBoundFrom(S32 numberType, void* value)
    Con::setData(kind, boundData, 0, 1, &formatted);
 }
 
-void Dictionary::Entry::setInt(S32 value)
-{
-   if (isBound())
-   {
-      setBoundFrom(TypeS32, &value);
-      return;
-   }
-   // The text buffer stays for the next text; only the kind says which value counts.
-   intCache = value;
-   floatCache = F32(U32(value));
-   kind = KindInt;
-}
+void Dictionary::Entry::setBoundInt(S32 value) { setBoundFrom(TypeS32, &value); }
 
-void Dictionary::Entry::setFloat(F32 value)
+void Dictionary::Entry::setBoundFloat(F32 value) { setBoundFrom(TypeF32, &value); }
+
+S32 Dictionary::Entry::truncateToInt(F32 value)
 {
-   if (isBound())
-   {
-      setBoundFrom(TypeF32, &value);
-      return;
-   }
-   floatCache = value;
-   intCache = truncateToInt(value);
-   kind = KindFloat;
+   if (value > -2147483648.0f && value < 2147483648.0f)
+      return S32(value);
+   if (!(value == value))
+      return 0;
+   return value > 0.0f ? S32_MAX : S32_MIN;
 }
 
 // ---- dictionary -------------------------------------------------------------------
@@ -430,16 +407,22 @@ void Dictionary::exportMatching(const char* pattern, const char* fileName, bool 
 void Dictionary::clear()
 {
    // Stops at the last entry: a call frame holds a few variables in many buckets.
-   for (S32 i = 0; i < table->bucketCount && table->entryCount > 0; ++i)
+   Entry** const buckets = table->buckets;
+   const S32 bucketCount = table->bucketCount;
+   S32 left = table->entryCount;
+   for (S32 i = 0; i < bucketCount && left > 0; ++i)
    {
-      for (Entry* walk = table->buckets[i]; walk;)
+      Entry* walk = buckets[i];
+      if (!walk)
+         continue;
+      buckets[i] = nullptr;
+      while (walk)
       {
          Entry* next = walk->next;
          Entry::recycle(walk);
-         table->entryCount--;
+         left--;
          walk = next;
       }
-      table->buckets[i] = nullptr;
    }
    table->entryCount = 0;
    // The bucket array keeps its allocation; only the first 15 buckets are used again.

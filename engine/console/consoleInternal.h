@@ -63,15 +63,38 @@ public:
 
       bool isBound() const { return kind >= 0; }
       const char* getText();
-      S32 getInt();
-      F32 getFloat();
+      S32 getInt() { return isBound() ? getBoundInt() : intCache; }
+      F32 getFloat() { return isBound() ? getBoundFloat() : floatCache; }
       void setText(const char* value);
-      void setInt(S32 value);
-      void setFloat(F32 value);
+      void setInt(S32 value)
+      {
+         if (isBound())
+            return setBoundInt(value);
+         // The text buffer stays for the next text; only the kind says which value counts.
+         intCache = value;
+         floatCache = F32(U32(value));
+         kind = KindInt;
+      }
+      void setFloat(F32 value)
+      {
+         if (isBound())
+            return setBoundFloat(value);
+         floatCache = value;
+         intCache = truncateToInt(value);
+         kind = KindFloat;
+      }
+      /// Float to int truncated toward zero; NaN gives 0, values outside the range saturate.
+      static S32 truncateToInt(F32 value);
       /// Frees the own text buffer (back to the shared empty text).
       void freeText();
       /// A bound entry set from a number formatted through its number type.
       void setBoundFrom(S32 numberType, void* value);
+      /// The number formatted through its number type and set through the bound type.
+      void setBoundInt(S32 value);
+      void setBoundFloat(F32 value);
+      /// The bound variable's text parsed as a number.
+      S32 getBoundInt();
+      F32 getBoundFloat();
    };
 
    struct Table

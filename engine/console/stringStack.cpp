@@ -1,5 +1,8 @@
 #include "console/stringStack.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "console/console.h"
 #include "platform/numberText.h"
 #include "platform/platform.h"
@@ -48,13 +51,80 @@ void ScriptStringStack::setStringValue(const char* text)
 void ScriptStringStack::setIntValue(S64 value)
 {
    ensureSize(start + NumberText::BufferSize, start + 2080);
-   len = NumberText::formatInt(buffer + start, S32(U32(value)));
+   const S32 shown = S32(U32(value));
+   len = NumberText::formatInt(buffer + start, shown);
+   rememberNumber(len, F64(shown), shown);
 }
 
 void ScriptStringStack::setFloatValue(F64 value)
 {
    ensureSize(start + NumberText::BufferSize, start + 2080);
+   // An integer below 10^6 is written with all its digits, as "%d" would (negative
+   // zero aside, which keeps its sign): its text reads back as itself.
+   if (value > -1e6 && value < 1e6)
+   {
+      const S64 whole = S64(value);
+      if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
+      {
+         len = NumberText::formatInt(buffer + start, S32(whole));
+         rememberNumber(len, value, whole);
+         return;
+      }
+   }
    len = NumberText::formatFloat(buffer + start, value);
+}
+
+void ScriptStringStack::rememberNumber(U32 length, F64 asFloat, S64 asLong)
+{
+   static_assert(sizeof(RecentNumber::text) <= NumberText::BufferSize, "numbers are formatted into BufferSize bytes");
+   if (length + 1 > sizeof(RecentNumber::text))
+      return;
+   const char* text = buffer + start;
+   // A number formatted again keeps both entries: an id printed on every call
+   // must not push out the field value printed between.
+   if (const RecentNumber* known = findRecentNumber(text))
+   {
+      newestNumber = U32(known - recentNumbers);
+      return;
+   }
+   newestNumber = (newestNumber + 1) % RecentNumberCount;
+   RecentNumber& entry = recentNumbers[newestNumber];
+   // A fixed-size copy compiles to a few moves; the bytes past the terminator are never compared.
+   std::memcpy(entry.text, text, sizeof(entry.text));
+   entry.size = length + 1;
+   entry.asFloat = asFloat;
+   entry.asLong = asLong;
+}
+
+const ScriptStringStack::RecentNumber* ScriptStringStack::findRecentNumber(const char* text) const
+{
+   for (const RecentNumber& entry : recentNumbers)
+      if (entry.size != 0 && isSameText(text, entry.text, entry.size))
+         return &entry;
+   return nullptr;
+}
+
+void ScriptStringStack::parseNumber(const char* text, F64* asFloat, S64* asLong)
+{
+   if (const RecentNumber* known = findRecentNumber(text))
+   {
+      *asFloat = known->asFloat;
+      *asLong = known->asLong;
+      return;
+   }
+   NumberText::parseNumber(text, asFloat, asLong);
+}
+
+F64 ScriptStringStack::parseFloat(const char* text)
+{
+   const RecentNumber* known = findRecentNumber(text);
+   return known ? known->asFloat : NumberText::parseFloat(text);
+}
+
+S64 ScriptStringStack::parseLong(const char* text)
+{
+   const RecentNumber* known = findRecentNumber(text);
+   return known ? known->asLong : NumberText::parseLong(text);
 }
 
 bool ScriptStringStack::pushStartOffset()

@@ -12,6 +12,12 @@
 // - Native functions build results with Con::getReturnBuffer (texts of up to
 //   512 bytes land where the interpreter expects the result) and temporary
 //   argument texts with Con::getArgBuffer / getIntArg / getFloatArg.
+// - The recent numbers: the texts of the last two different numbers formatted
+//   here whose texts read back exactly, kept with what the parsers give for
+//   them. Numbers make round trips through texts (arguments, results,
+//   variables, fields), so the parse of a text equal to one is taken from it;
+//   the comparison is by content, so a text written by any other means is
+//   simply parsed.
 //
 // Rules: the buffer grows by reallocation, so a pointer into it is valid only
 // until the next write. The offset arrays hold 1024 entries; pushing past
@@ -41,6 +47,17 @@ struct ScriptStringStack
    U32 argBufferSize = 0;
    char* argBuffer = nullptr;
 
+   struct RecentNumber
+   {
+      char text[16] = {};
+      U32 size = 0; ///< with the terminator; 0 = none
+      F64 asFloat = 0.0;
+      S64 asLong = 0;
+   };
+   static constexpr U32 RecentNumberCount = 2;
+   RecentNumber recentNumbers[RecentNumberCount];
+   U32 newestNumber = 0; ///< index of the last one remembered
+
    ScriptStringStack();
    ~ScriptStringStack();
    ScriptStringStack(const ScriptStringStack&) = delete;
@@ -56,6 +73,11 @@ struct ScriptStringStack
    /// The current string := "%g" of value.
    void setFloatValue(F64 value);
    const char* getStringValue() const { return buffer + start; }
+
+   /// strtod and strtol (base 10) of text, as NumberText::parseNumber.
+   void parseNumber(const char* text, F64* asFloat, S64* asLong);
+   F64 parseFloat(const char* text);
+   S64 parseLong(const char* text);
 
    /// Keeps the current string and starts the next one directly behind it.
    void advance();
@@ -81,7 +103,20 @@ struct ScriptStringStack
 
 private:
    bool pushStartOffset();
+   /// The recent number whose text equals text, or none.
+   const RecentNumber* findRecentNumber(const char* text) const;
+   void rememberNumber(U32 length, F64 asFloat, S64 asLong);
 };
+
+/// Whether text equals known, whose terminator is its size-th byte. Reads
+/// text only up to its first difference, so it may be shorter.
+inline bool isSameText(const char* text, const char* known, U32 size)
+{
+   for (U32 i = 0; i < size; i++)
+      if (text[i] != known[i])
+         return false;
+   return true;
+}
 
 /// The process-wide string stack.
 extern ScriptStringStack STR;

@@ -58,6 +58,11 @@ bool findObject(const char* name, T*& object)
    return object != nullptr;
 }
 
+/// Changes whenever an object enters or leaves the id or name dictionaries
+/// (and at init and shutdown): a name or id looked up earlier still names the
+/// same object while it stays. Main thread only.
+U32 getLookupGeneration();
+
 // Used by registration (SimObject) only.
 U32 takeNextObjectId();
 void insertObjectName(SimObject* object);

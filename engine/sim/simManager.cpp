@@ -12,6 +12,7 @@ bool gActive = false;
 U32 gNextObjectId = 0;
 SimIdDictionary* gIdDictionary = nullptr;
 SimManagerNameDictionary* gNameDictionary = nullptr;
+U32 gLookupGeneration = 0;
 SimGroup* gRootGroup = nullptr;
 
 SimSet* gActiveActionMapSet = nullptr;
@@ -140,6 +141,7 @@ void init()
    gIdDictionary = new SimIdDictionary;
    gNameDictionary = new SimManagerNameDictionary;
    gActive = true;
+   gLookupGeneration++;
 
    gRootGroup = new SimGroup;
    gRootGroup->setId(RootGroupId);
@@ -174,6 +176,7 @@ void shutdown()
    gNameDictionary = nullptr;
    gIdDictionary = nullptr;
    gActive = false;
+   gLookupGeneration++;
    shutdownEvents();
 }
 
@@ -200,28 +203,34 @@ SimObject* findObject(const char* name)
    return continuePath(gNameDictionary->find(interned), slash);
 }
 
+U32 getLookupGeneration() { return gLookupGeneration; }
+
 U32 takeNextObjectId() { return gNextObjectId++; }
 
 void insertObjectName(SimObject* object)
 {
+   gLookupGeneration++;
    if (gNameDictionary)
       gNameDictionary->insert(object);
 }
 
 void removeObjectName(SimObject* object)
 {
+   gLookupGeneration++;
    if (gNameDictionary)
       gNameDictionary->remove(object);
 }
 
 void insertObjectId(SimObject* object)
 {
+   gLookupGeneration++;
    if (gIdDictionary)
       gIdDictionary->insert(object);
 }
 
 void removeObjectId(SimObject* object)
 {
+   gLookupGeneration++;
    if (gIdDictionary)
       gIdDictionary->remove(object);
 }

@@ -1,9 +1,12 @@
 // The script string stack shared by the interpreter and native functions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "console/stringStack.h"
+#include "platform/numberText.h"
+#include "platform/platform.h"
 
 namespace
 {
@@ -115,3 +118,37 @@ TEST_F(StringStackTest, GrowsForLongTextsAndStaysBounded)
    EXPECT_EQ(STR.startStackSize, 0u);
 }
 } // namespace
+
+TEST_F(StringStackTest, ParsesOfTheLastFormattedNumberMatchTheParsers)
+{
+   // Each text as formatted here, then as parsed back: the remembered result
+   // must be what the parsers give, and a text changed in place is parsed anew.
+   const auto check = [](const char* what) {
+      const std::string text = STR.getStringValue();
+      F64 asFloat = 0;
+      S64 asLong = 0;
+      STR.parseNumber(text.c_str(), &asFloat, &asLong);
+      EXPECT_EQ(asFloat, NumberText::parseFloat(text.c_str())) << what << " " << text;
+      EXPECT_EQ(std::signbit(asFloat), std::signbit(NumberText::parseFloat(text.c_str()))) << what;
+      EXPECT_EQ(asLong, NumberText::parseLong(text.c_str())) << what << " " << text;
+      EXPECT_EQ(STR.parseFloat(text.c_str()), asFloat) << what;
+      EXPECT_EQ(STR.parseLong(text.c_str()), asLong) << what;
+   };
+   for (const F64 value : {0.0, -0.0, 1.0, -7.0, 999999.0, -999999.0, 1000000.0, 0.5, 123456.5, 1e-5, 2.5e9})
+   {
+      STR.setFloatValue(value);
+      check("float");
+   }
+   for (const S64 value : {S64(0), S64(-1), S64(2147483647), S64(-2147483647 - 1), S64(0x1FFFFFFFFll)})
+   {
+      STR.setIntValue(value);
+      check("int");
+   }
+
+   STR.setIntValue(7);
+   dStrcpy(Con::getReturnBuffer(8), "8");
+   EXPECT_EQ(STR.parseLong(STR.getStringValue()), 8);
+   EXPECT_EQ(STR.parseFloat("7"), 7.0);
+   EXPECT_EQ(STR.parseFloat("7.5"), 7.5); // longer than the remembered text
+   EXPECT_EQ(STR.parseFloat(""), 0.0);     // shorter
+}

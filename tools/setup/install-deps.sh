@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   libsdl1.2-dev
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev liblzma-dev
   libode-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
