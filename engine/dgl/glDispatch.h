@@ -53,6 +53,11 @@
    X(void, Color3f, glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                                          \
    X(void, Normal3f, glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                        \
    X(void, Materialfv, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params))       \
+   /* fixed-function lights */                                                                                      \
+   X(void, Lightfv, glLightfv, (GLenum light, GLenum pname, const GLfloat* params), (light, pname, params))           \
+   X(void, Lightf, glLightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))                      \
+   X(void, LightModelfv, glLightModelfv, (GLenum pname, const GLfloat* params), (pname, params))                     \
+   X(void, GetLightfv, glGetLightfv, (GLenum light, GLenum pname, GLfloat * params), (light, pname, params))         \
    X(void, BlendFunc, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                        \
    X(void, TexEnvi, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                    \
    X(void, TexEnvfv, glTexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))       \

@@ -98,6 +98,19 @@ template <> struct Recorded<GLFunction::Materialfv, void>
    // The engine sets colour materials only (four floats).
    static void run(GLCall& call, GLenum, GLenum, const GLfloat* params) { keepBytes(call, params, 4 * sizeof(GLfloat)); }
 };
+template <> struct Recorded<GLFunction::Lightfv, void>
+{
+   // The spot direction is three floats; every other vector parameter four.
+   static void run(GLCall& call, GLenum, GLenum pname, const GLfloat* params)
+   {
+      keepBytes(call, params, (pname == GL_SPOT_DIRECTION ? 3 : 4) * sizeof(GLfloat));
+   }
+};
+template <> struct Recorded<GLFunction::LightModelfv, void>
+{
+   // The engine sets the ambient colour only (four floats).
+   static void run(GLCall& call, GLenum, const GLfloat* params) { keepBytes(call, params, 4 * sizeof(GLfloat)); }
+};
 template <> struct Recorded<GLFunction::DrawElements, void>
 {
    static void run(GLCall& call, GLenum, GLsizei count, GLenum type, const void* indices)

@@ -14,6 +14,7 @@
 
 #include "core/dynamicArray.h"
 #include "platform/types.h"
+#include "sceneGraph/lightManager.h"
 
 class SceneObject;
 
@@ -32,10 +33,13 @@ public:
    /// Takes the object out of its zones.
    void zoneRemove(SceneObject* object);
    U32 getObjectCount() const { return mObjects.size(); }
+   /// Lights registered by light objects (only the client graph's are drawn).
+   LightManager& getLightManager() { return mLightManager; }
 
 private:
    bool mIsClient;
    DynamicArray<SceneObject*> mObjects;
+   LightManager mLightManager;
 };
 
 /// Made and destroyed by the game's start-up and shutdown.
