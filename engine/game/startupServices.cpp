@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/platformFile.h"
 #include "platform/platformWindow.h"
+#include "sceneGraph/detailManager.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/pathManager.h"
 #include "sim/simBase.h"
@@ -32,9 +33,6 @@ namespace
 {
 // ---- the empty scene -----------------------------------------------------------------
 
-struct SceneRoot
-{
-};
 struct DecalManager
 {
 };
@@ -44,8 +42,6 @@ struct EmptyTable
 
 struct DefaultScene
 {
-   SceneRoot* clientRoot = nullptr;
-   SceneRoot* serverRoot = nullptr;
    DecalManager* decals = nullptr;
    EmptyTable* lightTable = nullptr;
    EmptyTable* particleTable = nullptr;
@@ -69,22 +65,19 @@ void shutdownTextures()
    GLResourceListeners::releaseAll();
 }
 
-// The roots and the decal manager join their scene graphs once those hold zones.
+// Client side first; each root is added first to its graph, so it manages zone 0.
+// The decal manager joins the client graph once it is a scene object.
 void createScene()
 {
-   gClientSceneGraph = new SceneGraph(true);
-   gScene.clientRoot = new SceneRoot;
-   gServerSceneGraph = new SceneGraph(false);
-   gScene.serverRoot = new SceneRoot;
+   createSceneGraphs();
    gScene.decals = new DecalManager;
+   gDetailManager = new DetailManager;
 }
 
 void destroyScene()
 {
-   destroy(gScene.clientRoot);
-   destroy(gScene.serverRoot);
-   destroy(gClientSceneGraph);
-   destroy(gServerSceneGraph);
+   destroy(gDetailManager);
+   destroySceneGraphs();
    destroy(gScene.decals);
 }
 
@@ -217,7 +210,7 @@ void resetStartupServices() { gStartupServices = makeDefaults(); }
 
 bool defaultSceneExists()
 {
-   return gClientSceneGraph && gServerSceneGraph && gScene.clientRoot && gScene.serverRoot && gScene.decals;
+   return gClientSceneGraph && gServerSceneGraph && gClientSceneRoot && gServerSceneRoot && gScene.decals && gDetailManager;
 }
 
 bool defaultRenderingTablesExist() { return gScene.lightTable && gPathManager && gScene.particleTable; }
