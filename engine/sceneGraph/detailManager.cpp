@@ -13,9 +13,10 @@ namespace
 /// The budget: min + (max - min) x scale, with scale 1.
 constexpr F32 PolyLimitScale = 1.0f;
 
-template <class Owner> bool ownsRecord(DetailRecord* record, Owner* owner);
-template <> bool ownsRecord(DetailRecord* record, TSShapeInstance* owner) { return record && record->instance == owner; }
-template <> bool ownsRecord(DetailRecord* record, TSShapePart* owner) { return record && record->part == owner; }
+bool ownsRecord(const DetailRecord* record, const TSShapeInstance* owner) { return record && record->instance == owner; }
+bool ownsRecord(const DetailRecord* record, const TSShapePart* owner) { return record && record->part == owner; }
+void setOwner(DetailRecord* record, TSShapeInstance* owner) { record->instance = owner; }
+void setOwner(DetailRecord* record, TSShapePart* owner) { record->part = owner; }
 } // namespace
 
 DetailManager::~DetailManager()
@@ -49,10 +50,10 @@ void DetailManager::endPrep()
    }
 }
 
-DetailRecord* DetailManager::claimRecord(DetailRecord** slot, TSShapeInstance* instance, TSShapePart* part)
+template <class Owner> DetailRecord* DetailManager::claimRecord(DetailRecord** slot, Owner* owner)
 {
    DetailRecord* record = *slot;
-   if (instance ? ownsRecord(record, instance) : ownsRecord(record, part))
+   if (ownsRecord(record, owner))
       return record;
    if (mFreeRecords.empty())
       record = new DetailRecord;
@@ -62,66 +63,57 @@ DetailRecord* DetailManager::claimRecord(DetailRecord** slot, TSShapeInstance* i
       mFreeRecords.pop_back();
    }
    mActiveRecords.push_back(record);
-   record->instance = instance;
-   record->part = part;
+   setOwner(record, owner);
    *slot = record;
    return record;
 }
 
-void DetailManager::fill(DetailRecord* record, S32 detail, F32 intraDetail, S32 polyCount)
+template <class Owner>
+void DetailManager::recordDetail(Owner* owner, F32 distance, ChooseHook<Owner> choose, RecordHook<Owner> recordOf)
 {
+   if (!choose || !recordOf)
+      return;
+   F32 intra = 0;
+   S32 polys = 0;
+   const S32 detail = choose(owner, distance, intra, polys);
+   if (detail < 0)
+      return; // too far to draw: no record
+   DetailRecord* record = claimRecord(recordOf(owner), owner);
    record->frameStamp = mFrameCount;
    record->detail = detail;
-   record->intraDetail = intraDetail;
-   mPolyCount += polyCount;
+   record->intraDetail = intra;
+   mPolyCount += polys;
+}
+
+template <class Owner> bool DetailManager::applyDetail(Owner* owner, ApplyHook<Owner> apply, RecordHook<Owner> recordOf)
+{
+   if (!apply || !recordOf)
+      return false;
+   const DetailRecord* record = *recordOf(owner);
+   if (!ownsRecord(record, owner))
+      return false;
+   apply(owner, record->detail, record->intraDetail);
+   return true;
 }
 
 void DetailManager::selectPotentialDetails(TSShapeInstance* instance, F32 distance, F32 inverseScale)
 {
    const DetailShapeHooks& hooks = detailShapeHooks();
-   if (!hooks.chooseInstanceDetail || !hooks.instanceRecord)
-      return;
-   F32 intra = 0;
-   S32 polys = 0;
-   const S32 detail = hooks.chooseInstanceDetail(instance, distance * inverseScale, intra, polys);
-   if (detail < 0)
-      return;
-   fill(claimRecord(hooks.instanceRecord(instance), instance, nullptr), detail, intra, polys);
+   recordDetail(instance, distance * inverseScale, hooks.chooseInstanceDetail, hooks.instanceRecord);
 }
 
 void DetailManager::selectPotentialDetails(TSShapePart* part, F32 distance, F32 inverseScale)
 {
    const DetailShapeHooks& hooks = detailShapeHooks();
-   if (!hooks.choosePartDetail || !hooks.partRecord)
-      return;
-   F32 intra = 0;
-   S32 polys = 0;
-   const S32 detail = hooks.choosePartDetail(part, distance * inverseScale, intra, polys);
-   if (detail < 0)
-      return;
-   fill(claimRecord(hooks.partRecord(part), nullptr, part), detail, intra, polys);
+   recordDetail(part, distance * inverseScale, hooks.choosePartDetail, hooks.partRecord);
 }
 
 bool DetailManager::selectDetail(TSShapeInstance* instance)
 {
-   const DetailShapeHooks& hooks = detailShapeHooks();
-   if (!hooks.instanceRecord || !hooks.applyInstanceDetail)
-      return false;
-   DetailRecord* record = *hooks.instanceRecord(instance);
-   if (!ownsRecord(record, instance))
-      return false;
-   hooks.applyInstanceDetail(instance, record->detail, record->intraDetail);
-   return true;
+   return applyDetail(instance, detailShapeHooks().applyInstanceDetail, detailShapeHooks().instanceRecord);
 }
 
 bool DetailManager::selectDetail(TSShapePart* part)
 {
-   const DetailShapeHooks& hooks = detailShapeHooks();
-   if (!hooks.partRecord || !hooks.applyPartDetail)
-      return false;
-   DetailRecord* record = *hooks.partRecord(part);
-   if (!ownsRecord(record, part))
-      return false;
-   hooks.applyPartDetail(part, record->detail, record->intraDetail);
-   return true;
+   return applyDetail(part, detailShapeHooks().applyPartDetail, detailShapeHooks().partRecord);
 }

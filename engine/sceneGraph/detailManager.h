@@ -74,9 +74,15 @@ public:
    const DynamicArray<DetailRecord*>& getFreeRecords() const { return mFreeRecords; }
 
 private:
+   template <class Owner> using ChooseHook = S32 (*)(Owner*, F32, F32&, S32&);
+   template <class Owner> using ApplyHook = void (*)(Owner*, S32, F32);
+   template <class Owner> using RecordHook = DetailRecord** (*)(Owner*);
+
    /// The owner's record if it still names the owner, else a free (or new) one linked to it.
-   DetailRecord* claimRecord(DetailRecord** slot, TSShapeInstance* instance, TSShapePart* part);
-   void fill(DetailRecord* record, S32 detail, F32 intraDetail, S32 polyCount);
+   template <class Owner> DetailRecord* claimRecord(DetailRecord** slot, Owner* owner);
+   template <class Owner>
+   void recordDetail(Owner* owner, F32 distance, ChooseHook<Owner> choose, RecordHook<Owner> recordOf);
+   template <class Owner> bool applyDetail(Owner* owner, ApplyHook<Owner> apply, RecordHook<Owner> recordOf);
 
    U32 mFrameCount = 0;
    S32 mPolyLimit = MaxPolyLimit;
