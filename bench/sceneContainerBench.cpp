@@ -87,7 +87,7 @@ struct World
          StringTable::create();
          Con::init();
          Sim::init();
-         gServerSceneGraph = new SceneGraph(false);
+         createSceneGraphs();
       }
       for (U32 i = 0; i < count; i++)
       {

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/platformFile.h"
 #include "platform/platformWindow.h"
+#include "sceneGraph/detailManager.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/shader.h"
 #include "sceneGraph/toonShader.h"
@@ -34,9 +35,6 @@ namespace
 {
 // ---- the empty scene -----------------------------------------------------------------
 
-struct SceneRoot
-{
-};
 struct DecalManager
 {
 };
@@ -46,8 +44,6 @@ struct EmptyTable
 
 struct DefaultScene
 {
-   SceneRoot* clientRoot = nullptr;
-   SceneRoot* serverRoot = nullptr;
    DecalManager* decals = nullptr;
    EmptyTable* lightTable = nullptr;
    EmptyTable* particleTable = nullptr;
@@ -71,22 +67,19 @@ void shutdownTextures()
    GLResourceListeners::releaseAll();
 }
 
-// The roots and the decal manager join their scene graphs once those hold zones.
+// Client side first; each root is added first to its graph, so it manages zone 0.
+// The decal manager joins the client graph once it is a scene object.
 void createScene()
 {
-   gClientSceneGraph = new SceneGraph(true);
-   gScene.clientRoot = new SceneRoot;
-   gServerSceneGraph = new SceneGraph(false);
-   gScene.serverRoot = new SceneRoot;
+   createSceneGraphs();
    gScene.decals = new DecalManager;
+   gDetailManager = new DetailManager;
 }
 
 void destroyScene()
 {
-   destroy(gScene.clientRoot);
-   destroy(gScene.serverRoot);
-   destroy(gClientSceneGraph);
-   destroy(gServerSceneGraph);
+   destroy(gDetailManager);
+   destroySceneGraphs();
    destroy(gScene.decals);
 }
 
@@ -222,7 +215,7 @@ void resetStartupServices() { gStartupServices = makeDefaults(); }
 
 bool defaultSceneExists()
 {
-   return gClientSceneGraph && gServerSceneGraph && gScene.clientRoot && gScene.serverRoot && gScene.decals;
+   return gClientSceneGraph && gServerSceneGraph && gClientSceneRoot && gServerSceneRoot && gScene.decals && gDetailManager;
 }
 
 bool defaultRenderingTablesExist() { return gScene.lightTable && gPathManager && gScene.particleTable; }

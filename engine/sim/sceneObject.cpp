@@ -173,8 +173,8 @@ void SceneObject::setTransform(const Matrix4F& matrix)
    resetWorldBox();
    if (mSceneGraph && mZoneRefCount)
    {
-      mSceneGraph->zoneRemove(this);
-      mSceneGraph->zoneInsert(this);
+      mSceneGraph->removeFromZones(this);
+      mSceneGraph->insertIntoZones(this);
       if (mContainer)
          mContainer->checkBins(this);
    }
@@ -285,14 +285,14 @@ void SceneObject::portalPlane() { reportNotAZoneManager(NotAZoneManagerText); }
 bool SceneObject::onSceneAdd(SceneGraph* graph)
 {
    mSceneGraph = graph;
-   graph->zoneInsert(this);
+   graph->insertIntoZones(this);
    return true;
 }
 
 void SceneObject::onSceneRemove()
 {
    if (mSceneGraph)
-      mSceneGraph->zoneRemove(this);
+      mSceneGraph->removeFromZones(this);
    mSceneGraph = nullptr;
 }
 

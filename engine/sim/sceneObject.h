@@ -46,6 +46,7 @@ class AbstractPolyList;
 class Container;
 class Convex;
 class LightInfo;
+struct ManagedLight;
 class Polyhedron;
 class SceneGraph;
 class SceneObject;
@@ -264,11 +265,12 @@ public:
    // ---- zones and rendering (the scene graph's calls) ----
    virtual bool getOverlappingZones(SceneObject* object, U32* zones, U32* count);
    virtual U32 getPointZone(const Point3F& point);
-   virtual bool startTraversal(SceneState* state, F32 distance, bool* flag) { return false; }
+   /// Scoping from a position: flags the zones seen; true to go on outward.
+   virtual bool startTraversal(const Point3F& position, F32 distance, U8* zoneFlags) { return false; }
    virtual void renderObject(SceneState* state, SceneRenderImage* image) {}
    virtual void renderHook() {}
    virtual bool prepRenderImage(SceneState* state, U32 stateKey, U32 zone, bool flag) { return false; }
-   virtual void addShadowRenderImage(SceneState* state, LightInfo* light) {}
+   virtual void addShadowRenderImage(SceneState* state, ManagedLight* light) {}
    /// Stores the scene graph and enters its zones; true.
    virtual bool onSceneAdd(SceneGraph* graph);
    /// Leaves the zones; clears the scene graph.

@@ -110,8 +110,7 @@ void startGameWorld()
       MoveManager::init();
    }
    Sim::init();
-   gServerSceneGraph = new SceneGraph(false);
-   gClientSceneGraph = new SceneGraph(true);
+   createSceneGraphs();
 }
 
 void stopGameWorld()
@@ -119,9 +118,7 @@ void stopGameWorld()
    while (NetConnection* connection = NetConnection::getConnectionList())
       connection->deleteObject();
    Sim::shutdown();
-   delete gServerSceneGraph;
-   delete gClientSceneGraph;
-   gServerSceneGraph = gClientSceneGraph = nullptr;
+   destroySceneGraphs();
    NetConnection::clearLastError();
 }
 

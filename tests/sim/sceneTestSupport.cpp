@@ -7,16 +7,13 @@ IMPLEMENT_CONOBJECT(BoxObject);
 void SceneTest::SetUp()
 {
    SimTest::SetUp();
-   gServerSceneGraph = new SceneGraph(false);
-   gClientSceneGraph = new SceneGraph(true);
+   createSceneGraphs();
 }
 
 void SceneTest::TearDown()
 {
    SimTest::TearDown();
-   delete gServerSceneGraph;
-   delete gClientSceneGraph;
-   gServerSceneGraph = gClientSceneGraph = nullptr;
+   destroySceneGraphs();
 }
 
 Matrix4F translation(const Point3F& position)
