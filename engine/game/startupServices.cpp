@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "audio/fmodManager.h"
+#include "collision/odePhysics.h"
 #include "console/console.h"
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
@@ -135,6 +136,14 @@ void gameInit()
    Con::addVariable("quorl::logFileAccess", TypeBool, &gGameVariables.logFileAccess);
    installNetworkServices();
    installProcessListServices();
+   odeInit();
+   gameServices().stepPhysics = odeStepWorld;
+}
+
+void gameShutdown()
+{
+   gameServices().stepPhysics = nullptr;
+   odeShutdown();
 }
 
 void bindMoveVariables() { MoveManager::init(); }
@@ -192,6 +201,7 @@ StartupServices makeDefaults()
    services.destroyShapeStatics = doNothing;
    services.bindAudioSettings = bindAudioSettings;
    services.gameInit = gameInit;
+   services.gameShutdown = gameShutdown;
    services.initShapeViewer = doNothing;
    services.bindMoveVariables = bindMoveVariables;
    services.createGlobalActionMap = createGlobalActionMap;

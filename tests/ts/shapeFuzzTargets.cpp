@@ -2,15 +2,20 @@
 // - FUZZ_DTS: a whole shape file of any version (TSShape::read).
 // - FUZZ_OLD_DTS: the old layout: the first byte picks a version up to 18.
 // - FUZZ_SEQUENCE: one sequence record: the first byte picks the version.
+// - FUZZ_COLLISION: a whole shape file, then its collision details turned
+//   into physics triangle meshes (with and without materials).
 // Promises: a shape that reads has every mesh slot an object names inside
 // the mesh list, every index of its meshes below their vertex count, and
 // links that end; nothing is read outside the input.
 #include <cstring>
 
+#include "collision/odeTriMesh.h"
 #include "core/boundedReader.h"
 #include "fuzzTarget.h"
 #include "shapeFixtures.h"
+#include "sim/sceneObject.h"
 #include "support/testSupport.h"
+#include "ts/tsShapeInstance.h"
 
 namespace
 {
@@ -41,6 +46,23 @@ void checkShape(const TSShape& shape)
    }
 }
 
+#if defined(FUZZ_COLLISION)
+/// Every triangle the meshes hand the physics library indexes a copied vertex.
+void checkTriMesh(const OdeTriMesh& mesh)
+{
+   for (const OdeTriMesh::Node& node : mesh.getNodes())
+      for (const OdeTriMesh::Mesh& record : node.meshes)
+         for (const OdeTriMesh::Primitive& primitive : record.primitives)
+         {
+            if (primitive.firstIndex + primitive.indexCount > record.indexCount || primitive.indexCount % 3)
+               fuzzFail("a physics primitive runs outside its indices");
+            for (U32 i = primitive.firstIndex; i < primitive.firstIndex + primitive.indexCount; i++)
+               if (record.indices[i] >= record.vertexCount)
+                  fuzzFail("a physics triangle indexes past the vertices");
+         }
+}
+#endif
+
 [[maybe_unused]] void readWithVersion(const U8* data, size_t size, S32 version)
 {
    std::vector<U8> bytes(4 + size);
@@ -65,6 +87,21 @@ int fuzzOne(const U8* data, size_t size)
    if (size == 0)
       return 0;
    readWithVersion(data + 1, size - 1, data[0] % 19);
+#elif defined(FUZZ_COLLISION)
+   static const bool started = odeInit();
+   TSShape shape;
+   if (!started || !shape.read(data, size))
+      return 0;
+   checkShape(shape);
+   TSShapeInstance instance(&shape, false);
+   SceneObject owner;
+   for (bool materials : {true, false})
+   {
+      OdeTriMesh mesh;
+      mesh.buildFromShape(&owner, &instance, true, materials);
+      checkTriMesh(mesh);
+      mesh.updateGeomTransforms();
+   }
 #elif defined(FUZZ_SEQUENCE)
    if (size == 0)
       return 0;
@@ -82,6 +119,11 @@ void fuzzSeeds(FuzzSeeds& seeds)
    testSupport::startConsole();
 #if defined(FUZZ_DTS)
    for (S32 version = 13; version <= 29; version++)
+      seeds.add("standard" + std::to_string(version) + ".dts",
+                shapeWriter::writeShape(shapeFixtures::standardShape(version)));
+#elif defined(FUZZ_COLLISION)
+   seeds.add("collision.dts", shapeWriter::writeShape(shapeFixtures::collisionShape()));
+   for (S32 version : {19, 24, 29})
       seeds.add("standard" + std::to_string(version) + ".dts",
                 shapeWriter::writeShape(shapeFixtures::standardShape(version)));
 #elif defined(FUZZ_OLD_DTS)
