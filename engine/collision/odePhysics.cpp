@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "collision/odeState.h"
+#include "sim/sceneObject.h"
 
 const OdeSurfaceMaterial odeSurfaceMaterials[OdeSurfaceMaterialCount] = {
    {"concrete", OdeCategory::Concrete, {75, 75, 75}},  {"dirt", OdeCategory::Dirt, {128, 100, 0}},
@@ -53,6 +54,8 @@ void odeShutdown()
    gOde.world = nullptr;
    for (dSpaceID& space : gOde.spaces)
       space = nullptr;
+   for (SceneObject* object : gOde.registered)
+      object->setPhysicsStepRegistered(false);
    gOde.registered.clear();
    gOde.initialised = false;
 }

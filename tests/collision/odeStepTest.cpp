@@ -291,18 +291,27 @@ public:
       heights.push_back(getPosition().z);
    }
 };
+
+/// A unit box on a body at height z over a ground box whose top is z = 0;
+/// it collides with the ground and keeps or refuses its contacts.
+FallingObject* dropOntoGround(F32 z, bool keepContacts)
+{
+   FallingObject* body = new FallingObject;
+   body->setObjBox({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}});
+   body->setTransform(sceneTest::translation({0, 0, z}));
+   body->setCollideBits(0x2);
+   body->keepContacts = keepContacts;
+   EXPECT_TRUE(body->registerObject());
+   body->pair.create(body, OdeGeomPair::Box, 1);
+   odeRegisterPhysicsObject(body);
+   return body;
+}
 } // namespace
 
 TEST_F(OdeSceneTest, ABodyFallsAndComesToRestOnTheGround)
 {
    placeWithBits({0, 0, 0}, {-5, -5, -1}, {5, 5, 0}, 0x2);
-   FallingObject* body = new FallingObject;
-   body->setObjBox({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}});
-   body->setTransform(sceneTest::translation({0, 0, 4}));
-   body->setCollideBits(0x2);
-   ASSERT_TRUE(body->registerObject());
-   body->pair.create(body, OdeGeomPair::Box, 1);
-   odeRegisterPhysicsObject(body);
+   FallingObject* body = dropOntoGround(4, true);
    EXPECT_EQ(spaceOf(body->pair.getGeom()), OdeSpace::Colliders);
 
    for (U32 i = 0; i < 60; i++)
@@ -312,22 +321,13 @@ TEST_F(OdeSceneTest, ABodyFallsAndComesToRestOnTheGround)
    EXPECT_LT(body->heights[4], body->heights[3]);
    // On top of the ground box: its centre about half a unit up.
    EXPECT_NEAR(body->heights.back(), 0.5f, 0.1f);
-   body->pair.destroy();
    body->deleteObject();
 }
 
 TEST_F(OdeSceneTest, ARefusedContactMakesNoJoint)
 {
    placeWithBits({0, 0, 0}, {-5, -5, -1}, {5, 5, 0}, 0x2);
-   FallingObject* body = new FallingObject;
-   body->setObjBox({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}});
-   body->setTransform(sceneTest::translation({0, 0, 0.5f}));
-   body->setCategoryBits(0x4);
-   body->setCollideBits(0x2);
-   body->keepContacts = false;
-   ASSERT_TRUE(body->registerObject());
-   body->pair.create(body, OdeGeomPair::Box, 1);
-   odeRegisterPhysicsObject(body);
+   FallingObject* body = dropOntoGround(0.5f, false);
    for (U32 i = 0; i < 10; i++)
       odeStepWorld(0.05f);
    EXPECT_FALSE(body->contacts.empty());
@@ -335,7 +335,6 @@ TEST_F(OdeSceneTest, ARefusedContactMakesNoJoint)
       EXPECT_TRUE(c.first);
    // Every contact refused: the body falls through the ground.
    EXPECT_LT(body->heights.back(), -1.0f);
-   body->pair.destroy();
    body->deleteObject();
 }
 
