@@ -228,6 +228,8 @@ TEST_F(GameConnectionTest, ThePhysicsBridgeFindsTheLocalGhostOfAServerObject)
    EXPECT_EQ(odeGetClientObject(shape), nullptr) << "not ghosted yet";
    Con::executef(server, 2, "transmitDataBlocks", "1");
    Con::executef(server, 1, "activateGhosting");
+   // In scope as the control object.
+   Con::executef(server, 2, "setControlObject", shape->getIdString());
    frames(20);
    SceneObject* ghost = odeGetClientObject(shape);
    ASSERT_NE(ghost, nullptr);
