@@ -13,6 +13,11 @@
 //   its working list names the convexes near it, and a collision state per
 //   pair (gjk.h) tracks their distance with the GJK algorithm.
 // - CollisionHit / CollisionHitList (below) are the contacts every query fills.
+// - The physics bridge (odePhysics.h) hands physical collision to the ODE
+//   library: one geom per server-side scene object (odeGeom.h), five
+//   collision spaces chosen by category and collide bits, the physics ray
+//   cast, the fixed 60 Hz step with its contact hooks, and triangle meshes
+//   built from shape collision details (odeTriMesh.h).
 //
 // Rules: geometry is 32-bit float with absolute tolerances in world units
 // (0.01 for side tests and welding, 0.0001 for face activation and time

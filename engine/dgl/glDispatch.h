@@ -16,6 +16,7 @@
 #pragma once
 
 #include <GL/glew.h>
+#include <GL/glu.h>
 
 // X(result, Name, glName, (parameters), (arguments))
 #define DGL_CORE_FUNCTIONS(X)                                                                                         \
@@ -32,6 +33,13 @@
    /* matrices and the window */                                                                                      \
    X(void, MatrixMode, glMatrixMode, (GLenum mode), (mode))                                                           \
    X(void, LoadMatrixf, glLoadMatrixf, (const GLfloat* m), (m))                                                       \
+   X(void, MultMatrixf, glMultMatrixf, (const GLfloat* m), (m))                                                       \
+   X(void, PushMatrix, glPushMatrix, (), ())                                                                          \
+   X(void, PopMatrix, glPopMatrix, (), ())                                                                            \
+   X(void, Scalef, glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                            \
+   X(void, Translatef, glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                    \
+   X(void, PushAttrib, glPushAttrib, (GLbitfield mask), (mask))                                                       \
+   X(void, PopAttrib, glPopAttrib, (), ())                                                                            \
    X(void, Viewport, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))            \
    X(void, DrawBuffer, glDrawBuffer, (GLenum mode), (mode))                                                           \
    X(void, Scissor, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))              \
@@ -47,6 +55,7 @@
    X(void, End, glEnd, (), ())                                                                                        \
    X(void, Vertex2f, glVertex2f, (GLfloat x, GLfloat y), (x, y))                                                      \
    X(void, Vertex3f, glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                        \
+   X(void, Vertex3fv, glVertex3fv, (const GLfloat* v), (v))                                                           \
    X(void, TexCoord2f, glTexCoord2f, (GLfloat s, GLfloat t), (s, t))                                                  \
    X(void, Color4ub, glColor4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                          \
    X(void, Color4f, glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                            \
@@ -59,8 +68,6 @@
    X(void, LightModelfv, glLightModelfv, (GLenum pname, const GLfloat* params), (pname, params))                     \
    X(void, GetLightfv, glGetLightfv, (GLenum light, GLenum pname, GLfloat * params), (light, pname, params))         \
    X(void, BlendFunc, glBlendFunc, (GLenum source, GLenum destination), (source, destination))                        \
-   X(void, DepthFunc, glDepthFunc, (GLenum func), (func))                                                             \
-   X(void, DepthMask, glDepthMask, (GLboolean flag), (flag))                                                          \
    X(void, TexEnvi, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                    \
    X(void, TexEnvfv, glTexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))       \
    X(void, Color4ubv, glColor4ubv, (const GLubyte* v), (v))                                                           \
@@ -115,7 +122,15 @@
    X(GLint, GluProject, gluProject,                                                                                   \
      (GLdouble x, GLdouble y, GLdouble z, const GLdouble* modelview, const GLdouble* projection,                     \
       const GLint* viewport, GLdouble* windowX, GLdouble* windowY, GLdouble* windowZ),                                \
-     (x, y, z, modelview, projection, viewport, windowX, windowY, windowZ))
+     (x, y, z, modelview, projection, viewport, windowX, windowY, windowZ))                                           \
+   X(GLUquadric*, GluNewQuadric, gluNewQuadric, (), ())                                                               \
+   X(void, GluQuadricDrawStyle, gluQuadricDrawStyle, (GLUquadric * quadric, GLenum style), (quadric, style))          \
+   X(void, GluQuadricNormals, gluQuadricNormals, (GLUquadric * quadric, GLenum normals), (quadric, normals))          \
+   X(void, GluSphere, gluSphere, (GLUquadric * quadric, GLdouble radius, GLint slices, GLint stacks),                 \
+     (quadric, radius, slices, stacks))                                                                               \
+   X(void, GluCylinder, gluCylinder,                                                                                  \
+     (GLUquadric * quadric, GLdouble base, GLdouble top, GLdouble height, GLint slices, GLint stacks),                \
+     (quadric, base, top, height, slices, stacks))
 
 #define DGL_LOADED_FUNCTIONS(X)                                                                                       \
    X(void, ActiveTextureARB, glActiveTextureARB, (GLenum unit), (unit))                                               \

@@ -77,6 +77,15 @@ template <> struct Recorded<GLFunction::LoadMatrixf, void>
    static void run(GLCall& call, const GLfloat* m) { keepBytes(call, m, 16 * sizeof(GLfloat)); }
 };
 
+template <> struct Recorded<GLFunction::MultMatrixf, void>
+{
+   static void run(GLCall& call, const GLfloat* m) { keepBytes(call, m, 16 * sizeof(GLfloat)); }
+};
+template <> struct Recorded<GLFunction::Vertex3fv, void>
+{
+   static void run(GLCall& call, const GLfloat* v) { keepBytes(call, v, 3 * sizeof(GLfloat)); }
+};
+
 template <> struct Recorded<GLFunction::TexEnvfv, void>
 {
    // Every float parameter of the texture environment the engine sets is a colour.

@@ -203,6 +203,7 @@ void shutdownGame()
    services.destroyLightManagerTable();
    Sim::shutdown();
    services.destroyScene();
+   services.gameShutdown();
 }
 
 // ---- "-createCache" --------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "audio/fmodManager.h"
+#include "collision/odePhysics.h"
 #include "console/console.h"
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
@@ -133,6 +134,14 @@ void gameInit()
    // The window's creation starts the shader system; the frame advances the toon colour ramps.
    ShaderManager::installPlatformHooks();
    gameServices().advanceToonRamps = ToonShader::updateColorAdjustment;
+   odeInit();
+   gameServices().stepPhysics = odeStepWorld;
+}
+
+void gameShutdown()
+{
+   gameServices().stepPhysics = nullptr;
+   odeShutdown();
 }
 
 void bindMoveVariables() { MoveManager::init(); }
@@ -190,6 +199,7 @@ StartupServices makeDefaults()
    services.destroyShapeStatics = doNothing;
    services.bindAudioSettings = bindAudioSettings;
    services.gameInit = gameInit;
+   services.gameShutdown = gameShutdown;
    services.initShapeViewer = doNothing;
    services.bindMoveVariables = bindMoveVariables;
    services.createGlobalActionMap = createGlobalActionMap;

@@ -36,6 +36,8 @@ struct StartupServices
    void (*bindAudioSettings)();
    /// GameInit: "cameraFov", the collision debug switches, the log switches, the physics world.
    void (*gameInit)();
+   /// The physics world's end, once the game's objects are gone.
+   void (*gameShutdown)();
    void (*initShapeViewer)();
    /// "mvForwardAction" and the other move variables.
    void (*bindMoveVariables)();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "collision/odePhysics.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/stringStack.h"
@@ -97,7 +98,13 @@ Point3F flatDirection(F32 x, F32 y)
 
 SceneObject::SceneObject() { mTypeMask = 0; }
 
-SceneObject::~SceneObject() { Container::Link::unlink(); }
+SceneObject::~SceneObject()
+{
+   // The physics step must not call an object that is gone.
+   if (mPhysicsStepRegistered)
+      odeUnregisterPhysicsObject(this);
+   Container::Link::unlink();
+}
 
 void SceneObject::initPersistFields()
 {
@@ -412,12 +419,27 @@ void SceneObject::clearCollideBits(U32 bits) { setCollideBits(mCollideBits & ~bi
 
 void SceneObject::createPhysicsGeom()
 {
-   // The physics bridge owns the geom itself; until it exists only the state is kept.
-   if (isServerObject())
-      mPhysicsGeomCreated = true;
+   if (!isServerObject())
+      return;
+   mPhysicsGeom.create(this, OdeGeomHolder::Box);
+   mPhysicsGeomCreated = true;
 }
 
-void SceneObject::destroyPhysicsGeom() { mPhysicsGeomCreated = false; }
+void SceneObject::destroyPhysicsGeom()
+{
+   mPhysicsGeom.destroy();
+   mPhysicsGeomCreated = false;
+}
+
+void SceneObject::updatePhysicsGeomTransform() { mPhysicsGeom.updateTransform(); }
+void SceneObject::updatePhysicsGeomSize() { mPhysicsGeom.updateSize(); }
+void SceneObject::applyCategoryBits() { mPhysicsGeom.applyCategoryBits(); }
+void SceneObject::applyCollideBits() { mPhysicsGeom.applyCollideBits(); }
+
+void SceneObject::renderPhysicsGeom(const ColorF& lineColor, bool fill, const ColorF& fillColor)
+{
+   mPhysicsGeom.render(lineColor, fill, fillColor);
+}
 
 // ---- script methods ------------------------------------------------------------------------------------
 
@@ -485,14 +507,13 @@ ConsoleMethod(SceneObject, setTransform, void, 3, 3, "")
 ConsoleMethod(SceneObject, setTransformOnGround, void, 3, 3, "")
 {
    object->setTransform(parseTransform(argv[2], object->getTransform()));
-   auto groundCast = sceneObjectServices().groundCast;
-   if (!groundCast)
-      return;
    const Point3F p = object->getPosition();
-   Point3F hit;
-   if (groundCast({p.x, p.y, p.z + 0.5f}, {p.x, p.y, p.z - 6.0f}, &hit) ||
-       groundCast({p.x, p.y, p.z - 0.5f}, {p.x, p.y, p.z + 6.0f}, &hit))
-      object->setPosition(hit);
+   const Point3F down[2] = {{p.x, p.y, p.z + 0.5f}, {p.x, p.y, p.z - 6.0f}};
+   const Point3F up[2] = {{p.x, p.y, p.z - 0.5f}, {p.x, p.y, p.z + 6.0f}};
+   RayInfo hit;
+   if (odeRayCast(&hit, &down[0], &down[1], OdeCategory::SurfaceMask) ||
+       odeRayCast(&hit, &up[0], &up[1], OdeCategory::SurfaceMask))
+      object->setPosition(hit.point);
 }
 
 ConsoleMethod(SceneObject, setPosition, void, 3, 3, "")

@@ -21,6 +21,10 @@
 //   world box. A shared query key reports each object once per query.
 // - Collision categories: category and collide bits for the physics bridge;
 //   a collision-disable count makes container queries skip the object.
+// - Physics: a server object entering the scene gets a box geom sized from
+//   its box and scale (collision/odeGeom.h); moves, scale and mask changes
+//   follow it while physics is enabled. The physics step calls the hooks
+//   prePhysicsStep, postPhysicsStep and onPhysicsContact of registered objects.
 // - Ray results: SceneRayInfo (object, world point, normal, material, t as
 //   the fraction of the segment). An object's castRay works in object space
 //   (start and end divided by the scale) and answers its normal in object
@@ -34,6 +38,7 @@
 // allocate nothing: bin references come from chunks of 4096 and are reused.
 #pragma once
 
+#include "collision/odeGeom.h"
 #include "core/dynamicArray.h"
 #include "math/color.h"
 #include "math/mBox.h"
@@ -294,18 +299,22 @@ public:
    virtual void addCollideBits(U32 bits);
    virtual void clearCollideBits(U32 bits);
    virtual U32 getCollideBits() const { return mCollideBits; }
-   /// Server objects only.
+   /// Server objects only: a box geom from the object box.
    virtual void createPhysicsGeom();
    virtual void destroyPhysicsGeom();
-   virtual void updatePhysicsGeomTransform() {}
-   virtual void updatePhysicsGeomSize() {}
-   virtual void applyCategoryBits() {}
-   virtual void applyCollideBits() {}
+   virtual void updatePhysicsGeomTransform();
+   virtual void updatePhysicsGeomSize();
+   virtual void applyCategoryBits();
+   /// Also re-files the geom in its collision space.
+   virtual void applyCollideBits();
+   /// After each fixed step of an update.
    virtual void prePhysicsStep(F32 step) {}
+   /// Once after the last step of an update, with the time stepped.
    virtual void postPhysicsStep(F32 step) {}
-   virtual bool onPhysicsContact(void* contact, void* otherGeom) { return true; }
-   virtual void* getPhysicsGeom() { return nullptr; }
-   virtual void renderPhysicsGeom(void* a, void* b, void* c) {}
+   /// Before a contact with other becomes a joint; false drops it.
+   virtual bool onPhysicsContact(dContact* contact, dGeomID other, bool objectIsFirst) { return true; }
+   virtual dGeomID getPhysicsGeom() { return mPhysicsGeom.getGeom(); }
+   virtual void renderPhysicsGeom(const ColorF& lineColor, bool fill, const ColorF& fillColor);
    bool hasPhysicsGeom() const { return mPhysicsGeomCreated; }
    bool isPhysicsEnabled() const { return mPhysicsEnabled; }
    void setPhysicsEnabled(bool on) { mPhysicsEnabled = on; }
@@ -403,6 +412,7 @@ protected:
    SceneGraph* mSceneGraph = nullptr;
    U32 mCategoryBits = 0;
    U32 mCollideBits = 0;
+   OdeGeomHolder mPhysicsGeom;
    bool mPhysicsGeomCreated = false;
    bool mPhysicsEnabled = true;
    bool mPhysicsStepRegistered = false;
@@ -422,8 +432,6 @@ struct SceneObjectServices
 {
    /// Whether an object is a light object (light group names name them).
    bool (*isLightObject)(SimObject* object) = nullptr;
-   /// The physics ray cast against everything (collide mask 0xFF): the hit point.
-   bool (*groundCast)(const Point3F& start, const Point3F& end, Point3F* hit) = nullptr;
    /// The control camera transform of the connection "LocalClientConnection".
    bool (*localControlCamera)(Matrix4F* transform) = nullptr;
 };

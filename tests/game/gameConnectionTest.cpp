@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "collision/odePhysics.h"
 #include "console/console.h"
 #include "core/bitStream.h"
 #include "core/fileStream.h"
@@ -214,6 +215,26 @@ TEST_F(GameConnectionTest, AHundredGhostsAndTheirMoves)
    EXPECT_EQ(control->moves.back().y, 1.0f);
    EXPECT_GT(control->forward, 10.0f);
    EXPECT_STREQ(Con::executef(server, 1, "getControlObject"), control->getIdString());
+}
+
+// The physics bridge turns a hit server object into the ghost that is drawn.
+TEST_F(GameConnectionTest, ThePhysicsBridgeFindsTheLocalGhostOfAServerObject)
+{
+   EXPECT_EQ(odeGetClientObject(nullptr), nullptr);
+   TestGameData* data = makeData("GhostData");
+   TestShape* shape = makeShape(data, {1, 2, 3});
+   EXPECT_EQ(odeGetClientObject(shape), nullptr) << "no connections yet";
+   ASSERT_TRUE(connect());
+   EXPECT_EQ(odeGetClientObject(shape), nullptr) << "not ghosted yet";
+   Con::executef(server, 2, "transmitDataBlocks", "1");
+   Con::executef(server, 1, "activateGhosting");
+   // In scope as the control object.
+   Con::executef(server, 2, "setControlObject", shape->getIdString());
+   frames(20);
+   SceneObject* ghost = odeGetClientObject(shape);
+   ASSERT_NE(ghost, nullptr);
+   EXPECT_TRUE(ghost->isGhost());
+   EXPECT_EQ(ghost, client->resolveGhost(U32(server->getGhostIndex(shape))));
 }
 
 TEST_F(GameConnectionTest, ScreenEffectsTravelWithTheGameData)

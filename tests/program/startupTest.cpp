@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../console/consoleTestSupport.h"
+#include "collision/odePhysics.h"
 #include "console/consoleFunctions.h"
 #include "game/gameMain.h"
 #include "game/gameServices.h"
@@ -201,6 +202,9 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
    EXPECT_STREQ(Con::getVariable("$editingMission"), "0");
    EXPECT_NE(gameServices().updateAudio, nullptr);
    EXPECT_NE(gameServices().processClientConnection, nullptr);
+   // The physics world runs and steps with the server.
+   EXPECT_TRUE(odeIsInitialised());
+   EXPECT_EQ(gameServices().stepPhysics, &odeStepWorld);
    // Input goes to the global action map first, then to the other active maps.
    EXPECT_EQ(gameServices().globalActionMapHandle, &ActionMap::handleEventGlobal);
    EXPECT_EQ(gameServices().actionMapsHandle, &ActionMap::handleEvent);
@@ -224,6 +228,7 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
    EXPECT_EQ(gStartupCalls, (std::vector<std::string>{"~particles", "~paths", "~lights", "~scene"}));
    EXPECT_FALSE(defaultSceneExists());
    EXPECT_FALSE(defaultRenderingTablesExist());
+   EXPECT_FALSE(odeIsInitialised());
    Sim::init();
 }
 

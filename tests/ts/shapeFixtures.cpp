@@ -134,6 +134,59 @@ ShapeDesc standardShape(S32 version)
    return d;
 }
 
+namespace
+{
+/// A quad of two triangles in the plane z (clockwise seen from +z), the
+/// first (corners 0, 2, 1) of material a, the second (0, 3, 2) of material b.
+MeshDesc quad(F32 half, F32 z, U32 a, U32 b)
+{
+   MeshDesc m;
+   m.verts = {{-half, -half, z}, {half, -half, z}, {half, half, z}, {-half, half, z}};
+   m.indices = {0, 2, 1, 0, 3, 2};
+   m.primitives = {{0, 3, a}, {3, 3, b}};
+   m.bounds = {{-half, -half, z}, {half, half, z}};
+   m.fillDefaults();
+   return m;
+}
+} // namespace
+
+ShapeDesc collisionShape()
+{
+   ShapeDesc d;
+   d.radius = 10;
+   d.bounds = {{-5, -5, -1}, {5, 5, 5}};
+   const S32 root = d.addNode("root", -1);
+   d.addObject("floor", root, {quad(5, 0, 0, 1)});
+   MeshDesc mixed = quad(1, 2, 0, 0);
+   mixed.primitives[1].material |= TSMeshPrimitive::PrimStrip;
+   d.addObject("mixed", root, {mixed});
+   MeshDesc pillar;
+   pillar.verts = {{1, -1, 0}, {1, 1, 0}, {1, 1, 2}, {1, -1, 2}};
+   pillar.indices = {0, 2, 1, 0, 3, 2};
+   pillar.primitives = {{0, 3, 2}, {3, 3, 3}};
+   pillar.bounds = {{1, -1, 0}, {1, 1, 2}};
+   pillar.fillDefaults();
+   d.addObject("pillar", root, {pillar});
+   d.addObject("visual", root, {quad(5, 5, 0, 0)});
+   d.addDetail("Collision-1", -1, 0, 0);
+   d.addDetail("col-1", -1, 0, 1);
+   for (const char* name : {"Rough_Concrete_Terrain", "WoodenGrassMat", "stone", "stone_decal"})
+   {
+      MaterialDesc material;
+      material.name = name;
+      d.materials.push_back(material);
+   }
+   d.finish();
+   // Two sub-shapes: the first three objects, then "visual".
+   d.subShapeFirstNode = {0, 1};
+   d.subShapeNumNodes = {1, 0};
+   d.subShapeFirstObject = {0, 3};
+   d.subShapeNumObjects = {3, 1};
+   d.subShapeFirstDecal = {0, 0};
+   d.subShapeNumDecals = {0, 0};
+   return d;
+}
+
 TSShape* readShape(const std::vector<U8>& bytes)
 {
    TSShape* shape = new TSShape;

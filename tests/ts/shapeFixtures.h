@@ -13,6 +13,15 @@ namespace shapeFixtures
 /// rotation keys, ground frames and two triggers.
 shapeWriter::ShapeDesc standardShape(S32 version = TSShape::CurrentVersion);
 
+/// Collision geometry: detail "Collision-1" (sub-shape 0) holds the object
+/// "floor" (a 10 x 10 quad at z 0 as two triangles, drawn clockwise from
+/// above: material 0 "Rough_Concrete_Terrain" where y < x, material 1
+/// "WoodenGrassMat" where y > x), "mixed" (a mesh with a list and a strip)
+/// and "pillar" (a box's front face, x = 1, as two triangles of materials
+/// 2 "stone" and 3 "stone_decal"); detail "col-1" (sub-shape 1) holds
+/// "visual", a quad at z 5.
+shapeWriter::ShapeDesc collisionShape();
+
 /// A skin mesh whose vertex 0 has the given influences (bone, weight).
 shapeWriter::MeshDesc skinMesh(const std::vector<std::pair<S32, F32>>& influences, S32 boneCount);
 

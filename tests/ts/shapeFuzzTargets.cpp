@@ -4,21 +4,26 @@
 // - FUZZ_SEQUENCE: one sequence record: the first byte picks the version.
 // - FUZZ_SEQUENCE_FILE: a sequence file imported into a small shape.
 // - FUZZ_SHAPE_CONSTRUCTOR: the shape constructor data block's network form.
+// - FUZZ_COLLISION: a whole shape file, then its collision details turned
+//   into physics triangle meshes (with and without materials).
 // Promises: a shape that reads has every mesh slot an object names inside
 // the mesh list, every index of its meshes below their vertex count, and
 // links that end; nothing is read outside the input.
 #include <cstring>
 
+#include "collision/odeTriMesh.h"
 #include "core/bitStream.h"
 #include "core/boundedReader.h"
-#include "ts/tsShapeConstruct.h"
 #include "fuzzTarget.h"
 #include "shapeFixtures.h"
+#include "sim/sceneObject.h"
 #include "support/testSupport.h"
+#include "ts/tsShapeConstruct.h"
+#include "ts/tsShapeInstance.h"
 
 namespace
 {
-#if defined(FUZZ_DTS) || defined(FUZZ_OLD_DTS)
+#if defined(FUZZ_DTS) || defined(FUZZ_OLD_DTS) || defined(FUZZ_COLLISION)
 void checkShape(const TSShape& shape)
 {
    for (const TSShape::Object& object : shape.objects)
@@ -44,6 +49,23 @@ void checkShape(const TSShape& shape)
          if (++steps > shape.nodes.count)
             fuzzFail("a child chain does not end");
    }
+}
+#endif
+
+#if defined(FUZZ_COLLISION)
+/// Every triangle the meshes hand the physics library indexes a copied vertex.
+void checkTriMesh(const OdeTriMesh& mesh)
+{
+   for (const OdeTriMesh::Node& node : mesh.getNodes())
+      for (const OdeTriMesh::Mesh& record : node.meshes)
+         for (const OdeTriMesh::Primitive& primitive : record.primitives)
+         {
+            if (primitive.firstIndex + primitive.indexCount > record.indexCount || primitive.indexCount % 3)
+               fuzzFail("a physics primitive runs outside its indices");
+            for (U32 i = primitive.firstIndex; i < primitive.firstIndex + primitive.indexCount; i++)
+               if (record.indices[i] >= record.vertexCount)
+                  fuzzFail("a physics triangle indexes past the vertices");
+         }
 }
 #endif
 
@@ -73,6 +95,21 @@ int fuzzOne(const U8* data, size_t size)
    if (size == 0)
       return 0;
    readWithVersion(data + 1, size - 1, data[0] % 19);
+#elif defined(FUZZ_COLLISION)
+   static const bool started = odeInit();
+   TSShape shape;
+   if (!started || !shape.read(data, size))
+      return 0;
+   checkShape(shape);
+   TSShapeInstance instance(&shape, false);
+   SceneObject owner;
+   for (bool materials : {true, false})
+   {
+      OdeTriMesh mesh;
+      mesh.buildFromShape(&owner, &instance, true, materials);
+      checkTriMesh(mesh);
+      mesh.updateGeomTransforms();
+   }
 #elif defined(FUZZ_SEQUENCE)
    if (size == 0)
       return 0;
@@ -113,6 +150,11 @@ void fuzzSeeds(FuzzSeeds& seeds)
    testSupport::startConsole();
 #if defined(FUZZ_DTS)
    for (S32 version = 13; version <= 29; version++)
+      seeds.add("standard" + std::to_string(version) + ".dts",
+                shapeWriter::writeShape(shapeFixtures::standardShape(version)));
+#elif defined(FUZZ_COLLISION)
+   seeds.add("collision.dts", shapeWriter::writeShape(shapeFixtures::collisionShape()));
+   for (S32 version : {19, 24, 29})
       seeds.add("standard" + std::to_string(version) + ".dts",
                 shapeWriter::writeShape(shapeFixtures::standardShape(version)));
 #elif defined(FUZZ_OLD_DTS)
