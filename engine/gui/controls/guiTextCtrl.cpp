@@ -89,7 +89,9 @@ void GuiTextCtrl::applyInitialText()
 {
    if (mInitialTextID[0])
       setTextIDByName(mInitialTextID);
-   else
+   // An empty initial text would only empty a bound variable before the
+   // wake reads it; the buffer is empty already.
+   else if (mInitialText[0])
       setText(mInitialText);
 }
 
