@@ -26,13 +26,7 @@ void ContainerTest::SetUp()
    console.clear();
 }
 
-std::vector<std::string> ContainerTest::printed() const
-{
-   std::vector<std::string> lines;
-   for (const auto& line : console.lines())
-      lines.push_back(line.text);
-   return lines;
-}
+std::vector<std::string> ContainerTest::printed() const { return console.at(ConsoleLevelNormal); }
 
 void ContainerTest::clickAt(GuiControl* control, Point2F local)
 {

@@ -25,7 +25,7 @@ class ContainerTest : public guiTest::GuiTest
 protected:
    void SetUp() override;
 
-   /// The lines printed since the last clear, in order.
+   /// The plain lines (no warnings or errors) printed since the last clear, in order.
    std::vector<std::string> printed() const;
    /// A press and release at a point in control's own coordinates.
    static void clickAt(GuiControl* control, Point2F local);

@@ -42,10 +42,12 @@ void GuiTextCtrl::storeText(const char* text)
 
 void GuiTextCtrl::setText(const char* text)
 {
-   if (!mProfile)
-      return;
+   // The text is kept even before a profile is known (a GUI file's fields
+   // come before the wake picks the default profile); the rest needs one.
    if (text)
       storeText(text);
+   if (!mProfile)
+      return;
    mProfile->incRefCount();
    mFont = mProfile->mFont;
    autoSize();
@@ -99,10 +101,6 @@ bool GuiTextCtrl::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   // The profile wake would pick, resolved now: without it the initial text
-   // of a GUI file that names no profile would never reach the buffer.
-   if (!mProfile)
-      mProfile = findDefaultProfile();
    applyInitialText();
    return true;
 }

@@ -18,9 +18,9 @@ public:
 
    GuiTextCtrl();
 
-   /// Copies at most TextMax characters (none given: keeps the buffer), takes
-   /// the profile's font, auto-sizes, writes the bound variable, redraws.
-   /// Nothing at all without a profile.
+   /// Copies at most TextMax characters (none given: keeps the buffer); with
+   /// a profile also takes its font, auto-sizes, writes the bound variable
+   /// and redraws.
    virtual void setText(const char* text);
    /// The language text of id, when the table has one.
    virtual void setTextID(S32 id);

@@ -163,7 +163,6 @@ TEST_F(GuiTextCtrlTest, TextIDsTakeTheLanguageTextWhenThereIsOne)
 
 TEST_F(GuiTextCtrlTest, TheInitialTextOfAFileWithoutAProfileIsKept)
 {
-   makeProfile("GuiDefaultProfile");
    eval("new GuiTextCtrl(Plain) { text = \"kept\"; };");
    GuiTextCtrl* control = nullptr;
    ASSERT_TRUE(Sim::findObject("Plain", control));
