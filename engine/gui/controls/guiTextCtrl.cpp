@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dgl/gSurface.h"
+#include "gui/core/guiDefaultControlRender.h"
 
 IMPLEMENT_CONOBJECT(GuiTextCtrl);
 
@@ -149,9 +150,7 @@ void GuiTextCtrl::onRender(Point2F offset, const RectF& updateRect)
 {
    if (mProfile)
    {
-      const ColorI& c = mProfile->fontColor();
-      GSurface::setModulationColor(ColorF{F32(c.red) / 255.0f, F32(c.green) / 255.0f, F32(c.blue) / 255.0f,
-                                          F32(c.alpha) / 255.0f});
+      GSurface::setModulationColor(guiColorF(mProfile->fontColor()));
       renderJustifiedText(offset, mExtent, mText);
    }
    renderChildControls(offset, updateRect);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dgl/gSurface.h"
+#include "gui/core/guiDefaultControlRender.h"
 
 IMPLEMENT_CONOBJECT(GuiPaneControl);
 
@@ -151,8 +152,7 @@ F32 GuiPaneControl::drawCaption(Point2F at)
    if (!font)
       return 0;
    const ColorI& c = mProfile->mFontColors[mMouseOverHeader ? 1 : 0];
-   GSurface::setModulationColor(
-      ColorF{F32(c.red) / 255.0f, F32(c.green) / 255.0f, F32(c.blue) / 255.0f, F32(c.alpha) / 255.0f});
+   GSurface::setModulationColor(guiColorF(c));
    return F32(GSurface::drawText(font, at, mCaption));
 }
 

@@ -27,17 +27,6 @@ constexpr S32 BackgroundPiece = 19;
 /// Pieces needed before the skin draws the tabs.
 constexpr S32 TabSkinPieces = 20;
 
-bool inside(const RectF& rect, const Point2F& point)
-{
-   return point.x >= rect.point.x && point.x < rect.point.x + rect.extent.x && point.y >= rect.point.y &&
-          point.y < rect.point.y + rect.extent.y;
-}
-
-ColorF colorF(const ColorI& c)
-{
-   return {F32(c.red) / 255.0f, F32(c.green) / 255.0f, F32(c.blue) / 255.0f, F32(c.alpha) / 255.0f};
-}
-
 /// A shift along a box by the profile's justify; 0 when the text is longer than the box.
 F32 justifiedShift(S32 justify, F32 room, F32 width)
 {
@@ -93,20 +82,9 @@ GuiControl* GuiTabPageCtrl::findNextTabable(GuiControl* current, bool firstCall)
 bool GuiTabPageCtrl::onKeyDown(const GuiEvent& event)
 {
    GuiControl* book = getParent();
-   if (event.keyCode == GuiKeys::Tab && (event.modifier & GuiKeys::CtrlMask) && book)
+   if (isControlTab(event) && book)
    {
-      GuiTabPageCtrl* target = nullptr;
-      GuiTabPageCtrl* lastFirst = nullptr;
-      for (U32 i = 0; i < book->size() && !target; ++i)
-      {
-         GuiTabPageCtrl* page = dynamic_cast<GuiTabPageCtrl*>(book->childAt(i));
-         if (page && page->mPageOrder == mPageOrder + 1)
-            target = page;
-         else if (page && page->mPageOrder == 0)
-            lastFirst = page;
-      }
-      if (!target)
-         target = lastFirst;
+      GuiTabPageCtrl* target = nextInTabCycle(book, mPageOrder, &GuiTabPageCtrl::mPageOrder);
       if (target && target != this)
       {
          book->reorderObject(target);
@@ -241,39 +219,25 @@ void GuiTabBookCtrl::layoutTabs()
    }
 }
 
-void GuiTabBookCtrl::stretchRow(S32 row, F32 usedLength)
-{
-   if (mTabs.empty() || mTabHeight <= 0)
-      return;
-   std::vector<TabEntry*> entries;
-   for (TabEntry& entry : mTabs)
-      if (entry.row == row)
-         entries.push_back(&entry);
-   if (entries.empty())
-      return;
-   const S32 share = S32(mExtent.x - usedLength) / S32(entries.size());
-   for (size_t i = 0; i < entries.size(); ++i)
-   {
-      entries[i]->rect.extent.x += F32(share);
-      entries[i]->rect.point.x += F32(share * S32(i));
-   }
-}
+void GuiTabBookCtrl::stretchRow(S32 row, F32 usedLength) { stretchLine(true, row, usedLength); }
+void GuiTabBookCtrl::stretchColumn(S32 column, F32 usedLength) { stretchLine(false, column, usedLength); }
 
-void GuiTabBookCtrl::stretchColumn(S32 column, F32 usedLength)
+void GuiTabBookCtrl::stretchLine(bool row, S32 index, F32 usedLength)
 {
    if (mTabs.empty() || mTabHeight <= 0)
       return;
    std::vector<TabEntry*> entries;
    for (TabEntry& entry : mTabs)
-      if (entry.column == column)
+      if ((row ? entry.row : entry.column) == index)
          entries.push_back(&entry);
    if (entries.empty())
       return;
-   const S32 share = S32(mExtent.y - usedLength) / S32(entries.size());
+   const S32 share = S32((row ? mExtent.x : mExtent.y) - usedLength) / S32(entries.size());
    for (size_t i = 0; i < entries.size(); ++i)
    {
-      entries[i]->rect.extent.y += F32(share);
-      entries[i]->rect.point.y += F32(share * S32(i));
+      RectF& rect = entries[i]->rect;
+      (row ? rect.extent.x : rect.extent.y) += F32(share);
+      (row ? rect.point.x : rect.point.y) += F32(share * S32(i));
    }
 }
 
@@ -293,7 +257,7 @@ void GuiTabBookCtrl::onRender(Point2F offset, const RectF& updateRect)
       if (entry.page)
          drawTab({entry.rect.point + offset, entry.rect.extent}, entry.page);
    renderChildControls(offset, updateRect);
-   GSurface::setModulationColor(colorF(saved));
+   GSurface::setModulationColor(guiColorF(saved));
 }
 
 void GuiTabBookCtrl::drawTab(const RectF& rect, GuiTabPageCtrl* page)
@@ -311,9 +275,9 @@ void GuiTabBookCtrl::drawTab(const RectF& rect, GuiTabPageCtrl* page)
    }
    else
       GSurface::fillRect(rect, active ? mProfile->mFillColor : hover ? mProfile->mFillColorHL : mProfile->mFillColorNA);
-   GSurface::setModulationColor(colorF(mProfile->fontColor()));
+   GSurface::setModulationColor(guiColorF(mProfile->fontColor()));
    drawTabText(rect.point, rect.extent, page->getText(), horizontalTabs() ? 0.0f : -90.0f);
-   GSurface::setModulationColor(colorF(saved));
+   GSurface::setModulationColor(guiColorF(saved));
 }
 
 void GuiTabBookCtrl::drawTabText(Point2F point, Point2F extent, const char* text, F32 rotation)
@@ -432,7 +396,7 @@ GuiTabPageCtrl* GuiTabBookCtrl::tabAt(const Point2F& local) const
    if (mTabHeight <= 0)
       return nullptr;
    for (const TabEntry& entry : mTabs)
-      if (inside(entry.rect, local))
+      if (guiRectContains(entry.rect, local))
          return entry.page;
    return nullptr;
 }
@@ -440,7 +404,7 @@ GuiTabPageCtrl* GuiTabBookCtrl::tabAt(const Point2F& local) const
 void GuiTabBookCtrl::onMouseDown(const GuiEvent& event)
 {
    const Point2F local = globalToLocalCoord(event.mousePoint);
-   if (!inside(mTabStripRect, local))
+   if (!guiRectContains(mTabStripRect, local))
       return;
    if (GuiTabPageCtrl* page = tabAt(local))
       selectPage(page);
@@ -449,7 +413,7 @@ void GuiTabBookCtrl::onMouseDown(const GuiEvent& event)
 bool GuiTabBookCtrl::onMouseDownEditor(const GuiEvent& event, Point2F)
 {
    const Point2F local = globalToLocalCoord(event.mousePoint);
-   GuiTabPageCtrl* page = inside(mTabStripRect, local) ? tabAt(local) : nullptr;
+   GuiTabPageCtrl* page = guiRectContains(mTabStripRect, local) ? tabAt(local) : nullptr;
    if (page)
       selectPage(page);
    return page != nullptr;
@@ -458,7 +422,7 @@ bool GuiTabBookCtrl::onMouseDownEditor(const GuiEvent& event, Point2F)
 void GuiTabBookCtrl::onMouseMove(const GuiEvent& event)
 {
    const Point2F local = globalToLocalCoord(event.mousePoint);
-   if (inside(mTabStripRect, local))
+   if (guiRectContains(mTabStripRect, local))
       mHoverPage = tabAt(local);
    Parent::onMouseMove(event);
 }

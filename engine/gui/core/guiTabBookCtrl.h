@@ -107,6 +107,8 @@ private:
    F32 tabLength(GuiTabPageCtrl* page) const;
    /// The page whose tab holds the book-local point, or none.
    GuiTabPageCtrl* tabAt(const Point2F& local) const;
+   /// Shares the room left in one row (or column) among its tabs.
+   void stretchLine(bool row, S32 index, F32 usedLength);
    void drawTab(const RectF& rect, GuiTabPageCtrl* page);
    void drawTabText(Point2F point, Point2F extent, const char* text, F32 rotation);
    void forgetPage(GuiControl* child);

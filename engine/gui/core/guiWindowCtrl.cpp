@@ -4,27 +4,15 @@
 
 #include "dgl/gSurface.h"
 #include "gui/core/guiCanvas.h"
+#include "gui/core/guiDefaultControlRender.h"
 
 IMPLEMENT_CONOBJECT(GuiWindowCtrl);
 
 namespace
 {
-/// Half-open on the right and bottom.
-bool inside(const RectF& rect, const Point2F& point)
-{
-   return point.x >= rect.point.x && point.x < rect.point.x + rect.extent.x && point.y >= rect.point.y &&
-          point.y < rect.point.y + rect.extent.y;
-}
-
 /// The source rectangle less one pixel at both ends along x (horizontal strips) or y.
 RectF insetX(const RectF& r) { return {{r.point.x + 1, r.point.y}, {r.extent.x - 2, r.extent.y}}; }
 RectF insetY(const RectF& r) { return {{r.point.x, r.point.y + 1}, {r.extent.x, r.extent.y - 2}}; }
-
-/// The bitmap's modulation colour from a profile colour.
-ColorF colorF(const ColorI& c)
-{
-   return {F32(c.red) / 255.0f, F32(c.green) / 255.0f, F32(c.blue) / 255.0f, F32(c.alpha) / 255.0f};
-}
 
 template <class T>
 T* findCursor(const char* name)
@@ -196,7 +184,7 @@ void GuiWindowCtrl::onRender(Point2F offset, const RectF& updateRect)
    GSurface::fillRect(interior, mProfile->mFillColor);
    drawFrame(offset, title);
 
-   GSurface::setModulationColor(colorF(mProfile->fontColor()));
+   GSurface::setModulationColor(guiColorF(mProfile->fontColor()));
    if (GFont* font = mFont.get())
    {
       const F32 width = F32(font->getStringWidth(mText));
@@ -258,7 +246,7 @@ void GuiWindowCtrl::drawButtons(Point2F offset)
       if (!b.shown)
          continue;
       GSurface::clearModulationColor();
-      const S32 index = b.base + (b.pressed && inside(b.rect, cursor) ? 1 : 0);
+      const S32 index = b.base + (b.pressed && guiRectContains(b.rect, cursor) ? 1 : 0);
       GSurface::drawBitmapSub(texture, offset + b.rect.point, piece(index));
    }
 }
@@ -280,11 +268,11 @@ void GuiWindowCtrl::onMouseDown(const GuiEvent& event)
       if (mResizeHeight && local.y > mExtent.y - F32(mBottomResizeHeight))
          mResizingHeight = true;
    }
-   else if (mCanClose && inside(mCloseButton, local))
+   else if (mCanClose && guiRectContains(mCloseButton, local))
       mClosePressed = true;
-   else if (mCanMaximize && inside(mMaximizeButton, local))
+   else if (mCanMaximize && guiRectContains(mMaximizeButton, local))
       mMaximizePressed = true;
-   else if (mCanMinimize && inside(mMinimizeButton, local))
+   else if (mCanMinimize && guiRectContains(mMinimizeButton, local))
       mMinimizePressed = true;
    else
    {
@@ -347,11 +335,11 @@ void GuiWindowCtrl::onMouseUp(const GuiEvent& event)
    if (!getParent())
       return;
    const Point2F local = globalToLocalCoord(event.mousePoint);
-   if (closing && inside(mCloseButton, local))
+   if (closing && guiRectContains(mCloseButton, local))
       Con::evaluate(mCloseCommand);
-   else if (maximizing && inside(mMaximizeButton, local))
+   else if (maximizing && guiRectContains(mMaximizeButton, local))
       maximizeClicked();
-   else if (minimizing && inside(mMinimizeButton, local))
+   else if (minimizing && guiRectContains(mMinimizeButton, local))
       minimizeClicked();
 }
 
@@ -458,20 +446,9 @@ bool GuiWindowCtrl::onKeyDown(const GuiEvent& event)
    if (!mVisible || !mActive || !mAwake)
       return true;
    GuiControl* parent = getParent();
-   if (event.keyCode == GuiKeys::Tab && (event.modifier & GuiKeys::CtrlMask) && parent)
+   if (isControlTab(event) && parent)
    {
-      GuiWindowCtrl* target = nullptr;
-      GuiWindowCtrl* lastFirst = nullptr;
-      for (U32 i = 0; i < parent->size() && !target; ++i)
-      {
-         GuiWindowCtrl* window = dynamic_cast<GuiWindowCtrl*>(parent->childAt(i));
-         if (window && window->mWindowOrder == mWindowOrder + 1)
-            target = window;
-         else if (window && window->mWindowOrder == 0)
-            lastFirst = window;
-      }
-      if (!target)
-         target = lastFirst;
+      GuiWindowCtrl* target = nextInTabCycle(parent, mWindowOrder, &GuiWindowCtrl::mWindowOrder);
       if (target && target != this)
       {
          target->selectWindow();

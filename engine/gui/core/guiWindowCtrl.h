@@ -9,6 +9,28 @@
 /// answer becomes container's remembered first responder.
 GuiControl* findTabableWithin(GuiControl* container, GuiControl* current, bool firstCall, bool forward);
 
+inline bool isControlTab(const GuiEvent& event)
+{
+   return event.keyCode == GuiKeys::Tab && (event.modifier & GuiKeys::CtrlMask);
+}
+
+/// Control+Tab's target among parent's children of class T: the one whose
+/// order is order + 1, else the last one of order 0 (the wrap).
+template <class T>
+T* nextInTabCycle(GuiControl* parent, S32 order, S32 T::*orderOf)
+{
+   T* wrap = nullptr;
+   for (U32 i = 0; i < parent->size(); ++i)
+      if (T* sibling = dynamic_cast<T*>(parent->childAt(i)))
+      {
+         if (sibling->*orderOf == order + 1)
+            return sibling;
+         if (sibling->*orderOf == 0)
+            wrap = sibling;
+      }
+   return wrap;
+}
+
 class GuiWindowCtrl : public GuiTextCtrl
 {
    typedef GuiTextCtrl Parent;
