@@ -29,16 +29,6 @@
 //   indentation, fields in registration order, every special character
 //   escaped). GUI definitions with commands are run only from the local data
 //   folders and archives, never from anything downloaded.
-// - Containers: GuiWindowCtrl (guiWindowCtrl.h), a skinned window moved by
-//   its title bar, sized by its right and bottom edges, minimised into a row
-//   of slots along its parent's bottom; GuiTabBookCtrl (guiTabBookCtrl.h),
-//   pages of GuiTabPageCtrl with one tab each, one page shown; GuiFrameSetCtrl
-//   (guiFrameSetCtrl.h), a grid of frames with draggable dividers;
-//   GuiPaneControl (guiPaneControl.h), a collapsible header over one child;
-//   GuiPanelCtrl (guiPanelCtrl.h), a nine-piece skin around its children,
-//   shared through GuiPanelTemplate profiles. The window and the page are
-//   texts (GuiTextCtrl of the widgets, gui/controls) whose text is the title.
-//   Tab inside a window or page stays there; Control+Tab moves between them.
 //
 // Rules: main thread only; drawing needs the GL context (tests use the
 // recording GL table); controls never free each other directly.
@@ -49,8 +39,3 @@
 #include "gui/core/guiDefaultControlRender.h"
 #include "gui/core/guiTSControl.h"
 #include "gui/core/guiTypes.h"
-#include "gui/core/guiWindowCtrl.h"
-#include "gui/core/guiTabBookCtrl.h"
-#include "gui/core/guiFrameSetCtrl.h"
-#include "gui/core/guiPaneControl.h"
-#include "gui/core/guiPanelCtrl.h"

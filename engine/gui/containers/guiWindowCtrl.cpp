@@ -1,4 +1,4 @@
-#include "gui/core/guiWindowCtrl.h"
+#include "gui/containers/guiWindowCtrl.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // GuiTabBookCtrl and GuiTabPageCtrl: a tabbed container of pages, one tab
-// per page along one side, one page visible. See guiCore.h.
+// per page along one side, one page visible. See guiContainers.h.
 #pragma once
 
 #include <vector>

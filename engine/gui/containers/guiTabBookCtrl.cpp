@@ -1,11 +1,11 @@
-#include "gui/core/guiTabBookCtrl.h"
+#include "gui/containers/guiTabBookCtrl.h"
 
 #include <algorithm>
 
 #include "dgl/gSurface.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
-#include "gui/core/guiWindowCtrl.h"
+#include "gui/containers/guiWindowCtrl.h"
 
 IMPLEMENT_CONOBJECT(GuiTabPageCtrl);
 IMPLEMENT_CONOBJECT(GuiTabBookCtrl);

@@ -1,5 +1,5 @@
 // GuiPaneControl: a collapsible pane, a header line over one content child.
-// See guiCore.h.
+// See guiContainers.h.
 #pragma once
 
 #include "gui/core/guiControl.h"

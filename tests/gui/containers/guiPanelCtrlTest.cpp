@@ -3,7 +3,7 @@
 // clearing the bitmap.
 #include "dgl/drawingTestSupport.h"
 #include "dgl/glRecorder.h"
-#include "gui/guiContainerTestSupport.h"
+#include "gui/containers/containersTestSupport.h"
 #include "platform/platformVideo.h"
 
 namespace
@@ -13,7 +13,7 @@ using drawingTest::Primitive;
 constexpr ColorI Background{200, 0, 0, 255};
 constexpr ColorI Edge{0, 200, 0, 255};
 
-class GuiPanelTest : public containerTest::ContainerTest
+class GuiPanelTest : public containersTest::ContainerTest
 {
 protected:
    void SetUp() override
@@ -55,20 +55,6 @@ protected:
             letters += prim.colors[0] == Background ? 'b' : prim.colors[0] == Edge ? 'e' : '?';
       }
       return letters;
-   }
-
-   /// The on-screen rectangle of a textured piece.
-   static RectF pieceRect(const Primitive& fan)
-   {
-      F32 left = fan.vertices[0].x, top = fan.vertices[0].y, right = left, bottom = top;
-      for (const Point3F& v : fan.vertices)
-      {
-         left = std::min(left, v.x);
-         right = std::max(right, v.x);
-         top = std::min(top, v.y);
-         bottom = std::max(bottom, v.y);
-      }
-      return {{left, top}, {right - left, bottom - top}};
    }
 
    std::string skin;
@@ -124,10 +110,10 @@ TEST_F(GuiPanelTest, EdgeScalingFollowsTheGuiScale)
       const std::vector<Primitive> fans = drawingTest::recordedPrimitives(GL_TRIANGLE_FAN);
       ASSERT_EQ(fans.size(), 9u);
       // Background, then top, bottom, left and right edges, then the corners.
-      EXPECT_NEAR(pieceRect(fans[3]).extent.x, row.edge, 1e-3) << row.width << "x" << row.height;
-      EXPECT_NEAR(pieceRect(fans[1]).extent.y, row.edge, 1e-3);
-      EXPECT_NEAR(pieceRect(fans[5]).extent.x, row.edge, 1e-3) << "corners scale too";
-      EXPECT_NEAR(pieceRect(fans[1]).point.x, row.edge, 1e-3) << "edges are inset by the edge size";
+      EXPECT_NEAR(containersTest::fanRect(fans[3]).extent.x, row.edge, 1e-3) << row.width << "x" << row.height;
+      EXPECT_NEAR(containersTest::fanRect(fans[1]).extent.y, row.edge, 1e-3);
+      EXPECT_NEAR(containersTest::fanRect(fans[5]).extent.x, row.edge, 1e-3) << "corners scale too";
+      EXPECT_NEAR(containersTest::fanRect(fans[1]).point.x, row.edge, 1e-3) << "edges are inset by the edge size";
       p->deleteObject();
    }
 }

@@ -1,5 +1,5 @@
 // GuiFrameSetCtrl: a grid of frames, one child per frame, separated by
-// dividers the mouse can drag. See guiCore.h.
+// dividers the mouse can drag. See guiContainers.h.
 #pragma once
 
 #include <memory>

@@ -1,14 +1,13 @@
 // GuiWindowCtrl: wake and skin, button placement, the state transitions and
 // the minimised row, dragging and resizing, the close command, cursors,
 // Tab inside a window and Control+Tab between windows.
-#include "gui/guiContainerTestSupport.h"
+#include "gui/containers/containersTestSupport.h"
 #include "platform/platformInput.h"
 
 namespace
 {
-using containerTest::eventAt;
 
-class GuiWindowTest : public containerTest::ContainerTest
+class GuiWindowTest : public containersTest::ContainerTest
 {
 protected:
    void SetUp() override
@@ -22,7 +21,7 @@ protected:
    GuiControlProfile* skinProfile(const char* name, U32 pieces, const std::string& more = "")
    {
       const std::string path = testFolder() + "/" + name + ".png";
-      guiTest::writeSkinPng(path, containerTest::windowSkin(pieces));
+      guiTest::writeSkinPng(path, containersTest::windowSkin(pieces));
       return makeProfile(name, "bitmap = \"" + path + "\"; modal = true; textOffset = \"4 2\";" + more);
    }
 
@@ -206,9 +205,9 @@ TEST_F(GuiWindowTest, DragsMoveAndResizeWithinTheParent)
       SCOPED_TRACE(row.name);
       GuiWindowCtrl* w = window("W", row.fields);
       const Point2F down = w->localToGlobalCoord(row.grab);
-      w->onMouseDown(eventAt(down));
-      w->onMouseDragged(eventAt(down + row.delta));
-      w->onMouseUp(eventAt(down + row.delta));
+      w->onMouseDown(at(down));
+      w->onMouseDragged(at(down + row.delta));
+      w->onMouseUp(at(down + row.delta));
       EXPECT_EQ(w->getBounds(), row.bounds);
       EXPECT_FALSE(w->mMovePending || w->mResizingWidth || w->mResizingHeight);
       EXPECT_EQ(canvas->getMouseLockedControl(), nullptr);
@@ -220,20 +219,20 @@ TEST_F(GuiWindowTest, TheCloseButtonRunsTheCommandOnlyWhenReleasedOnIt)
 {
    GuiWindowCtrl* w = window("W", "closeCommand = \"echo(\\\"closing \\\" @ W.getName());\";");
    const Point2F on = w->localToGlobalCoord(w->mCloseButton.point + Point2F{2, 2});
-   w->onMouseDown(eventAt(on));
+   w->onMouseDown(at(on));
    EXPECT_TRUE(w->mClosePressed);
    EXPECT_EQ(canvas->getMouseLockedControl(), w);
-   w->onMouseDragged(eventAt(on + Point2F{0, 40}));
-   w->onMouseUp(eventAt(on + Point2F{0, 40}));
+   w->onMouseDragged(at(on + Point2F{0, 40}));
+   w->onMouseUp(at(on + Point2F{0, 40}));
    EXPECT_TRUE(printed().empty()) << console.joined();
-   w->onMouseDown(eventAt(on));
-   w->onMouseUp(eventAt(on));
+   w->onMouseDown(at(on));
+   w->onMouseUp(at(on));
    EXPECT_EQ(printed(), std::vector<std::string>{"closing W"});
 
    console.clear();
    eval("W.canClose = false;");
-   w->onMouseDown(eventAt(on));
-   w->onMouseUp(eventAt(on));
+   w->onMouseDown(at(on));
+   w->onMouseUp(at(on));
    EXPECT_TRUE(printed().empty()) << "a disabled close button does nothing";
 }
 
@@ -271,7 +270,7 @@ TEST_F(GuiWindowTest, TheCursorShowsTheResizeZones)
    GuiCursor* keep = &marker;
    GuiCursor* cursor = keep;
    bool shown = false;
-   w->getCursor(cursor, shown, eventAt(w->localToGlobalCoord({295, 100})));
+   w->getCursor(cursor, shown, at(w->localToGlobalCoord({295, 100})));
    EXPECT_EQ(cursor, keep) << "without the five cursors the cursor is left alone";
    EXPECT_TRUE(shown);
 
@@ -289,7 +288,7 @@ TEST_F(GuiWindowTest, TheCursorShowsTheResizeZones)
    for (const Row& row : rows)
    {
       cursor = keep;
-      w->getCursor(cursor, shown, eventAt(w->localToGlobalCoord(row.local)));
+      w->getCursor(cursor, shown, at(w->localToGlobalCoord(row.local)));
       EXPECT_EQ(cursor, row.cursor ? Sim::findObject(row.cursor) : nullptr)
          << row.local.x << "," << row.local.y;
    }
@@ -320,7 +319,7 @@ TEST_F(GuiWindowTest, TabStaysInsideAWindowAndControlTabCyclesTheWindows)
    EXPECT_EQ(windows[0]->findPrevTabable(a1), a2);
    EXPECT_EQ(windows[0]->findNextTabable(b1), nullptr) << "not this window's focus";
 
-   const GuiEvent ctrlTab = eventAt({}, 0x04, GuiKeys::Tab);
+   const GuiEvent ctrlTab = key(GuiKeys::Tab, 0x04);
    struct Step
    {
       int from, to;
@@ -332,7 +331,7 @@ TEST_F(GuiWindowTest, TabStaysInsideAWindowAndControlTabCyclesTheWindows)
       EXPECT_EQ(content->last(), windows[size_t(step.to)]) << "selected windows come to the front";
       EXPECT_TRUE(windows[size_t(step.to)]->isDescendant(canvas->mFirstResponder)) << step.to;
    }
-   EXPECT_FALSE(windows[0]->onKeyDown(eventAt({}, 0, GuiKeys::Tab))) << "plain Tab is not the window's";
+   EXPECT_FALSE(windows[0]->onKeyDown(key(GuiKeys::Tab))) << "plain Tab is not the window's";
 
    windows[1]->deleteObject();
    windows[2]->deleteObject();

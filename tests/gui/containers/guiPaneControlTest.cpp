@@ -1,12 +1,11 @@
 // GuiPaneControl: collapsing and expanding, clicks on the header, the
 // header's size from the skin and the font, and resizes while collapsed.
-#include "gui/guiContainerTestSupport.h"
+#include "gui/containers/containersTestSupport.h"
 
 namespace
 {
-using containerTest::eventAt;
 
-class GuiPaneTest : public containerTest::ContainerTest
+class GuiPaneTest : public containersTest::ContainerTest
 {
 protected:
    void SetUp() override
@@ -90,8 +89,8 @@ TEST_F(GuiPaneTest, AClickThatStartsAndEndsInTheHeaderToggles)
    {
       SCOPED_TRACE(row.name);
       GuiPaneControl* p = pane(row.fields);
-      p->onMouseDown(eventAt(p->localToGlobalCoord(row.down)));
-      p->onMouseUp(eventAt(p->localToGlobalCoord(row.up)));
+      p->onMouseDown(at(p->localToGlobalCoord(row.down)));
+      p->onMouseUp(at(p->localToGlobalCoord(row.up)));
       EXPECT_EQ(p->mCollapsed, row.collapsed);
       EXPECT_EQ(canvas->getMouseLockedControl(), nullptr);
       p->deleteObject();

@@ -1,5 +1,5 @@
 // GuiWindowCtrl: a movable, resizable, skinned window with a title bar and
-// its close, minimise and maximise buttons. See guiCore.h.
+// its close, minimise and maximise buttons. See guiContainers.h.
 #pragma once
 
 #include "gui/controls/guiTextCtrl.h"

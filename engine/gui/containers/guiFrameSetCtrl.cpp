@@ -1,4 +1,4 @@
-#include "gui/core/guiFrameSetCtrl.h"
+#include "gui/containers/guiFrameSetCtrl.h"
 
 #include <algorithm>
 

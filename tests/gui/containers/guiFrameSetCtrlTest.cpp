@@ -1,13 +1,12 @@
 // GuiFrameSetCtrl: offsets from adding and removing rows and columns, the
 // setters' checks, fitting to minimum extents, dragging dividers, fixed
 // frames, crossings, autoBalance and surplus children.
-#include "gui/guiContainerTestSupport.h"
+#include "gui/containers/containersTestSupport.h"
 
 namespace
 {
-using containerTest::eventAt;
 
-class GuiFrameSetTest : public containerTest::ContainerTest
+class GuiFrameSetTest : public containersTest::ContainerTest
 {
 protected:
    /// A 400 x 300 frame set in the content with children named F0 ...
@@ -33,9 +32,9 @@ protected:
    /// A drag from one frame-set point to another, released there.
    static void drag(GuiFrameSetCtrl* fs, Point2F from, Point2F to)
    {
-      fs->onMouseDown(eventAt(fs->localToGlobalCoord(from)));
-      fs->onMouseDragged(eventAt(fs->localToGlobalCoord(to)));
-      fs->onMouseUp(eventAt(fs->localToGlobalCoord(to)));
+      fs->onMouseDown(at(fs->localToGlobalCoord(from)));
+      fs->onMouseDragged(at(fs->localToGlobalCoord(to)));
+      fs->onMouseUp(at(fs->localToGlobalCoord(to)));
    }
 };
 

@@ -1,4 +1,4 @@
-#include "gui/core/guiPaneControl.h"
+#include "gui/containers/guiPaneControl.h"
 
 #include <algorithm>
 

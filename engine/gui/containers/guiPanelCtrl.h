@@ -1,6 +1,6 @@
 // GuiPanelCtrl and GuiPanelTemplate: a container drawn from a nine-piece
 // skin (background, four edges, four corners), and the profile that lets
-// many panels share one skin. See guiCore.h.
+// many panels share one skin. See guiContainers.h.
 #pragma once
 
 #include "gui/core/guiControl.h"

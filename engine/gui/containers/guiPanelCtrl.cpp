@@ -1,4 +1,4 @@
-#include "gui/core/guiPanelCtrl.h"
+#include "gui/containers/guiPanelCtrl.h"
 
 #include "dgl/gSurface.h"
 #include "platform/platformVideo.h"

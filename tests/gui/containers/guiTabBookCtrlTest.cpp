@@ -1,13 +1,12 @@
 // GuiTabBookCtrl and GuiTabPageCtrl: tab layouts on every side, selection
 // and its callback, pages added and removed, children that are not pages,
 // clicks and re-layout on changes.
-#include "gui/guiContainerTestSupport.h"
+#include "gui/containers/containersTestSupport.h"
 
 namespace
 {
-using containerTest::eventAt;
 
-class GuiTabBookTest : public containerTest::ContainerTest
+class GuiTabBookTest : public containersTest::ContainerTest
 {
 protected:
    void SetUp() override
@@ -111,9 +110,9 @@ TEST_F(GuiTabBookTest, LoadingSelectsEachPageSoTheLastOneShows)
 
    console.clear();
    const RectF tab = b->mTabs[0].rect;
-   b->onMouseDown(eventAt(b->localToGlobalCoord(tab.point + Point2F{2, 2})));
+   b->onMouseDown(at(b->localToGlobalCoord(tab.point + Point2F{2, 2})));
    EXPECT_EQ(printed(), std::vector<std::string>{"onTabSelected first"});
-   b->onMouseDown(eventAt(b->localToGlobalCoord({10, 100})));
+   b->onMouseDown(at(b->localToGlobalCoord({10, 100})));
    EXPECT_EQ(b->mActivePage, page(0)) << "a click on the page area selects nothing";
 }
 
@@ -185,14 +184,14 @@ TEST_F(GuiTabBookTest, ChangesReLayOutTheTabs)
 TEST_F(GuiTabBookTest, TheHoveredTabFollowsTheMouseInsideTheStrip)
 {
    GuiTabBookCtrl* b = book("", {"first", "second"});
-   b->onMouseMove(eventAt(b->localToGlobalCoord(b->mTabs[1].rect.point + Point2F{1, 1})));
+   b->onMouseMove(at(b->localToGlobalCoord(b->mTabs[1].rect.point + Point2F{1, 1})));
    EXPECT_EQ(b->mHoverPage, page(1));
-   b->onMouseMove(eventAt(b->localToGlobalCoord({10, 200})));
+   b->onMouseMove(at(b->localToGlobalCoord({10, 200})));
    EXPECT_EQ(b->mHoverPage, page(1)) << "outside the strip it stays";
-   b->onMouseMove(eventAt(b->localToGlobalCoord({399, 1})));
+   b->onMouseMove(at(b->localToGlobalCoord({399, 1})));
    EXPECT_EQ(b->mHoverPage, nullptr) << "the strip past the last tab";
-   b->onMouseMove(eventAt(b->localToGlobalCoord(b->mTabs[0].rect.point)));
-   b->onMouseLeave(eventAt({}));
+   b->onMouseMove(at(b->localToGlobalCoord(b->mTabs[0].rect.point)));
+   b->onMouseLeave(at({}));
    EXPECT_EQ(b->mHoverPage, nullptr);
 }
 } // namespace
