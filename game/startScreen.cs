@@ -1,6 +1,8 @@
-// The demo's start screen: profiles, a skinned panel with a title bar, a
-// bevelled quit button and the cursor, built from the GUI's core controls.
-// The images are written by our guiskin tool beside this script.
+// The demo's start screen: profiles, a skinned panel with a fonted title, a
+// bevelled quit button, a window holding a tab book (a page of notes and a
+// page with a frame set) and the cursor, built from the GUI's controls.
+// The images are written by our guiskin tool beside this script, the fonts
+// by our fontmaker.
 
 new GuiControlProfile(GuiDefaultProfile)
 {
@@ -33,6 +35,69 @@ new GuiControlProfile(DemoTitleProfile)
    bitmap = "gui/title.png";
 };
 
+new GuiControlProfile(DemoTitleTextProfile)
+{
+   fontType = "Blambot Casual";
+   fontSize = 24;
+   fontColor = "255 236 190 255";
+   justify = "center";
+};
+
+new GuiControlProfile(DemoWindowProfile)
+{
+   bitmap = "gui/window.png";
+   fillColor = "36 42 66 255";
+   fontType = "Arial";
+   fontSize = 14;
+   fontColor = "255 255 255 255";
+   textOffset = "8 4";
+   modal = true;
+};
+
+new GuiControlProfile(DemoTabProfile)
+{
+   fillColor = "70 90 140 255";
+   fillColorHL = "90 112 170 255";
+   fillColorNA = "44 54 86 255";
+   fontType = "Arial";
+   fontSize = 14;
+   fontColor = "255 255 255 255";
+   justify = "center";
+   modal = true;
+};
+
+new GuiControlProfile(GuiTabPageProfile)
+{
+   opaque = true;
+   fillColor = "52 62 98 255";
+   modal = true;
+};
+
+new GuiControlProfile(DemoNoteProfile)
+{
+   fontType = "Arial";
+   fontSize = 14;
+   fontColor = "220 226 240 255";
+};
+
+new GuiControlProfile(DemoFramesProfile)
+{
+   borderColor = "20 24 36 255";
+   modal = true;
+};
+
+new GuiControlProfile(DemoFrameAProfile)
+{
+   opaque = true;
+   fillColor = "120 150 90 255";
+};
+
+new GuiControlProfile(DemoFrameBProfile)
+{
+   opaque = true;
+   fillColor = "150 110 60 255";
+};
+
 new GuiControlProfile(DemoButtonProfile)
 {
    opaque = true;
@@ -49,6 +114,12 @@ new GuiCursor(DefaultCursor)
    bitmapName = "gui/cursor.png";
    hotSpot = "0 0";
 };
+
+// A book shows the page picked last; loading picks each page in turn.
+function StartBook::onTabSelected(%this, %title)
+{
+   echo("Demo: showing the " @ %title @ " page");
+}
 
 new GuiControl(StartScreen)
 {
@@ -73,6 +144,15 @@ new GuiControl(StartScreen)
          tooltipprofile = DemoTipProfile;
          tooltip = "Halcyne";
          hovertime = 0;
+
+         new GuiTextCtrl(StartTitleText)
+         {
+            Profile = DemoTitleTextProfile;
+            HorizSizing = "width";
+            Position = "0 0";
+            Extent = "328 40";
+            text = "Halcyne";
+         };
       };
       new GuiControl(StartQuitButton)
       {
@@ -87,6 +167,61 @@ new GuiControl(StartScreen)
          tooltipprofile = DemoTipProfile;
          tooltip = "Quit the demo";
          hovertime = 300;
+      };
+   };
+
+   // A window to drag about; its close button hides it.
+   new GuiWindowCtrl(StartWindow)
+   {
+      Profile = DemoWindowProfile;
+      HorizSizing = "left";
+      Position = "590 40";
+      Extent = "200 300";
+      minSize = "120 120";
+      text = "Workshop";
+      closeCommand = "StartWindow.setVisible(false);";
+
+      new GuiTabBookCtrl(StartBook)
+      {
+         Profile = DemoTabProfile;
+         HorizSizing = "width";
+         VertSizing = "height";
+         Position = "6 30";
+         Extent = "188 262";
+
+         new GuiTabPageCtrl(StartNotesPage)
+         {
+            text = "Notes";
+
+            new GuiTextCtrl(StartNote)
+            {
+               Profile = DemoNoteProfile;
+               HorizSizing = "width";
+               Position = "8 8";
+               Extent = "172 20";
+               text = "Drag the title bar.";
+            };
+         };
+         new GuiTabPageCtrl(StartFramesPage)
+         {
+            text = "Frames";
+
+            new GuiFrameSetCtrl(StartFrames)
+            {
+               Profile = DemoFramesProfile;
+               HorizSizing = "width";
+               VertSizing = "height";
+               Position = "0 0";
+               Extent = "188 238";
+               columns = "0 96";
+               rows = "0 120";
+
+               new GuiControl() { Profile = DemoFrameAProfile; };
+               new GuiControl() { Profile = DemoFrameBProfile; };
+               new GuiControl() { Profile = DemoFrameBProfile; };
+               new GuiControl() { Profile = DemoFrameAProfile; };
+            };
+         };
       };
    };
 };

@@ -75,11 +75,21 @@ protected:
              std::abs(a.blue - b.blue) <= tolerance;
    }
 
+   /// Pixels of the area (glyphs, say) in about that colour.
+   static S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color)
+   {
+      S32 count = 0;
+      for (S32 y = area.point.y; y < area.point.y + area.extent.y; ++y)
+         for (S32 x = area.point.x; x < area.point.x + area.extent.x; ++x)
+            count += near(pixel(screen, x, y), color, 24) ? 1 : 0;
+      return count;
+   }
+
    videoTest::GameWindow window;
    testSupport::ConsoleCapture console;
 };
 
-TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonAndCursor)
+TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonWindowAndCursor)
 {
    Con::setVariable("$fontPath", GAME_CONTENT_DIR "/fonts");
    Con::evaluate(startScreenScript().c_str(), false, "startScreen.cs");
@@ -104,7 +114,10 @@ TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonAndCursor)
       ColorI color;
    };
    // The panel is centred: 360 x 280 at (220, 160); its title 328 x 40 at
-   // (236, 176); the button 140 x 40 at (330, 360).
+   // (236, 176); the button 140 x 40 at (330, 360). The window is 200 x 300
+   // at (590, 40), its title bar unfocused (the button has the focus); its
+   // book's tabs from (596, 70), the frame set's page below them from
+   // (596, 94), 188 x 238, in two evenly divided columns and rows.
    const Spot spots[] = {
       {"background", 20, 20, {24, 28, 44, 255}},
       {"panel rim", 221, 260, {150, 170, 220, 255}},
@@ -113,6 +126,13 @@ TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonAndCursor)
       {"button fill", 380, 380, {90, 120, 180, 255}},
       {"button light edge", 331, 380, {200, 220, 255, 255}},
       {"cursor body", 402, 306, {70, 90, 140, 255}},
+      {"window title bar", 700, 58, {90, 90, 96, 255}},
+      {"window left edge", 592, 200, {70, 90, 140, 255}},
+      {"inactive tab", 600, 74, {44, 54, 86, 255}},
+      {"top-left frame", 620, 140, {120, 150, 90, 255}},
+      {"column divider", 690, 140, {20, 24, 36, 255}},
+      {"top-right frame", 740, 140, {150, 110, 60, 255}},
+      {"bottom-left frame", 620, 300, {150, 110, 60, 255}},
    };
    for (const Spot& spot : spots)
    {
@@ -120,6 +140,11 @@ TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonAndCursor)
       EXPECT_TRUE(near(seen, spot.color)) << spot.what << " at " << spot.x << "," << spot.y << ": " << int(seen.red)
                                           << " " << int(seen.green) << " " << int(seen.blue);
    }
+   EXPECT_GT(countNear(*screen, RectI{{350, 180}, {100, 32}}, {255, 236, 190, 255}), 40)
+      << "the title's letters in its font colour";
+   EXPECT_EQ(countNear(*screen, RectI{{240, 180}, {60, 32}}, {255, 236, 190, 255}), 0)
+      << "centred: none at the title bar's left end";
+   EXPECT_TRUE(console.mentions("Demo: showing the Frames page")) << "a loaded book shows its last page";
    delete screen;
 }
 } // namespace

@@ -47,28 +47,7 @@ protected:
    }
 
    /// A font of 10-pixel letters, height 20, held by the profile.
-   void giveMemoryFont(GuiControlProfile* profile)
-   {
-      ResourceRef<GFont> font = ResourceRef<GFont>::adopt(new GFont);
-      font->setFaceInfo("Mem", 16, 0, 0);
-      font->setLineMetrics(20, 15);
-      font->addSheetTexture(TextureRef(nullptr, new GBitmap(128, 64, false, TextureFormat::Alpha),
-                                       TextureType::Bitmap, false));
-      for (const char* c = "abcdefghijklmnopqrstuvwxyz "; *c; ++c)
-      {
-         FontGlyph glyph;
-         glyph.sheet = 0;
-         glyph.width = 8;
-         glyph.height = 12;
-         glyph.xOrigin = 0;
-         glyph.yOrigin = 10;
-         glyph.xAdvance = 10;
-         font->addGlyph(UTF16(*c), glyph);
-      }
-      if (profile->getRefCount() == 0)
-         profile->incRefCount();
-      profile->mFont = font;
-   }
+   void giveMemoryFont(GuiControlProfile* profile) { guiTest::giveLetterFont(profile); }
 };
 
 // ---- profiles ---------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // The guiskin tool: its help and refusals, and skins that the profiles cut
-// into the pieces the default drawing needs.
+// into the pieces the default drawing and the window need.
 #include "gui/guiTestSupport.h"
 
 namespace
@@ -23,7 +23,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
    const Row rows[] = {
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
-      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar or cursor"},
+      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window or cursor"},
       {"frame --color 1,2 " + folder.file("x.png"), 2, "--color takes R,G,B"},
       {"frame --shiny " + folder.file("x.png"), 2, "unknown option"},
       {"frame /proc/guiskin.png", 1, "cannot write"},
@@ -40,7 +40,7 @@ class GuiSkinTest : public GuiTest
 {
 };
 
-TEST_F(GuiSkinTest, ItsSkinsCutIntoNineAndThreePieces)
+TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeAndTwentyThreePieces)
 {
    struct Row
    {
@@ -48,7 +48,7 @@ TEST_F(GuiSkinTest, ItsSkinsCutIntoNineAndThreePieces)
       S32 border;
       S32 pieces;
    };
-   for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}})
+   for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}, Row{"window", 0, 23}})
    {
       const std::string relative = testFolder() + "/" + row.kind + ".png";
       const std::string path = std::string(Platform::getUserDataDirectory()) + "/" + relative;

@@ -47,6 +47,34 @@ void writeSkinPng(const std::string& relativePath, const std::vector<SkinBand>& 
    ASSERT_TRUE(bitmap.writePNG(stream));
 }
 
+ResourceRef<GFont> makeLetterFont()
+{
+   ResourceRef<GFont> font = ResourceRef<GFont>::adopt(new GFont);
+   font->setFaceInfo("Mem", 16, 0, 0);
+   font->setLineMetrics(20, 15);
+   font->addSheetTexture(TextureRef(nullptr, new GBitmap(128, 64, false, TextureFormat::Alpha),
+                                    TextureType::Bitmap, false));
+   for (const char* c = "abcdefghijklmnopqrstuvwxyz "; *c; ++c)
+   {
+      FontGlyph glyph;
+      glyph.sheet = 0;
+      glyph.width = 8;
+      glyph.height = 12;
+      glyph.xOrigin = 0;
+      glyph.yOrigin = 10;
+      glyph.xAdvance = 10;
+      font->addGlyph(UTF16(*c), glyph);
+   }
+   return font;
+}
+
+void giveLetterFont(GuiControlProfile* profile)
+{
+   if (profile->getRefCount() == 0)
+      profile->incRefCount();
+   profile->mFont = makeLetterFont();
+}
+
 void GuiTest::SetUp()
 {
    DrawingTest::SetUp();

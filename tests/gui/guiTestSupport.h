@@ -23,6 +23,11 @@ struct SkinBand
 /// column 0 and between pieces and bands, each piece filled with its own colour.
 void writeSkinPng(const std::string& relativePath, const std::vector<SkinBand>& bands);
 
+/// A font of 10-pixel-wide lower-case letters and spaces, height 20.
+ResourceRef<GFont> makeLetterFont();
+/// The profile holds a use and the letter font (for exact text widths).
+void giveLetterFont(GuiControlProfile* profile);
+
 class GuiTest : public drawingTest::DrawingTest
 {
 protected:

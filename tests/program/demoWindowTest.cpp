@@ -230,5 +230,9 @@ TEST_F(DemoWindowTest, TheGuiTestScriptsPassInTheRunningProgram)
    EXPECT_EQ(result.status, 0) << result.output;
    EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
    EXPECT_TRUE(has(result, "PASS a scroll control scrolls a 400-high child to 232")) << result.output;
+   EXPECT_TRUE(has(result, "PASS the start book shows its last page")) << result.output;
+   EXPECT_TRUE(has(result, "PASS the close command hides the window")) << result.output;
+   EXPECT_TRUE(has(result, "Demo: showing the Frames page")) << "a loaded book shows its last page\n" << result.output;
+   EXPECT_TRUE(has(result, "Demo: showing the Notes page")) << result.output;
 }
 } // namespace

@@ -1,11 +1,12 @@
 // guiskin: writes the demo's GUI images as PNG files: skins cut into pieces
 // by a separator colour (the colour of the top-left pixel), and cursors.
 //
-//   guiskin frame|bar|cursor [--color R,G,B] OUTPUT.png
+//   guiskin frame|bar|window|cursor [--color R,G,B] OUTPUT.png
 //
 // frame: a nine-piece frame (8-pixel corners and edges around a centre) in
 // three bands; bar: a three-piece bar (8-pixel ends, a middle) in one band,
-// 16 pixels high; cursor: a 16 x 16 arrow with its tip at the top left.
+// 16 pixels high; window: the 23 pieces of a window (buttons, title bars,
+// edges) in four bands; cursor: a 16 x 16 arrow with its tip at the top left.
 // --color gives the fill (frame centre, bar middle, arrow body; default
 // 70,90,140). Exit status: 0 written, 1 the file could not be written,
 // 2 wrong arguments.
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "core/fileStream.h"
@@ -27,8 +29,9 @@ constexpr U32 Edge = 8;
 
 int usage(FILE* out)
 {
-   std::fprintf(out, "usage: guiskin frame|bar|cursor [--color R,G,B] OUTPUT.png\n"
+   std::fprintf(out, "usage: guiskin frame|bar|window|cursor [--color R,G,B] OUTPUT.png\n"
                      "  frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
+                     "  window: the 23-piece window skin;\n"
                      "  cursor: a 16 x 16 arrow. --color is the fill (70,90,140).\n");
    return out == stdout ? 0 : 2;
 }
@@ -63,39 +66,48 @@ ColorI shade(const ColorI& c, S32 delta)
    return ColorI{clamp(c.red + delta), clamp(c.green + delta), clamp(c.blue + delta), 255};
 }
 
-/// Pieces in bands: each band's piece widths and its height; pieces are
-/// filled by the painter with (band, piece, x, y, w, h).
+/// One band of a sheet: its pieces' widths, its height.
+struct Band
+{
+   std::vector<U32> widths;
+   U32 height;
+};
+
+/// Pieces in bands, separated by the separator colour; pieces are filled by
+/// the painter with (band, piece, x, y, w, h).
 template <class Painter>
-GBitmap* cutSheet(const U32 (*widths)[3], const U32* heights, U32 bands, Painter paint)
+GBitmap* cutSheet(const std::vector<Band>& bands, Painter paint)
 {
    U32 width = 1, height = 1;
-   for (U32 b = 0; b < bands; ++b)
+   for (const Band& band : bands)
    {
-      width = std::max(width, 1 + widths[b][0] + 1 + widths[b][1] + 1 + widths[b][2] + 1);
-      height += heights[b] + 1;
+      U32 bandWidth = 1;
+      for (U32 w : band.widths)
+         bandWidth += w + 1;
+      width = std::max(width, bandWidth);
+      height += band.height + 1;
    }
    GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
    fill(*bitmap, 0, 0, width, height, Separator);
    U32 y = 1;
-   for (U32 b = 0; b < bands; ++b)
+   for (U32 b = 0; b < bands.size(); ++b)
    {
       U32 x = 1;
-      for (U32 p = 0; p < 3; ++p)
+      for (U32 p = 0; p < bands[b].widths.size(); ++p)
       {
-         paint(*bitmap, b, p, x, y, widths[b][p], heights[b]);
-         x += widths[b][p] + 1;
+         paint(*bitmap, b, p, x, y, bands[b].widths[p], bands[b].height);
+         x += bands[b].widths[p] + 1;
       }
-      y += heights[b] + 1;
+      y += bands[b].height + 1;
    }
    return bitmap;
 }
 
 GBitmap* makeFrame(const ColorI& color)
 {
-   static const U32 widths[3][3] = {{Edge, 4, Edge}, {Edge, 4, Edge}, {Edge, 4, Edge}};
-   static const U32 heights[3] = {Edge, 4, Edge};
+   const std::vector<Band> bands = {{{Edge, 4, Edge}, Edge}, {{Edge, 4, Edge}, 4}, {{Edge, 4, Edge}, Edge}};
    const ColorI light = shade(color, 80), dark = shade(color, -50);
-   return cutSheet(widths, heights, 3, [&](GBitmap& bitmap, U32 band, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+   return cutSheet(bands, [&](GBitmap& bitmap, U32 band, U32 piece, U32 x, U32 y, U32 w, U32 h) {
       // A light outer rim, a dark inner line, the fill inside.
       fill(bitmap, x, y, w, h, color);
       const bool top = band == 0, bottom = band == 2, left = piece == 0, right = piece == 2;
@@ -112,16 +124,64 @@ GBitmap* makeFrame(const ColorI& color)
 
 GBitmap* makeBar(const ColorI& color)
 {
-   static const U32 widths[1][3] = {{Edge, 4, Edge}};
-   static const U32 heights[1] = {16};
    const ColorI light = shade(color, 80);
-   return cutSheet(widths, heights, 1, [&](GBitmap& bitmap, U32, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+   return cutSheet({{{Edge, 4, Edge}, 16}}, [&](GBitmap& bitmap, U32, U32 piece, U32 x, U32 y, U32 w, U32 h) {
       fill(bitmap, x, y, w, h, color);
       fill(bitmap, x, y, w, 2, light);
       if (piece == 0)
          fill(bitmap, x, y, 2, h, light);
       if (piece == 2)
          fill(bitmap, x + w - 2, y, 2, h, light);
+   });
+}
+
+/// The window skin: twelve 16 x 16 buttons (close, maximise, restore and
+/// minimise, each plain, pressed and a spare), the focused and unfocused
+/// title pieces (corner, corner, edge; 24 high), the side edges and the
+/// bottom corners and edge.
+GBitmap* makeWindow(const ColorI& color)
+{
+   const std::vector<Band> bands = {
+      {std::vector<U32>(12, 16), 16}, {{Edge, Edge, 4, Edge, Edge, 4}, 24}, {{4, 4}, Edge}, {{4, 4, 4}, 4}};
+   const ColorI light = shade(color, 80), dark = shade(color, -50), grey = {90, 90, 96, 255};
+   return cutSheet(bands, [&](GBitmap& bitmap, U32 band, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+      if (band == 0)
+      {
+         // Spares stay separator-free but blank; pressed buttons are darker.
+         const bool pressed = piece % 3 == 1;
+         fill(bitmap, x, y, w, h, piece % 3 == 2 ? color : pressed ? dark : light);
+         const ColorI mark = pressed ? light : dark;
+         switch (piece / 3)
+         {
+         case 0: // close: a cross
+            for (U32 i = 3; i < 13; ++i)
+               bitmap.setPixelColor(x + i, y + i, mark), bitmap.setPixelColor(x + 15 - i, y + i, mark);
+            break;
+         case 1: // maximise: a box
+            fill(bitmap, x + 3, y + 3, 10, 2, mark), fill(bitmap, x + 3, y + 11, 10, 1, mark);
+            fill(bitmap, x + 3, y + 3, 1, 9, mark), fill(bitmap, x + 12, y + 3, 1, 9, mark);
+            break;
+         case 2: // restore: a smaller box
+            fill(bitmap, x + 5, y + 5, 6, 2, mark), fill(bitmap, x + 5, y + 10, 6, 1, mark);
+            fill(bitmap, x + 5, y + 5, 1, 6, mark), fill(bitmap, x + 10, y + 5, 1, 6, mark);
+            break;
+         default: // minimise: a bar
+            fill(bitmap, x + 3, y + 11, 10, 2, mark);
+            break;
+         }
+         return;
+      }
+      if (band == 1)
+      {
+         fill(bitmap, x, y, w, h, piece < 3 ? color : grey);
+         fill(bitmap, x, y, w, 2, piece < 3 ? light : shade(grey, 60));
+         return;
+      }
+      fill(bitmap, x, y, w, h, color);
+      if (band == 2)
+         fill(bitmap, x + (piece == 0 ? 0 : w - 1), y, 1, h, light);
+      else
+         fill(bitmap, x, y + h - 1, w, 1, light);
    });
 }
 
@@ -166,10 +226,11 @@ int main(int argc, char** argv)
       return usage(stderr);
    GBitmap* bitmap = !std::strcmp(kind, "frame")    ? makeFrame(color)
                      : !std::strcmp(kind, "bar")    ? makeBar(color)
+                     : !std::strcmp(kind, "window") ? makeWindow(color)
                      : !std::strcmp(kind, "cursor") ? makeCursor(color)
                                                     : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar or cursor", kind);
+      return fail("the kind is frame, bar, window or cursor", kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
    Con::init();

@@ -1,4 +1,5 @@
-// The layout containers of the GUI and the cell-grid base.
+// The containers of the GUI: layouts, the cell-grid base, windows, tab
+// books, frame sets, panes and panels.
 //
 // Concepts:
 // - GuiArrayCtrl (guiArrayCtrl.h) is the base of every control that shows a
@@ -17,6 +18,16 @@
 //   first child with buttons in its border band.
 // - Backgrounds of the grid and the pan control share one drawing rule
 //   (guiBackground.h): stretched, as a border or tiled, tinted by a colour.
+// - GuiWindowCtrl (guiWindowCtrl.h) is a skinned window moved by its title
+//   bar, sized by its right and bottom edges, minimised into a row of slots
+//   along its parent's bottom; GuiTabBookCtrl (guiTabBookCtrl.h) shows one of
+//   its GuiTabPageCtrl pages, one tab each; GuiFrameSetCtrl
+//   (guiFrameSetCtrl.h) is a grid of frames with draggable dividers;
+//   GuiPaneControl (guiPaneControl.h) a collapsible header over one child;
+//   GuiPanelCtrl (guiPanelCtrl.h) a nine-piece skin around its children,
+//   shared through GuiPanelTemplate profiles. The window and the page are
+//   texts (GuiTextCtrl, gui/controls) whose text is their title. Tab inside
+//   a window or page stays there; Control+Tab moves between them.
 //
 // Rules: layout containers re-lay out their children on wake, on resize and
 // when a child is added; a layout never re-enters itself through the
@@ -30,3 +41,8 @@
 #include "gui/containers/guiPanCtrl.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/containers/guiStackControl.h"
+#include "gui/containers/guiFrameSetCtrl.h"
+#include "gui/containers/guiPaneControl.h"
+#include "gui/containers/guiPanelCtrl.h"
+#include "gui/containers/guiTabBookCtrl.h"
+#include "gui/containers/guiWindowCtrl.h"

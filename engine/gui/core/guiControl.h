@@ -131,6 +131,8 @@ public:
    virtual GuiControl* findLastTabable(bool firstCall = true);
    virtual GuiControl* findPrevTabable(GuiControl* current, bool firstCall = true);
    virtual GuiControl* findNextTabable(GuiControl* current, bool firstCall = true);
+   /// Clears the tab searches' shared state, as their first call does.
+   static void resetTabSearch();
    /// True for this control and every control below it.
    virtual bool isDescendant(GuiControl* control);
    /// Records the focus here (for a key-focusable control) and in every ancestor.

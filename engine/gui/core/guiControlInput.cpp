@@ -205,6 +205,12 @@ GuiControl* GuiControl::findPrevTabable(GuiControl* current, bool firstCall)
    return found;
 }
 
+void GuiControl::resetTabSearch()
+{
+   gPrevTabStop = nullptr;
+   gCurTabStop = nullptr;
+}
+
 GuiControl* GuiControl::findNextTabable(GuiControl* current, bool firstCall)
 {
    if (firstCall)

@@ -149,6 +149,17 @@ void drawFilledBorder(const RectF& bounds, const ColorI& borderColor, const Colo
                       fillColor);
 }
 
+ColorF guiColorF(const ColorI& c)
+{
+   return {F32(c.red) / 255.0f, F32(c.green) / 255.0f, F32(c.blue) / 255.0f, F32(c.alpha) / 255.0f};
+}
+
+bool guiRectContains(const RectF& rect, const Point2F& point)
+{
+   return point.x >= rect.point.x && point.x < rect.point.x + rect.extent.x && point.y >= rect.point.y &&
+          point.y < rect.point.y + rect.extent.y;
+}
+
 void drawProfileFilledBorder(const RectF& bounds, const GuiControlProfile* profile)
 {
    drawFilledBorder(bounds, profile->mBorderColor, profile->mFillColor);

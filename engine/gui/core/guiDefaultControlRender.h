@@ -10,6 +10,11 @@
 
 class GuiControlProfile;
 
+/// A profile colour as a modulation colour: each channel / 255.
+ColorF guiColorF(const ColorI& color);
+/// Half-open: points on the right and bottom edges are outside.
+bool guiRectContains(const RectF& rect, const Point2F& point);
+
 /// Border style numbers of the profile's `border` field.
 enum GuiBorderStyle : S32
 {

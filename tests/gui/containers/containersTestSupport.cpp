@@ -49,6 +49,36 @@ void RecordingCanvas::addUpdateRegion(Point2F position, Point2F extent)
    GuiCanvas::addUpdateRegion(position, extent);
 }
 
+std::vector<guiTest::SkinBand> windowSkin(U32 pieces)
+{
+   std::vector<guiTest::SkinBand> bands = {
+      {std::vector<U32>(12, 16), 16},
+      {{6, 6, 8, 6, 6, 8}, 20},
+      {{4, 4}, 10},
+      {{4, 8, 4}, 4},
+   };
+   for (U32 count = 23; count > pieces; --count)
+      bands.back().widths.pop_back();
+   return bands;
+}
+
+GuiEvent ContainerTest::key(U8 keyCode, U8 modifier)
+{
+   GuiEvent event;
+   event.keyCode = keyCode;
+   event.modifier = modifier;
+   return event;
+}
+
+void ContainerTest::clickAt(GuiControl* control, Point2F local)
+{
+   const GuiEvent event = at(control->localToGlobalCoord(local));
+   control->onMouseDown(event);
+   control->onMouseUp(event);
+}
+
+std::vector<std::string> ContainerTest::printed() const { return console.at(ConsoleLevelNormal); }
+
 void ContainerTest::SetUp()
 {
    GuiTest::SetUp();

@@ -20,6 +20,11 @@ RectF fanRect(const Primitive& fan);
 /// bitmap-array piece it took its texels from (-1 when none matches).
 std::vector<S32> drawnPieces(GuiControlProfile* profile);
 
+/// The window skin: pieces 0-11 buttons 16 x 16, 12-17 title pieces 20
+/// high, 18-19 side edges 4 x 10, 20-22 the bottom 4 high; the last band
+/// loses pieces when fewer are asked for.
+std::vector<guiTest::SkinBand> windowSkin(U32 pieces = 23);
+
 /// A canvas that records the rectangles marked for redraw.
 class RecordingCanvas : public GuiCanvas
 {
@@ -48,6 +53,12 @@ protected:
    }
    /// A pointer event at a canvas point.
    static GuiEvent at(Point2F point, U8 clicks = 1, U8 modifier = 0);
+   /// A key event.
+   static GuiEvent key(U8 keyCode, U8 modifier = 0);
+   /// A press and release at a point in control's own coordinates.
+   static void clickAt(GuiControl* control, Point2F local);
+   /// The plain lines (no warnings or errors) printed since the last clear, in order.
+   std::vector<std::string> printed() const;
    /// A profile "name" whose skin has the given bands, cut into pieces.
    GuiControlProfile* skinnedProfile(const char* name, const std::vector<guiTest::SkinBand>& bands);
 

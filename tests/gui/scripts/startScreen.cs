@@ -1,0 +1,22 @@
+// End-to-end checks of the demo's start screen in the running program: its
+// window, the window's tab book and frame set, and the fonted title.
+function startScreenCheck(%what, %got, %want)
+{
+   if (%got $= %want)
+      echo("PASS " @ %what);
+   else
+      echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
+}
+
+startScreenCheck("the start window is awake and titled", StartWindow.isAwake() SPC StartWindow.text, "1 Workshop");
+startScreenCheck("the start book shows its last page", StartBook.getCount() SPC StartNotesPage.isVisible() SPC
+                 StartFramesPage.isVisible(), "2 0 1");
+StartBook.selectPage(0);
+startScreenCheck("selecting the first page shows it", StartNotesPage.isVisible() SPC StartFramesPage.isVisible(),
+                 "1 0");
+startScreenCheck("the frame set splits its page in two by two", StartFrames.getColumnCount() SPC
+                 StartFrames.getRowCount() SPC StartFrames.getColumnOffset(1), "2 2 96");
+startScreenCheck("the title is a text control", StartTitleText.getClassName() SPC StartTitleText.getValue(),
+                 "GuiTextCtrl Halcyne");
+eval(StartWindow.closeCommand);
+startScreenCheck("the close command hides the window", StartWindow.isVisible(), "0");
