@@ -57,7 +57,7 @@ bool transposeRun(std::vector<T>& part, size_t start, S32 base, U32 count, S32 k
 struct OldParts
 {
    BoundedReader& r;
-   S32 version;
+   S32 version = 0;
    TSOldShapeBody& out;
    S32 guards = 0;
 
@@ -152,14 +152,14 @@ bool OldParts::meshRecord(U32 type)
    if (type == 2 && (vertexCount != 0 || texCount != 0))
       return r.fail("a decal mesh has vertices");
    const bool wide = version < 18;
-   S32 primitives;
+   S32 primitives = 0;
    if (!count(primitives, wide ? 12 : 8, "primitive"))
       return false;
    out.part32.push_back(primitives);
    for (S32 i = 0; i < primitives; i++)
       if (!index16(wide) || !index16(wide) || !words(1))
          return false;
-   S32 indexCount;
+   S32 indexCount = 0;
    if (!count(indexCount, wide ? 4 : 2, "index"))
       return false;
    out.part32.push_back(indexCount);
@@ -254,7 +254,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
       return false;
    p.guard();
 
-   S32 n;
+   S32 n = 0;
    // Nodes (5 values), objects (6), decals (5), IFL materials (5), each with its places.
    struct Records
    {
@@ -315,7 +315,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
    runs.rotations = body.part16.size();
    runs.translations = p32.size();
 
-   S32 nodeStates;
+   S32 nodeStates = 0;
    if (!p.count(nodeStates, 20, "node state"))
       return false;
    p32[HNodeStates] = nodeStates;
@@ -362,7 +362,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
       return false;
    p.guard();
 
-   S32 details;
+   S32 details = 0;
    if (!p.count(details, 16, "detail"))
       return false;
    p32[HDetails] = details;
@@ -374,7 +374,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
             return false;
       p32.insert(p32.end(), values, values + 4);
       const F32 minusOne = -1.0f;
-      S32 noError;
+      S32 noError = 0;
       std::memcpy(&noError, &minusOne, 4);
       p32.push_back(noError);
       p32.push_back(noError);
@@ -399,13 +399,13 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
       if (!readSequence(seq, r, version, true))
          return false;
 
-   S32 meshCount;
+   S32 meshCount = 0;
    if (!p.count(meshCount, 4, "mesh"))
       return false;
    p32[HMeshes] = meshCount;
    for (S32 i = 0; i < meshCount; i++)
    {
-      S32 type;
+      S32 type = 0;
       if (!p.word(type))
          return false;
       p32.push_back(type);
@@ -434,7 +434,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
    }
    p.guard();
 
-   S32 hasMaterials;
+   S32 hasMaterials = 0;
    if (!p.word(hasMaterials))
       return false;
    if (hasMaterials)
@@ -451,7 +451,7 @@ bool TSShape::readOldShape(BoundedReader& r, S32 version, TSOldShapeBody& body)
    const size_t skinTables = p32.size();
    p.places(details * 2);
    p.guard();
-   S32 skins;
+   S32 skins = 0;
    if (!p.count(skins, 4, "skin"))
       return false;
    p32[HSkins] = skins;
