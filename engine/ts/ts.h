@@ -11,6 +11,8 @@
 //   one rotation blend of shape animation.
 // - ViewFrustum (tsViewFrustum.h): the current GL view's planes in model-view
 //   space, for culling mesh boxes.
+// - TSShapePart (tsShapePart.h): a piece of an instance split apart for
+//   debris, with its own bounds and detail choice.
 // - TSShapeInstance (tsShapeInstance.h): one object's pose, object states,
 //   materials and skin, detail choice, motion trails and hierarchy dump;
 //   TSAnimThread (tsAnimThread.h): one sequence playing on an instance.
@@ -35,4 +37,5 @@
 #include "ts/tsShapeConstruct.h"
 #include "ts/tsShapeInstance.h"
 #include "ts/tsTransform.h"
+#include "ts/tsShapePart.h"
 #include "ts/tsViewFrustum.h"

@@ -1,5 +1,7 @@
 #include "ts/tsMesh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "math/mMathFn.h"
@@ -15,6 +17,39 @@ S32 TSMesh::countPolygons() const
    for (const TSMeshPrimitive& p : primitives)
       count += p.isList() ? p.indexCount / 3 : p.indexCount - 2;
    return count;
+}
+
+void TSMesh::reportBounds(const Matrix4F* transform, Box3F& box, S32 frame, Point3F* outCenter, F32* outRadius) const
+{
+   // One frame's run of vertices (a mesh without a per-frame count has one
+   // frame of all of them).
+   const S32 perFrame = vertexCountPerFrame > 0 ? vertexCountPerFrame : positions.count;
+   if (perFrame <= 0 || frame < 0 || frame >= std::max(frameCount, 1) || S64(frame) * perFrame >= positions.count)
+      return;
+   const S32 first = frame * perFrame;
+   const S32 end = std::min(positions.count, first + perFrame);
+   auto placed = [&](S32 i) { return transform ? transform->mulPoint(positions[i]) : positions[i]; };
+   Box3F extent{placed(first), placed(first)};
+   for (S32 i = first + 1; i < end; i++)
+   {
+      const Point3F p = placed(i);
+      extent.min = {std::min(extent.min.x, p.x), std::min(extent.min.y, p.y), std::min(extent.min.z, p.z)};
+      extent.max = {std::max(extent.max.x, p.x), std::max(extent.max.y, p.y), std::max(extent.max.z, p.z)};
+   }
+   box = extent;
+   if (!outCenter && !outRadius)
+      return;
+   const Point3F middle = (extent.min + extent.max) * 0.5f;
+   F32 farthest = 0;
+   for (S32 i = first; i < end; i++)
+   {
+      const Point3F d = placed(i) - middle;
+      farthest = std::max(farthest, d.x * d.x + d.y * d.y + d.z * d.z);
+   }
+   if (outCenter)
+      *outCenter = middle;
+   if (outRadius)
+      *outRadius = std::sqrt(farthest);
 }
 
 S32 TSMesh::collectShaders(Shader** list, S32 count, S32 capacity, const TSMaterialList& materials) const

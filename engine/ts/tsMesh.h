@@ -117,6 +117,11 @@ public:
 
    /// Polygons: strips and fans count - 2, lists count / 3.
    virtual S32 countPolygons() const;
+   /// Sets bounds to the box of this mesh's vertices of one frame, moved by
+   /// transform (none: as they are); with center and radius, also the box's
+   /// centre and the farthest vertex's distance from it. A mesh without
+   /// vertices in that frame leaves all three unchanged.
+   void reportBounds(const Matrix4F* transform, Box3F& bounds, S32 frame, Point3F* center, F32* radius) const;
    /// Reads the record (its layout is in the file format); false on a bad record.
    virtual bool assemble(TSMeshAssembly& in, bool skip);
 

@@ -37,6 +37,7 @@ class MaterialList;
 class Shader;
 class Stream;
 
+class TSShapePart;
 class TSShapeInstance
 {
 public:
@@ -300,6 +301,15 @@ public:
    S32 selectDetailByDistance(bool ignoreScale = false);
    /// The same for a camera distance; the pixel path always finds a visible detail.
    S32 selectDetailByDistanceSimple(F32 distance);
+
+   // ---- parts (tsShapePart.cpp) ----
+   /// Appends one part per object of sub-shape subShape's node tree, depth
+   /// first (a node's objects, then its children); parts whose object is
+   /// below the visibility threshold are dropped, the rest get their bounds.
+   /// The caller owns the parts.
+   void splitIntoParts(S32 subShape, std::vector<TSShapePart*>& list);
+   /// One node of the split walk: its objects, then each child's subtree.
+   void splitNode(S32 node, std::vector<TSShapePart*>& list, S32 depth);
    S32 selectDetailByPoint(const Point3F& cameraRelative, F32 scale);
    S32 selectDetailByErrorAtDistance(F32 distance);
    S32 selectDetailByErrorFromView(bool ignoreScale = false);
