@@ -66,6 +66,15 @@ F32 measuredAdvance(GFont& font, UTF16 unit)
    return 0;
 }
 
+/// A measured width as whole pixels: 0 for nothing (or not a number), the
+/// largest width for sums of absurd advances a font file may hold.
+U32 pixelWidth(F32 width)
+{
+   if (!(width > 0))
+      return 0;
+   return width >= 4294967040.0f ? 0xFFFFFFFFu : U32(width);
+}
+
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 /// A byte of single-byte text as the code unit it stands for (0x80.. as 0xFF80..).
@@ -94,7 +103,7 @@ U32 GFont::getStringWidth16(const UTF16* text, U32 count)
    F32 sum = 0;
    for (U32 i = 0; i < count && text[i]; ++i)
       sum += measuredAdvance(*this, text[i]);
-   return U32(std::ceil(sum + 1));
+   return pixelWidth(std::ceil(sum + 1));
 }
 
 U32 GFont::getStringWidthN(const char* text, U32 n)
@@ -120,7 +129,7 @@ U32 GFont::getPreciseWidth16(const UTF16* text, U32 count)
       if (glyph.width > glyph.xAdvance)
          sum += glyph.width - glyph.xAdvance;
    }
-   return U32(sum + 1);
+   return pixelWidth(sum + 1);
 }
 
 U32 GFont::getPreciseWidth(const char* text, U32 n)

@@ -92,6 +92,26 @@ TEST_F(TextTest, WidthsAreRoundedUpAndPreciseWidthsAddTheOverhang)
    EXPECT_EQ(font->getStringWidth16(stopped, 4), 11u) << "a 0 unit ends the text";
 }
 
+TEST_F(TextTest, AbsurdAdvancesFromAFontFileGiveBoundedWidths)
+{
+   // Font files are outside input: advances whose sum leaves the 32-bit
+   // range, or are negative or not a number, measure to the ends of it.
+   glyph('h', 3e9f, 0);
+   glyph('n', -50, 0);
+   glyph('q', NAN, 0);
+   struct Row
+   {
+      const char* text;
+      U32 width;
+   };
+   const Row rows[] = {{"hh", 0xFFFFFFFFu}, {"h", 3000000000u}, {"nn", 0}, {"q", 0}};
+   for (const Row& row : rows)
+   {
+      EXPECT_EQ(font->getStringWidth(row.text), row.width) << row.text;
+      EXPECT_EQ(font->getPreciseStringWidth(row.text), row.width) << row.text;
+   }
+}
+
 TEST_F(TextTest, LineBreaksRecordTheirKind)
 {
    glyph(' ', 5, 0);

@@ -10,6 +10,7 @@
 // the mesh list, every index of its meshes below their vertex count, and
 // links that end; nothing is read outside the input.
 #include <cstring>
+#include <string>
 
 #include "collision/odeTriMesh.h"
 #include "core/bitStream.h"
@@ -137,9 +138,17 @@ int fuzzOne(const U8* data, size_t size)
    {
       if (block.baseShape && block.baseShape[0] && !TSShapeConstructor::isPlainDataPath(block.baseShape))
          fuzzFail("an unsafe base shape name was taken");
+      // Only the file part (up to the first blank or tab) reaches the
+      // resource layer; the alias after it is a name.
       for (StringTableEntry entry : block.sequences)
-         if (entry && entry[0] && (entry[0] == '/' || std::strstr(entry, "..")))
+      {
+         if (!entry || !entry[0])
+            continue;
+         const std::string file(entry, std::strcspn(entry, " \t"));
+         if (file.empty() || file[0] == '/' || file.find("..") != std::string::npos ||
+             file.find_first_of("\\:") != std::string::npos)
             fuzzFail("an unsafe sequence file name was taken");
+      }
    }
 #endif
    return 0;
