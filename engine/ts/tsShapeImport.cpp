@@ -2,6 +2,7 @@
 // file's pools appended, its sequences rebased and renumbered to the shape's
 // nodes.
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "console/console.h"
@@ -230,11 +231,19 @@ bool TSShape::importSequences(const U8* data, size_t size, const char* file)
    const S32 triggerBase = S32(triggers.size());
    const S32 defaultBases[4] = {S32(sequenceDefaultRotations.size()), S32(sequenceDefaultTranslations.size()),
                                 S32(sequenceDefaultScales.size()), S32(sequenceDefaultVisibility.size())};
+   // Key records come from the file: rebase them in 64 bits and refuse any
+   // that no longer fits an index.
+   const auto rebased = [](S32 value, S64 base, S32& out) {
+      const S64 sum = S64(value) + base;
+      if (sum < S64(INT32_MIN) || sum > S64(INT32_MAX))
+         return false;
+      out = S32(sum);
+      return true;
+   };
    for (OldBase& b : oldBases)
-   {
-      b.nodeState += rotationBase;
-      b.objectState += objectStates.count - S32(fileObjectStates);
-   }
+      if (!rebased(b.nodeState, rotationBase, b.nodeState) ||
+          !rebased(b.objectState, S64(objectStates.count) - S64(fileObjectStates), b.objectState))
+         return damaged("a key record is out of range");
 
    if (v < 22)
    {

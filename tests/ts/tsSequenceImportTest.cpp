@@ -157,6 +157,19 @@ TEST_F(SequenceImport, DamagedFilesLeaveTheShapeAsItWas)
    EXPECT_TRUE(shape->sequences.empty());
 }
 
+TEST_F(SequenceImport, AnOldKeyRecordThatOverflowsItsRebaseIsRefused)
+{
+   // An old-layout file (found by fuzzing) whose key record holds -2^31:
+   // rebasing it onto the shape's pools must not wrap.
+   load(shapeFixtures::chainShape());
+   const std::vector<U8> bytes = testSupport::readFile(std::string(TS_TEST_DATA) + "/keyRecordOverflow.dsq");
+   ASSERT_FALSE(bytes.empty());
+   testSupport::ConsoleCapture capture;
+   EXPECT_FALSE(shape->importSequences(bytes.data(), bytes.size(), "old.dsq"));
+   EXPECT_TRUE(capture.mentions("Sequence file old.dsq is damaged")) << capture.joined();
+   EXPECT_TRUE(shape->sequences.empty());
+}
+
 // ---- the shape constructor -------------------------------------------------------------------
 
 namespace
