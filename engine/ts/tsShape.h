@@ -257,7 +257,11 @@ public:
    S32 findIflMaterial(S32 nameIndex) const;
    S32 findDetail(S32 nameIndex) const;
    S32 findName(const char* name) const;
-   const char* getName(S32 index) const { return names[size_t(index)]; }
+   /// The name at index; "" for an index a damaged file left outside the names.
+   const char* getName(S32 index) const
+   {
+      return index >= 0 && size_t(index) < names.size() && names[size_t(index)] ? names[size_t(index)] : "";
+   }
    S32 findSequence(S32 nameIndex) const;
    static S32 hashTriggerLabel(const char* label);
    S32 findAnimTrigger(S32 hash, S32 startSlot) const;

@@ -147,3 +147,24 @@ TEST_F(ShapePartTest, AMeshReportsItsPlacedBoxCentreAndRadius)
    EXPECT_EQ(untouched.max.z, 6.0f);
 }
 } // namespace
+
+namespace
+{
+TEST(ShapeNames, IndicesOutsideTheNamesReadAsEmpty)
+{
+   testSupport::startConsole();
+   TSShape empty;
+   EXPECT_STREQ(empty.getName(-1), "");
+   EXPECT_STREQ(empty.getName(3), "");
+   // A shape (found by fuzzing) whose collision detail holds an object with
+   // a name index outside its names: an instance is still made.
+   const std::vector<U8> bytes = testSupport::readFile(std::string(TS_TEST_DATA) + "/badObjectName.dts");
+   ASSERT_FALSE(bytes.empty());
+   TSShape shape;
+   if (shape.read(bytes.data(), bytes.size()))
+   {
+      TSShapeInstance instance(&shape, false);
+      EXPECT_EQ(instance.meshObjects.size(), size_t(shape.objects.count));
+   }
+}
+} // namespace
