@@ -7,6 +7,7 @@
 #include "core/bitStream.h"
 #include "gameTestSupport.h"
 #include "sim/simBase.h"
+#include "sim/simDataBlock.h"
 
 using namespace gameTest;
 
@@ -48,6 +49,20 @@ TEST_F(GameBaseTest, RegistrationNeedsADataBlock)
    EXPECT_TRUE(console.mentions("Could not find data block \"noSuchBlock\""));
    shape->deleteObject();
    EXPECT_EQ(gServerProcessList.first(), nullptr);
+}
+
+// The fuzz targets start thousands of worlds in one process; each must give
+// its data blocks ids from the start of the range again.
+TEST_F(GameBaseTest, EveryNewWorldStartsTheDataBlockIdsAgain)
+{
+   for (int world = 0; world < 3; world++)
+   {
+      TestGameData* first = makeData();
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->getId(), U32(SimDataBlock::FirstDataBlockId));
+      stopGameWorld();
+      startGameWorld();
+   }
 }
 
 TEST_F(GameBaseTest, UpdatesCarryScaleDataBlockContextsAndHidden)

@@ -32,6 +32,8 @@ World startWorld()
    gServerProcessList.reset();
    gClientProcessList.reset();
    TestGameData* data = makeTestData("FuzzData");
+   if (!data)
+      fuzzFail("the test data block could not be registered");
    TestShape* control = nullptr;
    for (int i = 0; i < 4; i++)
    {
@@ -62,11 +64,15 @@ int fuzzOne(const U8* data, size_t size)
    if (size < 1)
       return 0;
    World world = startWorld();
+   SimObjectPtr<GameConnection> alive = data[0] & 1 ? world.client : world.server;
    runFrames(2);
-   GameConnection* receiver = data[0] & 1 ? world.client : world.server;
+   // The pair must still stand before the input is read: anything else is a
+   // fault of the world, not of the packet.
+   if (alive.isNull())
+      fuzzFail("the local pair ended before the packet was read");
+   GameConnection* receiver = alive;
    std::vector<U8> body(data + 1, data + size);
    BitStream stream(body.data(), S32(body.size()));
-   SimObjectPtr<GameConnection> alive = receiver;
    receiver->readPacketBody(&stream);
    if (!alive.isNull() && NetConnection::getErrorBuffer()[0])
       receiver->onPacketError(NetConnection::getErrorBuffer());

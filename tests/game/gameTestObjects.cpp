@@ -11,6 +11,7 @@
 #include "net/netStringTable.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/simBase.h"
+#include "sim/simDataBlock.h"
 #include "support/testSupport.h"
 
 namespace gameTest
@@ -110,6 +111,9 @@ void startGameWorld()
       MoveManager::init();
    }
    Sim::init();
+   // Each world is a new session: data-block ids start again at the first
+   // one, as after deleteDataBlocks, or repeated worlds run out of the range.
+   SimDataBlock::resetCounters();
    createSceneGraphs();
 }
 
@@ -128,8 +132,11 @@ TestGameData* makeTestData(const char* name)
    if (name)
       data->assignName(name);
    // Data blocks take ids of their own range, as scripts give them.
-   data->assignId();
-   data->registerObject();
+   if (!data->assignId() || !data->registerObject())
+   {
+      delete data;
+      return nullptr;
+   }
    return data;
 }
 

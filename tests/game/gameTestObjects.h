@@ -53,7 +53,8 @@ public:
 /// for programs without the test fixture (the fuzz targets).
 void startGameWorld();
 void stopGameWorld();
-/// A registered data block in the data-block group (named when given).
+/// A registered data block in the data-block group (named when given);
+/// null when its id or its registration was refused.
 TestGameData* makeTestData(const char* name = nullptr);
 /// A registered shape of data in the server scene at position.
 TestShape* makeTestShape(TestGameData* data, const Point3F& position = {});

@@ -19,7 +19,7 @@ void GameTest::TearDown()
 TestGameData* GameTest::makeData(const char* name)
 {
    TestGameData* data = makeTestData(name);
-   EXPECT_TRUE(data->isProperlyAdded());
+   EXPECT_TRUE(data && data->isProperlyAdded());
    return data;
 }
 
