@@ -8,14 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "console/console.h"
-#include "core/stringTable.h"
 #include "dgl/glRecorder.h"
 #include "dgl/glState.h"
 #include "math/mMathFn.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/sceneObject.h"
 #include "sim/simBase.h"
+#include "support/testSupport.h"
 
 namespace
 {
@@ -52,8 +51,7 @@ struct World
       if (!started)
       {
          started = true;
-         StringTable::create();
-         Con::init();
+         testSupport::startConsole();
          Sim::init();
       }
       createSceneGraphs();

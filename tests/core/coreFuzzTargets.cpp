@@ -95,9 +95,8 @@ void addSeeds(FuzzSeeds& seeds)
       if (!VraWriter::compress(Compression, content.data(), content.size(), packed, error))
          fuzzFail("a seed does not compress");
       const U32 n = U32(content.size());
-      Bytes input{U8(n), U8(n >> 8), U8(n >> 16), U8(n >> 24)};
-      input.insert(input.end(), packed.begin(), packed.end());
-      seeds.add("entry" + std::to_string(index++), input);
+      seeds.add("entry" + std::to_string(index++),
+                joinSeed({U8(n), U8(n >> 8), U8(n >> 16), U8(n >> 24)}, packed.data(), packed.size()));
    }
 }
 #endif

@@ -22,6 +22,8 @@ void setUp()
       FrameAllocator::init(3u << 20);
 }
 
+#if !defined(FUZZ_PALETTE)
+// The picture checks; the palette target reads no pictures.
 void checkLayout(const GBitmap& bitmap)
 {
    if (!bitmap.pixels)
@@ -73,6 +75,7 @@ template <class Read> void fuzzReader(const U8* data, size_t size, Read&& read, 
    if (!sameImage(again, bitmap))
       fuzzFail("a written file reads back as another picture");
 }
+#endif
 } // namespace
 
 int fuzzOne(const U8* data, size_t size)

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,17 @@ private:
 int fuzzOne(const U8* data, size_t size);
 /// The starting corpus: small valid inputs made by our own tools and writers.
 void fuzzSeeds(FuzzSeeds& seeds);
+
+/// A seed of a few leading bytes followed by a body. Built by size, not by
+/// insertion, which GCC 12 misreads as writing past a small vector.
+inline std::vector<U8> joinSeed(std::initializer_list<U8> head, const U8* body, size_t size)
+{
+   std::vector<U8> bytes(head.size() + size);
+   std::memcpy(bytes.data(), head.begin(), head.size());
+   if (size)
+      std::memcpy(bytes.data() + head.size(), body, size);
+   return bytes;
+}
 
 /// Aborts with a message naming the broken promise (a fuzz finding).
 [[noreturn]] void fuzzFail(const char* what);

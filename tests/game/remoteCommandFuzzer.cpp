@@ -48,9 +48,7 @@ Bytes packed(bool toServer, std::vector<const char*> argv)
    BitStream stream(buffer, sizeof(buffer));
    event.pack(connection, &stream);
    connection->deleteObject();
-   Bytes bytes{U8(toServer ? 1 : 0)};
-   bytes.insert(bytes.end(), buffer, buffer + stream.getPosition());
-   return bytes;
+   return joinSeed({U8(toServer ? 1 : 0)}, buffer, stream.getPosition());
 }
 } // namespace
 

@@ -116,9 +116,7 @@ struct CapturedPair
 
 Bytes withSetUp(U8 setUpByte, const Bytes& body)
 {
-   Bytes bytes{setUpByte};
-   bytes.insert(bytes.end(), body.begin(), body.end());
-   return bytes;
+   return joinSeed({setUpByte}, body.data(), body.size());
 }
 } // namespace
 

@@ -182,9 +182,8 @@ void fuzzSeeds(FuzzSeeds& seeds)
       std::vector<U8> withSequence = shapeWriter::writeShape(desc);
       desc.sequences.clear();
       const size_t without = shapeWriter::writeShape(desc).size();
-      std::vector<U8> seed(1, U8(version));
-      seed.insert(seed.end(), withSequence.begin() + std::ptrdiff_t(without), withSequence.end());
-      seeds.add("sequence" + std::to_string(version), seed);
+      seeds.add("sequence" + std::to_string(version),
+                joinSeed({U8(version)}, withSequence.data() + without, withSequence.size() - without));
    }
 #elif defined(FUZZ_SEQUENCE_FILE)
    for (S32 version : {22, 26, 29})
