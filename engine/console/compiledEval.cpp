@@ -838,6 +838,18 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define NEXT() break
 #endif
 
+// Every jump to an operand's target goes through here: a jump back (the only
+// way code repeats without a call, whether a loop's or a damaged file's fail
+// target) spends the run budget.
+#define JUMP_TO(destination)                                                                                 \
+   do                                                                                                        \
+   {                                                                                                         \
+      const U32 target = (destination);                                                                      \
+      if (target <= ip && gRunBudgetOn && runBudgetSpent())                                                 \
+         goto unwind;                                                                                        \
+      ip = target;                                                                                           \
+   } while (0)
+
    U32 instruction;
    for (;;)
    {
@@ -857,7 +869,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             Namespace::find(fnNamespace, fnPackage)->addScriptFunction(fnName, this, hasBody ? ip : 0);
             Namespace::resumePackages();
          }
-         ip = code[ip + 4];
+         JUMP_TO(code[ip + 4]);
          NEXT();
 
       OPCODE(OP_CREATE_OBJECT):
@@ -872,7 +884,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                                                     callArgv, &created);
          if (!object)
          {
-            ip = failTarget;
+            JUMP_TO(failTarget);
             NEXT();
          }
          ObjectUnderConstruction& entry = gObjects[gObjectTop++];
@@ -891,9 +903,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          entry.owned = false;
          if (!entry.object || !addNewObject(this, ip - 1, entry.object, placeAtRoot, gIntStack[gIntTop]))
          {
-            ip = entry.failTarget;
+            const U32 failTarget = entry.failTarget;
             entry.object = nullptr;
             gObjectTop--;
+            JUMP_TO(failTarget);
             NEXT();
          }
          ip++;
@@ -910,15 +923,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          leaveObjectBlocks(gObjectTop - 1);
          NEXT();
 
-// A jump back (the only way code repeats without a call) spends the run budget.
-#define TAKE_JUMP()                                                                                          \
-   do                                                                                                        \
-   {                                                                                                         \
-      const U32 target = code[ip];                                                                           \
-      if (target <= ip && gRunBudgetOn && runBudgetSpent())                                                 \
-         goto unwind;                                                                                        \
-      ip = target;                                                                                           \
-   } while (0)
+#define TAKE_JUMP() JUMP_TO(code[ip])
       OPCODE(OP_JUMP_IF_FLOAT_ZERO):
          if (gFloatStack[gFloatTop--] == 0.0)
             TAKE_JUMP();
@@ -1184,6 +1189,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef OPCODE
 #undef DISPATCH
 #undef NEXT
+#undef JUMP_TO
 
 unwind:
    mark.restore();

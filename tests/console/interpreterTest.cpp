@@ -238,6 +238,23 @@ TEST_F(InterpreterTest, ObjectsNotYetAddedAreDeletedOnEveryWayOut)
    EXPECT_EQ(InterpCountedObject::smLive, 1);
 }
 
+// A damaged compiled file whose failed object block jumps back repeats
+// without any loop or call: the run budget ends it like a loop.
+TEST_F(InterpreterTest, RunBudgetEndsAFailTargetThatJumpsBack)
+{
+   compilerTest::CodeAssembler failsBack;
+   failsBack.objectArguments("ConfNoSuchClass", "");
+   failsBack.op(OP_CREATE_OBJECT, {0, 0, 0}); // fails back to the block's start
+   failsBack.op(OP_RETURN);
+   prints.clear();
+   Interpreter::setRunBudget(200);
+   runAssembled(failsBack, "failsBack.cs");
+   Interpreter::setRunBudget(0);
+   EXPECT_NE(prints.joined().find("Script run budget used up; script execution stopped."), std::string::npos);
+   EXPECT_EQ(Interpreter::getPendingObjectCount(), 0u);
+   EXPECT_EQ(STR.numFrames, 0u);
+}
+
 // An object block inside the value of another block's field: the outer
 // block's later fields, its registration and its result stay its own.
 TEST_F(InterpreterTest, ObjectBlockInsideAFieldValueKeepsTheOuterObject)
