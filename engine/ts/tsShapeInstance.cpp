@@ -94,7 +94,12 @@ void TSShapeInstance::buildInstanceData(bool loadMaterials)
    applyDefaultStates();
    animateAllDetails(true);
    if (loadMaterials)
+   {
+      // The billboard snapshots choose their own details: the instance keeps detail 0.
       s.buildBillboardDetails(this);
+      mCurrentDetail = 0;
+      mIntraDetail = 1.0f;
+   }
    checkCollisionNames();
    setDirty(AllDirtyMask);
 }

@@ -29,6 +29,8 @@
 //   re-skinned into the instance's own render slot only after the nodes
 //   moved. The render statics (smRenderData) hold the draw's shared state
 //   and are valid only between setRenderStatics and clearRenderStatics.
+// - Snapshots (tsShapeSnapshot.cpp) draw the instance over black and over
+//   white and combine the two into an RGBA bitmap.
 #pragma once
 
 #include <vector>
@@ -41,6 +43,7 @@
 #include "ts/tsShape.h"
 #include "ts/tsViewFrustum.h"
 
+class GBitmap;
 class MaterialList;
 class Shader;
 class Stream;
@@ -359,6 +362,25 @@ public:
    void renderNodeAxes(const Matrix4F& world, const Point3F& scale) const;
    static void initStatics();
    static void destroyStatics();
+
+   // ---- snapshots (tsShapeSnapshot.cpp) ----
+   /// The detail chosen and animated, then renderSnapshot; the new bitmap or null.
+   GBitmap* snapshot(U32 width, U32 height, bool mipmaps, Matrix4F& camera, S32 detail, F32 intra, bool highQuality);
+   /// The current detail drawn over black and over white into a new RGBA
+   /// bitmap (rows bottom first, as GL reads them); null without a window.
+   /// camera is moved back from the shape's centre and inverted in place.
+   GBitmap* renderSnapshot(U32 width, U32 height, bool mipmaps, Matrix4F& camera, bool highQuality);
+   /// A temporary instance with materials, snapshot, instance deleted.
+   static GBitmap* snapshotShape(TSShape* shape, U32 width, U32 height, bool mipmaps, Matrix4F& camera, S32 detail,
+                                 F32 intra, bool highQuality);
+   /// Samples per output pixel along each axis: 1, or with highQuality the
+   /// largest power of two (at most 2) whose enlarged image fits the window.
+   static U32 snapshotSupersampling(U32 width, U32 height, U32 windowWidth, U32 windowHeight, bool highQuality);
+   /// One output pixel from an s x s block of RGB samples over black and over
+   /// white (rows rowBytes apart): colour and alpha from the coverage.
+   static ColorI combineSnapshotSamples(const U8* black, const U8* white, U32 rowBytes, U32 s, bool highQuality);
+   /// Snapshots are never taken at more samples than this.
+   static constexpr U32 MaxSnapshotSupersampling = 2;
 
    // ---- parts (tsShapePart.cpp) ----
    /// Appends one part per object of sub-shape subShape's node tree, depth
