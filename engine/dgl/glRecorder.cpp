@@ -264,7 +264,7 @@ template <> struct Recorded<GLFunction::DeleteBuffersARB, void>
 {
    static void run(GLCall& call, GLsizei n, const GLuint* names)
    {
-      keepBytes(call, names, size_t(n > 0 ? n : 0) * sizeof(GLuint));
+      Recorded<GLFunction::DeleteProgramsARB, void>::run(call, n, names);
    }
 };
 template <> struct Recorded<GLFunction::BindBufferARB, void>

@@ -246,11 +246,11 @@ private:
    /// What this mesh added to the totals: nothing, its buffers or its software charge.
    enum class Charge : U8
    {
-      None,
+      Uncharged,
       Hardware,
       Software
    };
-   Charge mCharge = Charge::None;
+   Charge mCharge = Charge::Uncharged;
    bool mListening = false;
 };
 

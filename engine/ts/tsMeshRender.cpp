@@ -20,9 +20,15 @@ S32 TSMesh::softwareBytes = 0;
 
 namespace
 {
-/// The buffers mesh drawing bound last (0: none), so unbinding is not repeated.
-GLuint gBoundArrayBuffer = 0;
-GLuint gBoundElementBuffer = 0;
+/// A buffer target and the buffer mesh drawing bound to it last (0: none),
+/// so that unbinding is not repeated.
+struct Binding
+{
+   GLenum target;
+   GLuint bound = 0;
+};
+Binding gArrayBinding{GL_ARRAY_BUFFER_ARB};
+Binding gElementBinding{GL_ELEMENT_ARRAY_BUFFER_ARB};
 
 U32 useVertexColorsHash()
 {
@@ -36,16 +42,24 @@ U32 meshIndexHash()
    return hash;
 }
 
-void bindArrayBuffer(GLuint name)
+void bind(Binding& binding, GLuint name)
 {
-   GL::BindBufferARB(GL_ARRAY_BUFFER_ARB, name);
-   gBoundArrayBuffer = name;
+   GL::BindBufferARB(binding.target, name);
+   binding.bound = name;
 }
 
-void bindElementBuffer(GLuint name)
+/// Where a draw reads from: the mesh's own buffer, bound (the pointer is then
+/// an offset, 0), or without one the memory, with no buffer left bound.
+const void* sourceOf(Binding& binding, GLuint buffer, const void* memory)
 {
-   GL::BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, name);
-   gBoundElementBuffer = name;
+   if (buffer)
+   {
+      bind(binding, buffer);
+      return nullptr;
+   }
+   if (binding.bound)
+      bind(binding, 0);
+   return memory;
 }
 
 void onZombify(void* mesh) { static_cast<TSMesh*>(mesh)->releaseVertexBuffers(); }
@@ -113,22 +127,22 @@ void TSMesh::prepareForDrawing()
 
 void TSMesh::createVertexBuffers()
 {
-   if (mCharge != Charge::None)
+   if (mCharge != Charge::Uncharged)
       return;
    const S32 recordBytes = S32(getVertexStride()) * positions.count;
    GL::GenBuffersARB(1, &vertexBuffer);
-   bindArrayBuffer(vertexBuffer);
+   bind(gArrayBinding, vertexBuffer);
    GL::BufferDataARB(GL_ARRAY_BUFFER_ARB, recordBytes, nullptr, GL_STATIC_DRAW_ARB);
    // A driver that cannot map leaves the store undefined rather than failing the shape.
    if (void* store = GL::MapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB))
       fillVertexRecords(store);
    GL::UnmapBufferARB(GL_ARRAY_BUFFER_ARB);
-   bindArrayBuffer(0);
+   bind(gArrayBinding, 0);
 
    GL::GenBuffersARB(1, &indexBuffer);
-   bindElementBuffer(indexBuffer);
+   bind(gElementBinding, indexBuffer);
    GL::BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 2 * indices.count, indices.data, GL_STATIC_DRAW_ARB);
-   bindElementBuffer(0);
+   bind(gElementBinding, 0);
 
    chargedBytes = recordBytes + 2 * indices.count;
    hardwareBytes += chargedBytes;
@@ -143,14 +157,14 @@ void TSMesh::releaseVertexBuffers()
    hardwareCount--;
    hardwareBytes -= chargedBytes;
    chargedBytes = 0;
-   mCharge = Charge::None;
+   mCharge = Charge::Uncharged;
    const GLuint names[2] = {vertexBuffer, indexBuffer};
    GL::DeleteBuffersARB(2, names);
    // A deleted buffer that was bound is unbound by GL itself.
-   if (gBoundArrayBuffer == vertexBuffer)
-      gBoundArrayBuffer = 0;
-   if (gBoundElementBuffer == indexBuffer)
-      gBoundElementBuffer = 0;
+   if (gArrayBinding.bound == vertexBuffer)
+      gArrayBinding.bound = 0;
+   if (gElementBinding.bound == indexBuffer)
+      gElementBinding.bound = 0;
    vertexBuffer = 0;
    indexBuffer = 0;
 }
@@ -220,26 +234,8 @@ void TSMesh::render(S32, S32, const TSMaterialList* materials, S32 slot)
          faceViewer();
    }
 
-   // The vertex and index sources: a buffer at offset 0, or memory.
-   const U8* vertexSource = nullptr;
-   if (vertexBuffer)
-      bindArrayBuffer(vertexBuffer);
-   else
-   {
-      if (gBoundArrayBuffer)
-         bindArrayBuffer(0);
-      vertexSource = reinterpret_cast<const U8*>(software);
-   }
-   GL::InterleavedArrays(getVertexFormat(), 0, vertexSource);
-   const U8* indexSource = nullptr;
-   if (indexBuffer)
-      bindElementBuffer(indexBuffer);
-   else
-   {
-      if (gBoundElementBuffer)
-         bindElementBuffer(0);
-      indexSource = reinterpret_cast<const U8*>(indices.data);
-   }
+   GL::InterleavedArrays(getVertexFormat(), 0, sourceOf(gArrayBinding, vertexBuffer, software));
+   const void* indexSource = sourceOf(gElementBinding, indexBuffer, indices.data);
 
    Shader* override = ShaderManager::getTopShader();
    const ShaderParamValue vertexColors = ShaderParamValue::makeBool(!colors.empty());
@@ -267,8 +263,8 @@ void TSMesh::render(S32, S32, const TSMaterialList* materials, S32 slot)
 void TSMesh::endRender()
 {
    ShaderManager::setCurrentShader(nullptr, 0);
-   bindArrayBuffer(0);
-   bindElementBuffer(0);
+   bind(gArrayBinding, 0);
+   bind(gElementBinding, 0);
    // The arrays may point into software arrays that die with their instance.
    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY})
       GL::DisableClientState(array);
