@@ -5,45 +5,16 @@
 // iteration, which must be 0 in steady state.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
 #include "console/console.h"
+#include "countedAllocations.h"
 #include "core/stringTable.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/sceneObject.h"
 #include "sim/simBase.h"
-
-namespace
-{
-std::atomic<U64> gAllocations{0};
-} // namespace
-
-// Every form of new and delete goes through malloc and free, counted.
-void* operator new(std::size_t size)
-{
-   gAllocations++;
-   if (void* block = std::malloc(size ? size : 1))
-      return block;
-   throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-   gAllocations++;
-   return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace
 {
@@ -110,26 +81,20 @@ struct World
    }
 };
 
-void reportAllocations(benchmark::State& state, U64 before)
-{
-   state.counters["allocs_per_iter"] =
-      benchmark::Counter(F64(gAllocations - before) / F64(state.iterations() ? state.iterations() : 1));
-}
-
 void countObject(SceneObject*, void* count) { ++*static_cast<U32*>(count); }
 
 void BM_FindObjects(benchmark::State& state)
 {
    World world(U32(state.range(0)));
    U32 found = 0;
-   const U64 before = gAllocations;
+   const U64 before = benchSupport::allocationCount();
    for (auto _ : state)
    {
       const Point3F centre = world.randomPoint();
       gServerContainer.findObjects({centre - Point3F{8, 8, 8}, centre + Point3F{8, 8, 8}}, 0xFFFFFFFF, countObject,
                                    &found);
    }
-   reportAllocations(state, before);
+   benchSupport::reportAllocations(state, before);
    benchmark::DoNotOptimize(found);
 }
 
@@ -138,7 +103,7 @@ void BM_CastRay(benchmark::State& state)
    World world(U32(state.range(0)));
    std::uniform_real_distribution<F32> angle(0, F32(2 * M_PI));
    U32 hits = 0;
-   const U64 before = gAllocations;
+   const U64 before = benchSupport::allocationCount();
    for (auto _ : state)
    {
       const Point3F start = world.randomPoint();
@@ -147,7 +112,7 @@ void BM_CastRay(benchmark::State& state)
       SceneRayInfo info;
       hits += gServerContainer.castRay(start, end, 0xFFFFFFFF, &info) ? 1 : 0;
    }
-   reportAllocations(state, before);
+   benchSupport::reportAllocations(state, before);
    benchmark::DoNotOptimize(hits);
 }
 
@@ -158,21 +123,21 @@ void BM_RadiusSearch(benchmark::State& state)
    for (int i = 0; i < 64; i++)
       gServerContainer.initRadiusSearch(world.randomPoint(), 50, 0xFFFFFFFF);
    U32 found = 0;
-   const U64 before = gAllocations;
+   const U64 before = benchSupport::allocationCount();
    for (auto _ : state)
    {
       gServerContainer.initRadiusSearch(world.randomPoint(), 50, 0xFFFFFFFF);
       while (gServerContainer.searchNext())
          found++;
    }
-   reportAllocations(state, before);
+   benchSupport::reportAllocations(state, before);
    benchmark::DoNotOptimize(found);
 }
 
 void BM_SetTransformEveryObject(benchmark::State& state)
 {
    World world(U32(state.range(0)));
-   const U64 before = gAllocations;
+   const U64 before = benchSupport::allocationCount();
    U32 tick = 0;
    for (auto _ : state)
    {
@@ -186,7 +151,7 @@ void BM_SetTransformEveryObject(benchmark::State& state)
          object->setTransform(moved);
       }
    }
-   reportAllocations(state, before);
+   benchSupport::reportAllocations(state, before);
 }
 } // namespace
 
