@@ -3,6 +3,8 @@
 // instance's slots, shape parts and the node axes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "renderTestSupport.h"
 #include "sceneGraph/lightManager.h"
 #include "ts/tsShapePart.h"
@@ -197,9 +199,15 @@ TEST_F(ShapeDrawing, ASkinIsRecomputedIntoItsSlotOnlyAfterTheNodesMoved)
    EXPECT_NE(other.meshObjects[0].renderSlots[0], object.renderSlots[0]);
 }
 
-TEST_F(ShapeDrawing, APartDrawsItsObjectsWithOnePushPerNode)
+TEST_F(ShapeDrawing, AThreeObjectShapeSplitsIntoThreePartsThatDrawWithOnePushPerNode)
 {
    boxesOn({2, 0, 2});
+   std::vector<TSShapePart*> parts;
+   instance->splitIntoParts(0, parts);
+   EXPECT_EQ(parts.size(), 3u);
+   for (TSShapePart* split : parts)
+      delete split;
+
    TSShapePart part(instance.get(), 0);
    part.includeObject(2);
    const U32 depth = GLState::getStackDepth(GLState::ModelviewStack);
