@@ -18,6 +18,9 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+/// A mapped buffer's address (a one-word result type, so result() is its null value).
+typedef void* GLmappedPointer;
+
 // X(result, Name, glName, (parameters), (arguments))
 #define DGL_CORE_FUNCTIONS(X)                                                                                         \
    X(void, Enable, glEnable, (GLenum cap), (cap))                                                                     \
@@ -93,8 +96,12 @@
      (size, type, stride, pointer))                                                                                   \
    X(void, TexCoordPointer, glTexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),        \
      (size, type, stride, pointer))                                                                                   \
+   X(void, NormalPointer, glNormalPointer, (GLenum type, GLsizei stride, const void* pointer), (type, stride, pointer)) \
+   X(void, InterleavedArrays, glInterleavedArrays, (GLenum format, GLsizei stride, const void* pointer),              \
+     (format, stride, pointer))                                                                                       \
    X(void, DrawElements, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),              \
      (mode, count, type, indices))                                                                                    \
+   X(void, DrawArrays, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))                \
    /* textures */                                                                                                     \
    X(void, GenTextures, glGenTextures, (GLsizei n, GLuint * names), (n, names))                                       \
    X(void, DeleteTextures, glDeleteTextures, (GLsizei n, const GLuint* names), (n, names))                            \
@@ -153,7 +160,15 @@
      (target, format, length, text))                                                                                  \
    X(void, GetProgramivARB, glGetProgramivARB, (GLenum target, GLenum pname, GLint * values), (target, pname, values)) \
    X(void, ProgramLocalParameter4fvARB, glProgramLocalParameter4fvARB, (GLenum target, GLuint index, const GLfloat* v), \
-     (target, index, v))
+     (target, index, v))                                                                                              \
+   /* ARB vertex buffer objects */                                                                                    \
+   X(void, GenBuffersARB, glGenBuffersARB, (GLsizei n, GLuint * names), (n, names))                                   \
+   X(void, DeleteBuffersARB, glDeleteBuffersARB, (GLsizei n, const GLuint* names), (n, names))                        \
+   X(void, BindBufferARB, glBindBufferARB, (GLenum target, GLuint name), (target, name))                              \
+   X(void, BufferDataARB, glBufferDataARB, (GLenum target, GLsizeiptrARB size, const void* data, GLenum usage),       \
+     (target, size, data, usage))                                                                                     \
+   X(GLmappedPointer, MapBufferARB, glMapBufferARB, (GLenum target, GLenum access), (target, access))                 \
+   X(GLboolean, UnmapBufferARB, glUnmapBufferARB, (GLenum target), (target))
 
 #define DGL_ALL_FUNCTIONS(X) DGL_CORE_FUNCTIONS(X) DGL_LOADED_FUNCTIONS(X)
 

@@ -13,6 +13,8 @@ namespace
 struct RecorderState
 {
    bool installed = false;
+   bool logging = true;
+   U64 callCount = 0;
    std::vector<GLCall> calls;
    GLuint nextName = 1;
    bool resident = true;
@@ -20,6 +22,10 @@ struct RecorderState
    std::map<GLenum, std::vector<GLfloat>> floats;
    std::map<GLenum, std::vector<GLdouble>> doubles;
    std::map<GLenum, std::string> strings;
+   /// Per buffer target, the store of the last glBufferDataARB: what glMapBufferARB hands out.
+   std::map<GLenum, std::vector<U8>> bufferStores;
+   /// While an element buffer is bound, glDrawElements takes an offset, not an address.
+   GLuint boundElementBuffer = 0;
 };
 
 RecorderState& state()
@@ -124,6 +130,8 @@ template <> struct Recorded<GLFunction::DrawElements, void>
 {
    static void run(GLCall& call, GLenum, GLsizei count, GLenum type, const void* indices)
    {
+      if (state().boundElementBuffer)
+         return;
       const size_t unit = type == GL_UNSIGNED_INT ? 4 : (type == GL_UNSIGNED_SHORT ? 2 : 1);
       keepBytes(call, indices, size_t(count > 0 ? count : 0) * unit);
    }
@@ -248,6 +256,56 @@ template <> struct Recorded<GLFunction::ReadPixels, void>
          std::memset(pixels, 0, imageBytes(width, height, format, type));
    }
 };
+template <> struct Recorded<GLFunction::GenBuffersARB, void>
+{
+   static void run(GLCall& call, GLsizei n, GLuint* names) { Recorded<GLFunction::GenTextures, void>::run(call, n, names); }
+};
+template <> struct Recorded<GLFunction::DeleteBuffersARB, void>
+{
+   static void run(GLCall& call, GLsizei n, const GLuint* names)
+   {
+      Recorded<GLFunction::DeleteProgramsARB, void>::run(call, n, names);
+   }
+};
+template <> struct Recorded<GLFunction::BindBufferARB, void>
+{
+   static void run(GLCall&, GLenum target, GLuint name)
+   {
+      if (target == GL_ELEMENT_ARRAY_BUFFER_ARB)
+         state().boundElementBuffer = name;
+   }
+};
+template <> struct Recorded<GLFunction::BufferDataARB, void>
+{
+   static void run(GLCall& call, GLenum target, GLsizeiptrARB size, const void* data, GLenum)
+   {
+      const size_t bytes = size > 0 ? size_t(size) : 0;
+      keepBytes(call, data, bytes);
+      std::vector<U8>& store = state().bufferStores[target];
+      store.assign(bytes, 0);
+      if (data && bytes)
+         std::memcpy(store.data(), data, bytes);
+   }
+};
+template <> struct Recorded<GLFunction::MapBufferARB, GLmappedPointer>
+{
+   static GLmappedPointer run(GLCall&, GLenum target, GLenum)
+   {
+      std::vector<U8>& store = state().bufferStores[target];
+      return store.empty() ? nullptr : store.data();
+   }
+};
+template <> struct Recorded<GLFunction::UnmapBufferARB, GLboolean>
+{
+   // The unmap keeps what was written into the mapped store.
+   static GLboolean run(GLCall& call, GLenum target)
+   {
+      const std::vector<U8>& store = state().bufferStores[target];
+      keepBytes(call, store.data(), store.size());
+      return GL_TRUE;
+   }
+};
+
 template <> struct Recorded<GLFunction::GluProject, GLint>
 {
    // GLU's projection is arithmetic only; it needs no context.
@@ -260,6 +318,14 @@ template <> struct Recorded<GLFunction::GluProject, GLint>
 
 template <GLFunction F, class Result, class... Args> Result record(const char* function, Args... arguments)
 {
+   state().callCount++;
+   if (!state().logging)
+   {
+      // Counted only: the canned answers still come, through one reused record.
+      static GLCall scratch;
+      scratch.data.clear();
+      return Recorded<F, Result>::run(scratch, arguments...);
+   }
    GLCall& call = state().calls.emplace_back();
    call.function = function;
    (recordArgument(call, arguments), ...);
@@ -356,6 +422,9 @@ std::vector<std::string> GLRecorder::sequence(const std::vector<std::string>& on
 }
 
 void GLRecorder::clear() { state().calls.clear(); }
+
+void GLRecorder::setLogging(bool on) { state().logging = on; }
+U64 GLRecorder::callCount() { return state().callCount; }
 
 void GLRecorder::setResident(bool resident) { state().resident = resident; }
 void GLRecorder::setIntegers(GLenum pname, std::vector<GLint> values) { state().integers[pname] = std::move(values); }

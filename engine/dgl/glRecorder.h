@@ -4,13 +4,17 @@
 // on every GL call is appended to the call log (function name, arguments in
 // order, and the bytes a pointer argument handed in when their size is
 // known: matrices, pixels, texture and program names, colours, element
-// indices, program texts and local parameters) and does nothing else.
-// Queries answer canned values: texture and program names count up from 1,
-// residency is "yes", glGet* answers what setIntegers / setFloats /
-// setDoubles / setString gave for that name (nothing is written for a name
-// never given), gluProject computes as GLU does. GLRecorder::restore() puts
-// the real table back.
-// The recorder allocates freely; it is for tests only.
+// indices unless an element buffer is bound, program texts and local
+// parameters) and does nothing else.
+// Queries answer canned values: texture, program and buffer names count up
+// from 1, residency is "yes", glMapBufferARB hands out a store the size of
+// the target's last glBufferDataARB (glUnmapBufferARB logs what was written
+// there), glGet* answers what setIntegers / setFloats / setDoubles /
+// setString gave for that name (nothing is written for a name never given),
+// gluProject computes as GLU does. GLRecorder::restore() puts the real table
+// back.
+// The recorder allocates freely while it logs; it is for tests and
+// benchmarks only.
 //
 // ScopedGLCapabilities lets a test change gGLCapabilities (edge clamp,
 // anisotropy, ...) and puts the recorded driver capabilities back afterwards.
@@ -58,6 +62,11 @@ size_t count(const char* function);
 /// Function names in call order, optionally only those in the list.
 std::vector<std::string> sequence(const std::vector<std::string>& only = {});
 void clear();
+/// With logging off, calls are only counted (nothing is kept, nothing
+/// allocated once the answers' scratch has grown), for benchmarks.
+void setLogging(bool on);
+/// Every call since install, logged or not.
+U64 callCount();
 
 // ---- canned answers -------------------------------------------------------------
 /// glAreTexturesResident's answer for every texture.

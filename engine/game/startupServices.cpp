@@ -30,6 +30,7 @@
 #include "sim/simBase.h"
 #include "sim/simObject.h"
 #include "sim/simSet.h"
+#include "ts/tsShapeInstance.h"
 #include "ts/tsShape.h"
 
 namespace
@@ -195,8 +196,8 @@ StartupServices makeDefaults()
    services.textureManagerShutdownHook = TextureManager::shutdownHook;
    services.shutdownTextureManager = shutdownTextures;
    services.registerResourceTypes = registerResourceTypes;
-   services.initShapeStatics = doNothing;
-   services.destroyShapeStatics = doNothing;
+   services.initShapeStatics = TSShapeInstance::initStatics;
+   services.destroyShapeStatics = TSShapeInstance::destroyStatics;
    services.bindAudioSettings = bindAudioSettings;
    services.gameInit = gameInit;
    services.gameShutdown = gameShutdown;

@@ -13,7 +13,8 @@
 // (audio/fmodManager.h). A subsystem replaces its entries when it arrives;
 // tests replace them to record the order of the calls. The texture manager's
 // entries are the real ones (dgl/textureManager.h); its shutdown also frees
-// the GL matrix stacks and the GL resource listener list.
+// the GL matrix stacks and the GL resource listener list. The shape statics
+// are the shape instance's render statics (ts/tsShapeInstance.h).
 #pragma once
 
 #include "platform/types.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "math/mMathFn.h"
 #include "sceneGraph/shader.h"
@@ -310,8 +311,11 @@ bool TSSkinMesh::assemble(TSMeshAssembly& in, bool skip)
 }
 
 void TSSkinMesh::skinInto(const Matrix4F* nodeTransforms, S32 nodeCount, Point3F* outPositions,
-                          Point3F* outNormals) const
+                          Point3F* outNormals, U32 stride) const
 {
+   auto at = [stride](Point3F* base, S32 v) {
+      return reinterpret_cast<Point3F*>(reinterpret_cast<U8*>(base) + size_t(v) * stride);
+   };
    // One scratch list of bone matrices for every skinning call.
    static std::vector<Matrix4F> boneMatrices;
    boneMatrices.resize(size_t(boneNodes.count));
@@ -322,17 +326,29 @@ void TSSkinMesh::skinInto(const Matrix4F* nodeTransforms, S32 nodeCount, Point3F
       MathRoutines::multiplyMatrices(current, boneRestTransforms[i], boneMatrices[size_t(i)]);
    }
    for (S32 v = 0; v < positions.count; v++)
-      outPositions[v] = Point3F();
+      *at(outPositions, v) = Point3F();
    for (S32 v = 0; v < normals.count; v++)
-      outNormals[v] = Point3F();
+      *at(outNormals, v) = Point3F();
    for (S32 k = 0; k < influenceVertices.count; k++)
    {
       const S32 v = influenceVertices[k];
       const Matrix4F& m = boneMatrices[size_t(influenceBones[k])];
       const F32 w = influenceWeights[k];
-      outPositions[v] += m.mulPoint(positions[v]) * w;
-      outNormals[v] += m.mulVector(normals[v]) * w;
+      *at(outPositions, v) += m.mulPoint(positions[v]) * w;
+      *at(outNormals, v) += m.mulVector(normals[v]) * w;
    }
+}
+
+void TSSkinMesh::skinInto(const Matrix4F* nodeTransforms, S32 nodeCount, S32 slot) const
+{
+   F32* records = getSoftwareArray(slot);
+   if (!records)
+      return;
+   // The normal and the position end each record.
+   const U32 stride = getVertexStride();
+   U8* first = reinterpret_cast<U8*>(records);
+   skinInto(nodeTransforms, nodeCount, reinterpret_cast<Point3F*>(first + stride - 12),
+            reinterpret_cast<Point3F*>(first + stride - 24), stride);
 }
 
 // ---- sorted meshes -------------------------------------------------------------------------
@@ -456,19 +472,20 @@ size_t TSMesh::objectSize(U32 type)
 
 namespace
 {
-/// The meshes records are read into while measuring or skipping (kept until exit).
+/// The meshes records are read into while measuring or skipping (kept until
+/// exit); each use starts from a fresh one.
 TSMesh* scratchMesh(U32 type)
 {
-   static TSMesh standard;
-   static TSSkinMesh skin;
-   static TSDecalMesh decal;
-   static TSSortedMesh sorted;
+   static std::optional<TSMesh> standard;
+   static std::optional<TSSkinMesh> skin;
+   static std::optional<TSDecalMesh> decal;
+   static std::optional<TSSortedMesh> sorted;
    switch (type)
    {
-   case TSMesh::MeshSkin: skin = TSSkinMesh(); return &skin;
-   case TSMesh::MeshDecal: decal = TSDecalMesh(); return &decal;
-   case TSMesh::MeshSorted: sorted = TSSortedMesh(); return &sorted;
-   default: standard = TSMesh(); return &standard;
+   case TSMesh::MeshSkin: return &skin.emplace();
+   case TSMesh::MeshDecal: return &decal.emplace();
+   case TSMesh::MeshSorted: return &sorted.emplace();
+   default: return &standard.emplace();
    }
 }
 
@@ -493,10 +510,13 @@ TSMesh* TSMesh::createFromRecord(TSMeshAssembly& in, U32 type, bool skip)
       b.setSkipping(true);
    b.alignBlock(MeshAlignment);
    void* at = b.reserve(objectSize(type));
-   TSMesh* mesh = (skip || b.measuring() || !at) ? scratchMesh(type) : constructMesh(type, at);
+   const bool scratch = skip || b.measuring() || !at;
+   TSMesh* mesh = scratch ? scratchMesh(type) : constructMesh(type, at);
    mesh->typeAndFlags = type;
    if (!mesh->assemble(in, skip))
       b.fail();
+   else if (!scratch && type != MeshDecal)
+      mesh->prepareForDrawing();
    if (skip)
       b.setSkipping(false);
    return mesh;

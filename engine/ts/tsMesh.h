@@ -12,9 +12,26 @@
 //   index safely: primitives outside the index list, indices at or past the
 //   vertex count, influences outside the vertex and bone arrays, clusters
 //   outside the primitives or a cycling front chain.
+//
+// Drawing (tsMeshRender.cpp):
+// - One interleaved record per vertex: texture coordinate, colour (only
+//   with vertex colours, bytes / 255), normal, position (GL's T2F_C4F_N3F_V3F
+//   or T2F_N3F_V3F; 48 or 32 bytes).
+// - Unskinned meshes keep their records and indices in GL buffer objects
+//   made once at assembly and remade around a video-mode change (a GL
+//   resource listener); skinned meshes draw from per-instance software
+//   arrays (slots) that skinning rewrites.
+// - A primitive is drawn only through a shader: the override shader when
+//   one is pushed, else its material's; without one it is skipped.
+// - Callers wrap a series of render calls in beginRender / endRender.
+// - The process-wide memory totals (hardware: buffer objects; software: skin
+//   meshes and their slots) are printed by dumpMeshMemoryStats().
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "dgl/glResourceListeners.h"
 
 #include "math/mBox.h"
 #include "math/mMatrix.h"
@@ -111,9 +128,13 @@ public:
    };
 
    TSMesh() = default;
-   virtual ~TSMesh() = default;
+   /// Hands back the software arrays, buffers, listener and memory charge.
+   virtual ~TSMesh();
+   TSMesh(const TSMesh&) = delete;
+   TSMesh& operator=(const TSMesh&) = delete;
 
    U32 getType() const { return typeAndFlags & TypeMask; }
+   bool isSkinned() const { return getType() == MeshSkin; }
 
    /// Polygons: strips and fans count - 2, lists count / 3.
    virtual S32 countPolygons() const;
@@ -137,6 +158,46 @@ public:
    S32 collectShaders(Shader** list, S32 count, S32 capacity, const TSMaterialList& materials) const;
    /// The normals from the given vertex on.
    const Point3F* normalsFrom(S32 firstVertex) const { return normals.data + firstVertex; }
+
+   // ---- drawing (tsMeshRender.cpp) ----
+   /// Bytes of one interleaved vertex record: 48 with vertex colours, else 32.
+   U32 getVertexStride() const { return colors.empty() ? 32 : 48; }
+   /// GL_T2F_C4F_N3F_V3F or GL_T2F_N3F_V3F.
+   U32 getVertexFormat() const;
+   /// Fills the interleaved records of every vertex at out (stride bytes apart).
+   void fillVertexRecords(void* out) const;
+   /// Draws every primitive through its shader (the override shader when
+   /// one is pushed); slot names a skinned mesh's software array. Frame and
+   /// material frame are not used. A mesh without vertices, or with nothing
+   /// to draw from, touches no GL state.
+   virtual void render(S32 frame, S32 matFrame, const TSMaterialList* materials, S32 slot);
+   static void beginRender() {}
+   /// No shader current, both buffer targets unbound, the client arrays off.
+   static void endRender();
+   /// The mesh's buffer objects and their memory charge (also the listener's resurrect callback).
+   void createVertexBuffers();
+   /// Deletes the buffers and takes the charge back (also the listener's zombify callback).
+   void releaseVertexBuffers();
+   /// A fresh slot of interleaved records for a skinned mesh; -1 for any other mesh.
+   S32 addSoftwareArray();
+   /// Frees a slot; -1 or a free slot is ignored.
+   void removeSoftwareArray(S32 slot);
+   /// The records of a slot (null for -1 or a free slot).
+   F32* getSoftwareArray(S32 slot) const;
+   /// The billboard set-ups: the model-view's rotation faces the eye (around
+   /// the mesh's own z axis only for faceViewerAroundZ), then the render scale.
+   static void faceViewer();
+   static void faceViewerAroundZ();
+   /// What the end of assembly adds in the copying pass: a skinned mesh's
+   /// software charge, any other mesh's buffers and listener.
+   void prepareForDrawing();
+   /// Prints the memory totals.
+   static void dumpMemoryStats();
+
+   static S32 hardwareCount;
+   static S32 hardwareBytes;
+   static S32 softwareCount;
+   static S32 softwareBytes;
 
    /// Packs primitives (start and count pairs, material words) and their
    /// indices into out lists: triangle lists whole triangles only, strips and
@@ -164,6 +225,14 @@ public:
    TSView<U16> indices;
    TSView<U16> extraIndices;
 
+   /// One interleaved array per instance slot of a skinned mesh; null: a free slot.
+   std::vector<std::unique_ptr<F32[]>> softwareArrays;
+   std::vector<S32> softwareArraySizes;
+   U32 vertexBuffer = 0;
+   U32 indexBuffer = 0;
+   S32 chargedBytes = 0;
+   GLResourceListeners::Handle listenerHandle = 0;
+
 protected:
    /// The standard record (shared by the skin and sorted records).
    bool assembleStandard(TSMeshAssembly& in, bool skip);
@@ -172,6 +241,17 @@ protected:
    /// Records this mesh's arrays under its slot for meshes that share it.
    void recordArrays(TSMeshAssembly& in, bool skip) const;
    virtual void recordExtraArrays(TSMeshArrays&) const {}
+
+private:
+   /// What this mesh added to the totals: nothing, its buffers or its software charge.
+   enum class Charge : U8
+   {
+      Uncharged,
+      Hardware,
+      Software
+   };
+   Charge mCharge = Charge::Uncharged;
+   bool mListening = false;
 };
 
 class TSSkinMesh : public TSMesh
@@ -180,9 +260,12 @@ public:
    bool assemble(TSMeshAssembly& in, bool skip) override;
 
    /// Positions and normals of the rest pose moved by the bones: out arrays
-   /// hold one entry per rest vertex. nodeTransforms are the shape nodes'
-   /// current transforms.
-   void skinInto(const Matrix4F* nodeTransforms, S32 nodeCount, Point3F* outPositions, Point3F* outNormals) const;
+   /// hold one entry per rest vertex, stride bytes apart. nodeTransforms are
+   /// the shape nodes' current transforms.
+   void skinInto(const Matrix4F* nodeTransforms, S32 nodeCount, Point3F* outPositions, Point3F* outNormals,
+                 U32 stride = sizeof(Point3F)) const;
+   /// The same into a software array slot's records (nothing for a free slot).
+   void skinInto(const Matrix4F* nodeTransforms, S32 nodeCount, S32 slot) const;
 
    TSView<F32> influenceWeights;
    TSView<S32> influenceBones;

@@ -568,9 +568,9 @@ void TSShape::loadIflMaterials(const char* directory)
 
 // ---- billboard details -----------------------------------------------------------------------
 
-TSBillboardDetail TSShape::decodeBillboard(U32 w)
+TSBillboardParams TSShape::decodeBillboard(U32 w)
 {
-   TSBillboardDetail d;
+   TSBillboardParams d;
    d.equatorSteps = S32(w & 0x7F);
    d.polarSteps = S32((w >> 7) & 0x3F);
    d.polarAngle = F32((w >> 13) & 0x3F) * 0.024543693f;
@@ -590,8 +590,8 @@ void TSShape::buildBillboardDetails(TSShapeInstance* instance)
          continue;
       if (billboardDetails.size() < size_t(i + 1))
          billboardDetails.resize(size_t(i + 1));
-      auto detail = std::make_unique<TSBillboardDetail>(decodeBillboard(U32(details[i].objectDetailIndex)));
-      detail->instance = instance;
-      billboardDetails[size_t(i)] = std::move(detail);
+      const TSBillboardParams p = decodeBillboard(U32(details[i].objectDetailIndex));
+      billboardDetails[size_t(i)] = std::make_unique<TSBillboardDetail>(
+         instance, U32(p.equatorSteps), U32(p.polarSteps), p.polarAngle, p.includePoles, p.detailLevel, p.dimension);
    }
 }

@@ -28,6 +28,7 @@
 #include "core/stringTable.h"
 #include "math/mBox.h"
 #include "math/mPoint.h"
+#include "ts/tsBillboard.h"
 #include "ts/tsIntegerSet.h"
 #include "ts/tsMesh.h"
 #include "ts/tsTransform.h"
@@ -40,7 +41,7 @@ class TSShapeInstance;
 struct TSOldShapeBody;
 
 /// The parameters of a billboard detail, decoded from its detail's word.
-struct TSBillboardDetail
+struct TSBillboardParams
 {
    S32 equatorSteps = 0;
    S32 polarSteps = 0;
@@ -48,7 +49,6 @@ struct TSBillboardDetail
    bool includePoles = false;
    S32 detailLevel = 0;
    S32 dimension = 0;
-   TSShapeInstance* instance = nullptr; ///< the instance its images are made from
 };
 
 class TSShape : public ResourceObj
@@ -277,7 +277,7 @@ public:
    void loadIflMaterials(const char* directory);
    void buildBillboardDetails(TSShapeInstance* instance);
    /// The parameters packed in a billboard detail's word.
-   static TSBillboardDetail decodeBillboard(U32 word);
+   static TSBillboardParams decodeBillboard(U32 word);
 
    static StringTableEntry texturePath;
    static void setTexturePath(const char* path);

@@ -40,6 +40,15 @@ TSShapeInstance::TSShapeInstance(HoldResource, TSShape* shapeResource, bool load
 
 TSShapeInstance::~TSShapeInstance()
 {
+   for (MeshObjectInstance& mo : meshObjects)
+   {
+      // Only skinned meshes hold slots; the others are not touched.
+      for (size_t k = 0; k < mo.renderSlots.size(); k++)
+         if (mo.renderSlots[k] >= 0)
+            if (TSMesh* mesh = mo.getMesh(S32(k)))
+               mesh->removeSoftwareArray(mo.renderSlots[k]);
+      mo.renderSlots.clear();
+   }
    while (!threads.empty())
       deleteThread(threads.back());
    setMaterialList(nullptr);
@@ -67,6 +76,11 @@ void TSShapeInstance::buildInstanceData(bool loadMaterials)
       mo.object = &s.objects[i];
       mo.nodeIndex = mo.object->nodeIndex;
       mo.meshList = mo.object->numMeshes ? &s.meshes[mo.object->startMeshIndex] : nullptr;
+      for (S32 k = 0; k < mo.object->numMeshes; k++)
+      {
+         TSMesh* mesh = mo.getMesh(k);
+         mo.renderSlots.push_back(mesh ? mesh->addSoftwareArray() : -1);
+      }
    }
    bindDecals();
    if (loadMaterials)
@@ -80,7 +94,12 @@ void TSShapeInstance::buildInstanceData(bool loadMaterials)
    applyDefaultStates();
    animateAllDetails(true);
    if (loadMaterials)
+   {
+      // The billboard snapshots choose their own details: the instance keeps detail 0.
       s.buildBillboardDetails(this);
+      mCurrentDetail = 0;
+      mIntraDetail = 1.0f;
+   }
    checkCollisionNames();
    setDirty(AllDirtyMask);
 }

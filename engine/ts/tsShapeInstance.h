@@ -22,6 +22,15 @@
 //   are process-wide, so instances are animated one at a time (main thread).
 // - Keys are read through bounds-checked lookups: a key index outside its
 //   pool gives the neutral value, never a read past the pool.
+// - Drawing (tsShapeRender.cpp): render draws the current detail's objects
+//   at the node transforms; consecutive objects on one node share one pushed
+//   transform; unskinned meshes are culled against the view frustum; each
+//   mesh gets up to 5 lights of the light manager; skinned meshes are
+//   re-skinned into the instance's own render slot only after the nodes
+//   moved. The render statics (smRenderData) hold the draw's shared state
+//   and are valid only between setRenderStatics and clearRenderStatics.
+// - Snapshots (tsShapeSnapshot.cpp) draw the instance over black and over
+//   white and combine the two into an RGBA bitmap.
 #pragma once
 
 #include <vector>
@@ -32,7 +41,9 @@
 #include "ts/tsAnimThread.h"
 #include "ts/tsIntegerSet.h"
 #include "ts/tsShape.h"
+#include "ts/tsViewFrustum.h"
 
+class GBitmap;
 class MaterialList;
 class Shader;
 class Stream;
@@ -77,9 +88,15 @@ public:
       F32 visibility = 1.0f;
       bool enabled = true;
       bool skinDirty = false;
+      /// One per mesh of the object: the software slot its mesh handed out (-1: none).
+      std::vector<S32> renderSlots;
 
       /// The mesh for an object detail, or null.
       TSMesh* getMesh(S32 objectDetail) const;
+      /// Draws the object's mesh at an object detail: visible above 0.99 and
+      /// enabled only; its node's transform pushed, culled, lit and skinned
+      /// as the render statics say.
+      void render(S32 objectDetail, const TSMaterialList* materials);
    };
    struct DecalObjectInstance
    {
@@ -100,6 +117,35 @@ public:
    static F32 smDetailSizeScale;
 
    static constexpr S32 MaxMotionTrails = 128;
+   /// Lights a mesh is drawn with at most.
+   static constexpr U32 MaxMeshLights = 5;
+
+   /// What one draw shares with the object draws, meshes and parts.
+   struct RenderData
+   {
+      const Matrix4F* nodeTransforms = nullptr;
+      S32 nodeCount = 0;
+      /// The node transform multiplied onto the model-view now; null: none.
+      const Matrix4F* pushedTransform = nullptr;
+      bool hasScale = false;
+      Point3F scale{1, 1, 1};
+      bool overrideTextureOn = false;
+      TextureRef overrideTexture;
+      bool fadeOn = false;
+      F32 fadeValue = 1.0f;
+      ViewFrustum frustum;
+      /// The last frustum test (ViewFrustum::BoxSide).
+      S32 clipResult = ViewFrustum::Inside;
+      /// Set by world objects around separate solid and translucent passes.
+      bool solidOnly = false;
+      bool translucentOnly = false;
+      /// World to object space, and the model-view and camera serials it was made for.
+      Matrix4F worldToObject;
+      U32 modelviewSerial = 0;
+      U32 cameraSerial = 0;
+      bool worldToObjectValid = false;
+   };
+   static RenderData smRenderData;
 
    /// A fading ribbon between two nodes: cross-sections oldest first.
    struct MotionTrail
@@ -126,7 +172,7 @@ public:
       HoldsResource
    };
    TSShapeInstance(HoldResource, TSShape* shapeResource, bool loadMaterials = true);
-   ~TSShapeInstance();
+   virtual ~TSShapeInstance();
    TSShapeInstance(const TSShapeInstance&) = delete;
    TSShapeInstance& operator=(const TSShapeInstance&) = delete;
 
@@ -301,6 +347,40 @@ public:
    S32 selectDetailByDistance(bool ignoreScale = false);
    /// The same for a camera distance; the pixel path always finds a visible detail.
    S32 selectDetailByDistanceSimple(F32 distance);
+
+   // ---- drawing (tsShapeRender.cpp) ----
+   /// Draws the current detail (nothing for -1). scale: the render scale, or none.
+   virtual void render(const Point3F* scale = nullptr);
+   /// Draws one detail level's objects (nothing for -1 or a billboard detail);
+   /// intra is not used for drawing.
+   virtual void renderDetail(S32 detail, F32 intra, const Point3F* scale = nullptr);
+   /// The render statics from this instance (node transforms, scale, fade, override texture).
+   void setRenderStatics(S32 detail, F32 intra, const Point3F* scale = nullptr);
+   /// No node transforms, no override texture held.
+   static void clearRenderStatics();
+   /// Debug lines: each node's axes (red, green, blue) and a line from its parent.
+   void renderNodeAxes(const Matrix4F& world, const Point3F& scale) const;
+   static void initStatics();
+   static void destroyStatics();
+
+   // ---- snapshots (tsShapeSnapshot.cpp) ----
+   /// The detail chosen and animated, then renderSnapshot; the new bitmap or null.
+   GBitmap* snapshot(U32 width, U32 height, bool mipmaps, Matrix4F& camera, S32 detail, F32 intra, bool highQuality);
+   /// The current detail drawn over black and over white into a new RGBA
+   /// bitmap (rows bottom first, as GL reads them); null without a window.
+   /// camera is moved back from the shape's centre and inverted in place.
+   GBitmap* renderSnapshot(U32 width, U32 height, bool mipmaps, Matrix4F& camera, bool highQuality);
+   /// A temporary instance with materials, snapshot, instance deleted.
+   static GBitmap* snapshotShape(TSShape* shape, U32 width, U32 height, bool mipmaps, Matrix4F& camera, S32 detail,
+                                 F32 intra, bool highQuality);
+   /// Samples per output pixel along each axis: 1, or with highQuality the
+   /// largest power of two (at most 2) whose enlarged image fits the window.
+   static U32 snapshotSupersampling(U32 width, U32 height, U32 windowWidth, U32 windowHeight, bool highQuality);
+   /// One output pixel from an s x s block of RGB samples over black and over
+   /// white (rows rowBytes apart): colour and alpha from the coverage.
+   static ColorI combineSnapshotSamples(const U8* black, const U8* white, U32 rowBytes, U32 s, bool highQuality);
+   /// Snapshots are never taken at more samples than this.
+   static constexpr U32 MaxSnapshotSupersampling = 2;
 
    // ---- parts (tsShapePart.cpp) ----
    /// Appends one part per object of sub-shape subShape's node tree, depth

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dgl/glState.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShape.h"
 
@@ -85,6 +86,20 @@ void TSShapePart::countDetailPolygons()
       for (const TSShapeInstance::MeshObjectInstance* object : meshObjects)
          if (const TSMesh* mesh = object->getMesh(d))
             polyCounts[size_t(d)] += mesh->countPolygons();
+}
+
+void TSShapePart::render(S32 detail, const Point3F* scale)
+{
+   instance->setRenderStatics(0, intraDetail, scale);
+   TSMesh::beginRender();
+   TSShapeInstance::smRenderData.pushedTransform = nullptr;
+   for (TSShapeInstance::MeshObjectInstance* object : meshObjects)
+      object->render(detail, instance->getMaterialList());
+   if (TSShapeInstance::smRenderData.pushedTransform)
+      GLState::popMatrix();
+   TSMesh::endRender();
+   // Decal objects draw nothing, so there is no decal pass.
+   TSShapeInstance::clearRenderStatics();
 }
 
 // ---- splitting an instance ---------------------------------------------------------------

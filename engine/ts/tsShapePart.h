@@ -42,6 +42,9 @@ public:
    /// 0 for a detail outside the counted ones.
    S32 getPolyCount(S32 detail);
    void countDetailPolygons();
+   /// Draws the part's objects at an object detail (the detail number
+   /// indexes each object's mesh list) with the instance's render statics.
+   void render(S32 detail, const Point3F* scale = nullptr);
 
    TSShapeInstance* instance;
    Box3F bounds{{0, 0, 0}, {0, 0, 0}};

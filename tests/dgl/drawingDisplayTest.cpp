@@ -56,18 +56,7 @@ protected:
    }
 
    /// The top-left ScreenWidth x ScreenHeight of the back buffer as RGB rows, top first.
-   static GBitmap* readScreen()
-   {
-      std::vector<U8> rows(size_t(ScreenWidth) * ScreenHeight * 3);
-      GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-      GL::ReadBuffer(GL_BACK);
-      GL::ReadPixels(0, 600 - ScreenHeight, ScreenWidth, ScreenHeight, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-      GBitmap* screen = new GBitmap(ScreenWidth, ScreenHeight, false, TextureFormat::RGB);
-      for (S32 y = 0; y < ScreenHeight; ++y)
-         std::memcpy(screen->pixels + size_t(y) * ScreenWidth * 3,
-                     rows.data() + size_t(ScreenHeight - 1 - y) * ScreenWidth * 3, size_t(ScreenWidth) * 3);
-      return screen;
-   }
+   static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 600 - ScreenHeight, ScreenWidth, ScreenHeight); }
 
    static bool writePng(const GBitmap& bitmap, const char* path)
    {

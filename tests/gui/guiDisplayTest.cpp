@@ -49,18 +49,7 @@ protected:
    }
 
    /// The back buffer as RGB rows, top first.
-   static GBitmap* readScreen()
-   {
-      std::vector<U8> rows(size_t(Width) * Height * 3);
-      GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-      GL::ReadBuffer(GL_BACK);
-      GL::ReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-      GBitmap* screen = new GBitmap(Width, Height, false, TextureFormat::RGB);
-      for (S32 y = 0; y < Height; ++y)
-         std::memcpy(screen->pixels + size_t(y) * Width * 3, rows.data() + size_t(Height - 1 - y) * Width * 3,
-                     size_t(Width) * 3);
-      return screen;
-   }
+   static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 0, Width, Height); }
 
    static ColorI pixel(const GBitmap& screen, S32 x, S32 y)
    {

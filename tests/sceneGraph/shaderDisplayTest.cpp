@@ -3,92 +3,43 @@
 // outline, the colour matrix follows an intensity change, the shaders
 // survive a video-mode change, and a planar shadow halves what it covers.
 // The last sphere drawn is kept as SHADER_SCREEN_OUTPUT in the build folder.
-#include "shaderTestSupport.h"
+#include "shaderDisplayTestSupport.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "core/fileStream.h"
-#include "dgl/gBitmap.h"
-#include "dgl/glState.h"
-#include "dgl/textureManager.h"
 #include "game/demoGame.h"
 #include "sceneGraph/arbPerFragmentToonShader.h"
-#include "sceneGraph/lightManager.h"
 #include "sceneGraph/toonShaderPrograms.h"
-// Last: it brings Xlib and its macros.
-#include "platform/displayTestSupport.h"
 
 namespace
 {
-constexpr S32 Width = 800;
-constexpr S32 Height = 600;
 const Point3F SphereCentre{0, 10, 0};
 constexpr F32 SphereRadius = 2;
 
-GBitmap* solidBitmap(U32 width, U32 height, const std::vector<ColorI>& texels)
-{
-   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
-   for (U32 x = 0; x < width; x++)
-      for (U32 y = 0; y < height; y++)
-         bitmap->setPixelColor(x, y, texels[x % texels.size()]);
-   return bitmap;
-}
-
-class ShaderDisplayTest : public ::testing::Test
+class ShaderDisplayTest : public shaderTest::DisplayTest
 {
 protected:
-   static void SetUpTestSuite()
-   {
-      testSupport::startConsole();
-      if (FrameAllocator::getSize() == 0)
-         FrameAllocator::init(3u << 20);
-   }
    void SetUp() override
    {
-      REQUIRE_XVFB();
-      ASSERT_TRUE(window.open("Shader Test")) << SDL_GetError();
-      TextureManager::create();
-      // Four bands, darkest for the least light.
-      toonRamp = TextureRef("quorl/data/textures/toon",
-                            solidBitmap(4, 1, {{64, 64, 64, 255}, {128, 128, 128, 255}, {192, 192, 192, 255},
-                                               {255, 255, 255, 255}}),
-                            TextureType::Mesh, true);
-      base = TextureRef("shaderTest/base", solidBitmap(2, 2, {{100, 60, 30, 255}}), TextureType::Mesh, false);
-      console.clear();
+      DisplayTest::SetUp();
+      if (HasFatalFailure())
+         return;
+      base = TextureRef("shaderTest/base", shaderTest::solidBitmap(2, 2, {{100, 60, 30, 255}}), TextureType::Mesh,
+                        false);
    }
    void TearDown() override
    {
-      shaderTest::resetShaderSystem();
       base.release();
-      toonRamp.release();
-      TextureManager::shutdown();
+      DisplayTest::TearDown();
    }
 
    /// The camera at the origin looking along +y, a 60 degree view.
-   static void setUpView()
-   {
-      GLState::setViewport({{0, 0}, {Width, Height}});
-      GLState::setMatrixMode(GL_PROJECTION);
-      const F32 top = 0.1f * std::tan(30.0f * F32(M_PI) / 180);
-      const F32 right = top * Width / Height;
-      GLState::setProjection(-right, right, -top, top, 0.1f, 100, false);
-      GLState::setMatrixMode(GL_MODELVIEW);
-      GLState::loadMatrix(Matrix4F(), true);
-   }
+   static void setUpView() { DisplayTest::setUpView(60, Matrix4F()); }
 
    /// A vector light shining from the camera along +y, selected for the sphere.
-   void lightTheSphere()
-   {
-      light.type = LightVector;
-      light.position = SphereCentre;
-      lights.addLight(&light);
-      SphereF sphere;
-      sphere.center = SphereCentre;
-      sphere.radius = SphereRadius;
-      lights.setupLightsForSphere(sphere, ~0u);
-      ShaderManager::setLightManager(&lights);
-   }
+   void lightTheSphere() { lightSphere(SphereCentre, SphereRadius); }
 
    static void sphereVertex(F32 theta, F32 phi)
    {
@@ -129,35 +80,9 @@ protected:
       GL::Disable(GL_DEPTH_TEST);
    }
 
-   /// The back buffer, top row first.
-   static GBitmap* readScreen()
-   {
-      std::vector<U8> rows(size_t(Width) * Height * 3);
-      GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-      GL::ReadBuffer(GL_BACK);
-      GL::ReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-      GBitmap* screen = new GBitmap(Width, Height, false, TextureFormat::RGB);
-      for (S32 y = 0; y < Height; ++y)
-         std::memcpy(screen->getWritableBits() + size_t(y) * Width * 3, rows.data() + size_t(Height - 1 - y) * Width * 3,
-                     size_t(Width) * 3);
-      return screen;
-   }
-
-   static ColorI at(const GBitmap& screen, S32 x, S32 y)
-   {
-      ColorI c;
-      screen.getPixelColor(U32(x), U32(y), c);
-      return c;
-   }
-
    static bool near(const ColorI& c, S32 r, S32 g, S32 b, S32 tolerance = 6)
    {
       return std::abs(c.red - r) <= tolerance && std::abs(c.green - g) <= tolerance && std::abs(c.blue - b) <= tolerance;
-   }
-
-   static std::string text(const ColorI& c)
-   {
-      return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
    }
 
    /// Along the middle row from the centre outwards: pixels of the line colour (green) next to the background.
@@ -176,12 +101,7 @@ protected:
       EXPECT_TRUE(stream.open(SHADER_SCREEN_OUTPUT, File::FileWrite) && screen.writePNG(stream)) << SHADER_SCREEN_OUTPUT;
    }
 
-   videoTest::GameWindow window;
-   testSupport::ConsoleCapture console;
-   TextureRef toonRamp;
    TextureRef base;
-   ManagedLight light;
-   LightManager lights;
 };
 } // namespace
 

@@ -1,5 +1,5 @@
-// The fixture of instance tests: a shape read from a description with one
-// instance on it (materials not loaded).
+// The fixtures of shape and instance tests: a shape read from a description
+// (ShapeTest), and one instance on it, materials not loaded (InstanceTest).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,21 +12,32 @@
 
 namespace shapeFixtures
 {
-class InstanceTest : public ::testing::Test
+class ShapeTest : public ::testing::Test
 {
 protected:
    void SetUp() override { testSupport::startConsole(); }
 
+   /// Reads the description into the shape (replacing an earlier one).
+   TSShape* load(const shapeWriter::ShapeDesc& desc)
+   {
+      shape.reset(readShape(shapeWriter::writeShape(desc)));
+      EXPECT_TRUE(shape);
+      return shape.get();
+   }
+   std::unique_ptr<TSShape> shape;
+};
+
+class InstanceTest : public ShapeTest
+{
+protected:
    /// Reads the description and makes the instance (replacing earlier ones).
    TSShapeInstance* make(const shapeWriter::ShapeDesc& desc)
    {
       instance.reset();
-      shape.reset(readShape(shapeWriter::writeShape(desc)));
-      EXPECT_TRUE(shape);
+      load(desc);
       instance = std::make_unique<TSShapeInstance>(shape.get(), false);
       return instance.get();
    }
-   std::unique_ptr<TSShape> shape;
    std::unique_ptr<TSShapeInstance> instance;
 };
 } // namespace shapeFixtures

@@ -1,5 +1,8 @@
 #include "shapeFixtures.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "shapeDescription.h"
 
 using namespace shapeWriter;
@@ -57,22 +60,7 @@ ShapeDesc standardShape(S32 version)
    d.addObject("Col-1", root, {MeshDesc(), collision});
    d.meshes[d.objects.back().startMeshIndex].type = 7; // no mesh at detail 0
 
-   // A decal over the sphere's first triangle.
-   MeshDesc decal;
-   decal.type = TSMesh::MeshDecal;
-   decal.primitives.push_back({0, 3, 0});
-   decal.indices = {0, 1, 2};
-   decal.startPrimitives = {0};
-   decal.texGenS = {1, 0, 0, 0};
-   decal.texGenT = {0, 1, 0, 0};
-   decal.materialIndex = 0;
-   TSShape::Decal dec;
-   dec.nameIndex = d.name("scorch");
-   dec.numMeshes = 1;
-   dec.startMeshIndex = S32(d.meshes.size());
-   dec.objectIndex = body;
-   d.meshes.push_back(decal);
-   d.decals.push_back(dec);
+   d.addDecal("scorch", body);
 
    d.addDetail("detail2", 2, 0);
    d.addDetail("detail1", 1, 1);
@@ -185,6 +173,19 @@ ShapeDesc collisionShape()
    d.subShapeFirstDecal = {0, 0};
    d.subShapeNumDecals = {0, 0};
    return d;
+}
+
+bool describedShape(const std::string& path, ShapeDesc& desc, std::string& error)
+{
+   std::ifstream in(path);
+   std::stringstream text;
+   text << in.rdbuf();
+   if (!in)
+   {
+      error = path + " cannot be read";
+      return false;
+   }
+   return parseDescription(text.str(), desc, error);
 }
 
 TSShape* readShape(const std::vector<U8>& bytes)

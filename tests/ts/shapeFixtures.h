@@ -27,6 +27,10 @@ shapeWriter::MeshDesc skinMesh(const std::vector<std::pair<S32, F32>>& influence
 
 /// Reads bytes into a fresh shape; null (after the error) when refused.
 TSShape* readShape(const std::vector<U8>& bytes);
+
+/// Fills desc from a shape writer description file; false with the reason
+/// when it cannot be read or parsed.
+bool describedShape(const std::string& path, shapeWriter::ShapeDesc& desc, std::string& error);
 } // namespace shapeFixtures
 
 namespace shapeFixtures

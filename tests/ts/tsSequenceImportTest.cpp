@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "core/bitStream.h"
 #include "core/resManager.h"
+#include "instanceTest.h"
 #include "shapeFixtures.h"
 #include "sim/simBase.h"
 #include "support/testSupport.h"
@@ -29,23 +30,14 @@ ShapeDesc sequenceFile(const std::vector<std::string>& nodeNames)
    return d;
 }
 
-class SequenceImport : public ::testing::Test
+class SequenceImport : public shapeFixtures::ShapeTest
 {
 protected:
-   void SetUp() override { testSupport::startConsole(); }
-
-   TSShape* load(const ShapeDesc& desc)
-   {
-      shape.reset(shapeFixtures::readShape(writeShape(desc)));
-      EXPECT_TRUE(shape);
-      return shape.get();
-   }
    bool import(const ShapeDesc& file)
    {
       const std::vector<U8> bytes = writeSequenceFile(file);
       return shape->importSequences(bytes.data(), bytes.size(), "test.dsq");
    }
-   std::unique_ptr<TSShape> shape;
 };
 } // namespace
 

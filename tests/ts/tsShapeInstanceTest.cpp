@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "instanceTest.h"
 #include "shapeFixtures.h"
 #include "support/testSupport.h"
 #include "ts/tsShapeInstance.h"
@@ -12,17 +13,9 @@ using namespace shapeWriter;
 
 namespace
 {
-class ShapeInstance : public ::testing::Test
+class ShapeInstance : public shapeFixtures::ShapeTest
 {
 protected:
-   void SetUp() override { testSupport::startConsole(); }
-
-   TSShape* load(const ShapeDesc& desc)
-   {
-      shape.reset(shapeFixtures::readShape(writeShape(desc)));
-      EXPECT_TRUE(shape);
-      return shape.get();
-   }
    /// A shape of one box object with details of the given sizes.
    TSShape* withDetails(const std::vector<F32>& sizes, const std::vector<F32>& errors = {})
    {
@@ -39,7 +32,6 @@ protected:
       d.finish();
       return load(d);
    }
-   std::unique_ptr<TSShape> shape;
 };
 } // namespace
 

@@ -141,7 +141,7 @@ TEST_F(ShapeRead, InitialisationLinksFadesAndFlags)
    }
    EXPECT_EQ(shape->triggers.size(), 254u);
 
-   const TSBillboardDetail b = TSShape::decodeBillboard(0x20020108);
+   const TSBillboardParams b = TSShape::decodeBillboard(0x20020108);
    EXPECT_EQ(b.equatorSteps, 8);
    EXPECT_EQ(b.polarSteps, 2);
    EXPECT_FLOAT_EQ(b.polarAngle, 16 * 3.14159265f / 128);
@@ -152,7 +152,9 @@ TEST_F(ShapeRead, InitialisationLinksFadesAndFlags)
    ASSERT_EQ(shape->billboardDetails.size(), 3u);
    EXPECT_FALSE(shape->billboardDetails[0]);
    ASSERT_TRUE(shape->billboardDetails[2]);
-   EXPECT_EQ(shape->billboardDetails[2]->dimension, 64);
+   EXPECT_EQ(shape->billboardDetails[2]->numEquatorSteps, 8u);
+   EXPECT_EQ(shape->billboardDetails[2]->numPolarSteps, 2u);
+   EXPECT_TRUE(shape->billboardDetails[2]->textures.empty()) << "no instance: no pictures";
 
    ShapeDesc uniform = oneObject({makeBox({1, 1, 1})});
    TSShape::Sequence small;

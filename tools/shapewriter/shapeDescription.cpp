@@ -16,10 +16,12 @@ const char* const descriptionHelp =
    "  ifl FILE.ifl                  an IFL material (a placeholder material slot)\n"
    "  shader TYPE                   a shader of the shader block (toon, crap_toon)\n"
    "  param NAME TYPE VALUE...      a parameter of the last shader\n"
-   "  object NAME NODE MESH [| MESH ...]   one mesh per detail; a MESH is\n"
+   "  object NAME NODE MESH [| MESH ...]   one mesh per detail (NODE - for none); a MESH is\n"
    "        box HX HY HZ [mat M] | sphere R [mat M] | cylinder R H [mat M] | none\n"
-   "  skin NAME NODE HX HY HZ BONE WEIGHT [BONE WEIGHT ...] [mat M]\n"
-   "                                a skinned box; every vertex has these influences\n"
+   "  skin NAME NODE HX HY HZ [at X Y Z] BONE WEIGHT [BONE WEIGHT ...] [mat M]\n"
+   "                                a skinned box centred at X Y Z in the rest pose, in\n"
+   "                                the shape's space (so NODE is - unless the skin should\n"
+   "                                move with a node as well); every vertex has these influences\n"
    "  decal NAME OBJECT [mat M]     a decal over the object's first triangle\n"
    "  detail NAME SIZE [OBJECTDETAIL]   sizes below 0 are never drawn (collision-1 ...)\n"
    "  sequence NAME KEYS DURATION [cyclic] [blend] [priority N]\n"
@@ -30,6 +32,15 @@ const char* const descriptionHelp =
 
 namespace
 {
+/// Where the default pose puts a node (-1: the origin); default rotations are the identity here.
+Point3F restPosition(const ShapeDesc& d, S32 node)
+{
+   Point3F place;
+   for (S32 n = node; n >= 0; n = d.nodes[size_t(n)].parentIndex)
+      place += d.defaultTranslations[size_t(n)];
+   return place;
+}
+
 struct Parser
 {
    Parser(ShapeDesc& desc, std::string& errorText) : d(desc), error(errorText) {}
@@ -100,6 +111,12 @@ struct Parser
             return true;
          }
       return fail("no node named " + name);
+   }
+   /// A node, or -1 for "-".
+   bool nodeOrNone(const std::string& name, S32& out)
+   {
+      out = -1;
+      return name == "-" || nodeIndex(name, out);
    }
    bool objectIndex(const std::string& name, S32& out)
    {
@@ -191,8 +208,8 @@ bool Parser::statement()
       Point3F pos;
       if (!word(name, "node name") || !word(parent, "parent"))
          return false;
-      S32 parentIndex = -1;
-      if (parent != "-" && !nodeIndex(parent, parentIndex))
+      S32 parentIndex;
+      if (!nodeOrNone(parent, parentIndex))
          return false;
       if (more() && !point(pos, "node position"))
          return false;
@@ -253,7 +270,7 @@ bool Parser::statement()
    {
       std::string name, node;
       S32 nodeI;
-      if (!word(name, "object name") || !word(node, "node") || !nodeIndex(node, nodeI))
+      if (!word(name, "object name") || !word(node, "node") || !nodeOrNone(node, nodeI))
          return false;
       std::vector<MeshDesc> meshes;
       do
@@ -271,10 +288,11 @@ bool Parser::statement()
    {
       std::string name, node;
       S32 nodeI;
-      Point3F h;
-      if (!word(name, "skin name") || !word(node, "node") || !nodeIndex(node, nodeI) || !point(h, "half size"))
+      Point3F h, centre;
+      if (!word(name, "skin name") || !word(node, "node") || !nodeOrNone(node, nodeI) || !point(h, "half size") ||
+          (takeWord("at") && !point(centre, "skin centre")))
          return false;
-      MeshDesc m = makeBox(h);
+      MeshDesc m = makeBox(h, centre);
       m.type = TSMesh::MeshSkin;
       std::vector<std::pair<S32, F32>> influences;
       while (more() && words[at] != "mat")
@@ -296,11 +314,8 @@ bool Parser::statement()
          m.boneNodes.push_back(influences[b].first);
          // The rest transform undoes the bone's place in the default pose (default
          // rotations are the identity here), so the rest pose is the box itself.
-         Point3F place;
-         for (S32 n = influences[b].first; n >= 0; n = d.nodes[size_t(n)].parentIndex)
-            place += d.defaultTranslations[size_t(n)];
          Matrix4F rest;
-         rest.setPosition(-place);
+         rest.setPosition(-restPosition(d, influences[b].first));
          m.restTransforms.push_back(rest);
       }
       for (size_t v = 0; v < m.verts.size(); v++)
@@ -319,21 +334,7 @@ bool Parser::statement()
       U32 mat = 0;
       if (!word(name, "decal name") || !word(object, "object") || !objectIndex(object, objectI) || !material(mat))
          return false;
-      MeshDesc m;
-      m.type = TSMesh::MeshDecal;
-      m.primitives.push_back({0, 3, mat});
-      m.indices = {0, 1, 2};
-      m.startPrimitives = {0};
-      m.texGenS = {1, 0, 0, 0};
-      m.texGenT = {0, 1, 0, 0};
-      m.materialIndex = S32(mat);
-      TSShape::Decal decal;
-      decal.nameIndex = d.name(name);
-      decal.numMeshes = 1;
-      decal.startMeshIndex = S32(d.meshes.size());
-      decal.objectIndex = objectI;
-      d.meshes.push_back(m);
-      d.decals.push_back(decal);
+      d.addDecal(name, objectI, mat);
    }
    else if (verb == "detail")
    {
@@ -488,20 +489,26 @@ bool Parser::finish()
    if (d.details.empty())
       d.addDetail("detail1", 1, 0);
    d.finish();
-   // The bounds of every mesh's vertices.
+   // The bounds of every object mesh's vertices where the rest pose puts them:
+   // at the object's node.
    bool first = true;
-   for (const MeshDesc& m : d.meshes)
-      for (const Point3F& p : m.verts)
-      {
-         if (first)
-            d.bounds.min = d.bounds.max = p;
-         first = false;
-         for (U32 c = 0; c < 3; c++)
+   for (const TSShape::Object& object : d.objects)
+   {
+      const Point3F place = restPosition(d, object.nodeIndex);
+      for (S32 i = 0; i < object.numMeshes; i++)
+         for (const Point3F& vertex : d.meshes[size_t(object.startMeshIndex + i)].verts)
          {
-            d.bounds.min[c] = std::min(d.bounds.min[c], p[c]);
-            d.bounds.max[c] = std::max(d.bounds.max[c], p[c]);
+            const Point3F p = vertex + place;
+            if (first)
+               d.bounds.min = d.bounds.max = p;
+            first = false;
+            for (U32 c = 0; c < 3; c++)
+            {
+               d.bounds.min[c] = std::min(d.bounds.min[c], p[c]);
+               d.bounds.max[c] = std::max(d.bounds.max[c], p[c]);
+            }
          }
-      }
+   }
    d.center = (d.bounds.min + d.bounds.max) * 0.5f;
    d.radius = d.tubeRadius = (d.bounds.max - d.center).len();
    return true;

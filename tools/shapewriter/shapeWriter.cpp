@@ -846,6 +846,26 @@ S32 ShapeDesc::addObject(const std::string& objectName, S32 node, const std::vec
    return S32(objects.size() - 1);
 }
 
+S32 ShapeDesc::addDecal(const std::string& decalName, S32 object, U32 material)
+{
+   MeshDesc m;
+   m.type = TSMesh::MeshDecal;
+   m.primitives.push_back({0, 3, material});
+   m.indices = {0, 1, 2};
+   m.startPrimitives = {0};
+   m.texGenS = {1, 0, 0, 0};
+   m.texGenT = {0, 1, 0, 0};
+   m.materialIndex = S32(material);
+   TSShape::Decal decal;
+   decal.nameIndex = name(decalName);
+   decal.numMeshes = 1;
+   decal.startMeshIndex = S32(meshes.size());
+   decal.objectIndex = object;
+   meshes.push_back(m);
+   decals.push_back(decal);
+   return S32(decals.size() - 1);
+}
+
 S32 ShapeDesc::addDetail(const std::string& detailName, F32 size, S32 objectDetail, S32 subShape)
 {
    TSShape::Detail detail;
@@ -1015,7 +1035,8 @@ void setBounds(MeshDesc& m)
 MeshDesc makeBox(Point3F h, Point3F c, U32 material)
 {
    MeshDesc m;
-   // Each face: four corners in strip order, its normal.
+   // Each face: four corners, drawn as a strip clockwise seen from outside (the
+   // engine's front faces), and its normal.
    const Point3F normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
    for (U32 f = 0; f < 6; f++)
    {
@@ -1030,8 +1051,9 @@ MeshDesc makeBox(Point3F h, Point3F c, U32 material)
          p[u] += (corner & 1 ? 1.0f : -1.0f) * h[u];
          p[w] += (corner & 2 ? 1.0f : -1.0f) * h[w] * (n[axis] > 0 ? 1.0f : -1.0f);
          addVertex(m, p, n, {corner & 1 ? 1.0f : 0.0f, corner & 2 ? 1.0f : 0.0f});
-         m.indices.push_back(U16(first + corner));
       }
+      for (U16 corner : {0, 2, 1, 3})
+         m.indices.push_back(U16(first + corner));
       m.primitives.push_back({U16(f * 4), 4, material | TSMeshPrimitive::PrimStrip});
    }
    setBounds(m);
@@ -1052,7 +1074,8 @@ MeshDesc makeSphere(F32 radius, S32 rings, S32 segments, Point3F c, U32 material
       for (S32 s = 0; s < segments; s++)
       {
          const U16 a = U16(r * (segments + 1) + s), b = U16(a + segments + 1);
-         for (U16 i : {a, b, U16(a + 1), U16(a + 1), b, U16(b + 1)})
+         // Clockwise seen from outside.
+         for (U16 i : {a, U16(a + 1), b, U16(a + 1), U16(b + 1), b})
             m.indices.push_back(i);
       }
    m.primitives.push_back({0, U16(m.indices.size()), material});
@@ -1081,7 +1104,8 @@ MeshDesc makeCylinder(F32 radius, F32 height, S32 segments, Point3F c, U32 mater
       const F32 z = top ? height * 0.5f : -height * 0.5f;
       for (S32 s = 0; s < segments; s++)
       {
-         const S32 k = top ? s : segments - 1 - s;
+         // Clockwise seen from outside, as the side strip.
+         const S32 k = top ? segments - 1 - s : s;
          const F32 phi = 2 * Pi * F32(k) / F32(segments);
          addVertex(m, c + Point3F{std::cos(phi) * radius, std::sin(phi) * radius, z}, {0, 0, top ? 1.0f : -1.0f},
                    {0.5f + 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi)});

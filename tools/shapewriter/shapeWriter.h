@@ -125,6 +125,9 @@ struct ShapeDesc
    S32 addNode(const std::string& nodeName, S32 parent, Point3F translation = {});
    /// An object on a node with one mesh per entry (appended to `meshes`); its index.
    S32 addObject(const std::string& objectName, S32 node, const std::vector<MeshDesc>& detailMeshes);
+   /// A decal over the object's first triangle (one frame, planar texture
+   /// generation) with one mesh; its index.
+   S32 addDecal(const std::string& decalName, S32 object, U32 material = 0);
    /// A detail level of sub-shape 0; its index.
    S32 addDetail(const std::string& detailName, F32 size, S32 objectDetail, S32 subShape = 0);
    /// One sub-shape holding every node, object and decal; default states
@@ -141,6 +144,8 @@ std::vector<U8> writeSequenceFile(const ShapeDesc& desc);
 /// The material block alone (materials and shaders) as a file of that version holds it.
 std::vector<U8> writeMaterialBlock(const ShapeDesc& desc, S32 version);
 
+// The made meshes wind their triangles clockwise seen from outside, as the
+// engine's front faces are.
 /// A box of the given half sizes around center (24 vertices, one strip per face).
 MeshDesc makeBox(Point3F halfSize, Point3F center = {}, U32 material = 0);
 /// A UV sphere (rings x segments), one triangle list.
