@@ -66,6 +66,15 @@ function(engine_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
+# A test that opens windows: it starts its own Xvfb (tests/platform/xvfbServer)
+# and carries the label "display".
+function(engine_display_test name)
+  engine_test(${name} ${ARGN}
+    ${PROJECT_SOURCE_DIR}/tests/platform/xvfbServer.cpp
+    ${PROJECT_SOURCE_DIR}/tests/console/consoleTestSupport.cpp
+    LABELS display)
+endfunction()
+
 function(engine_bench name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE engine_all engine_options benchmark::benchmark)
