@@ -19,11 +19,48 @@ constexpr U32 BufferSize = 32;
 /// "%g" of value into out (BufferSize bytes); returns the length.
 U32 formatFloat(char* out, F64 value);
 /// "%d" of value into out (at least 12 bytes); returns the length.
-U32 formatInt(char* out, S32 value);
+inline U32 formatInt(char* out, S32 value);
 /// strtod(text, nullptr).
 F64 parseFloat(const char* text);
 /// strtol(text, nullptr, 10).
 S64 parseLong(const char* text);
 /// Both parses of one text at once.
 void parseNumber(const char* text, F64* asFloat, S64* asLong);
+
+/// "00" to "99", two characters each.
+extern const char DigitPairs[201];
+
+/// Decimal digits of a 32-bit value.
+inline U32 digitCount(U32 value)
+{
+   U32 count = 1;
+   for (U32 limit = 10; count < 10 && value >= limit; limit *= 10)
+      count++;
+   return count;
+}
+
+// Inline: the interpreter prints integers for nearly every value it hands on.
+inline U32 formatInt(char* out, S32 value)
+{
+   U32 magnitude = value < 0 ? 0u - U32(value) : U32(value);
+   const U32 length = (value < 0 ? 1 : 0) + digitCount(magnitude);
+   out[0] = '-'; // the first digit's place when not negative
+   out[length] = 0;
+   char* at = out + length;
+   while (magnitude >= 100)
+   {
+      const U32 pair = (magnitude % 100) * 2;
+      magnitude /= 100;
+      *--at = DigitPairs[pair + 1];
+      *--at = DigitPairs[pair];
+   }
+   if (magnitude >= 10)
+   {
+      *--at = DigitPairs[magnitude * 2 + 1];
+      *--at = DigitPairs[magnitude * 2];
+   }
+   else
+      *--at = char('0' + magnitude);
+   return length;
+}
 } // namespace NumberText
