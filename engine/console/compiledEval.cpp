@@ -265,6 +265,149 @@ Dictionary::Entry* createVariable(StringTableEntry name, Dictionary* locals)
    return nullptr;
 }
 
+// ---- global array elements ----
+
+/// Global array elements by number. An element's name is its array's name
+/// and the index text joined ("$list" and "12" give "$list12"); this keeps
+/// the entries of the last arrays used by index, so that a selection of such
+/// a name finds its variable without interning the whole name and looking it
+/// up in the global dictionary. A remembered entry is the variable of its
+/// name for as long as no global variable has left the dictionary.
+class ArrayElements
+{
+public:
+   /// The global variable named by text (length bytes), when it is a
+   /// remembered element; none otherwise.
+   Dictionary::Entry* find(const char* text, U32 length)
+   {
+      forgetRemoved();
+      // Any array whose name starts the text will do: the index text that
+      // follows names one element, as no index has a leading zero.
+      for (Array& array : mArrays)
+      {
+         U32 index;
+         if (array.nameLength && length > array.nameLength &&
+             std::memcmp(array.name, text, array.nameLength) == 0 &&
+             readIndex(text + array.nameLength, length - array.nameLength, index))
+            return index < array.elements.size() ? array.elements[index] : nullptr;
+      }
+      return nullptr;
+   }
+   /// Remembers entry as the variable named by text, when that is an element name.
+   void remember(const char* text, U32 length, Dictionary::Entry* entry)
+   {
+      Key key;
+      if (!entry || !split(text, length, key) || key.index >= MaxIndex)
+         return;
+      Array* array = findArray(text, key.baseLength);
+      if (!array)
+      {
+         mNewest = (mNewest + 1) % ArrayCount;
+         array = &mArrays[mNewest];
+         dMemcpy(array->name, text, key.baseLength);
+         array->nameLength = key.baseLength;
+         array->elements.clear();
+      }
+      if (key.index >= array->elements.size())
+      {
+         // Grown for arrays filled more or less in order; far-off indexes stay by name.
+         if (key.index > array->elements.size() * 2 + MinGrowth)
+            return;
+         array->elements.resize(key.index + 1, nullptr);
+      }
+      array->elements[key.index] = entry;
+   }
+
+private:
+   static constexpr U32 ArrayCount = 2;
+   static constexpr U32 MaxNameLength = 32;
+   /// Indexes beyond are looked up by name: the table stays a small part of
+   /// the memory its variables take.
+   static constexpr U32 MaxIndex = 1u << 24;
+   static constexpr U32 MinGrowth = 1024;
+
+   struct Array
+   {
+      char name[MaxNameLength];
+      U32 nameLength = 0; ///< 0 = unused
+      std::vector<Dictionary::Entry*> elements;
+   };
+   struct Key
+   {
+      U32 baseLength;
+      U32 index;
+   };
+
+   /// A plain decimal index: 1 to 9 digits, no sign, no leading zero.
+   static bool readIndex(const char* digits, U32 count, U32& index)
+   {
+      if (count > 9 || (count > 1 && digits[0] == '0'))
+         return false;
+      index = 0;
+      for (U32 i = 0; i < count; i++)
+      {
+         const U32 digit = U32(U8(digits[i]) - U8('0'));
+         if (digit > 9)
+            return false;
+         index = index * 10 + digit;
+      }
+      return true;
+   }
+   /// A global name ending in a plain decimal index after a base of at most
+   /// MaxNameLength bytes.
+   static bool split(const char* text, U32 length, Key& key)
+   {
+      U32 digitsAt = length;
+      while (digitsAt > 0 && text[digitsAt - 1] >= '0' && text[digitsAt - 1] <= '9')
+         digitsAt--;
+      if (digitsAt == 0 || digitsAt > MaxNameLength || text[0] != '$' ||
+          !readIndex(text + digitsAt, length - digitsAt, key.index) || digitsAt == length)
+         return false;
+      key.baseLength = digitsAt;
+      return true;
+   }
+   /// Anything removed from the globals may have been a remembered element.
+   void forgetRemoved()
+   {
+      const U32 removals = gEvalState.globalVars.removals;
+      if (removals == mRemovals)
+         return;
+      mRemovals = removals;
+      for (Array& array : mArrays)
+         array.elements.clear();
+   }
+   Array* findArray(const char* text, U32 baseLength)
+   {
+      forgetRemoved();
+      for (Array& array : mArrays)
+         if (array.nameLength == baseLength && std::memcmp(array.name, text, baseLength) == 0)
+            return &array;
+      return nullptr;
+   }
+
+   Array mArrays[ArrayCount];
+   U32 mNewest = 0;
+   U32 mRemovals = 0;
+} gArrayElements;
+
+/// OP_SET_VAR_ARRAY and OP_SET_VAR_ARRAY_CREATE: the variable the current
+/// string names (interned without regard to case), global elements through
+/// the remembered ones.
+template <bool Create>
+Dictionary::Entry* selectNamedVariable(Dictionary* locals)
+{
+   const char* text = STR.getStringValue();
+   // The current string's length is never more than its text's, so a
+   // terminator there means it is exact.
+   const U32 length = text[STR.len] == 0 ? STR.len : U32(dStrlen(text));
+   if (Dictionary::Entry* known = gArrayElements.find(text, length))
+      return known;
+   StringTableEntry name = StringTable::insert(text, false);
+   Dictionary::Entry* entry = Create ? createVariable(name, locals) : findVariable(name, locals);
+   gArrayElements.remember(text, length, entry);
+   return entry;
+}
+
 // ---- local slots ----
 
 /// Slots one function numbers at most; further names are looked up each time.
@@ -1101,10 +1244,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          curVar = selectVariable<true>(code[ip], slotOf[ip], slots, locals);
          ip++;
          NEXT();
-      OPCODE(OP_SET_VAR_ARRAY): curVar = findVariable(StringTable::insert(STR.getStringValue(), false), locals); NEXT();
-      OPCODE(OP_SET_VAR_ARRAY_CREATE):
-         curVar = createVariable(StringTable::insert(STR.getStringValue(), false), locals);
-         NEXT();
+      OPCODE(OP_SET_VAR_ARRAY): curVar = selectNamedVariable<false>(locals); NEXT();
+      OPCODE(OP_SET_VAR_ARRAY_CREATE): curVar = selectNamedVariable<true>(locals); NEXT();
       OPCODE(OP_LOAD_VAR_INT): *++ints = curVar ? S64(curVar->getInt()) : 0; NEXT();
       OPCODE(OP_LOAD_VAR_FLOAT): *++floats = curVar ? F64(curVar->getFloat()) : 0.0; NEXT();
       OPCODE(OP_LOAD_VAR_STR):

@@ -309,6 +309,7 @@ void Dictionary::remove(Entry* entry)
    for (Entry** link = &table->buckets[bucketOf(entry->name, table->bucketCount)]; *link; link = &(*link)->next)
       if (*link == entry)
       {
+         removals++;
          *link = entry->next;
          Entry::recycle(entry);
          table->entryCount--;
@@ -454,6 +455,8 @@ void Dictionary::clear()
          walk = next;
       }
    }
+   if (table->entryCount > 0)
+      removals++;
    table->entryCount = 0;
    // The bucket array keeps its allocation; only the first 15 buckets are used again.
    table->bucketCount = InitialBuckets;

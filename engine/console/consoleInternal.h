@@ -129,6 +129,9 @@ public:
    U32 slotCount = 0;
    /// Whether the slot entries are still kept outside the table.
    bool slotsOutside = false;
+   /// Moves on whenever an entry leaves the table: an entry remembered while
+   /// it is unchanged is still the variable of its name.
+   U32 removals = 0;
 
    Dictionary() = default;
    ~Dictionary();

@@ -30,13 +30,16 @@ void parseNumber(const char* text, F64* asFloat, S64* asLong);
 /// "00" to "99", two characters each.
 extern const char DigitPairs[201];
 
-/// Decimal digits of a 32-bit value.
+/// Decimal digits of a 32-bit value (1 for 0).
 inline U32 digitCount(U32 value)
 {
-   U32 count = 1;
-   for (U32 limit = 10; count < 10 && value >= limit; limit *= 10)
-      count++;
-   return count;
+   static constexpr U32 PowersOfTen[10] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+   // An odd value has the same digit count (powers of ten are even), and 0 becomes 1.
+   const U32 odd = value | 1;
+   // 1233 / 4096 is just above log10(2): the power of ten at or below 2^bits.
+   const U32 guess = (U32(32 - __builtin_clz(odd)) * 1233) >> 12;
+   return guess + (odd >= PowersOfTen[guess] ? 1 : 0);
 }
 
 // Inline: the interpreter prints integers for nearly every value it hands on.

@@ -1,6 +1,6 @@
 // What the interpreter remembers between instructions (local variable slots,
-// the last object named, the last number formatted) must never change what a
-// script sees: each row reaches a case where a remembered answer would be stale.
+// the last object named, global array elements, the last number formatted)
+// must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
 namespace interpTest
@@ -34,6 +34,30 @@ const ConformanceCase gRememberedRows[] = {
     "function RlCounter::hit(%this) { return \"hit\"; } %o = new ScriptObject() { class = RlCounter; };"
     " %id = %o.getId(); echo(%id.hit()); %o.delete(); echo(\"[\" @ %id.hit() @ \"]\");",
     "hit\n[]"},
+   // Global array elements: an element's entry is remembered by its array's name and index.
+   {"DeletedElementsAreGoneAndMadeAnew",
+    "$rlArr[3] = 5; echo($rlArr[3]); deleteVariables(\"$rlArr*\"); echo(\"[\" @ $rlArr[3] @ \"]\");"
+    " $rlArr[3] = 6; echo($rlArr[3] @ $rlArr3);",
+    "5\n[]\n66"},
+   {"AnElementIsTheVariableOfItsJoinedName",
+    "$rlB12 = \"x\"; echo($rlB[12] @ $rlB1[2] @ $RLB[12] @ $rlB[1, 2]); $rlB[12] = \"y\"; echo($rlB12);", "xxx\ny"},
+   {"IndexesWithALeadingZeroOrASignAreOtherNames",
+    "$rlC[5] = \"five\"; $rlC[\"05\"] = \"oh\"; $rlC[-5] = \"minus\";"
+    " echo($rlC[5] @ \" \" @ $rlC05 @ \" \" @ $rlC[\"-5\"] @ \" \" @ $rlC[0] @ \"|\");",
+    "five oh minus |"},
+   {"ElementsOfSeveralArraysSideBySide",
+    "for (%i = 0; %i < 3; %i++) { $rlD[%i] = %i; $rlE[%i] = -%i; $rlF[%i] = %i * 2; }"
+    " echo($rlD[2] @ $rlE[2] @ $rlF[2] @ $RLD[1] @ $rlD1);",
+    "2-2411"},
+   {"FarAndHugeIndexesStayByName",
+    "$rlG[0] = \"a\"; $rlG[5000000] = \"b\"; $rlG[12345678901] = \"c\";"
+    " echo($rlG[0] @ $rlG[5000000] @ $rlG5000000 @ $rlG[12345678901]);",
+    "abbc"},
+   {"ReadingAMissingElementMakesNothing",
+    "deleteVariables(\"$rlH*\"); echo(\"[\" @ $rlH[7] @ \"]\"); $rlH[7] = 1; echo($rlH[7]); export(\"$rlH*\");",
+    "[]\n1\n$rlH7 = 1;"},
+   {"LocalArraysStayInTheirFrame",
+    "function rlI(%v) { %a[1] = %v; if (%v < 2) rlI(%v + 1); return %a[1]; } echo(rlI(0));", "0"},
    // Numbers through texts: arguments and results at the edges of the exact texts.
    {"NumbersThroughArgumentsAndResults",
     "function rlId(%v) { return %v; } echo(rlId(999999 + 0) + 1); echo(rlId(999999 + 1) - 1); echo(rlId(0.5 * 3));"
