@@ -591,8 +591,7 @@ bool tagLiteral(char* text, const char** tagged)
 /// object enters or leaves the simulation's dictionaries.
 struct RecentObject
 {
-   char text[16];
-   U32 size = 0; ///< with the terminator; 0 = none
+   ShortText text;
    SimObject* object = nullptr;
    U32 generation = 0;
 } gRecentObject;
@@ -603,15 +602,18 @@ SimObject* findObjectNamed(const char* text)
    if (!text)
       return nullptr;
    RecentObject& recent = gRecentObject;
-   if (recent.size && recent.generation == Sim::getLookupGeneration() && isSameText(text, recent.text, recent.size))
+   // Names and ids come from the string stack: they compare as two words there.
+   if (recent.generation == Sim::getLookupGeneration() &&
+       (STR.holds(text, ShortText::MaxSize) ? recent.text.matchesWords(text) : recent.text.matchesBytes(text)))
       return recent.object;
    SimObject* object = Sim::findObject(text);
    // Paths go through groups, whose members come and go unseen by the generation.
    const U32 size = U32(dStrlen(text)) + 1;
-   if (size <= sizeof(recent.text) && !dStrchr(text, '/'))
+   if (size <= ShortText::MaxSize && !dStrchr(text, '/'))
    {
-      dMemcpy(recent.text, text, size);
-      recent.size = size;
+      char padded[ShortText::MaxSize] = {};
+      dMemcpy(padded, text, size);
+      recent.text.setFromWords(padded, size);
       recent.object = object;
       recent.generation = Sim::getLookupGeneration();
    }

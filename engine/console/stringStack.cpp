@@ -51,21 +51,6 @@ void ScriptStringStack::reportOverflow(const char* what)
    Con::errorf(ConsoleTypeScript, "Script string stack overflow: %s", what);
 }
 
-const ScriptStringStack::RecentNumber* ScriptStringStack::findRecentNumberByBytes(const char* text) const
-{
-   for (const RecentNumber& entry : recentNumbers)
-   {
-      if (!entry.isSet())
-         continue;
-      U32 i = 0;
-      while (entry.text[i] == text[i] && entry.text[i] != 0)
-         i++;
-      if (entry.text[i] == text[i])
-         return &entry;
-   }
-   return nullptr;
-}
-
 U32 ScriptStringStack::compare()
 {
    if (startStackSize == 0)

@@ -32,6 +32,50 @@
 #include "platform/platform.h"
 #include "platform/types.h"
 
+/// A short text remembered for comparisons: its bytes zero-padded to 16 and
+/// the mask of the text's bytes with its terminator (none when unset), so
+/// that a text whose 16 bytes may be read compares as two words.
+struct ShortText
+{
+   static constexpr U32 MaxSize = 16; ///< with the terminator
+
+   alignas(8) char text[MaxSize] = {};
+   U64 masks[2] = {};
+
+   bool isSet() const { return masks[0] != 0; }
+   void clear() { masks[0] = masks[1] = 0; }
+   /// Remembers the first size bytes of bytes (a text and its terminator,
+   /// size at most MaxSize); at least 16 bytes must be readable there.
+   void setFromWords(const char* bytes, U32 size)
+   {
+      masks[0] = size >= 8 ? ~U64(0) : (U64(1) << (8 * size)) - 1;
+      masks[1] = size <= 8 ? 0 : size >= 16 ? ~U64(0) : (U64(1) << (8 * (size - 8))) - 1;
+      U64 words[2];
+      std::memcpy(words, bytes, sizeof(words));
+      words[0] &= masks[0];
+      words[1] &= masks[1];
+      std::memcpy(text, words, sizeof(words));
+   }
+   /// Whether the 16 bytes at bytes start with this text (terminator included).
+   bool matchesWords(const char* bytes) const
+   {
+      U64 words[2], own[2];
+      std::memcpy(words, bytes, sizeof(words));
+      std::memcpy(own, text, sizeof(own));
+      return (words[0] & masks[0]) == own[0] && (words[1] & masks[1]) == own[1] && isSet();
+   }
+   /// The same for any text, read byte by byte up to its first difference.
+   bool matchesBytes(const char* other) const
+   {
+      if (!isSet())
+         return false;
+      U32 i = 0;
+      while (text[i] == other[i] && text[i] != 0)
+         i++;
+      return text[i] == other[i];
+   }
+};
+
 struct ScriptStringStack
 {
    static constexpr U32 MaxArgs = 20;           ///< arguments handed to one call
@@ -53,23 +97,12 @@ struct ScriptStringStack
    U32 argBufferSize = 0;
    char* argBuffer = nullptr;
 
-   /// A remembered number: its text zero-padded to 16 bytes, the mask of the
-   /// text's bytes with its terminator (0 = none), and both parses.
+   /// A remembered number: its text and both parses.
    struct RecentNumber
    {
-      alignas(8) char text[16] = {};
-      U64 masks[2] = {};
+      ShortText text;
       F64 asFloat = 0.0;
       S64 asLong = 0;
-
-      bool isSet() const { return masks[0] != 0; }
-      /// Whether 16 bytes read from a text equal this number's text.
-      bool matches(U64 first, U64 second) const
-      {
-         U64 own[2];
-         std::memcpy(own, text, sizeof(own));
-         return (first & masks[0]) == own[0] && (second & masks[1]) == own[1] && isSet();
-      }
    };
    static constexpr U32 RecentNumberCount = 2;
    RecentNumber recentNumbers[RecentNumberCount];
@@ -249,57 +282,42 @@ private:
    const RecentNumber* findRecentNumber(const char* text) const
    {
       // Texts in the buffer (arguments, results) compare as two words.
-      const std::uintptr_t at = std::uintptr_t(text);
-      if (at < std::uintptr_t(buffer) || at + 16 > std::uintptr_t(buffer) + bufferSize)
-         return findRecentNumberByBytes(text);
-      U64 words[2];
-      std::memcpy(words, text, sizeof(words));
+      const bool words = holds(text, ShortText::MaxSize);
       for (const RecentNumber& entry : recentNumbers)
-         if (entry.matches(words[0], words[1]))
+         if (words ? entry.text.matchesWords(text) : entry.text.matchesBytes(text))
             return &entry;
       return nullptr;
    }
-   const RecentNumber* findRecentNumberByBytes(const char* text) const;
    /// Remembers the current string (just formatted from a number) with its parses.
    void rememberNumber(F64 asFloat, S64 asLong)
    {
       // With the terminator it must fit the 16 bytes; the buffer has room to read them.
-      if (len + 1 > sizeof(RecentNumber::text))
+      if (len + 1 > ShortText::MaxSize)
          return;
-      U64 masks[2];
-      masks[0] = len + 1 >= 8 ? ~U64(0) : (U64(1) << (8 * (len + 1))) - 1;
-      masks[1] = len + 1 <= 8 ? 0 : len + 1 >= 16 ? ~U64(0) : (U64(1) << (8 * (len + 1 - 8))) - 1;
-      U64 words[2];
-      std::memcpy(words, buffer + start, sizeof(words));
-      words[0] &= masks[0];
-      words[1] &= masks[1];
+      const char* text = buffer + start;
       // A number formatted again keeps both entries: an id printed on every call
       // must not push out the field value printed between.
       for (U32 i = 0; i < RecentNumberCount; i++)
-         if (recentNumbers[i].matches(words[0], words[1]))
+         if (recentNumbers[i].text.matchesWords(text))
          {
             newestNumber = i;
             return;
          }
       newestNumber = (newestNumber + 1) % RecentNumberCount;
       RecentNumber& entry = recentNumbers[newestNumber];
-      std::memcpy(entry.text, words, sizeof(words));
-      entry.masks[0] = masks[0];
-      entry.masks[1] = masks[1];
+      entry.text.setFromWords(text, len + 1);
       entry.asFloat = asFloat;
       entry.asLong = asLong;
    }
-};
 
-/// Whether text equals known, whose terminator is its size-th byte. Reads
-/// text only up to its first difference, so it may be shorter.
-inline bool isSameText(const char* text, const char* known, U32 size)
-{
-   for (U32 i = 0; i < size; i++)
-      if (text[i] != known[i])
-         return false;
-   return true;
-}
+public:
+   /// Whether the count bytes at text lie in the buffer.
+   bool holds(const char* text, U32 count) const
+   {
+      const std::uintptr_t at = std::uintptr_t(text);
+      return at >= std::uintptr_t(buffer) && at + count <= std::uintptr_t(buffer) + bufferSize;
+   }
+};
 
 /// The process-wide string stack.
 extern ScriptStringStack STR;

@@ -154,19 +154,19 @@ U32 formatFloat(char* out, F64 value)
    return U32(result.ptr - out);
 }
 
-F64 parseFloat(const char* text)
+F64 parseFloatText(const char* text)
 {
    DecimalText decimal;
    return scanDecimal(text, decimal) ? decimal.value() : std::strtod(text, nullptr);
 }
 
-S64 parseLong(const char* text)
+S64 parseLongText(const char* text)
 {
    DecimalText decimal;
    return scanDecimal(text, decimal) ? decimal.wholePart() : std::strtol(text, nullptr, 10);
 }
 
-void parseNumber(const char* text, F64* asFloat, S64* asLong)
+void parseNumberText(const char* text, F64* asFloat, S64* asLong)
 {
    DecimalText decimal;
    if (scanDecimal(text, decimal))

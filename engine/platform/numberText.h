@@ -21,11 +21,53 @@ U32 formatFloat(char* out, F64 value);
 /// "%d" of value into out (at least 12 bytes); returns the length.
 inline U32 formatInt(char* out, S32 value);
 /// strtod(text, nullptr).
-F64 parseFloat(const char* text);
+inline F64 parseFloat(const char* text);
 /// strtol(text, nullptr, 10).
-S64 parseLong(const char* text);
+inline S64 parseLong(const char* text);
 /// Both parses of one text at once.
-void parseNumber(const char* text, F64* asFloat, S64* asLong);
+inline void parseNumber(const char* text, F64* asFloat, S64* asLong);
+
+/// The three parses for texts other than a few plain digits.
+F64 parseFloatText(const char* text);
+S64 parseLongText(const char* text);
+void parseNumberText(const char* text, F64* asFloat, S64* asLong);
+
+/// A text of 1 to 9 digits and nothing after them: its value, which both
+/// parsers give. Scripts hand such texts on all the time (counts, indexes, ids).
+inline bool readPlainDigits(const char* text, U32& value)
+{
+   value = 0;
+   U32 i = 0;
+   for (; i < 9; i++)
+   {
+      const U32 digit = U32(U8(text[i])) - U32('0');
+      if (digit > 9)
+         break;
+      value = value * 10 + digit;
+   }
+   return i > 0 && text[i] == 0;
+}
+
+inline F64 parseFloat(const char* text)
+{
+   U32 value;
+   return readPlainDigits(text, value) ? F64(value) : parseFloatText(text);
+}
+
+inline S64 parseLong(const char* text)
+{
+   U32 value;
+   return readPlainDigits(text, value) ? S64(value) : parseLongText(text);
+}
+
+inline void parseNumber(const char* text, F64* asFloat, S64* asLong)
+{
+   U32 value;
+   if (!readPlainDigits(text, value))
+      return parseNumberText(text, asFloat, asLong);
+   *asFloat = F64(value);
+   *asLong = S64(value);
+}
 
 /// "00" to "99", two characters each.
 extern const char DigitPairs[201];

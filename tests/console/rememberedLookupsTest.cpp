@@ -1,5 +1,6 @@
 // What the interpreter remembers between instructions (local variable slots,
-// the last object named, global array elements, the last number formatted)
+// the last object named, global array elements, an object's last field, the
+// last number formatted)
 // must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
@@ -58,6 +59,21 @@ const ConformanceCase gRememberedRows[] = {
     "[]\n1\n$rlH7 = 1;"},
    {"LocalArraysStayInTheirFrame",
     "function rlI(%v) { %a[1] = %v; if (%v < 2) rlI(%v + 1); return %a[1]; } echo(rlI(0));", "0"},
+   // Fields: the last field an object found is found first; values keep their buffer when they fit.
+   {"FieldValuesGrowShrinkAndGo",
+    "%o = new ScriptObject() {}; %o.f = \"a\"; %o.f = \"a much longer text than before\"; echo(%o.f);"
+    " %o.f = \"b\"; echo(%o.f); %o.f = \"\"; echo(\"[\" @ %o.f @ \"]\"); %o.g = 1; %o.f = 2;"
+    " echo(%o.f @ %o.g); %o.f = %o.f @ %o.f; echo(%o.f); %o.delete();",
+    "a much longer text than before\nb\n[]\n21\n22"},
+   {"StaticAndDynamicFieldsOfOneObject",
+    "%o = new ScriptObject() { internalName = \"in\"; }; %o.dyn = 3; echo(%o.internalName @ %o.dyn);"
+    " %o.internalName = \"out\"; %o.dyn = %o.dyn + 1; echo(%o.internalName @ %o.dyn @ %o.getFieldValue(dyn));"
+    " %p = new ScriptObject() {}; %p.dyn = 7; echo(%o.dyn @ %p.dyn); %o.delete(); %p.delete();",
+    "in3\nout44\n47"},
+   {"IndexedFieldsAreFieldsOfTheirJoinedNames",
+    "%o = new ScriptObject() {}; %o.list[1] = \"x\"; %o.list1 = %o.list1 @ \"y\"; echo(%o.list[1] @ %o.list1);"
+    " %o.delete();",
+    "xyxy"},
    // Numbers through texts: arguments and results at the edges of the exact texts.
    {"NumbersThroughArgumentsAndResults",
     "function rlId(%v) { return %v; } echo(rlId(999999 + 0) + 1); echo(rlId(999999 + 1) - 1); echo(rlId(0.5 * 3));"
