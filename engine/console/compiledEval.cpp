@@ -147,27 +147,27 @@ inline S64 intMod(S64 a, S64 b)
    return a % b;
 }
 
-// Binary operators: the left operand is A (the top), the right one B below
-// it; the result replaces B.
+// Binary operators on the tops the dispatch loop keeps in registers: the
+// left operand is A (the top), the right one B below it; the result replaces B.
 template <class Op>
-inline void floatCompare(Op op)
+inline void floatCompare(F64*& floats, S64*& ints, Op op)
 {
-   gIntStack[++gIntTop] = op(gFloatStack[gFloatTop], gFloatStack[gFloatTop - 1]);
-   gFloatTop -= 2;
+   *++ints = op(floats[0], floats[-1]);
+   floats -= 2;
 }
 
 template <class Op>
-inline void floatBinary(Op op)
+inline void floatBinary(F64*& floats, Op op)
 {
-   gFloatStack[gFloatTop - 1] = op(gFloatStack[gFloatTop], gFloatStack[gFloatTop - 1]);
-   gFloatTop--;
+   floats[-1] = op(floats[0], floats[-1]);
+   floats--;
 }
 
 template <class Op>
-inline void intBinary(Op op)
+inline void intBinary(S64*& ints, Op op)
 {
-   gIntStack[gIntTop - 1] = op(gIntStack[gIntTop], gIntStack[gIntTop - 1]);
-   gIntTop--;
+   ints[-1] = op(ints[0], ints[-1]);
+   ints--;
 }
 
 /// Compiler::wordToIdent without the call: the interpreter turns words into
@@ -265,20 +265,150 @@ Dictionary::Entry* createVariable(StringTableEntry name, Dictionary* locals)
    return nullptr;
 }
 
-// ---- local slots ----
+// ---- global array elements ----
 
-/// The variable a selection names (Select: findVariable or createVariable),
-/// through its local slot (slot + 1; 0 for none) once that has learnt it.
-template <Dictionary::Entry* (*Select)(StringTableEntry, Dictionary*)>
-inline Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
+/// Global array elements by number. An element's name is its array's name
+/// and the index text joined ("$list" and "12" give "$list12"); this keeps
+/// the entries of the last arrays used by index, so that a selection of such
+/// a name finds its variable without interning the whole name and looking it
+/// up in the global dictionary. A remembered entry is the variable of its
+/// name for as long as no global variable has left the dictionary.
+class ArrayElements
 {
-   if (slot == 0)
-      return Select(ident(word), locals);
-   Dictionary::Entry*& known = slots[slot - 1];
-   if (!known)
-      known = Select(ident(word), locals);
-   return known;
+public:
+   /// The global variable named by text (length bytes), when it is a
+   /// remembered element; none otherwise.
+   Dictionary::Entry* find(const char* text, U32 length)
+   {
+      forgetRemoved();
+      // Any array whose name starts the text will do: the index text that
+      // follows names one element, as no index has a leading zero.
+      for (Array& array : mArrays)
+      {
+         U32 index;
+         if (array.nameLength && length > array.nameLength &&
+             std::memcmp(array.name, text, array.nameLength) == 0 &&
+             readIndex(text + array.nameLength, length - array.nameLength, index))
+            return index < array.elements.size() ? array.elements[index] : nullptr;
+      }
+      return nullptr;
+   }
+   /// Remembers entry as the variable named by text, when that is an element name.
+   void remember(const char* text, U32 length, Dictionary::Entry* entry)
+   {
+      Key key;
+      if (!entry || !split(text, length, key) || key.index >= MaxIndex)
+         return;
+      Array* array = findArray(text, key.baseLength);
+      if (!array)
+      {
+         mNewest = (mNewest + 1) % ArrayCount;
+         array = &mArrays[mNewest];
+         dMemcpy(array->name, text, key.baseLength);
+         array->nameLength = key.baseLength;
+         array->elements.clear();
+      }
+      if (key.index >= array->elements.size())
+      {
+         // Grown for arrays filled more or less in order; far-off indexes stay by name.
+         if (key.index > array->elements.size() * 2 + MinGrowth)
+            return;
+         array->elements.resize(key.index + 1, nullptr);
+      }
+      array->elements[key.index] = entry;
+   }
+
+private:
+   static constexpr U32 ArrayCount = 2;
+   static constexpr U32 MaxNameLength = 32;
+   /// Indexes beyond are looked up by name: the table stays a small part of
+   /// the memory its variables take.
+   static constexpr U32 MaxIndex = 1u << 24;
+   static constexpr U32 MinGrowth = 1024;
+
+   struct Array
+   {
+      char name[MaxNameLength];
+      U32 nameLength = 0; ///< 0 = unused
+      std::vector<Dictionary::Entry*> elements;
+   };
+   struct Key
+   {
+      U32 baseLength;
+      U32 index;
+   };
+
+   /// A plain decimal index: 1 to 9 digits, no sign, no leading zero.
+   static bool readIndex(const char* digits, U32 count, U32& index)
+   {
+      if (count > 9 || (count > 1 && digits[0] == '0'))
+         return false;
+      index = 0;
+      for (U32 i = 0; i < count; i++)
+      {
+         const U32 digit = U32(U8(digits[i]) - U8('0'));
+         if (digit > 9)
+            return false;
+         index = index * 10 + digit;
+      }
+      return true;
+   }
+   /// A global name ending in a plain decimal index after a base of at most
+   /// MaxNameLength bytes.
+   static bool split(const char* text, U32 length, Key& key)
+   {
+      U32 digitsAt = length;
+      while (digitsAt > 0 && text[digitsAt - 1] >= '0' && text[digitsAt - 1] <= '9')
+         digitsAt--;
+      if (digitsAt == 0 || digitsAt > MaxNameLength || text[0] != '$' ||
+          !readIndex(text + digitsAt, length - digitsAt, key.index) || digitsAt == length)
+         return false;
+      key.baseLength = digitsAt;
+      return true;
+   }
+   /// Anything removed from the globals may have been a remembered element.
+   void forgetRemoved()
+   {
+      const U32 removals = gEvalState.globalVars.removals;
+      if (removals == mRemovals)
+         return;
+      mRemovals = removals;
+      for (Array& array : mArrays)
+         array.elements.clear();
+   }
+   Array* findArray(const char* text, U32 baseLength)
+   {
+      forgetRemoved();
+      for (Array& array : mArrays)
+         if (array.nameLength == baseLength && std::memcmp(array.name, text, baseLength) == 0)
+            return &array;
+      return nullptr;
+   }
+
+   Array mArrays[ArrayCount];
+   U32 mNewest = 0;
+   U32 mRemovals = 0;
+} gArrayElements;
+
+/// OP_SET_VAR_ARRAY and OP_SET_VAR_ARRAY_CREATE: the variable the current
+/// string names (interned without regard to case), global elements through
+/// the remembered ones.
+template <bool Create>
+Dictionary::Entry* selectNamedVariable(Dictionary* locals)
+{
+   const char* text = STR.getStringValue();
+   // The current string's length is never more than its text's, so a
+   // terminator there means it is exact.
+   const U32 length = text[STR.len] == 0 ? STR.len : U32(dStrlen(text));
+   if (Dictionary::Entry* known = gArrayElements.find(text, length))
+      return known;
+   StringTableEntry name = StringTable::insert(text, false);
+   Dictionary::Entry* entry = Create ? createVariable(name, locals) : findVariable(name, locals);
+   gArrayElements.remember(text, length, entry);
+   return entry;
 }
+
+// ---- local slots ----
 
 /// Slots one function numbers at most; further names are looked up each time.
 constexpr U32 MaxSlotsPerFunction = 64;
@@ -286,6 +416,84 @@ constexpr U32 MaxSlotsPerFunction = 64;
 constexpr U32 SlotStackSize = Interpreter::MaxCallDepth * MaxSlotsPerFunction;
 Dictionary::Entry* gSlotStack[SlotStackSize];
 U32 gSlotTop = 0;
+
+/// The entries of slots kept outside their frame's table, one per place of
+/// gSlotStack. They are made in blocks the first time calls nest that deep
+/// and kept for the process, with their text buffers, so that a call makes
+/// its variables without allocating.
+class SlotEntries
+{
+public:
+   Dictionary::Entry* at(U32 place)
+   {
+      Dictionary::Entry*& block = mBlocks[place / BlockSize];
+      if (!block)
+         block = makeBlock();
+      return block + place % BlockSize;
+   }
+
+private:
+   static constexpr U32 BlockSize = 1024;
+   static Dictionary::Entry* makeBlock()
+   {
+      Dictionary::Entry* block = new Dictionary::Entry[BlockSize];
+      for (U32 i = 0; i < BlockSize; i++)
+         block[i].inSlot = true;
+      return block;
+   }
+   Dictionary::Entry* mBlocks[(SlotStackSize + BlockSize - 1) / BlockSize] = {};
+} gSlotEntries;
+
+/// The variable of a local slot (0-based) of the running function, made in
+/// the slot's own entry while its frame keeps slots outside the table.
+inline Dictionary::Entry* defineSlot(Dictionary::Entry** slots, U32 slot, StringTableEntry name)
+{
+   Dictionary::Entry* entry = gSlotEntries.at(U32(slots - gSlotStack) + slot);
+   entry->reset(name);
+   return entry;
+}
+
+/// A slot's first selection in an activation. While the frame keeps its
+/// slots outside the table nothing else can hold the name (any use by name
+/// would have put them in), so no lookup is needed.
+template <bool Create>
+Dictionary::Entry* learnSlot(StringTableEntry name, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
+{
+   if (!locals->slotsOutside)
+      return Create ? createVariable(name, locals) : findVariable(name, locals);
+   if (Create)
+      return defineSlot(slots, slot, name);
+   if (Con::gWarnUndefinedVariables)
+      Con::warnf(ConsoleTypeScript, "Variable referenced before assignment: %s", nameOrEmpty(name));
+   return nullptr;
+}
+
+/// The variable a selection names (OP_SET_VAR, or OP_SET_VAR_CREATE with
+/// Create), through its local slot (slot + 1; 0 for none) once that has learnt it.
+template <bool Create>
+inline Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
+{
+   if (slot == 0)
+      return Create ? createVariable(ident(word), locals) : findVariable(ident(word), locals);
+   Dictionary::Entry*& known = slots[slot - 1];
+   if (!known)
+      known = learnSlot<Create>(ident(word), slot - 1, slots, locals);
+   return known;
+}
+
+/// Binds a declared argument: "$" names in the global dictionary, others in
+/// their slot or (past the slots) by name in the frame.
+Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary::Entry** slots, Dictionary* frame)
+{
+   if (isGlobalName(name))
+      return gEvalState.globalVars.add(name);
+   if (slot < 0)
+      return frame->add(name);
+   Dictionary::Entry*& known = slots[slot];
+   if (!known)
+      known = frame->slotsOutside ? defineSlot(slots, U32(slot), name) : frame->add(name);
+   return known;
+}
 
 /// The opcode at code[ip], the displaced one where a breakpoint sits.
 U32 opcodeAt(CodeBlock* block, U32 ip)
@@ -383,8 +591,7 @@ bool tagLiteral(char* text, const char** tagged)
 /// object enters or leaves the simulation's dictionaries.
 struct RecentObject
 {
-   char text[16];
-   U32 size = 0; ///< with the terminator; 0 = none
+   ShortText text;
    SimObject* object = nullptr;
    U32 generation = 0;
 } gRecentObject;
@@ -395,15 +602,18 @@ SimObject* findObjectNamed(const char* text)
    if (!text)
       return nullptr;
    RecentObject& recent = gRecentObject;
-   if (recent.size && recent.generation == Sim::getLookupGeneration() && isSameText(text, recent.text, recent.size))
+   // Names and ids come from the string stack: they compare as two words there.
+   if (recent.generation == Sim::getLookupGeneration() &&
+       (STR.holds(text, ShortText::MaxSize) ? recent.text.matchesWords(text) : recent.text.matchesBytes(text)))
       return recent.object;
    SimObject* object = Sim::findObject(text);
    // Paths go through groups, whose members come and go unseen by the generation.
    const U32 size = U32(dStrlen(text)) + 1;
-   if (size <= sizeof(recent.text) && !dStrchr(text, '/'))
+   if (size <= ShortText::MaxSize && !dStrchr(text, '/'))
    {
-      dMemcpy(recent.text, text, size);
-      recent.size = size;
+      char padded[ShortText::MaxSize] = {};
+      dMemcpy(padded, text, size);
+      recent.text.setFromWords(padded, size);
       recent.object = object;
       recent.generation = Sim::getLookupGeneration();
    }
@@ -690,6 +900,55 @@ struct ExecutionScope
          gUnwinding = false;
    }
 };
+/// Empties the first count slots; most functions have a handful, so a few
+/// stores beat a call of memset.
+inline void clearSlots(Dictionary::Entry** slots, U32 count)
+{
+   switch (count)
+   {
+   case 8: slots[7] = nullptr; [[fallthrough]];
+   case 7: slots[6] = nullptr; [[fallthrough]];
+   case 6: slots[5] = nullptr; [[fallthrough]];
+   case 5: slots[4] = nullptr; [[fallthrough]];
+   case 4: slots[3] = nullptr; [[fallthrough]];
+   case 3: slots[2] = nullptr; [[fallthrough]];
+   case 2: slots[1] = nullptr; [[fallthrough]];
+   case 1: slots[0] = nullptr; [[fallthrough]];
+   case 0: break;
+   default: dMemset(slots, 0, count * sizeof(*slots)); break;
+   }
+}
+
+/// An execution refused for lack of stack room or run budget: reported once,
+/// every running execution unwinds, and the result is "".
+const char* refuseExecution(CodeBlock* block, const char* functionName, const StackMark& mark)
+{
+   if (!gUnwinding)
+      Con::errorf(ConsoleTypeScript, "Script stack overflow: %s called %u levels deep; script execution stopped.",
+                  nameOrEmpty(functionName),
+                  gExecutionDepth >= Interpreter::MaxExecutionDepth ? gExecutionDepth : gCallDepth);
+   // With no execution left to unwind there is nothing to stop.
+   gUnwinding = gExecutionDepth > 0;
+   mark.restore();
+   // A block nothing holds (fresh from eval or exec) goes as it would have after running.
+   block->incRefCount();
+   block->decRefCount();
+   return STR.getStringValue();
+}
+
+/// The dispatch table of the threaded interpreter: one handler per opcode and
+/// the end-of-execution handler for every other value of a word's low byte.
+struct HandlerTable
+{
+   void* entries[256];
+
+   HandlerTable(void* const* known, void* illegal)
+   {
+      for (U32 i = 0; i < 256; i++)
+         entries[i] = i < OP_COUNT ? known[i] : illegal;
+   }
+   void* at(U32 word) const { return entries[word & 0xFF]; }
+};
 } // namespace
 
 namespace Interpreter
@@ -723,20 +982,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 {
    const StackMark mark;
    if (!haveRoomForCall() || (gRunBudgetOn && runBudgetSpent()))
-   {
-      if (!gUnwinding)
-         Con::errorf(ConsoleTypeScript,
-                     "Script stack overflow: %s called %u levels deep; script execution stopped.",
-                     nameOrEmpty(functionName),
-                     gExecutionDepth >= Interpreter::MaxExecutionDepth ? gExecutionDepth : gCallDepth);
-      // With no execution left to unwind there is nothing to stop.
-      gUnwinding = gExecutionDepth > 0;
-      mark.restore();
-      // A block nothing holds (fresh from eval or exec) goes as it would have after running.
-      incRefCount();
-      decRefCount();
-      return STR.getStringValue();
-   }
+      return refuseExecution(this, functionName, mark);
    ExecutionScope scope(argv != nullptr);
 
    incRefCount();
@@ -745,10 +991,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    const char* curStrings;
    const F64* curFloats;
    bool popFrame = false;
-   // Function bodies only: the activation's slots and the slot numbers beside the code.
-   Dictionary::Entry** slots = nullptr;
+   // The activation's local slots (function bodies only) and the slot numbers beside the code.
+   Dictionary::Entry** const slots = gSlotStack + gSlotTop;
    U32 slotCount = 0;
-   const U32* slotOf = nullptr;
+   Dictionary* locals = nullptr;
    if (argv)
    {
       if (gEvalState.traceOn)
@@ -756,35 +1002,30 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          const U32 declared = code[ip + 5];
          traceEnter(packageName, thisNamespace, functionName, argc < declared + 1 ? argc : declared + 1, argv);
       }
-      // The declaration's own name operand: interned, whatever the caller passed.
-      gEvalState.pushCallFrame(ident(code[ip]), thisNamespace);
-      popFrame = true;
       const U32 numbered = localSlots.empty() ? 0 : localSlots[ip];
       const FunctionLocals& declaredLocals = numbered ? functionLocals[numbered - 1] : numberLocals(this, ip);
       slotCount = declaredLocals.slotCount;
-      slots = gSlotStack + gSlotTop;
       gSlotTop += slotCount;
-      for (U32 i = 0; i < slotCount; i++)
-         slots[i] = nullptr;
-      slotOf = localSlots.data();
-      Dictionary* frame = &gEvalState.getCurrentFrame();
+      clearSlots(slots, slotCount);
+      // The declaration's own name operand: interned, whatever the caller passed.
+      locals = gEvalState.pushCallFrame(ident(code[ip]), thisNamespace);
+      popFrame = true;
+      locals->keepSlotsOutside(slots, slotCount);
       const U32 declared = code[ip + 5];
       const U32 given = argc > 0 ? argc - 1 : 0;
       const U32 bound = declared < given ? declared : given;
       for (U32 i = 0; i < bound; i++)
-      {
-         StringTableEntry varName = ident(code[ip + 6 + i]);
-         Dictionary::Entry* var = isGlobalName(varName) ? gEvalState.globalVars.add(varName) : frame->add(varName);
-         var->setText(argv[i + 1]);
-         if (declaredLocals.argumentSlots[i] >= 0)
-            slots[declaredLocals.argumentSlots[i]] = var;
-      }
+         argumentVariable(ident(code[ip + 6 + i]), declaredLocals.argumentSlots[i], slots, locals)
+            ->setText(argv[i + 1]);
       ip += 6 + declared;
       curStrings = functionStrings;
       curFloats = functionFloats;
    }
    else
    {
+      // Top-level code has no slots: every selection finds its variable by name.
+      if (localSlots.empty())
+         localSlots.assign(codeSize, 0);
       curStrings = globalStrings;
       curFloats = globalFloats;
       const U32 depth = gEvalState.getStackDepth();
@@ -799,8 +1040,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          gEvalState.pushSharedFrame(index > 0 ? index : 0);
          popFrame = true;
       }
+      locals = gEvalState.getStackDepth() > 0 ? &gEvalState.getCurrentFrame() : nullptr;
    }
-   Dictionary* locals = gEvalState.getStackDepth() > 0 ? &gEvalState.getCurrentFrame() : nullptr;
+   // Never resized once made, so the pointer stays good through nested runs.
+   const U32* const slotOf = localSlots.data();
 
    SimObject* curObject = nullptr;
    StringTableEntry curField = nullptr;
@@ -815,23 +1058,30 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    }
 
    U32* const code = this->code;
-   Dictionary::Entry*& curVar = gEvalState.currentVariable;
+   // The tops of the value stacks and the current variable live in registers
+   // while instructions run. SAVE_REGISTERS writes them back before anything
+   // that may run script code or use the stacks (calls, objects, fields);
+   // LOAD_REGISTERS takes them up again afterwards.
+   S64* ints = gIntStack + gIntTop;
+   F64* floats = gFloatStack + gFloatTop;
+   Dictionary::Entry* curVar = gEvalState.currentVariable;
+#define SAVE_REGISTERS()                                                                                     \
+   (gIntTop = U32(ints - gIntStack), gFloatTop = U32(floats - gFloatStack), gEvalState.currentVariable = curVar)
+#define LOAD_REGISTERS()                                                                                     \
+   (ints = gIntStack + gIntTop, floats = gFloatStack + gFloatTop, curVar = gEvalState.currentVariable)
 
 // OPCODE labels an instruction's code; NEXT runs the next instruction. With
 // GCC and Clang each instruction jumps straight to the next one's code
-// (threaded dispatch); elsewhere the switch does it.
+// (threaded dispatch) through a table of 256 entries, so the low byte of any
+// word is a valid index; elsewhere the switch does it.
 #if defined(__GNUC__)
 #define SCRIPT_HANDLER_ADDRESS(name, operands, effect, flow) &&L_##name,
-   static void* const handlers[OP_COUNT] = {SCRIPT_OPCODES(SCRIPT_HANDLER_ADDRESS)};
+   static void* const known[OP_COUNT] = {SCRIPT_OPCODES(SCRIPT_HANDLER_ADDRESS)};
 #undef SCRIPT_HANDLER_ADDRESS
+   static const HandlerTable handlers(known, &&L_OP_ILLEGAL);
 #define OPCODE(op) case op: L_##op
-#define DISPATCH() goto* handlers[instruction < OP_COUNT ? instruction : U32(OP_ILLEGAL)]
-#define NEXT()                                                                                               \
-   do                                                                                                        \
-   {                                                                                                         \
-      instruction = code[ip++];                                                                              \
-      DISPATCH();                                                                                            \
-   } while (0)
+#define DISPATCH() goto* handlers.at(instruction)
+#define NEXT() goto* handlers.at(code[ip++])
 #else
 #define OPCODE(op) case op
 #define DISPATCH() ((void)0)
@@ -879,9 +1129,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          STR.getArgumentVector(StringTable::EmptyString, &callArgc, &callArgv);
          const U32 failTarget = code[ip + 2];
          bool created = false;
+         SAVE_REGISTERS();
          SimObject* object = noCalls ? nullptr
                                      : createObject(this, ip - 1, ident(code[ip]), code[ip + 1] != 0, callArgc,
                                                     callArgv, &created);
+         LOAD_REGISTERS();
          if (!object)
          {
             JUMP_TO(failTarget);
@@ -901,7 +1153,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          const bool placeAtRoot = code[ip] != 0;
          // From here the simulation owns the object, or adding it failed and deleted it.
          entry.owned = false;
-         if (!entry.object || !addNewObject(this, ip - 1, entry.object, placeAtRoot, gIntStack[gIntTop]))
+         SAVE_REGISTERS();
+         const bool added = entry.object && addNewObject(this, ip - 1, entry.object, placeAtRoot, *ints);
+         LOAD_REGISTERS();
+         if (!added)
          {
             const U32 failTarget = entry.failTarget;
             entry.object = nullptr;
@@ -911,106 +1166,95 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          ip++;
          if (placeAtRoot)
-            gIntStack[gIntTop] = entry.object->getId();
+            *ints = entry.object->getId();
          else
-            gIntStack[++gIntTop] = entry.object->getId();
+            *++ints = entry.object->getId();
          NEXT();
       }
 
       OPCODE(OP_END_OBJECT):
          if (code[ip++] == 0)
-            gIntTop--;
+            ints--;
+         SAVE_REGISTERS();
          leaveObjectBlocks(gObjectTop - 1);
+         LOAD_REGISTERS();
          NEXT();
 
 #define TAKE_JUMP() JUMP_TO(code[ip])
-      OPCODE(OP_JUMP_IF_FLOAT_ZERO):
-         if (gFloatStack[gFloatTop--] == 0.0)
-            TAKE_JUMP();
-         else
-            ip++;
-         NEXT();
-      OPCODE(OP_JUMP_IF_INT_ZERO):
-         if (gIntStack[gIntTop--] == 0)
-            TAKE_JUMP();
-         else
-            ip++;
-         NEXT();
-      OPCODE(OP_JUMP_IF_FLOAT_NONZERO):
-         if (gFloatStack[gFloatTop--] != 0.0)
-            TAKE_JUMP();
-         else
-            ip++;
-         NEXT();
-      OPCODE(OP_JUMP_IF_INT_NONZERO):
-         if (gIntStack[gIntTop--] != 0)
-            TAKE_JUMP();
-         else
-            ip++;
-         NEXT();
+#define BRANCH_IF(condition)                                                                                 \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (condition)                                                                                         \
+         TAKE_JUMP();                                                                                        \
+      else                                                                                                   \
+         ip++;                                                                                               \
+   } while (0)
+      OPCODE(OP_JUMP_IF_FLOAT_ZERO): BRANCH_IF(*floats-- == 0.0); NEXT();
+      OPCODE(OP_JUMP_IF_INT_ZERO): BRANCH_IF(*ints-- == 0); NEXT();
+      OPCODE(OP_JUMP_IF_FLOAT_NONZERO): BRANCH_IF(*floats-- != 0.0); NEXT();
+      OPCODE(OP_JUMP_IF_INT_NONZERO): BRANCH_IF(*ints-- != 0); NEXT();
       OPCODE(OP_JUMP_IF_ZERO_KEEP):
-         if (gIntStack[gIntTop] == 0)
+         if (*ints == 0)
             TAKE_JUMP();
          else
          {
-            gIntTop--;
+            ints--;
             ip++;
          }
          NEXT();
       OPCODE(OP_JUMP_IF_NONZERO_KEEP):
-         if (gIntStack[gIntTop] != 0)
+         if (*ints != 0)
             TAKE_JUMP();
          else
          {
-            gIntTop--;
+            ints--;
             ip++;
          }
          NEXT();
       OPCODE(OP_JUMP): TAKE_JUMP(); NEXT();
+#undef BRANCH_IF
 #undef TAKE_JUMP
 
       OPCODE(OP_RETURN): goto exitExecution;
 
-      OPCODE(OP_FLOAT_EQ): floatCompare(std::equal_to<F64>()); NEXT();
-      OPCODE(OP_FLOAT_GT): floatCompare(std::greater<F64>()); NEXT();
-      OPCODE(OP_FLOAT_GE): floatCompare(std::greater_equal<F64>()); NEXT();
-      OPCODE(OP_FLOAT_LT): floatCompare(std::less<F64>()); NEXT();
-      OPCODE(OP_FLOAT_LE): floatCompare(std::less_equal<F64>()); NEXT();
-      OPCODE(OP_FLOAT_NE): floatCompare(std::not_equal_to<F64>()); NEXT();
+      OPCODE(OP_FLOAT_EQ): floatCompare(floats, ints, std::equal_to<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GT): floatCompare(floats, ints, std::greater<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GE): floatCompare(floats, ints, std::greater_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LT): floatCompare(floats, ints, std::less<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LE): floatCompare(floats, ints, std::less_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_NE): floatCompare(floats, ints, std::not_equal_to<F64>()); NEXT();
 
-      OPCODE(OP_INT_XOR): intBinary(std::bit_xor<S64>()); NEXT();
-      OPCODE(OP_INT_MOD): intBinary(intMod); NEXT();
-      OPCODE(OP_INT_BIT_AND): intBinary(std::bit_and<S64>()); NEXT();
-      OPCODE(OP_INT_BIT_OR): intBinary(std::bit_or<S64>()); NEXT();
-      OPCODE(OP_INT_NOT): gIntStack[gIntTop] = gIntStack[gIntTop] == 0; NEXT();
-      OPCODE(OP_FLOAT_NOT): gIntStack[++gIntTop] = gFloatStack[gFloatTop--] == 0.0; NEXT();
-      OPCODE(OP_INT_COMPLEMENT): gIntStack[gIntTop] = ~gIntStack[gIntTop]; NEXT();
+      OPCODE(OP_INT_XOR): intBinary(ints, std::bit_xor<S64>()); NEXT();
+      OPCODE(OP_INT_MOD): intBinary(ints, intMod); NEXT();
+      OPCODE(OP_INT_BIT_AND): intBinary(ints, std::bit_and<S64>()); NEXT();
+      OPCODE(OP_INT_BIT_OR): intBinary(ints, std::bit_or<S64>()); NEXT();
+      OPCODE(OP_INT_NOT): *ints = *ints == 0; NEXT();
+      OPCODE(OP_FLOAT_NOT): *++ints = *floats-- == 0.0; NEXT();
+      OPCODE(OP_INT_COMPLEMENT): *ints = ~*ints; NEXT();
       // Shift counts are taken mod 64; a left shift works on the unsigned bits.
-      OPCODE(OP_INT_SHR): intBinary([](S64 a, S64 b) { return a >> (U64(b) & 63); }); NEXT();
-      OPCODE(OP_INT_SHL): intBinary([](S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }); NEXT();
-      OPCODE(OP_LOGICAL_AND): intBinary([](S64 a, S64 b) -> S64 { return a && b; }); NEXT();
-      OPCODE(OP_LOGICAL_OR): intBinary([](S64 a, S64 b) -> S64 { return a || b; }); NEXT();
+      OPCODE(OP_INT_SHR): intBinary(ints, [](S64 a, S64 b) { return a >> (U64(b) & 63); }); NEXT();
+      OPCODE(OP_INT_SHL): intBinary(ints, [](S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }); NEXT();
+      OPCODE(OP_LOGICAL_AND): intBinary(ints, [](S64 a, S64 b) -> S64 { return a && b; }); NEXT();
+      OPCODE(OP_LOGICAL_OR): intBinary(ints, [](S64 a, S64 b) -> S64 { return a || b; }); NEXT();
 
-      OPCODE(OP_FLOAT_ADD): floatBinary(std::plus<F64>()); NEXT();
-      OPCODE(OP_FLOAT_SUB): floatBinary(std::minus<F64>()); NEXT();
-      OPCODE(OP_FLOAT_MUL): floatBinary(std::multiplies<F64>()); NEXT();
-      OPCODE(OP_FLOAT_DIV): floatBinary(std::divides<F64>()); NEXT();
-      OPCODE(OP_FLOAT_NEG): gFloatStack[gFloatTop] = -gFloatStack[gFloatTop]; NEXT();
+      OPCODE(OP_FLOAT_ADD): floatBinary(floats, std::plus<F64>()); NEXT();
+      OPCODE(OP_FLOAT_SUB): floatBinary(floats, std::minus<F64>()); NEXT();
+      OPCODE(OP_FLOAT_MUL): floatBinary(floats, std::multiplies<F64>()); NEXT();
+      OPCODE(OP_FLOAT_DIV): floatBinary(floats, std::divides<F64>()); NEXT();
+      OPCODE(OP_FLOAT_NEG): *floats = -*floats; NEXT();
 
       OPCODE(OP_SET_VAR):
-         curVar = selectVariable<findVariable>(code[ip], slots ? slotOf[ip] : 0, slots, locals);
+         curVar = selectVariable<false>(code[ip], slotOf[ip], slots, locals);
          ip++;
          NEXT();
       OPCODE(OP_SET_VAR_CREATE):
-         curVar = selectVariable<createVariable>(code[ip], slots ? slotOf[ip] : 0, slots, locals);
+         curVar = selectVariable<true>(code[ip], slotOf[ip], slots, locals);
          ip++;
          NEXT();
-      OPCODE(OP_SET_VAR_ARRAY): curVar = findVariable(StringTable::insert(STR.getStringValue(), false), locals); NEXT();
-      OPCODE(OP_SET_VAR_ARRAY_CREATE):
-         curVar = createVariable(StringTable::insert(STR.getStringValue(), false), locals);
-         NEXT();
-      OPCODE(OP_LOAD_VAR_INT): gIntStack[++gIntTop] = curVar ? S64(curVar->getInt()) : 0; NEXT();
-      OPCODE(OP_LOAD_VAR_FLOAT): gFloatStack[++gFloatTop] = curVar ? F64(curVar->getFloat()) : 0.0; NEXT();
+      OPCODE(OP_SET_VAR_ARRAY): curVar = selectNamedVariable<false>(locals); NEXT();
+      OPCODE(OP_SET_VAR_ARRAY_CREATE): curVar = selectNamedVariable<true>(locals); NEXT();
+      OPCODE(OP_LOAD_VAR_INT): *++ints = curVar ? S64(curVar->getInt()) : 0; NEXT();
+      OPCODE(OP_LOAD_VAR_FLOAT): *++floats = curVar ? F64(curVar->getFloat()) : 0.0; NEXT();
       OPCODE(OP_LOAD_VAR_STR):
          // A number variable's text is formatted straight into place (the text getText would give).
          if (curVar && curVar->kind == Dictionary::KindInt)
@@ -1022,11 +1266,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       OPCODE(OP_SAVE_VAR_INT):
          if (curVar)
-            curVar->setInt(S32(U32(U64(gIntStack[gIntTop]))));
+            curVar->setInt(S32(U32(U64(*ints))));
          NEXT();
       OPCODE(OP_SAVE_VAR_FLOAT):
          if (curVar)
-            curVar->setFloat(F32(gFloatStack[gFloatTop]));
+            curVar->setFloat(F32(*floats));
          NEXT();
       OPCODE(OP_SAVE_VAR_STR):
          if (curVar)
@@ -1042,46 +1286,63 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          gCurFieldIndex[0] = 0;
          NEXT();
       OPCODE(OP_SET_FIELD_ARRAY): dStrcpyBounded(gCurFieldIndex, sizeof(gCurFieldIndex), STR.getStringValue()); NEXT();
+// A field's text; "" without a current object. Field access may run native getters and setters.
+#define FIELD_TEXT()                                                                                         \
+   (curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
+#define STORE_FIELD()                                                                                        \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (curObject)                                                                                         \
+      {                                                                                                      \
+         SAVE_REGISTERS();                                                                                   \
+         curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue()); \
+         LOAD_REGISTERS();                                                                                   \
+      }                                                                                                      \
+   } while (0)
       OPCODE(OP_LOAD_FIELD_INT):
-         gIntStack[++gIntTop] =
-            curObject ? textToInt(curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr))
-                      : 0;
+      {
+         SAVE_REGISTERS();
+         const S64 value = curObject ? textToInt(FIELD_TEXT()) : 0;
+         LOAD_REGISTERS();
+         *++ints = value;
          NEXT();
+      }
       OPCODE(OP_LOAD_FIELD_FLOAT):
-         gFloatStack[++gFloatTop] =
-            curObject ? textToFloat(curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr))
-                      : 0.0;
+      {
+         SAVE_REGISTERS();
+         const F64 value = curObject ? textToFloat(FIELD_TEXT()) : 0.0;
+         LOAD_REGISTERS();
+         *++floats = value;
          NEXT();
+      }
       OPCODE(OP_LOAD_FIELD_STR):
-         STR.setStringValue(curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr)
-                                      : "");
+         SAVE_REGISTERS();
+         STR.setStringValue(FIELD_TEXT());
+         LOAD_REGISTERS();
          NEXT();
       OPCODE(OP_SAVE_FIELD_INT):
-         STR.setIntValue(gIntStack[gIntTop]);
-         if (curObject)
-            curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
+         STR.setIntValue(*ints);
+         STORE_FIELD();
          NEXT();
       OPCODE(OP_SAVE_FIELD_FLOAT):
-         STR.setFloatValue(gFloatStack[gFloatTop]);
-         if (curObject)
-            curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
+         STR.setFloatValue(*floats);
+         STORE_FIELD();
          NEXT();
-      OPCODE(OP_SAVE_FIELD_STR):
-         if (curObject)
-            curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue());
-         NEXT();
+      OPCODE(OP_SAVE_FIELD_STR): STORE_FIELD(); NEXT();
+#undef STORE_FIELD
+#undef FIELD_TEXT
 
-      OPCODE(OP_STR_TO_INT): gIntStack[++gIntTop] = textToInt(STR.getStringValue()); NEXT();
-      OPCODE(OP_STR_TO_FLOAT): gFloatStack[++gFloatTop] = textToFloat(STR.getStringValue()); NEXT();
+      OPCODE(OP_STR_TO_INT): *++ints = textToInt(STR.getStringValue()); NEXT();
+      OPCODE(OP_STR_TO_FLOAT): *++floats = textToFloat(STR.getStringValue()); NEXT();
       OPCODE(OP_STR_TO_NONE): NEXT();
-      OPCODE(OP_FLOAT_TO_INT): gIntStack[++gIntTop] = floatToInt(gFloatStack[gFloatTop--]); NEXT();
-      OPCODE(OP_FLOAT_TO_STR): STR.setFloatValue(gFloatStack[gFloatTop--]); NEXT();
-      OPCODE(OP_FLOAT_TO_NONE): gFloatTop--; NEXT();
-      OPCODE(OP_INT_TO_FLOAT): gFloatStack[++gFloatTop] = F64(gIntStack[gIntTop--]); NEXT();
-      OPCODE(OP_INT_TO_STR): STR.setIntValue(gIntStack[gIntTop--]); NEXT();
-      OPCODE(OP_INT_TO_NONE): gIntTop--; NEXT();
-      OPCODE(OP_LOAD_INT): gIntStack[++gIntTop] = S64(code[ip++]); NEXT();
-      OPCODE(OP_LOAD_FLOAT): gFloatStack[++gFloatTop] = curFloats[code[ip++]]; NEXT();
+      OPCODE(OP_FLOAT_TO_INT): *++ints = floatToInt(*floats--); NEXT();
+      OPCODE(OP_FLOAT_TO_STR): STR.setFloatValue(*floats--); NEXT();
+      OPCODE(OP_FLOAT_TO_NONE): floats--; NEXT();
+      OPCODE(OP_INT_TO_FLOAT): *++floats = F64(*ints--); NEXT();
+      OPCODE(OP_INT_TO_STR): STR.setIntValue(*ints--); NEXT();
+      OPCODE(OP_INT_TO_NONE): ints--; NEXT();
+      OPCODE(OP_LOAD_INT): *++ints = S64(code[ip++]); NEXT();
+      OPCODE(OP_LOAD_FLOAT): *++floats = curFloats[code[ip++]]; NEXT();
 
       OPCODE(OP_TAG_TO_STR):
       {
@@ -1125,9 +1386,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          const U32 callType = code[ip + 2];
          if (locals)
          {
-            Dictionary& innermost = gEvalState.getCurrentFrame();
-            innermost.codeBlock = this;
-            innermost.codeIndex = callIp;
+            // locals is the innermost frame: nested runs have popped theirs.
+            locals->codeBlock = this;
+            locals->codeIndex = callIp;
          }
          S32 callArgc;
          const char** callArgv;
@@ -1137,6 +1398,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          Namespace::Entry* entry =
             noCalls ? nullptr : findCallee(callType, code, ip, fnName, thisNamespace, callArgv, callArgc);
          ip += 3;
+         SAVE_REGISTERS();
          if (!entry)
             STR.setStringValue("");
          else if (entry->kind == Namespace::Entry::ScriptFunctionType)
@@ -1151,6 +1413,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue("");
          else
             ip += callNative(entry, this, callIp, code, ip, callArgc, callArgv, functionName);
+         LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
          if (gUnwinding)
             goto unwind;
@@ -1163,7 +1426,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
       OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
       OPCODE(OP_STR_TERMINATE_REWIND): STR.rewindTerminate(); NEXT();
-      OPCODE(OP_STR_COMPARE): gIntStack[++gIntTop] = STR.compare(); NEXT();
+      OPCODE(OP_STR_COMPARE): *++ints = STR.compare(); NEXT();
       OPCODE(OP_PUSH_ARG): STR.push(); NEXT();
       OPCODE(OP_PUSH_FRAME): STR.pushFrame(); NEXT();
 
@@ -1171,9 +1434,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       {
          if (locals)
          {
-            Dictionary& innermost = gEvalState.getCurrentFrame();
-            innermost.codeBlock = this;
-            innermost.codeIndex = ip - 1;
+            locals->codeBlock = this;
+            locals->codeIndex = ip - 1;
          }
          U32 line;
          findBreakLine(ip - 1, line, instruction);
@@ -1193,9 +1455,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
 unwind:
    mark.restore();
+   goto leave;
 
 exitExecution:
-   leaveObjectBlocks(objectBase);
+   SAVE_REGISTERS();
+leave:
+#undef SAVE_REGISTERS
+#undef LOAD_REGISTERS
+   if (gObjectTop > objectBase)
+      leaveObjectBlocks(objectBase);
    gSlotTop -= slotCount;
    if (popFrame)
       gEvalState.popCallFrame();
@@ -1206,7 +1474,7 @@ exitExecution:
       globalStrings = nullptr;
       globalFloats = nullptr;
    }
-   if (argv && gEvalState.traceOn)
+   else if (gEvalState.traceOn)
       traceLeave(packageName, thisNamespace, functionName, STR.getStringValue());
    smCurrentCodeBlock = savedBlock;
    if (savedBlock && savedBlock->name)

@@ -87,20 +87,29 @@ Dictionary::Entry* Dictionary::Entry::make(StringTableEntry name)
 
 void Dictionary::Entry::recycle(Entry* entry)
 {
+   // A slot's entry stays with its slot.
+   if (entry->inSlot)
+      return;
    if (gEntryPool.count >= EntryPool::MaxEntries)
    {
       delete entry;
       return;
    }
-   // Back to a fresh text entry; an own buffer stays for the next text.
-   entry->text[0] = 0;
-   entry->kind = KindText;
-   entry->intCache = 0;
-   entry->floatCache = 0.0f;
-   entry->boundData = nullptr;
+   entry->reset(entry->name);
    entry->next = gEntryPool.head;
    gEntryPool.head = entry;
    gEntryPool.count++;
+}
+
+void Dictionary::Entry::reset(StringTableEntry newName)
+{
+   name = newName;
+   next = nullptr;
+   text[0] = 0;
+   kind = KindText;
+   intCache = 0;
+   floatCache = 0.0f;
+   boundData = nullptr;
 }
 
 void Dictionary::Entry::freeText()
@@ -225,6 +234,7 @@ void Dictionary::attach(ScriptEvalState* owningState, Dictionary* shareWith)
 template <class Fn>
 void Dictionary::forEachEntry(Fn fn)
 {
+   linkSlots();
    for (S32 i = 0; i < table->bucketCount; ++i)
       for (Entry* walk = table->buckets[i]; walk;)
       {
@@ -234,7 +244,7 @@ void Dictionary::forEachEntry(Fn fn)
       }
 }
 
-Dictionary::Entry* Dictionary::lookup(StringTableEntry name)
+Dictionary::Entry* Dictionary::findInTable(StringTableEntry name)
 {
    for (Entry* walk = table->buckets[bucketOf(name, table->bucketCount)]; walk; walk = walk->next)
       if (walk->name == name)
@@ -268,21 +278,38 @@ Dictionary::Entry* Dictionary::add(StringTableEntry name)
 {
    if (Entry* existing = lookup(name))
       return existing;
+   Entry* entry = Entry::make(name);
+   insert(entry);
+   return entry;
+}
+
+void Dictionary::insert(Entry* entry)
+{
    table->entryCount++;
    if (table->entryCount > table->bucketCount * 2)
       rehash(table->bucketCount * 4 - 1);
-   Entry* entry = Entry::make(name);
-   Entry*& head = table->buckets[bucketOf(name, table->bucketCount)];
+   Entry*& head = table->buckets[bucketOf(entry->name, table->bucketCount)];
    entry->next = head;
    head = entry;
-   return entry;
+}
+
+void Dictionary::linkSlotEntries()
+{
+   // Off first: the table is complete from here on.
+   slotsOutside = false;
+   for (U32 i = 0; i < slotCount; i++)
+      // Two slots never share an entry: a name has one slot.
+      if (slots[i])
+         insert(slots[i]);
 }
 
 void Dictionary::remove(Entry* entry)
 {
+   linkSlots();
    for (Entry** link = &table->buckets[bucketOf(entry->name, table->bucketCount)]; *link; link = &(*link)->next)
       if (*link == entry)
       {
+         removals++;
          *link = entry->next;
          Entry::recycle(entry);
          table->entryCount--;
@@ -406,6 +433,10 @@ void Dictionary::exportMatching(const char* pattern, const char* fileName, bool 
 
 void Dictionary::clear()
 {
+   // Slot entries outside the table are the interpreter's; it forgets them.
+   slots = nullptr;
+   slotCount = 0;
+   slotsOutside = false;
    // Stops at the last entry: a call frame holds a few variables in many buckets.
    Entry** const buckets = table->buckets;
    const S32 bucketCount = table->bucketCount;
@@ -424,6 +455,8 @@ void Dictionary::clear()
          walk = next;
       }
    }
+   if (table->entryCount > 0)
+      removals++;
    table->entryCount = 0;
    // The bucket array keeps its allocation; only the first 15 buckets are used again.
    table->bucketCount = InitialBuckets;
@@ -451,47 +484,25 @@ ScriptEvalState::~ScriptEvalState()
       delete frame;
 }
 
-void ScriptEvalState::pushCallFrame(StringTableEntry frameName, Namespace* ns)
+void ScriptEvalState::addPooledFrame()
 {
-   Dictionary* frame;
-   if (framePool.size())
-   {
-      frame = framePool.last();
-      framePool.pop_back();
-   }
-   else
-   {
-      frame = new Dictionary;
-      frame->attach(this);
-   }
-   frame->frameName = frameName;
-   frame->frameNamespace = ns;
-   stack.push_back(frame);
+   Dictionary* frame = new Dictionary;
+   frame->attach(this);
+   framePool.push_back(frame);
 }
+
+void ScriptEvalState::dropFrame(Dictionary* frame) { delete frame; }
 
 void ScriptEvalState::pushSharedFrame(S32 stackIndex)
 {
    Dictionary* frame = new Dictionary;
    // An index outside the stack gets a table of its own rather than a wild one.
    const bool valid = stackIndex >= 0 && U32(stackIndex) < stack.size();
-   frame->attach(this, valid ? stack[U32(stackIndex)] : nullptr);
+   Dictionary* sharedWith = valid ? stack[U32(stackIndex)] : nullptr;
+   // Code run in that frame finds its variables by name.
+   if (sharedWith)
+      sharedWith->linkSlots();
+   frame->attach(this, sharedWith);
    stack.push_back(frame);
 }
 
-void ScriptEvalState::popCallFrame()
-{
-   Dictionary* frame = stack.last();
-   stack.pop_back();
-   // A frame with its own table goes back to the pool, emptied; a sharing one goes.
-   if (frame->table->owner != frame || framePool.size() >= MaxPooledFrames)
-   {
-      delete frame;
-      return;
-   }
-   frame->clear();
-   frame->frameName = nullptr;
-   frame->frameNamespace = nullptr;
-   frame->codeBlock = nullptr;
-   frame->codeIndex = 0;
-   framePool.push_back(frame);
-}

@@ -7,6 +7,12 @@
 //   "%" variables. A frame may share another frame's table (code run inside
 //   that frame). An entry keeps its text plus an int and a float cache; a
 //   global can instead be bound to an engine variable of a console type.
+// - Local slots: a call frame of a script function may keep its "%"
+//   variables by slot number (the interpreter's numbering) in entries of the
+//   interpreter's own, outside the table. The first use of the frame by name
+//   (a lookup, an addition, a frame sharing its table) puts every one of them
+//   into the table; from then on the frame is an ordinary dictionary whose
+//   slots point at table entries.
 // - ScriptEvalState (gEvalState) owns the global dictionary, the call frames,
 //   the object whose method runs and the trace flag.
 // - Namespace is a named table of functions with a parent to search next.
@@ -51,13 +57,17 @@ public:
       F32 floatCache = 0.0f;
       U32 textCapacity = 0;
       void* boundData = nullptr;
+      /// A local slot's entry: it belongs to the interpreter, never to a table's pool.
+      bool inSlot = false;
 
-      explicit Entry(StringTableEntry name);
+      explicit Entry(StringTableEntry name = nullptr);
       ~Entry();
       /// A fresh text entry of that name, reused from dropped ones when there are any.
       static Entry* make(StringTableEntry name);
       /// Drops an entry unlinked from its table (kept for make, up to a limit).
       static void recycle(Entry* entry);
+      /// Back to a fresh text variable of that name; an own text buffer stays.
+      void reset(StringTableEntry newName);
       Entry(const Entry&) = delete;
       Entry& operator=(const Entry&) = delete;
 
@@ -114,6 +124,14 @@ public:
    Namespace* frameNamespace = nullptr;
    CodeBlock* codeBlock = nullptr;
    U32 codeIndex = 0;
+   /// The frame's local slots (slotCount entries, none for an empty slot), or none.
+   Entry** slots = nullptr;
+   U32 slotCount = 0;
+   /// Whether the slot entries are still kept outside the table.
+   bool slotsOutside = false;
+   /// Moves on whenever an entry leaves the table: an entry remembered while
+   /// it is unchanged is still the variable of its name.
+   U32 removals = 0;
 
    Dictionary() = default;
    ~Dictionary();
@@ -122,7 +140,24 @@ public:
 
    /// Shares shareWith's table, or makes a table of its own without one.
    void attach(ScriptEvalState* state, Dictionary* shareWith = nullptr);
-   Entry* lookup(StringTableEntry name);
+   /// Starts keeping locals in slots outside the table (a fresh call frame, table empty).
+   void keepSlotsOutside(Entry** frameSlots, U32 count)
+   {
+      slots = frameSlots;
+      slotCount = count;
+      slotsOutside = true;
+   }
+   /// Puts the slot entries into the table, for good (see Local slots).
+   void linkSlots()
+   {
+      if (slotsOutside)
+         linkSlotEntries();
+   }
+   Entry* lookup(StringTableEntry name)
+   {
+      linkSlots();
+      return findInTable(name);
+   }
    /// The entry of name, created when missing.
    Entry* add(StringTableEntry name);
    void remove(Entry* entry);
@@ -141,6 +176,10 @@ public:
    const char* tabComplete(const char* prevText, S32 baseLen, bool forward);
 
 private:
+   Entry* findInTable(StringTableEntry name);
+   void linkSlotEntries();
+   /// Puts an entry of a name not in the table at the head of its bucket.
+   void insert(Entry* entry);
    void rehash(S32 newBucketCount);
    template <class Fn>
    void forEachEntry(Fn fn);
@@ -162,12 +201,43 @@ public:
    ~ScriptEvalState();
 
    /// A new frame with its own table for the function name in namespace ns.
-   void pushCallFrame(StringTableEntry frameName, Namespace* ns);
+   Dictionary* pushCallFrame(StringTableEntry frameName, Namespace* ns)
+   {
+      if (framePool.empty())
+         addPooledFrame();
+      Dictionary* frame = framePool.last();
+      framePool.pop_back();
+      frame->frameName = frameName;
+      frame->frameNamespace = ns;
+      stack.push_back(frame);
+      return frame;
+   }
    /// A new frame sharing the table of the frame at stackIndex.
    void pushSharedFrame(S32 stackIndex);
-   void popCallFrame();
+   void popCallFrame()
+   {
+      Dictionary* frame = stack.last();
+      stack.pop_back();
+      // A frame with its own table goes back to the pool, emptied; a sharing one goes.
+      if (frame->table->owner != frame || framePool.size() >= MaxPooledFrames)
+         return dropFrame(frame);
+      if (frame->table->entryCount > 0)
+         frame->clear();
+      frame->slots = nullptr;
+      frame->slotCount = 0;
+      frame->slotsOutside = false;
+      frame->frameName = nullptr;
+      frame->frameNamespace = nullptr;
+      frame->codeBlock = nullptr;
+      frame->codeIndex = 0;
+      framePool.push_back(frame);
+   }
    U32 getStackDepth() const { return stack.size(); }
    Dictionary& getCurrentFrame() { return *stack[stack.size() - 1]; }
+
+private:
+   void addPooledFrame();
+   static void dropFrame(Dictionary* frame);
 };
 
 extern ScriptEvalState gEvalState;

@@ -1,6 +1,7 @@
 #include "console/consoleObject.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
@@ -76,12 +77,46 @@ void AbstractClassRep::registerClassRep(AbstractClassRep* rep)
 
 AbstractClassRep* AbstractClassRep::getClassList() { return gClassList; }
 
+namespace
+{
+/// The first slot of a name in a field index of mask + 1 slots.
+U32 fieldSlot(StringTableEntry name, U32 mask) { return U32((std::uintptr_t(name) >> 3) * 2654435769u) & mask; }
+} // namespace
+
+void AbstractClassRep::indexFields() const
+{
+   U32 slots = 8;
+   while (slots < fields.size() * 2)
+      slots *= 2;
+   mFieldIndex.assign(slots, -1);
+   const U32 mask = slots - 1;
+   for (U32 i = 0; i < fields.size(); i++)
+   {
+      // The first field of a name wins, as in a walk of the list.
+      U32 at = fieldSlot(fields[i].name, mask);
+      while (mFieldIndex[at] >= 0 && fields[U32(mFieldIndex[at])].name != fields[i].name)
+         at = (at + 1) & mask;
+      if (mFieldIndex[at] < 0)
+         mFieldIndex[at] = S32(i);
+   }
+   mIndexedFields = fields.data();
+   mIndexedCount = fields.size();
+}
+
 const AbstractClassRep::Field* AbstractClassRep::findField(StringTableEntry fieldName) const
 {
-   for (const Field& f : fields)
-      if (f.name == fieldName)
-         return &f;
-   return nullptr;
+   // Fields change only while classes initialise, which resets the index.
+   if (mIndexedFields != fields.data() || mIndexedCount != fields.size() || mFieldIndex.empty())
+      indexFields();
+   const U32 mask = U32(mFieldIndex.size()) - 1;
+   for (U32 at = fieldSlot(fieldName, mask);; at = (at + 1) & mask)
+   {
+      const S32 index = mFieldIndex[at];
+      if (index < 0)
+         return nullptr;
+      if (fields[U32(index)].name == fieldName)
+         return &fields[U32(index)];
+   }
 }
 
 AbstractClassRep* AbstractClassRep::findClassRep(const char* name)
@@ -130,6 +165,7 @@ void AbstractClassRep::initialize()
       walk->init();
       if (!tempFields().empty())
          walk->fields = tempFields();
+      walk->mFieldIndex.clear();
       tempFields().clear();
    }
 

@@ -140,6 +140,14 @@ public:
 
 protected:
    AbstractClassRep(const char* name, U32 groupMask, S32 classType, S32 eventDirection, AbstractClassRep* parent);
+
+private:
+   /// Field numbers by name pointer for findField (open addressing, -1
+   /// free), made by the first search after the field list changed.
+   mutable std::vector<S32> mFieldIndex;
+   mutable const Field* mIndexedFields = nullptr;
+   mutable size_t mIndexedCount = 0;
+   void indexFields() const;
 };
 
 /// The rep of class T, declared by DECLARE_CONOBJECT / IMPLEMENT_CONOBJECT.

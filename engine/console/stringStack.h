@@ -24,7 +24,57 @@
 // them reports an error and is ignored rather than writing outside them.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/numberText.h"
+#include "platform/platform.h"
 #include "platform/types.h"
+
+/// A short text remembered for comparisons: its bytes zero-padded to 16 and
+/// the mask of the text's bytes with its terminator (none when unset), so
+/// that a text whose 16 bytes may be read compares as two words.
+struct ShortText
+{
+   static constexpr U32 MaxSize = 16; ///< with the terminator
+
+   alignas(8) char text[MaxSize] = {};
+   U64 masks[2] = {};
+
+   bool isSet() const { return masks[0] != 0; }
+   void clear() { masks[0] = masks[1] = 0; }
+   /// Remembers the first size bytes of bytes (a text and its terminator,
+   /// size at most MaxSize); at least 16 bytes must be readable there.
+   void setFromWords(const char* bytes, U32 size)
+   {
+      masks[0] = size >= 8 ? ~U64(0) : (U64(1) << (8 * size)) - 1;
+      masks[1] = size <= 8 ? 0 : size >= 16 ? ~U64(0) : (U64(1) << (8 * (size - 8))) - 1;
+      U64 words[2];
+      std::memcpy(words, bytes, sizeof(words));
+      words[0] &= masks[0];
+      words[1] &= masks[1];
+      std::memcpy(text, words, sizeof(words));
+   }
+   /// Whether the 16 bytes at bytes start with this text (terminator included).
+   bool matchesWords(const char* bytes) const
+   {
+      U64 words[2], own[2];
+      std::memcpy(words, bytes, sizeof(words));
+      std::memcpy(own, text, sizeof(own));
+      return (words[0] & masks[0]) == own[0] && (words[1] & masks[1]) == own[1] && isSet();
+   }
+   /// The same for any text, read byte by byte up to its first difference.
+   bool matchesBytes(const char* other) const
+   {
+      if (!isSet())
+         return false;
+      U32 i = 0;
+      while (text[i] == other[i] && text[i] != 0)
+         i++;
+      return text[i] == other[i];
+   }
+};
 
 struct ScriptStringStack
 {
@@ -47,10 +97,10 @@ struct ScriptStringStack
    U32 argBufferSize = 0;
    char* argBuffer = nullptr;
 
+   /// A remembered number: its text and both parses.
    struct RecentNumber
    {
-      char text[16] = {};
-      U32 size = 0; ///< with the terminator; 0 = none
+      ShortText text;
       F64 asFloat = 0.0;
       S64 asLong = 0;
    };
@@ -64,59 +114,210 @@ struct ScriptStringStack
    ScriptStringStack& operator=(const ScriptStringStack&) = delete;
 
    /// Makes sure the main buffer holds at least size bytes (keeps its contents).
-   void ensureSize(U32 size, U32 growTo);
+   void ensureSize(U32 size, U32 growTo)
+   {
+      if (size > bufferSize)
+         grow(size, growTo);
+   }
 
    /// The current string := text (null counts as "").
-   void setStringValue(const char* text);
+   void setStringValue(const char* text)
+   {
+      if (!text)
+         text = "";
+      const U32 length = U32(dStrlen(text));
+      if (start + length + 2 > bufferSize)
+         text = growKeeping(text, start + length + 2, start + length + 2050);
+      len = length;
+      dMemmove(buffer + start, text, length + 1);
+   }
    /// The current string := "%d" of the low 32 bits of value.
-   void setIntValue(S64 value);
+   void setIntValue(S64 value)
+   {
+      ensureSize(start + NumberText::BufferSize, start + 2080);
+      const S32 shown = S32(U32(value));
+      len = NumberText::formatInt(buffer + start, shown);
+      rememberNumber(F64(shown), shown);
+   }
    /// The current string := "%g" of value.
-   void setFloatValue(F64 value);
+   void setFloatValue(F64 value)
+   {
+      // An integer below 10^6 is written with all its digits, as "%d" would (negative
+      // zero aside, which keeps its sign): its text reads back as itself.
+      if (value > -1e6 && value < 1e6)
+      {
+         const S32 whole = S32(value);
+         if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
+         {
+            ensureSize(start + NumberText::BufferSize, start + 2080);
+            len = NumberText::formatInt(buffer + start, whole);
+            rememberNumber(value, whole);
+            return;
+         }
+      }
+      setFractionValue(value);
+   }
    const char* getStringValue() const { return buffer + start; }
 
    /// strtod and strtol (base 10) of text, as NumberText::parseNumber.
-   void parseNumber(const char* text, F64* asFloat, S64* asLong);
-   F64 parseFloat(const char* text);
-   S64 parseLong(const char* text);
+   void parseNumber(const char* text, F64* asFloat, S64* asLong)
+   {
+      if (const RecentNumber* known = findRecentNumber(text))
+      {
+         *asFloat = known->asFloat;
+         *asLong = known->asLong;
+         return;
+      }
+      NumberText::parseNumber(text, asFloat, asLong);
+   }
+   F64 parseFloat(const char* text)
+   {
+      const RecentNumber* known = findRecentNumber(text);
+      return known ? known->asFloat : NumberText::parseFloat(text);
+   }
+   S64 parseLong(const char* text)
+   {
+      const RecentNumber* known = findRecentNumber(text);
+      return known ? known->asLong : NumberText::parseLong(text);
+   }
 
    /// Keeps the current string and starts the next one directly behind it.
-   void advance();
+   void advance()
+   {
+      if (!pushStartOffset())
+         return;
+      start += len;
+      len = 0;
+   }
    /// As advance, with the character c written between the two strings.
-   void advanceChar(char c);
+   void advanceChar(char c)
+   {
+      if (!pushStartOffset())
+         return;
+      start += len;
+      ensureSize(start + 2, start + 2050);
+      buffer[start] = c;
+      buffer[start + 1] = 0;
+      start += 1;
+      len = 0;
+   }
    /// The current string becomes a separate pending entry (an argument).
    void push() { advanceChar(0); }
    /// The last pending string and everything written after it become current.
-   void rewind();
+   void rewind()
+   {
+      if (startStackSize == 0)
+         return;
+      start = startOffsets[--startStackSize];
+      len = U32(dStrlen(buffer + start));
+   }
    /// Ends the current string at start, then rewinds.
-   void rewindTerminate();
+   void rewindTerminate()
+   {
+      ensureSize(start + 1, start + 2050);
+      buffer[start] = 0;
+      rewind();
+   }
    /// Pops the previous string and compares it with the current one ignoring
    /// case; leaves an empty current string. Returns 1 when equal.
    U32 compare();
 
    /// Opens an argument frame.
-   void pushFrame();
+   void pushFrame()
+   {
+      if (numFrames >= MaxStackDepth || startStackSize >= MaxStackDepth)
+         return reportOverflow("calls nested too deeply.");
+      frameOffsets[numFrames++] = startStackSize;
+      startOffsets[startStackSize++] = start;
+      start += FrameGap;
+      // The next write grows the buffer; make sure even a bare terminator fits.
+      ensureSize(start + 1, start + 2050);
+      buffer[start] = 0;
+      len = 0;
+   }
    /// Closes the innermost frame: argv[0] = name, then at most MaxArgs arguments.
-   void getArgumentVector(const char* name, S32* argc, const char*** outArgv);
+   void getArgumentVector(const char* name, S32* argc, const char*** outArgv)
+   {
+      argv[0] = name;
+      U32 count = 0;
+      if (numFrames > 0)
+      {
+         const U32 first = frameOffsets[--numFrames] + 1;
+         count = startStackSize > first ? startStackSize - first : 0;
+         if (count > MaxArgs)
+            count = MaxArgs;
+         for (U32 i = 0; i < count; i++)
+            argv[i + 1] = buffer + startOffsets[first + i];
+         startStackSize = first - 1;
+         start = startOffsets[startStackSize];
+         len = 0;
+      }
+      *argc = S32(count + 1);
+      *outArgv = argv;
+   }
 
    /// Empties the stack (keeps the buffers); for a fresh start after an error.
    void reset();
 
 private:
-   bool pushStartOffset();
-   /// The recent number whose text equals text, or none.
-   const RecentNumber* findRecentNumber(const char* text) const;
-   void rememberNumber(U32 length, F64 asFloat, S64 asLong);
-};
-
-/// Whether text equals known, whose terminator is its size-th byte. Reads
-/// text only up to its first difference, so it may be shorter.
-inline bool isSameText(const char* text, const char* known, U32 size)
-{
-   for (U32 i = 0; i < size; i++)
-      if (text[i] != known[i])
+   void grow(U32 size, U32 growTo);
+   /// ensureSize for a text about to be copied in, which may lie in the
+   /// buffer itself (a pending string); returns where it is afterwards.
+   const char* growKeeping(const char* text, U32 size, U32 growTo);
+   /// A number that is not a small integer, printed with "%g".
+   void setFractionValue(F64 value);
+   /// The console error of a push past the offset arrays (the push is dropped).
+   static void reportOverflow(const char* what);
+   bool pushStartOffset()
+   {
+      if (startStackSize >= MaxStackDepth)
+      {
+         reportOverflow("expression nested too deeply.");
          return false;
-   return true;
-}
+      }
+      startOffsets[startStackSize++] = start;
+      return true;
+   }
+   /// The recent number whose text equals text, or none.
+   const RecentNumber* findRecentNumber(const char* text) const
+   {
+      // Texts in the buffer (arguments, results) compare as two words.
+      const bool words = holds(text, ShortText::MaxSize);
+      for (const RecentNumber& entry : recentNumbers)
+         if (words ? entry.text.matchesWords(text) : entry.text.matchesBytes(text))
+            return &entry;
+      return nullptr;
+   }
+   /// Remembers the current string (just formatted from a number) with its parses.
+   void rememberNumber(F64 asFloat, S64 asLong)
+   {
+      // With the terminator it must fit the 16 bytes; the buffer has room to read them.
+      if (len + 1 > ShortText::MaxSize)
+         return;
+      const char* text = buffer + start;
+      // A number formatted again keeps both entries: an id printed on every call
+      // must not push out the field value printed between.
+      for (U32 i = 0; i < RecentNumberCount; i++)
+         if (recentNumbers[i].text.matchesWords(text))
+         {
+            newestNumber = i;
+            return;
+         }
+      newestNumber = (newestNumber + 1) % RecentNumberCount;
+      RecentNumber& entry = recentNumbers[newestNumber];
+      entry.text.setFromWords(text, len + 1);
+      entry.asFloat = asFloat;
+      entry.asLong = asLong;
+   }
+
+public:
+   /// Whether the count bytes at text lie in the buffer.
+   bool holds(const char* text, U32 count) const
+   {
+      const std::uintptr_t at = std::uintptr_t(text);
+      return at >= std::uintptr_t(buffer) && at + count <= std::uintptr_t(buffer) + bufferSize;
+   }
+};
 
 /// The process-wide string stack.
 extern ScriptStringStack STR;

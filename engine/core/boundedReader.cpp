@@ -98,7 +98,7 @@ bool BoundedReader::readF32(F32& value)
 
 bool BoundedReader::readF64(F64& value)
 {
-   U32 low, high;
+   U32 low = 0, high = 0;
    if (!need(8))
       return false;
    readU32(low);

@@ -108,6 +108,12 @@ class DynamicArray
    void push_back(const T& value)
    {
       const T copy = value; // value may live in our own storage
+      // Within the capacity the one element is written, not value-initialised first.
+      if (mCount < mCapacity)
+      {
+         mArray[mCount++] = copy;
+         return;
+      }
       const U32 oldCount = mCount;
       increment();
       if (mCount > oldCount)

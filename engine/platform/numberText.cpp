@@ -5,8 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace NumberText
+{
+const char DigitPairs[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                             "8081828384858687888990919293949596979899";
+} // namespace NumberText
+
 namespace
 {
+using NumberText::DigitPairs;
+
 /// Powers of ten that a double holds exactly.
 constexpr F64 ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -23,10 +32,6 @@ U32 copyText(char* out, const char* text)
    return length;
 }
 
-/// "00" to "99", two characters each.
-constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
 
 /// Decimal digits of value, most significant first; returns the length.
 U32 formatUnsigned(char* out, U64 value)
@@ -149,27 +154,19 @@ U32 formatFloat(char* out, F64 value)
    return U32(result.ptr - out);
 }
 
-U32 formatInt(char* out, S32 value)
-{
-   if (value >= 0)
-      return formatUnsigned(out, U64(value));
-   out[0] = '-';
-   return 1 + formatUnsigned(out + 1, U64(-S64(value)));
-}
-
-F64 parseFloat(const char* text)
+F64 parseFloatText(const char* text)
 {
    DecimalText decimal;
    return scanDecimal(text, decimal) ? decimal.value() : std::strtod(text, nullptr);
 }
 
-S64 parseLong(const char* text)
+S64 parseLongText(const char* text)
 {
    DecimalText decimal;
    return scanDecimal(text, decimal) ? decimal.wholePart() : std::strtol(text, nullptr, 10);
 }
 
-void parseNumber(const char* text, F64* asFloat, S64* asLong)
+void parseNumberText(const char* text, F64* asFloat, S64* asLong)
 {
    DecimalText decimal;
    if (scanDecimal(text, decimal))

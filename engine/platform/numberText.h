@@ -19,11 +19,93 @@ constexpr U32 BufferSize = 32;
 /// "%g" of value into out (BufferSize bytes); returns the length.
 U32 formatFloat(char* out, F64 value);
 /// "%d" of value into out (at least 12 bytes); returns the length.
-U32 formatInt(char* out, S32 value);
+inline U32 formatInt(char* out, S32 value);
 /// strtod(text, nullptr).
-F64 parseFloat(const char* text);
+inline F64 parseFloat(const char* text);
 /// strtol(text, nullptr, 10).
-S64 parseLong(const char* text);
+inline S64 parseLong(const char* text);
 /// Both parses of one text at once.
-void parseNumber(const char* text, F64* asFloat, S64* asLong);
+inline void parseNumber(const char* text, F64* asFloat, S64* asLong);
+
+/// The three parses for texts other than a few plain digits.
+F64 parseFloatText(const char* text);
+S64 parseLongText(const char* text);
+void parseNumberText(const char* text, F64* asFloat, S64* asLong);
+
+/// A text of 1 to 9 digits and nothing after them: its value, which both
+/// parsers give. Scripts hand such texts on all the time (counts, indexes, ids).
+inline bool readPlainDigits(const char* text, U32& value)
+{
+   value = 0;
+   U32 i = 0;
+   for (; i < 9; i++)
+   {
+      const U32 digit = U32(U8(text[i])) - U32('0');
+      if (digit > 9)
+         break;
+      value = value * 10 + digit;
+   }
+   return i > 0 && text[i] == 0;
+}
+
+inline F64 parseFloat(const char* text)
+{
+   U32 value;
+   return readPlainDigits(text, value) ? F64(value) : parseFloatText(text);
+}
+
+inline S64 parseLong(const char* text)
+{
+   U32 value;
+   return readPlainDigits(text, value) ? S64(value) : parseLongText(text);
+}
+
+inline void parseNumber(const char* text, F64* asFloat, S64* asLong)
+{
+   U32 value;
+   if (!readPlainDigits(text, value))
+      return parseNumberText(text, asFloat, asLong);
+   *asFloat = F64(value);
+   *asLong = S64(value);
+}
+
+/// "00" to "99", two characters each.
+extern const char DigitPairs[201];
+
+/// Decimal digits of a 32-bit value (1 for 0).
+inline U32 digitCount(U32 value)
+{
+   static constexpr U32 PowersOfTen[10] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+   // An odd value has the same digit count (powers of ten are even), and 0 becomes 1.
+   const U32 odd = value | 1;
+   // 1233 / 4096 is just above log10(2): the power of ten at or below 2^bits.
+   const U32 guess = (U32(32 - __builtin_clz(odd)) * 1233) >> 12;
+   return guess + (odd >= PowersOfTen[guess] ? 1 : 0);
+}
+
+// Inline: the interpreter prints integers for nearly every value it hands on.
+inline U32 formatInt(char* out, S32 value)
+{
+   U32 magnitude = value < 0 ? 0u - U32(value) : U32(value);
+   const U32 length = (value < 0 ? 1 : 0) + digitCount(magnitude);
+   out[0] = '-'; // the first digit's place when not negative
+   out[length] = 0;
+   char* at = out + length;
+   while (magnitude >= 100)
+   {
+      const U32 pair = (magnitude % 100) * 2;
+      magnitude /= 100;
+      *--at = DigitPairs[pair + 1];
+      *--at = DigitPairs[pair];
+   }
+   if (magnitude >= 10)
+   {
+      *--at = DigitPairs[magnitude * 2 + 1];
+      *--at = DigitPairs[magnitude * 2];
+   }
+   else
+      *--at = char('0' + magnitude);
+   return length;
+}
 } // namespace NumberText

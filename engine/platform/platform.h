@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 
 #include "platform/types.h"
 
@@ -25,9 +26,11 @@ void* dRealloc(void* ptr, dsize_t size);
 /// The second allocator pair, used by the memory tracker and the Unix services.
 void* dRawMalloc(dsize_t size);
 void dRawFree(void* ptr);
-void* dMemcpy(void* dst, const void* src, dsize_t size);
-void* dMemmove(void* dst, const void* src, dsize_t size);
-void* dMemset(void* dst, int c, dsize_t size);
+// The byte copies and dStrlen forward inline: the interpreter and the string
+// code call them for nearly every value they move.
+inline void* dMemcpy(void* dst, const void* src, dsize_t size) { return std::memcpy(dst, src, size); }
+inline void* dMemmove(void* dst, const void* src, dsize_t size) { return std::memmove(dst, src, size); }
+inline void* dMemset(void* dst, int c, dsize_t size) { return std::memset(dst, c, size); }
 /// memcmp with the result folded to -1, 0 or 1.
 S32 dMemcmp(const void* a, const void* b, dsize_t size);
 
@@ -40,7 +43,7 @@ S32 dStrncmp(const char* a, const char* b, dsize_t n);
 S32 dStrncasecmp(const char* a, const char* b, dsize_t n);
 char* dStrcpy(char* dst, const char* src);
 char* dStrncpy(char* dst, const char* src, dsize_t n);
-dsize_t dStrlen(const char* s);
+inline dsize_t dStrlen(const char* s) { return std::strlen(s); }
 char* dStrchr(char* s, int c);
 const char* dStrchr(const char* s, int c);
 char* dStrrchr(char* s, int c);

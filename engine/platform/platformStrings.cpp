@@ -14,9 +14,6 @@ void dFree(void* ptr) { std::free(ptr); }
 void* dRealloc(void* ptr, dsize_t size) { return std::realloc(ptr, size); }
 void* dRawMalloc(dsize_t size) { return std::malloc(size); }
 void dRawFree(void* ptr) { std::free(ptr); }
-void* dMemcpy(void* dst, const void* src, dsize_t size) { return std::memcpy(dst, src, size); }
-void* dMemmove(void* dst, const void* src, dsize_t size) { return std::memmove(dst, src, size); }
-void* dMemset(void* dst, int c, dsize_t size) { return std::memset(dst, c, size); }
 
 S32 dMemcmp(const void* a, const void* b, dsize_t size)
 {
@@ -32,7 +29,6 @@ S32 dStrncmp(const char* a, const char* b, dsize_t n) { return std::strncmp(a, b
 S32 dStrncasecmp(const char* a, const char* b, dsize_t n) { return strncasecmp(a, b, n); }
 char* dStrcpy(char* dst, const char* src) { return std::strcpy(dst, src); }
 char* dStrncpy(char* dst, const char* src, dsize_t n) { return std::strncpy(dst, src, n); }
-dsize_t dStrlen(const char* s) { return std::strlen(s); }
 char* dStrchr(char* s, int c) { return std::strchr(s, c); }
 const char* dStrchr(const char* s, int c) { return std::strchr(s, c); }
 char* dStrrchr(char* s, int c) { return std::strrchr(s, c); }

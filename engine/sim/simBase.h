@@ -58,10 +58,12 @@ bool findObject(const char* name, T*& object)
    return object != nullptr;
 }
 
+/// Storage of getLookupGeneration.
+extern U32 gLookupGeneration;
 /// Changes whenever an object enters or leaves the id or name dictionaries
 /// (and at init and shutdown): a name or id looked up earlier still names the
 /// same object while it stays. Main thread only.
-U32 getLookupGeneration();
+inline U32 getLookupGeneration() { return gLookupGeneration; }
 
 // Used by registration (SimObject) only.
 U32 takeNextObjectId();

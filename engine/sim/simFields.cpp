@@ -57,16 +57,25 @@ void freeEntry(SimFieldDictionaryEntry* entry)
 {
    dFree(entry->value);
    entry->value = nullptr;
+   entry->capacity = 0;
    entry->next = entryPool().freeList;
    entryPool().freeList = entry;
 }
 
-char* copyText(const char* text)
+/// The entry's value := a copy of text, in its own buffer when that is large enough.
+void storeValue(SimFieldDictionaryEntry* entry, const char* text)
 {
-   const dsize_t length = dStrlen(text) + 1;
-   char* copy = static_cast<char*>(dMalloc(length));
-   dMemcpy(copy, text, length);
-   return copy;
+   const U32 size = U32(dStrlen(text)) + 1;
+   if (!entry->value || entry->capacity < size)
+   {
+      // Rounded up so that a value growing by a few characters keeps its buffer.
+      const U32 capacity = (size + 15) & ~15u;
+      char* buffer = static_cast<char*>(dMalloc(capacity));
+      dFree(entry->value);
+      entry->value = buffer;
+      entry->capacity = capacity;
+   }
+   dMemmove(entry->value, text, size);
 }
 
 /// The slot name with its index text appended, interned (insert) or looked up;
@@ -147,43 +156,58 @@ SimFieldDictionary::~SimFieldDictionary()
 
 U32 SimFieldDictionary::bucketOf(StringTableEntry slotName) { return StringTable::hashString(slotName) % HashTableSize; }
 
-void SimFieldDictionary::setFieldValue(StringTableEntry slotName, const char* value)
+SimFieldDictionaryEntry** SimFieldDictionary::findLink(StringTableEntry slotName)
 {
    SimFieldDictionaryEntry** walk = &mBuckets[bucketOf(slotName)];
    for (; *walk; walk = &(*walk)->next)
       if ((*walk)->slotName == slotName)
          break;
+   return walk;
+}
+
+void SimFieldDictionary::setFieldValue(StringTableEntry slotName, const char* value)
+{
+   const bool removing = !value || !*value;
+   if (!removing && mRecent && mRecent->slotName == slotName)
+      return storeValue(mRecent, value);
+   SimFieldDictionaryEntry** walk = findLink(slotName);
    SimFieldDictionaryEntry* entry = *walk;
-   if (!value || !*value)
+   if (removing)
    {
       if (entry)
       {
+         if (entry == mRecent)
+            mRecent = nullptr;
          *walk = entry->next;
          freeEntry(entry);
          --mCount;
       }
       return;
    }
-   if (entry)
+   if (!entry)
    {
-      char* old = entry->value;
-      entry->value = copyText(value);
-      dFree(old);
-      return;
+      entry = allocEntry();
+      entry->slotName = slotName;
+      entry->value = nullptr;
+      entry->capacity = 0;
+      entry->next = nullptr;
+      *walk = entry;
+      ++mCount;
    }
-   entry = allocEntry();
-   entry->slotName = slotName;
-   entry->value = copyText(value);
-   entry->next = nullptr;
-   *walk = entry;
-   ++mCount;
+   storeValue(entry, value);
+   mRecent = entry;
 }
 
 const char* SimFieldDictionary::getFieldValue(StringTableEntry slotName) const
 {
+   if (mRecent && mRecent->slotName == slotName)
+      return mRecent->value;
    for (SimFieldDictionaryEntry* walk = mBuckets[bucketOf(slotName)]; walk; walk = walk->next)
       if (walk->slotName == slotName)
+      {
+         mRecent = walk;
          return walk->value;
+      }
    return nullptr;
 }
 

@@ -12,7 +12,6 @@ bool gActive = false;
 U32 gNextObjectId = 0;
 SimIdDictionary* gIdDictionary = nullptr;
 SimManagerNameDictionary* gNameDictionary = nullptr;
-U32 gLookupGeneration = 0;
 SimGroup* gRootGroup = nullptr;
 
 SimSet* gActiveActionMapSet = nullptr;
@@ -203,7 +202,7 @@ SimObject* findObject(const char* name)
    return continuePath(gNameDictionary->find(interned), slash);
 }
 
-U32 getLookupGeneration() { return gLookupGeneration; }
+U32 gLookupGeneration = 0;
 
 U32 takeNextObjectId() { return gNextObjectId++; }
 

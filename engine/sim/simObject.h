@@ -16,6 +16,8 @@ struct SimFieldDictionaryEntry
    StringTableEntry slotName;
    char* value;
    SimFieldDictionaryEntry* next;
+   /// Bytes allocated for value: a new value that fits is copied in place.
+   U32 capacity;
 };
 
 /// The dynamic fields of one object. Buckets are chosen from the name's text
@@ -42,8 +44,13 @@ public:
 private:
    friend class SimFieldDictionaryIterator;
    static U32 bucketOf(StringTableEntry slotName);
+   /// The link that holds the entry of slotName (or where it would go).
+   SimFieldDictionaryEntry** findLink(StringTableEntry slotName);
    SimFieldDictionaryEntry* mBuckets[HashTableSize];
    U32 mCount = 0;
+   /// The entry last found or made: scripts read and write one field again
+   /// and again, and this spares hashing its name's text each time.
+   mutable SimFieldDictionaryEntry* mRecent = nullptr;
 };
 
 /// Walks a dictionary bucket by bucket, chain order within a bucket.

@@ -1,6 +1,7 @@
 // What the interpreter remembers between instructions (local variable slots,
-// the last object named, the last number formatted) must never change what a
-// script sees: each row reaches a case where a remembered answer would be stale.
+// the last object named, global array elements, an object's last field, the
+// last number formatted)
+// must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
 namespace interpTest
@@ -34,6 +35,45 @@ const ConformanceCase gRememberedRows[] = {
     "function RlCounter::hit(%this) { return \"hit\"; } %o = new ScriptObject() { class = RlCounter; };"
     " %id = %o.getId(); echo(%id.hit()); %o.delete(); echo(\"[\" @ %id.hit() @ \"]\");",
     "hit\n[]"},
+   // Global array elements: an element's entry is remembered by its array's name and index.
+   {"DeletedElementsAreGoneAndMadeAnew",
+    "$rlArr[3] = 5; echo($rlArr[3]); deleteVariables(\"$rlArr*\"); echo(\"[\" @ $rlArr[3] @ \"]\");"
+    " $rlArr[3] = 6; echo($rlArr[3] @ $rlArr3);",
+    "5\n[]\n66"},
+   {"AnElementIsTheVariableOfItsJoinedName",
+    "$rlB12 = \"x\"; echo($rlB[12] @ $rlB1[2] @ $RLB[12] @ $rlB[1, 2]); $rlB[12] = \"y\"; echo($rlB12);", "xxx\ny"},
+   {"IndexesWithALeadingZeroOrASignAreOtherNames",
+    "$rlC[5] = \"five\"; $rlC[\"05\"] = \"oh\"; $rlC[-5] = \"minus\";"
+    " echo($rlC[5] @ \" \" @ $rlC05 @ \" \" @ $rlC[\"-5\"] @ \" \" @ $rlC[0] @ \"|\");",
+    "five oh minus |"},
+   {"ElementsOfSeveralArraysSideBySide",
+    "for (%i = 0; %i < 3; %i++) { $rlD[%i] = %i; $rlE[%i] = -%i; $rlF[%i] = %i * 2; }"
+    " echo($rlD[2] @ $rlE[2] @ $rlF[2] @ $RLD[1] @ $rlD1);",
+    "2-2411"},
+   {"FarAndHugeIndexesStayByName",
+    "$rlG[0] = \"a\"; $rlG[5000000] = \"b\"; $rlG[12345678901] = \"c\";"
+    " echo($rlG[0] @ $rlG[5000000] @ $rlG5000000 @ $rlG[12345678901]);",
+    "abbc"},
+   {"ReadingAMissingElementMakesNothing",
+    "deleteVariables(\"$rlH*\"); echo(\"[\" @ $rlH[7] @ \"]\"); $rlH[7] = 1; echo($rlH[7]); export(\"$rlH*\");",
+    "[]\n1\n$rlH7 = 1;"},
+   {"LocalArraysStayInTheirFrame",
+    "function rlI(%v) { %a[1] = %v; if (%v < 2) rlI(%v + 1); return %a[1]; } echo(rlI(0));", "0"},
+   // Fields: the last field an object found is found first; values keep their buffer when they fit.
+   {"FieldValuesGrowShrinkAndGo",
+    "%o = new ScriptObject() {}; %o.f = \"a\"; %o.f = \"a much longer text than before\"; echo(%o.f);"
+    " %o.f = \"b\"; echo(%o.f); %o.f = \"\"; echo(\"[\" @ %o.f @ \"]\"); %o.g = 1; %o.f = 2;"
+    " echo(%o.f @ %o.g); %o.f = %o.f @ %o.f; echo(%o.f); %o.delete();",
+    "a much longer text than before\nb\n[]\n21\n22"},
+   {"StaticAndDynamicFieldsOfOneObject",
+    "%o = new ScriptObject() { internalName = \"in\"; }; %o.dyn = 3; echo(%o.internalName @ %o.dyn);"
+    " %o.internalName = \"out\"; %o.dyn = %o.dyn + 1; echo(%o.internalName @ %o.dyn @ %o.getFieldValue(dyn));"
+    " %p = new ScriptObject() {}; %p.dyn = 7; echo(%o.dyn @ %p.dyn); %o.delete(); %p.delete();",
+    "in3\nout44\n47"},
+   {"IndexedFieldsAreFieldsOfTheirJoinedNames",
+    "%o = new ScriptObject() {}; %o.list[1] = \"x\"; %o.list1 = %o.list1 @ \"y\"; echo(%o.list[1] @ %o.list1);"
+    " %o.delete();",
+    "xyxy"},
    // Numbers through texts: arguments and results at the edges of the exact texts.
    {"NumbersThroughArgumentsAndResults",
     "function rlId(%v) { return %v; } echo(rlId(999999 + 0) + 1); echo(rlId(999999 + 1) - 1); echo(rlId(0.5 * 3));"
