@@ -112,7 +112,7 @@ void probeProcessor(char* vendor, U32 vendorSize, U32& signature, U32& features)
    signature = eax & 0xFF0;
    features = edx;
 
-   if (__get_cpuid_max(0x80000000, nullptr) > 0x80000000)
+   if (U32(__get_cpuid_max(0x80000000, nullptr)) > 0x80000000u)
    {
       __cpuid(0x80000001, eax, ebx, ecx, edx);
       features |= edx & 0x80000000u;

@@ -103,7 +103,10 @@ TEST_F(ClassRegistry, FieldTablesInheritInOrder)
    EXPECT_EQ(base[0].type, AbstractClassRep::StartGroupFieldType);
    EXPECT_EQ(base[0].docs, StringTable::insert("how it moves"));
    EXPECT_EQ(base[1].name, name("count"));
-   EXPECT_EQ(base[1].offset, Offset(count, RegBase));
+   // Taken outside the assertion: the macro's warning pragma does not survive
+   // being expanded inside another macro's arguments.
+   const U32 countOffset = Offset(count, RegBase);
+   EXPECT_EQ(base[1].offset, countOffset);
    EXPECT_EQ(base[1].type, TypeS32);
    EXPECT_EQ(base[3].name, name("Motion_Settings_endgroup"));
    EXPECT_EQ(base[3].type, AbstractClassRep::EndGroupFieldType);

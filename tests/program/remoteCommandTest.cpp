@@ -88,7 +88,7 @@ TEST_F(RemoteCommandTest, ArgumentsSurviveTheStringPackingExactly)
    const char* const texts[] = {"",      "hello world", "0",           "127",         "128",         "-128",
                                 "32767", "32768",       "-32768",      "2147483647",  "-2147483647", "-2147483648",
                                 "-0",    "007",         "+5",          "12a",         "99999999999", "-",
-                                "\x01" "7"};
+                                ("\x01" "7")};
    for (const char* text : texts)
    {
       U8 buffer[256];
