@@ -172,11 +172,12 @@ inline void intBinary(S64*& ints, Op op)
 
 /// Compiler::wordToIdent without the call: the interpreter turns words into
 /// names on nearly every instruction.
-const std::vector<StringTableEntry>& gIdentNames = Compiler::identifierNames();
-
 inline StringTableEntry ident(U32 word)
 {
-   return word > 0 && word <= gIdentNames.size() ? gIdentNames[word - 1] : nullptr;
+   // Word 0 wraps to an index past every name.
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 index = word - 1;
+   return index < table.count ? table.names[index] : nullptr;
 }
 
 const char* nameOrEmpty(const char* text) { return text ? text : ""; }
@@ -596,16 +597,23 @@ struct RecentObject
    U32 generation = 0;
 } gRecentObject;
 
+SimObject* findAndRememberObject(const char* text);
+
 /// Sim::findObject(text), from the recent object when text is its text.
-SimObject* findObjectNamed(const char* text)
+inline SimObject* findObjectNamed(const char* text)
 {
-   if (!text)
-      return nullptr;
-   RecentObject& recent = gRecentObject;
+   const RecentObject& recent = gRecentObject;
    // Names and ids come from the string stack: they compare as two words there.
-   if (recent.generation == Sim::getLookupGeneration() &&
+   if (text && recent.generation == Sim::getLookupGeneration() &&
        (STR.holds(text, ShortText::MaxSize) ? recent.text.matchesWords(text) : recent.text.matchesBytes(text)))
       return recent.object;
+   return text ? findAndRememberObject(text) : nullptr;
+}
+
+/// The lookup findObjectNamed could not answer; remembered when the text is short.
+SimObject* findAndRememberObject(const char* text)
+{
+   RecentObject& recent = gRecentObject;
    SimObject* object = Sim::findObject(text);
    // Paths go through groups, whose members come and go unseen by the generation.
    const U32 size = U32(dStrlen(text)) + 1;
@@ -1251,13 +1259,22 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_LOAD_VAR_INT): *++ints = curVar ? S64(curVar->getInt()) : 0; NEXT();
       OPCODE(OP_LOAD_VAR_FLOAT): *++floats = curVar ? F64(curVar->getFloat()) : 0.0; NEXT();
       OPCODE(OP_LOAD_VAR_STR):
-         // A number variable's text is formatted straight into place (the text getText would give).
-         if (curVar && curVar->kind == Dictionary::KindInt)
-            STR.setIntValue(curVar->intCache);
-         else if (curVar && curVar->kind == Dictionary::KindFloat)
-            STR.setFloatValue(F64(curVar->floatCache));
+         // A number variable's text is formatted straight into place (the text
+         // getText would give) and kept for the loads that follow.
+         if (!curVar)
+            STR.setStringValue("", 0);
+         else if (curVar->hasOwnText())
+            STR.setStringValue(curVar->text, curVar->textLength);
+         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindFloat)
+         {
+            if (curVar->kind == Dictionary::KindInt)
+               STR.setIntValue(curVar->intCache);
+            else
+               STR.setFloatValue(F64(curVar->floatCache));
+            curVar->showNumber(STR.getStringValue(), STR.len);
+         }
          else
-            STR.setStringValue(curVar ? curVar->getText() : "");
+            STR.setStringValue(curVar->getText());
          NEXT();
       OPCODE(OP_SAVE_VAR_INT):
          if (curVar)
@@ -1269,7 +1286,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       OPCODE(OP_SAVE_VAR_STR):
          if (curVar)
-            curVar->setText(STR.getStringValue());
+         {
+            // The current string's length is never more than its text's, so a
+            // terminator there means it is exact.
+            const char* text = STR.getStringValue();
+            if (text[STR.len] == 0)
+               curVar->setText(text, STR.len);
+            else
+               curVar->setText(text);
+         }
          NEXT();
 
       OPCODE(OP_SET_OBJECT): curObject = findObjectNamed(STR.getStringValue()); NEXT();

@@ -172,10 +172,12 @@ U32 identToWord(StringTableEntry name)
    table.names.push_back(name);
    const U32 word = U32(table.names.size());
    table.words.emplace(name, word);
+   gIdentifierNames.names = table.names.data();
+   gIdentifierNames.count = word;
    return word;
 }
 
-const std::vector<StringTableEntry>& identifierNames() { return identifiers().names; }
+IdentifierNames gIdentifierNames;
 
 StringTableEntry wordToIdent(U32 word)
 {

@@ -121,23 +121,28 @@ struct ScriptStringStack
    }
 
    /// The current string := text (null counts as "").
+   // The operations below read the fields they need once: a write through
+   // the buffer may alias any of them, so the compiler would read them again.
    void setStringValue(const char* text)
    {
       if (!text)
          text = "";
-      const U32 length = U32(dStrlen(text));
-      if (start + length + 2 > bufferSize)
-         text = growKeeping(text, start + length + 2, start + length + 2050);
+      setStringValue(text, U32(dStrlen(text)));
+   }
+   /// The current string := the length bytes at text (a terminator follows them).
+   void setStringValue(const char* text, U32 length)
+   {
+      const U32 at = start;
+      if (at + length + 2 > bufferSize)
+         text = growKeeping(text, at + length + 2, at + length + 2050);
       len = length;
-      dMemmove(buffer + start, text, length + 1);
+      dMemmove(buffer + at, text, length + 1);
    }
    /// The current string := "%d" of the low 32 bits of value.
    void setIntValue(S64 value)
    {
-      ensureSize(start + NumberText::BufferSize, start + 2080);
       const S32 shown = S32(U32(value));
-      len = NumberText::formatInt(buffer + start, shown);
-      rememberNumber(F64(shown), shown);
+      setSmallInt(shown, F64(shown));
    }
    /// The current string := "%g" of value.
    void setFloatValue(F64 value)
@@ -148,12 +153,7 @@ struct ScriptStringStack
       {
          const S32 whole = S32(value);
          if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
-         {
-            ensureSize(start + NumberText::BufferSize, start + 2080);
-            len = NumberText::formatInt(buffer + start, whole);
-            rememberNumber(value, whole);
-            return;
-         }
+            return setSmallInt(whole, value);
       }
       setFractionValue(value);
    }
@@ -194,12 +194,13 @@ struct ScriptStringStack
    {
       if (!pushStartOffset())
          return;
-      start += len;
-      ensureSize(start + 2, start + 2050);
-      buffer[start] = c;
-      buffer[start + 1] = 0;
-      start += 1;
+      const U32 at = start + len;
+      ensureSize(at + 2, at + 2050);
+      char* const bytes = buffer;
+      start = at + 1;
       len = 0;
+      bytes[at] = c;
+      bytes[at + 1] = 0;
    }
    /// The current string becomes a separate pending entry (an argument).
    void push() { advanceChar(0); }
@@ -208,14 +209,16 @@ struct ScriptStringStack
    {
       if (startStackSize == 0)
          return;
-      start = startOffsets[--startStackSize];
-      len = U32(dStrlen(buffer + start));
+      const U32 at = startOffsets[--startStackSize];
+      start = at;
+      len = U32(dStrlen(buffer + at));
    }
    /// Ends the current string at start, then rewinds.
    void rewindTerminate()
    {
-      ensureSize(start + 1, start + 2050);
-      buffer[start] = 0;
+      const U32 at = start;
+      ensureSize(at + 1, at + 2050);
+      buffer[at] = 0;
       rewind();
    }
    /// Pops the previous string and compares it with the current one ignoring
@@ -227,13 +230,16 @@ struct ScriptStringStack
    {
       if (numFrames >= MaxStackDepth || startStackSize >= MaxStackDepth)
          return reportOverflow("calls nested too deeply.");
-      frameOffsets[numFrames++] = startStackSize;
-      startOffsets[startStackSize++] = start;
-      start += FrameGap;
-      // The next write grows the buffer; make sure even a bare terminator fits.
-      ensureSize(start + 1, start + 2050);
-      buffer[start] = 0;
+      const U32 entries = startStackSize;
+      const U32 at = start;
+      frameOffsets[numFrames++] = entries;
+      startOffsets[entries] = at;
+      startStackSize = entries + 1;
+      start = at + FrameGap;
       len = 0;
+      // The next write grows the buffer; make sure even a bare terminator fits.
+      ensureSize(at + FrameGap + 1, at + FrameGap + 2050);
+      buffer[at + FrameGap] = 0;
    }
    /// Closes the innermost frame: argv[0] = name, then at most MaxArgs arguments.
    void getArgumentVector(const char* name, S32* argc, const char*** outArgv)
@@ -260,6 +266,16 @@ struct ScriptStringStack
    void reset();
 
 private:
+   /// The current string := "%d" of whole, remembered with asFloat.
+   void setSmallInt(S32 whole, F64 asFloat)
+   {
+      const U32 at = start;
+      ensureSize(at + NumberText::BufferSize, at + 2080);
+      char* const text = buffer + at;
+      const U32 length = NumberText::formatInt(text, whole);
+      len = length;
+      rememberNumber(text, length, asFloat, whole);
+   }
    void grow(U32 size, U32 growTo);
    /// ensureSize for a text about to be copied in, which may lie in the
    /// buffer itself (a pending string); returns where it is afterwards.
@@ -288,13 +304,13 @@ private:
             return &entry;
       return nullptr;
    }
-   /// Remembers the current string (just formatted from a number) with its parses.
-   void rememberNumber(F64 asFloat, S64 asLong)
+   /// Remembers the current string text (just formatted from a number, length
+   /// bytes) with its parses.
+   void rememberNumber(const char* text, U32 length, F64 asFloat, S64 asLong)
    {
       // With the terminator it must fit the 16 bytes; the buffer has room to read them.
-      if (len + 1 > ShortText::MaxSize)
+      if (length + 1 > ShortText::MaxSize)
          return;
-      const char* text = buffer + start;
       // A number formatted again keeps both entries: an id printed on every call
       // must not push out the field value printed between.
       for (U32 i = 0; i < RecentNumberCount; i++)
@@ -305,7 +321,7 @@ private:
          }
       newestNumber = (newestNumber + 1) % RecentNumberCount;
       RecentNumber& entry = recentNumbers[newestNumber];
-      entry.text.setFromWords(text, len + 1);
+      entry.text.setFromWords(text, length + 1);
       entry.asFloat = asFloat;
       entry.asLong = asLong;
    }
