@@ -1066,6 +1066,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    }
 
    U32* const code = this->code;
+   // The next code word; IP() is its index.
+   U32* pc = code + ip;
+#define IP() U32(pc - code)
+   // slotOf read at pc's index without the index: the distance of the two arrays in bytes.
+   const std::intptr_t slotDistance = reinterpret_cast<std::intptr_t>(slotOf) - reinterpret_cast<std::intptr_t>(code);
+#define SLOT_OF_PC() (*reinterpret_cast<const U32*>(reinterpret_cast<std::intptr_t>(pc) + slotDistance))
    // The tops of the value stacks and the current variable live in registers
    // while instructions run. SAVE_REGISTERS writes them back before anything
    // that may run script code or use the stacks (calls, objects, fields);
@@ -1089,7 +1095,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    static const HandlerTable handlers(known, &&L_OP_ILLEGAL);
 #define OPCODE(op) case op: L_##op
 #define DISPATCH() goto* handlers.at(instruction)
-#define NEXT() goto* handlers.at(code[ip++])
+#define NEXT() goto* handlers.at(*pc++)
 #else
 #define OPCODE(op) case op
 #define DISPATCH() ((void)0)
@@ -1099,7 +1105,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    U32 instruction;
    for (;;)
    {
-      instruction = code[ip++];
+      instruction = *pc++;
    dispatch:
       DISPATCH();
       switch (instruction)
@@ -1107,15 +1113,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_DECLARE_FUNCTION):
          if (!noCalls)
          {
-            StringTableEntry fnName = ident(code[ip]);
-            StringTableEntry fnNamespace = ident(code[ip + 1]);
-            StringTableEntry fnPackage = ident(code[ip + 2]);
-            const bool hasBody = code[ip + 3] != 0;
+            StringTableEntry fnName = ident(pc[0]);
+            StringTableEntry fnNamespace = ident(pc[1]);
+            StringTableEntry fnPackage = ident(pc[2]);
+            const bool hasBody = pc[3] != 0;
             Namespace::suspendPackages();
-            Namespace::find(fnNamespace, fnPackage)->addScriptFunction(fnName, this, hasBody ? ip : 0);
+            Namespace::find(fnNamespace, fnPackage)->addScriptFunction(fnName, this, hasBody ? IP() : 0);
             Namespace::resumePackages();
          }
-         ip = code[ip + 4];
+         pc = code + pc[4];
          NEXT();
 
       OPCODE(OP_CREATE_OBJECT):
@@ -1123,43 +1129,43 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          S32 callArgc;
          const char** callArgv;
          STR.getArgumentVector(StringTable::EmptyString, &callArgc, &callArgv);
-         const U32 failTarget = code[ip + 2];
+         const U32 failTarget = pc[2];
          bool created = false;
          SAVE_REGISTERS();
          SimObject* object = noCalls ? nullptr
-                                     : createObject(this, ip - 1, ident(code[ip]), code[ip + 1] != 0, callArgc,
+                                     : createObject(this, IP() - 1, ident(pc[0]), pc[1] != 0, callArgc,
                                                     callArgv, &created);
          LOAD_REGISTERS();
          if (!object)
          {
-            ip = failTarget;
+            pc = code + failTarget;
             NEXT();
          }
          ObjectUnderConstruction& entry = gObjects[gObjectTop++];
          entry.object = object;
          entry.failTarget = failTarget;
          entry.owned = created;
-         ip += 3;
+         pc += 3;
          NEXT();
       }
 
       OPCODE(OP_ADD_OBJECT):
       {
          ObjectUnderConstruction& entry = gObjects[gObjectTop - 1];
-         const bool placeAtRoot = code[ip] != 0;
+         const bool placeAtRoot = pc[0] != 0;
          // From here the simulation owns the object, or adding it failed and deleted it.
          entry.owned = false;
          SAVE_REGISTERS();
-         const bool added = entry.object && addNewObject(this, ip - 1, entry.object, placeAtRoot, *ints);
+         const bool added = entry.object && addNewObject(this, IP() - 1, entry.object, placeAtRoot, *ints);
          LOAD_REGISTERS();
          if (!added)
          {
-            ip = entry.failTarget;
+            pc = code + entry.failTarget;
             entry.object = nullptr;
             gObjectTop--;
             NEXT();
          }
-         ip++;
+         pc++;
          if (placeAtRoot)
             *ints = entry.object->getId();
          else
@@ -1168,7 +1174,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       }
 
       OPCODE(OP_END_OBJECT):
-         if (code[ip++] == 0)
+         if (*pc++ == 0)
             ints--;
          SAVE_REGISTERS();
          leaveObjectBlocks(gObjectTop - 1);
@@ -1179,10 +1185,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define TAKE_JUMP()                                                                                          \
    do                                                                                                        \
    {                                                                                                         \
-      const U32 target = code[ip];                                                                           \
-      if (target <= ip && gRunBudgetOn && runBudgetSpent())                                                 \
+      U32* const target = code + *pc;                                                                        \
+      if (target <= pc && gRunBudgetOn && runBudgetSpent())                                                 \
          goto unwind;                                                                                        \
-      ip = target;                                                                                           \
+      pc = target;                                                                                           \
    } while (0)
 #define BRANCH_IF(condition)                                                                                 \
    do                                                                                                        \
@@ -1190,7 +1196,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       if (condition)                                                                                         \
          TAKE_JUMP();                                                                                        \
       else                                                                                                   \
-         ip++;                                                                                               \
+         pc++;                                                                                               \
    } while (0)
       OPCODE(OP_JUMP_IF_FLOAT_ZERO): BRANCH_IF(*floats-- == 0.0); NEXT();
       OPCODE(OP_JUMP_IF_INT_ZERO): BRANCH_IF(*ints-- == 0); NEXT();
@@ -1202,7 +1208,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else
          {
             ints--;
-            ip++;
+            pc++;
          }
          NEXT();
       OPCODE(OP_JUMP_IF_NONZERO_KEEP):
@@ -1211,7 +1217,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else
          {
             ints--;
-            ip++;
+            pc++;
          }
          NEXT();
       OPCODE(OP_JUMP): TAKE_JUMP(); NEXT();
@@ -1247,12 +1253,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_FLOAT_NEG): *floats = -*floats; NEXT();
 
       OPCODE(OP_SET_VAR):
-         curVar = selectVariable<false>(code[ip], slotOf[ip], slots, locals);
-         ip++;
+         curVar = selectVariable<false>(pc[0], SLOT_OF_PC(), slots, locals);
+         pc++;
          NEXT();
       OPCODE(OP_SET_VAR_CREATE):
-         curVar = selectVariable<true>(code[ip], slotOf[ip], slots, locals);
-         ip++;
+         curVar = selectVariable<true>(pc[0], SLOT_OF_PC(), slots, locals);
+         pc++;
          NEXT();
       OPCODE(OP_SET_VAR_ARRAY): curVar = selectNamedVariable<false>(locals); NEXT();
       OPCODE(OP_SET_VAR_ARRAY_CREATE): curVar = selectNamedVariable<true>(locals); NEXT();
@@ -1302,7 +1308,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          curObject = gObjectTop > objectBase ? gObjects[gObjectTop - 1].object.getObject() : nullptr;
          NEXT();
       OPCODE(OP_SET_FIELD):
-         curField = ident(code[ip++]);
+         curField = ident(*pc++);
          gCurFieldIndex[0] = 0;
          NEXT();
       OPCODE(OP_SET_FIELD_ARRAY): dStrcpyBounded(gCurFieldIndex, sizeof(gCurFieldIndex), STR.getStringValue()); NEXT();
@@ -1361,49 +1367,49 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_INT_TO_FLOAT): *++floats = F64(*ints--); NEXT();
       OPCODE(OP_INT_TO_STR): STR.setIntValue(*ints--); NEXT();
       OPCODE(OP_INT_TO_NONE): ints--; NEXT();
-      OPCODE(OP_LOAD_INT): *++ints = S64(code[ip++]); NEXT();
-      OPCODE(OP_LOAD_FLOAT): *++floats = curFloats[code[ip++]]; NEXT();
+      OPCODE(OP_LOAD_INT): *++ints = S64(*pc++); NEXT();
+      OPCODE(OP_LOAD_FLOAT): *++floats = curFloats[*pc++]; NEXT();
 
       OPCODE(OP_TAG_TO_STR):
       {
          const char* tagged = nullptr;
-         if (!tagLiteral(const_cast<char*>(curStrings) + code[ip], &tagged))
+         if (!tagLiteral(const_cast<char*>(curStrings) + pc[0], &tagged))
          {
             // Kept as OP_TAG_TO_STR: the tagged form lives outside the table.
-            ip++;
+            pc++;
             STR.setStringValue(tagged);
             NEXT();
          }
-         code[ip - 1] = OP_LOAD_STR;
-         STR.setStringValue(curStrings + code[ip++]);
+         pc[-1] = OP_LOAD_STR;
+         STR.setStringValue(curStrings + *pc++);
          NEXT();
       }
-      OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + code[ip++]); NEXT();
-      OPCODE(OP_LOAD_IDENT): STR.setStringValue(nameOrEmpty(ident(code[ip++]))); NEXT();
+      OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + *pc++); NEXT();
+      OPCODE(OP_LOAD_IDENT): STR.setStringValue(nameOrEmpty(ident(*pc++))); NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
       {
-         StringTableEntry fnNamespace = ident(code[ip + 1]);
+         StringTableEntry fnNamespace = ident(pc[1]);
          Namespace* ns = fnNamespace ? Namespace::find(fnNamespace) : Namespace::global();
-         Namespace::Entry* entry = ns ? ns->lookup(ident(code[ip])) : nullptr;
+         Namespace::Entry* entry = ns ? ns->lookup(ident(pc[0])) : nullptr;
          if (!entry)
          {
             S32 unusedArgc;
             const char** unusedArgv;
-            STR.getArgumentVector(ident(code[ip]), &unusedArgc, &unusedArgv);
+            STR.getArgumentVector(ident(pc[0]), &unusedArgc, &unusedArgv);
             STR.setStringValue("");
-            ip += 3;
+            pc += 3;
             NEXT();
          }
-         code[ip + 1] = entryToWord(entry);
-         code[ip - 1] = OP_CALL;
+         pc[1] = entryToWord(entry);
+         pc[-1] = OP_CALL;
       }
          [[fallthrough]];
       OPCODE(OP_CALL):
       {
-         const U32 callIp = ip - 1;
-         StringTableEntry fnName = ident(code[ip]);
-         const U32 callType = code[ip + 2];
+         const U32 callIp = IP() - 1;
+         StringTableEntry fnName = ident(pc[0]);
+         const U32 callType = pc[2];
          if (locals)
          {
             // locals is the innermost frame: nested runs have popped theirs.
@@ -1416,8 +1422,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
          SimObject* savedThis = gEvalState.thisObject;
          Namespace::Entry* entry =
-            noCalls ? nullptr : findCallee(callType, code, ip, fnName, thisNamespace, callArgv, callArgc);
-         ip += 3;
+            noCalls ? nullptr : findCallee(callType, code, IP(), fnName, thisNamespace, callArgv, callArgc);
+         pc += 3;
          SAVE_REGISTERS();
          if (!entry)
             STR.setStringValue("");
@@ -1432,7 +1438,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
             STR.setStringValue("");
          else
-            ip += callNative(entry, this, callIp, code, ip, callArgc, callArgv, functionName);
+            pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
          LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
          if (gUnwinding)
@@ -1441,7 +1447,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       }
 
       OPCODE(OP_STR_ADVANCE): STR.advance(); NEXT();
-      OPCODE(OP_STR_ADVANCE_CHAR): STR.advanceChar(char(code[ip++])); NEXT();
+      OPCODE(OP_STR_ADVANCE_CHAR): STR.advanceChar(char(*pc++)); NEXT();
       OPCODE(OP_STR_ADVANCE_COMMA): STR.advanceChar('_'); NEXT();
       OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
       OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
@@ -1455,10 +1461,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          if (locals)
          {
             locals->codeBlock = this;
-            locals->codeIndex = ip - 1;
+            locals->codeIndex = IP() - 1;
          }
          U32 line;
-         findBreakLine(ip - 1, line, instruction);
+         findBreakLine(IP() - 1, line, instruction);
          if (instruction == OP_BREAK)
             goto exitExecution;
          goto dispatch;
@@ -1471,6 +1477,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef OPCODE
 #undef DISPATCH
 #undef NEXT
+#undef IP
+#undef SLOT_OF_PC
 
 unwind:
    mark.restore();
