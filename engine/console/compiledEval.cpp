@@ -150,13 +150,6 @@ inline S64 intMod(S64 a, S64 b)
 // Binary operators on the tops the dispatch loop keeps in registers: the
 // left operand is A (the top), the right one B below it; the result replaces B.
 template <class Op>
-inline void floatCompare(F64*& floats, S64*& ints, Op op)
-{
-   *++ints = op(floats[0], floats[-1]);
-   floats -= 2;
-}
-
-template <class Op>
 inline void floatBinary(F64*& floats, Op op)
 {
    floats[-1] = op(floats[0], floats[-1]);
@@ -1221,17 +1214,39 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          NEXT();
       OPCODE(OP_JUMP): TAKE_JUMP(); NEXT();
+// A comparison's result, taken by the conditional jump that follows it
+// without going through the int stack, or pushed there.
+#define COMPARISON_RESULT(value)                                                                             \
+   do                                                                                                        \
+   {                                                                                                         \
+      const bool result = (value);                                                                           \
+      if (*pc == OP_JUMP_IF_INT_ZERO || *pc == OP_JUMP_IF_INT_NONZERO)                                       \
+      {                                                                                                      \
+         const bool jumpOn = *pc++ == OP_JUMP_IF_INT_NONZERO;                                                \
+         BRANCH_IF(result == jumpOn);                                                                        \
+      }                                                                                                      \
+      else                                                                                                   \
+         *++ints = result;                                                                                   \
+   } while (0)
+#define FLOAT_COMPARISON(op)                                                                                 \
+   do                                                                                                        \
+   {                                                                                                         \
+      floats -= 2;                                                                                           \
+      COMPARISON_RESULT(op(floats[2], floats[1]));                                                           \
+   } while (0)
+      OPCODE(OP_FLOAT_EQ): FLOAT_COMPARISON(std::equal_to<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GT): FLOAT_COMPARISON(std::greater<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GE): FLOAT_COMPARISON(std::greater_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LT): FLOAT_COMPARISON(std::less<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LE): FLOAT_COMPARISON(std::less_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_NE): FLOAT_COMPARISON(std::not_equal_to<F64>()); NEXT();
+      OPCODE(OP_STR_COMPARE): COMPARISON_RESULT(STR.compare() != 0); NEXT();
+#undef FLOAT_COMPARISON
+#undef COMPARISON_RESULT
 #undef BRANCH_IF
 #undef TAKE_JUMP
 
       OPCODE(OP_RETURN): goto exitExecution;
-
-      OPCODE(OP_FLOAT_EQ): floatCompare(floats, ints, std::equal_to<F64>()); NEXT();
-      OPCODE(OP_FLOAT_GT): floatCompare(floats, ints, std::greater<F64>()); NEXT();
-      OPCODE(OP_FLOAT_GE): floatCompare(floats, ints, std::greater_equal<F64>()); NEXT();
-      OPCODE(OP_FLOAT_LT): floatCompare(floats, ints, std::less<F64>()); NEXT();
-      OPCODE(OP_FLOAT_LE): floatCompare(floats, ints, std::less_equal<F64>()); NEXT();
-      OPCODE(OP_FLOAT_NE): floatCompare(floats, ints, std::not_equal_to<F64>()); NEXT();
 
       OPCODE(OP_INT_XOR): intBinary(ints, std::bit_xor<S64>()); NEXT();
       OPCODE(OP_INT_MOD): intBinary(ints, intMod); NEXT();
@@ -1270,7 +1285,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          if (!curVar)
             STR.setStringValue("", 0);
          else if (curVar->hasOwnText())
-            STR.setStringValue(curVar->text, curVar->textLength);
+         {
+            // An own buffer has at least 16 bytes.
+            if (curVar->textCapacity >= 16)
+               STR.setOutsideText(curVar->text, curVar->textLength);
+            else
+               STR.setStringValue(curVar->text, curVar->textLength);
+         }
          else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindFloat)
          {
             if (curVar->kind == Dictionary::KindInt)
@@ -1452,7 +1473,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
       OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
       OPCODE(OP_STR_TERMINATE_REWIND): STR.rewindTerminate(); NEXT();
-      OPCODE(OP_STR_COMPARE): *++ints = STR.compare(); NEXT();
       OPCODE(OP_PUSH_ARG): STR.push(); NEXT();
       OPCODE(OP_PUSH_FRAME): STR.pushFrame(); NEXT();
 

@@ -158,6 +158,13 @@ void Dictionary::Entry::setText(const char* value)
 {
    if (!value)
       value = "";
+   // Texts on the string stack (arguments, results) are measured a word at a time.
+   if (STR.holds(value, 16))
+   {
+      const U32 length = shortTextLength(value);
+      if (length < 16)
+         return setText(value, length);
+   }
    setText(value, U32(dStrlen(value)));
 }
 
@@ -188,7 +195,10 @@ void Dictionary::Entry::setText(const char* value, U32 len)
       text = static_cast<char*>(dRealloc(text, needed));
    textCapacity = needed;
    textLength = len;
-   dMemcpy(text, value, len + 1);
+   if (needed == 16 && STR.holds(value, 16))
+      dMemcpy(text, value, 16);
+   else
+      dMemcpy(text, value, len + 1);
 }
 
 void Dictionary::Entry::showNumber(const char* shown, U32 length)

@@ -76,6 +76,22 @@ struct ShortText
    }
 };
 
+/// The length of a text whose first 16 bytes may be read, when it is
+/// shorter than 16; 16 otherwise.
+inline U32 shortTextLength(const char* text)
+{
+   constexpr U64 Ones = 0x0101010101010101ull;
+   constexpr U64 Highs = 0x8080808080808080ull;
+   U64 words[2];
+   std::memcpy(words, text, sizeof(words));
+   // The lowest marked byte is the first zero byte (borrows only mark bytes above it).
+   const U64 low = (words[0] - Ones) & ~words[0] & Highs;
+   if (low)
+      return U32(__builtin_ctzll(low)) / 8;
+   const U64 high = (words[1] - Ones) & ~words[1] & Highs;
+   return high ? 8 + U32(__builtin_ctzll(high)) / 8 : 16;
+}
+
 struct ScriptStringStack
 {
    static constexpr U32 MaxArgs = 20;           ///< arguments handed to one call
@@ -128,6 +144,43 @@ struct ScriptStringStack
       if (!text)
          text = "";
       setStringValue(text, U32(dStrlen(text)));
+   }
+   /// setStringValue(text, length) for a text outside the buffer whose
+   /// first 16 bytes may be read: a short one is copied inline, exactly its
+   /// bytes and terminator (what lies behind may be a call's arguments).
+   void setOutsideText(const char* text, U32 length)
+   {
+      const U32 at = start;
+      if (length < 16 && at + 16 <= bufferSize)
+      {
+         char* const to = buffer + at;
+         const U32 size = length + 1;
+         if (size >= 8)
+         {
+            U64 head, tail;
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + size - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + size - 8, &tail, 8);
+         }
+         else if (size >= 4)
+         {
+            U32 head, tail;
+            std::memcpy(&head, text, 4);
+            std::memcpy(&tail, text + size - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + size - 4, &tail, 4);
+         }
+         else
+         {
+            to[0] = text[0];
+            to[size / 2] = text[size / 2];
+            to[size - 1] = text[size - 1];
+         }
+         len = length;
+         return;
+      }
+      setStringValue(text, length);
    }
    /// The current string := the length bytes at text (a terminator follows them).
    void setStringValue(const char* text, U32 length)

@@ -1,7 +1,8 @@
-// What the interpreter remembers between instructions (local variable slots,
+// What the interpreter remembers between instructions or takes a shortcut
+// through (local variable slots,
 // the last object named, global array elements, an object's last field, a
 // class's last missing field name, a number variable's text, the last number
-// formatted)
+// formatted, a comparison feeding a jump)
 // must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
@@ -98,6 +99,14 @@ const ConformanceCase gRememberedRows[] = {
     "%t = \"a long text of many words, longer than sixteen\"; echo(%t); %t = \"ab\"; echo(%t @ %t); %t = 12;"
     " echo(%t); %t = %t @ \"345678901234567890\"; echo(%t); %t = %t + 0; echo(%t);",
     "a long text of many words, longer than sixteen\nabab\n12\n12345678901234567890\n1.23457e+19"},
+   // Comparisons: taken straight by a conditional jump after them, pushed otherwise.
+   {"ComparisonsAsConditionsAndAsValues",
+    "function rlM(%a, %b) { %r = \"\"; if (%a < %b) %r = %r @ \"lt\"; if (!(%a >= %b)) %r = %r @ \"!ge\";"
+    " if (%a $= %b) %r = %r @ \"eq\"; if (%a !$= %b) %r = %r @ \"ne\"; %v = %a < %b; %w = %a $= %b;"
+    " %t = %a == %b ? \"same\" : \"other\"; %n = 0; while (%a < 3) { %a++; %n++; }"
+    " for (%i = 0; %i != 2 && %a > 0; %i++) %n++; return %r @ %v @ %w @ %t @ %n; }"
+    " echo(rlM(1, 2)); echo(rlM(\"x\", \"X\")); echo(rlM(5, 5));",
+    "lt!gene10other4\neq01same5\neq01same2"},
    // Numbers through texts: arguments and results at the edges of the exact texts.
    {"NumbersThroughArgumentsAndResults",
     "function rlId(%v) { return %v; } echo(rlId(999999 + 0) + 1); echo(rlId(999999 + 1) - 1); echo(rlId(0.5 * 3));"
