@@ -212,26 +212,42 @@ struct ScriptStringStack
    }
    const char* getStringValue() const { return buffer + start; }
 
-   /// strtod and strtol (base 10) of text, as NumberText::parseNumber.
+   /// strtod and strtol (base 10) of text, as NumberText::parseNumber: a
+   /// plain integer read directly, a recent number as remembered.
    void parseNumber(const char* text, F64* asFloat, S64* asLong)
    {
-      if (const RecentNumber* known = findRecentNumber(text))
+      bool negative;
+      U32 magnitude;
+      if (NumberText::readPlainInteger(text, negative, magnitude))
+      {
+         *asFloat = negative ? -F64(magnitude) : F64(magnitude);
+         *asLong = negative ? -S64(magnitude) : S64(magnitude);
+      }
+      else if (const RecentNumber* known = findRecentNumber(text))
       {
          *asFloat = known->asFloat;
          *asLong = known->asLong;
-         return;
       }
-      NumberText::parseNumber(text, asFloat, asLong);
+      else
+         NumberText::parseNumberText(text, asFloat, asLong);
    }
    F64 parseFloat(const char* text)
    {
+      bool negative;
+      U32 magnitude;
+      if (NumberText::readPlainInteger(text, negative, magnitude))
+         return negative ? -F64(magnitude) : F64(magnitude);
       const RecentNumber* known = findRecentNumber(text);
-      return known ? known->asFloat : NumberText::parseFloat(text);
+      return known ? known->asFloat : NumberText::parseFloatText(text);
    }
    S64 parseLong(const char* text)
    {
+      bool negative;
+      U32 magnitude;
+      if (NumberText::readPlainInteger(text, negative, magnitude))
+         return negative ? -S64(magnitude) : S64(magnitude);
       const RecentNumber* known = findRecentNumber(text);
-      return known ? known->asLong : NumberText::parseLong(text);
+      return known ? known->asLong : NumberText::parseLongText(text);
    }
 
    /// Keeps the current string and starts the next one directly behind it.
@@ -319,7 +335,8 @@ struct ScriptStringStack
    void reset();
 
 private:
-   /// The current string := "%d" of whole, remembered with asFloat.
+   /// The current string := "%d" of whole, remembered with asFloat when it
+   /// is too long for the direct reading of plain integers.
    void setSmallInt(S32 whole, F64 asFloat)
    {
       const U32 at = start;
@@ -327,7 +344,8 @@ private:
       char* const text = buffer + at;
       const U32 length = NumberText::formatInt(text, whole);
       len = length;
-      rememberNumber(text, length, asFloat, whole);
+      if (whole >= 1000000000 || whole <= -1000000000)
+         rememberNumber(text, length, asFloat, whole);
    }
    void grow(U32 size, U32 growTo);
    /// ensureSize for a text about to be copied in, which may lie in the
