@@ -175,6 +175,17 @@ inline StringTableEntry ident(U32 word)
 
 const char* nameOrEmpty(const char* text) { return text ? text : ""; }
 
+/// OP_LOAD_IDENT: the current string := the word's name ("" for none), its length known.
+inline void loadIdentifier(U32 word)
+{
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 index = word - 1;
+   if (index < table.count)
+      STR.setStringValue(table.names[index], table.lengths[index]);
+   else
+      STR.setStringValue("", 0);
+}
+
 // ---- trace lines ----
 
 /// Appends text to the trace buffer, never past its last byte.
@@ -280,8 +291,7 @@ public:
       for (Array& array : mArrays)
       {
          U32 index;
-         if (array.nameLength && length > array.nameLength &&
-             std::memcmp(array.name, text, array.nameLength) == 0 &&
+         if (array.nameLength && length > array.nameLength && sameStart(array.name, text, array.nameLength) &&
              readIndex(text + array.nameLength, length - array.nameLength, index))
             return index < array.elements.size() ? array.elements[index] : nullptr;
       }
@@ -332,6 +342,24 @@ private:
       U32 index;
    };
 
+   /// Whether the first count bytes of a and b are equal (both have that many), a word at a time.
+   static bool sameStart(const char* a, const char* b, U32 count)
+   {
+      if (count < 8)
+         return std::memcmp(a, b, count) == 0;
+      U64 x, y;
+      for (U32 at = 0; at + 8 < count; at += 8)
+      {
+         std::memcpy(&x, a + at, 8);
+         std::memcpy(&y, b + at, 8);
+         if (x != y)
+            return false;
+      }
+      // The last word ends at count, overlapping the one before when count is not a multiple of 8.
+      std::memcpy(&x, a + count - 8, 8);
+      std::memcpy(&y, b + count - 8, 8);
+      return x == y;
+   }
    /// A plain decimal index: 1 to 9 digits, no sign, no leading zero.
    static bool readIndex(const char* digits, U32 count, U32& index)
    {
@@ -1406,7 +1434,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       }
       OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + *pc++); NEXT();
-      OPCODE(OP_LOAD_IDENT): STR.setStringValue(nameOrEmpty(ident(*pc++))); NEXT();
+      OPCODE(OP_LOAD_IDENT): loadIdentifier(*pc++); NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
       {

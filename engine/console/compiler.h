@@ -147,6 +147,7 @@ StringTableEntry wordToIdent(U32 word);
 struct IdentifierNames
 {
    const StringTableEntry* names = nullptr;
+   const U32* lengths = nullptr; ///< each name's length
    U32 count = 0;
 };
 extern IdentifierNames gIdentifierNames;

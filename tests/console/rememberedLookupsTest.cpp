@@ -52,6 +52,13 @@ const ConformanceCase gRememberedRows[] = {
     "for (%i = 0; %i < 3; %i++) { $rlD[%i] = %i; $rlE[%i] = -%i; $rlF[%i] = %i * 2; }"
     " echo($rlD[2] @ $rlE[2] @ $rlF[2] @ $RLD[1] @ $rlD1);",
     "2-2411"},
+   {"ArrayNamesOfEveryLengthStayApart",
+    "for (%i = 0; %i < 2; %i++) { $rlAb[%i] = \"a\" @ %i; $rlAc[%i] = \"b\" @ %i; $rlEight[%i] = \"c\" @ %i;"
+    " $rlEighu[%i] = \"d\" @ %i; $rlNineLongA[%i] = \"e\" @ %i; $rlNineLongB[%i] = \"f\" @ %i;"
+    " $rlSixteenCharsX[%i] = \"g\" @ %i; $rlSixteenCharsY[%i] = \"h\" @ %i; }"
+    " echo($rlAb[1] @ $rlAc[1] @ $rlEight[1] @ $rlEighu[1] @ $rlNineLongA[1] @ $rlNineLongB[1]"
+    " @ $rlSixteenCharsX[1] @ $rlSixteenCharsY[1] @ $rlSixteenCharsX[0] @ $rlAb[0]);",
+    "a1b1c1d1e1f1g1h1g0a0"},
    {"FarAndHugeIndexesStayByName",
     "$rlG[0] = \"a\"; $rlG[5000000] = \"b\"; $rlG[12345678901] = \"c\";"
     " echo($rlG[0] @ $rlG[5000000] @ $rlG5000000 @ $rlG[12345678901]);",
