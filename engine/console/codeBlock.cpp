@@ -393,7 +393,7 @@ CodeBlock::~CodeBlock()
    delete[] code;
 }
 
-void CodeBlock::decRefCount()
+void CodeBlock::releaseLastReference()
 {
    if (refCount > 0)
       refCount--;

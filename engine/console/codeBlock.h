@@ -128,7 +128,15 @@ public:
 
    void incRefCount() { refCount++; }
    /// Destroys the block when the count reaches 0.
-   void decRefCount();
+   void decRefCount()
+   {
+      if (refCount > 1)
+         refCount--;
+      else
+         releaseLastReference();
+   }
+   /// decRefCount's end: down to 0, the block destroys itself.
+   void releaseLastReference();
 
    /// "%s (%d)": name ("<input>" when none) and the line of the last pair at or
    /// before ip (0 outside the pairs). The text is overwritten by the next call.

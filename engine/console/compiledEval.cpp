@@ -150,13 +150,6 @@ inline S64 intMod(S64 a, S64 b)
 // Binary operators on the tops the dispatch loop keeps in registers: the
 // left operand is A (the top), the right one B below it; the result replaces B.
 template <class Op>
-inline void floatCompare(F64*& floats, S64*& ints, Op op)
-{
-   *++ints = op(floats[0], floats[-1]);
-   floats -= 2;
-}
-
-template <class Op>
 inline void floatBinary(F64*& floats, Op op)
 {
    floats[-1] = op(floats[0], floats[-1]);
@@ -172,14 +165,26 @@ inline void intBinary(S64*& ints, Op op)
 
 /// Compiler::wordToIdent without the call: the interpreter turns words into
 /// names on nearly every instruction.
-const std::vector<StringTableEntry>& gIdentNames = Compiler::identifierNames();
-
 inline StringTableEntry ident(U32 word)
 {
-   return word > 0 && word <= gIdentNames.size() ? gIdentNames[word - 1] : nullptr;
+   // Word 0 wraps to an index past every name.
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 index = word - 1;
+   return index < table.count ? table.names[index] : nullptr;
 }
 
 const char* nameOrEmpty(const char* text) { return text ? text : ""; }
+
+/// OP_LOAD_IDENT: the current string := the word's name ("" for none), its length known.
+inline void loadIdentifier(U32 word)
+{
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 index = word - 1;
+   if (index < table.count)
+      STR.setStringValue(table.names[index], table.lengths[index]);
+   else
+      STR.setStringValue("", 0);
+}
 
 // ---- trace lines ----
 
@@ -286,8 +291,7 @@ public:
       for (Array& array : mArrays)
       {
          U32 index;
-         if (array.nameLength && length > array.nameLength &&
-             std::memcmp(array.name, text, array.nameLength) == 0 &&
+         if (array.nameLength && length > array.nameLength && sameStart(array.name, text, array.nameLength) &&
              readIndex(text + array.nameLength, length - array.nameLength, index))
             return index < array.elements.size() ? array.elements[index] : nullptr;
       }
@@ -338,6 +342,24 @@ private:
       U32 index;
    };
 
+   /// Whether the first count bytes of a and b are equal (both have that many), a word at a time.
+   static bool sameStart(const char* a, const char* b, U32 count)
+   {
+      if (count < 8)
+         return std::memcmp(a, b, count) == 0;
+      U64 x, y;
+      for (U32 at = 0; at + 8 < count; at += 8)
+      {
+         std::memcpy(&x, a + at, 8);
+         std::memcpy(&y, b + at, 8);
+         if (x != y)
+            return false;
+      }
+      // The last word ends at count, overlapping the one before when count is not a multiple of 8.
+      std::memcpy(&x, a + count - 8, 8);
+      std::memcpy(&y, b + count - 8, 8);
+      return x == y;
+   }
    /// A plain decimal index: 1 to 9 digits, no sign, no leading zero.
    static bool readIndex(const char* digits, U32 count, U32& index)
    {
@@ -596,16 +618,23 @@ struct RecentObject
    U32 generation = 0;
 } gRecentObject;
 
+SimObject* findAndRememberObject(const char* text);
+
 /// Sim::findObject(text), from the recent object when text is its text.
-SimObject* findObjectNamed(const char* text)
+inline SimObject* findObjectNamed(const char* text)
 {
-   if (!text)
-      return nullptr;
-   RecentObject& recent = gRecentObject;
+   const RecentObject& recent = gRecentObject;
    // Names and ids come from the string stack: they compare as two words there.
-   if (recent.generation == Sim::getLookupGeneration() &&
+   if (text && recent.generation == Sim::getLookupGeneration() &&
        (STR.holds(text, ShortText::MaxSize) ? recent.text.matchesWords(text) : recent.text.matchesBytes(text)))
       return recent.object;
+   return text ? findAndRememberObject(text) : nullptr;
+}
+
+/// The lookup findObjectNamed could not answer; remembered when the text is short.
+SimObject* findAndRememberObject(const char* text)
+{
+   RecentObject& recent = gRecentObject;
    SimObject* object = Sim::findObject(text);
    // Paths go through groups, whose members come and go unseen by the generation.
    const U32 size = U32(dStrlen(text)) + 1;
@@ -1058,6 +1087,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    }
 
    U32* const code = this->code;
+   // The next code word; IP() is its index.
+   U32* pc = code + ip;
+#define IP() U32(pc - code)
+   // slotOf read at pc's index without the index: the distance of the two arrays in bytes.
+   const std::intptr_t slotDistance = reinterpret_cast<std::intptr_t>(slotOf) - reinterpret_cast<std::intptr_t>(code);
+#define SLOT_OF_PC() (*reinterpret_cast<const U32*>(reinterpret_cast<std::intptr_t>(pc) + slotDistance))
    // The tops of the value stacks and the current variable live in registers
    // while instructions run. SAVE_REGISTERS writes them back before anything
    // that may run script code or use the stacks (calls, objects, fields);
@@ -1081,7 +1116,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    static const HandlerTable handlers(known, &&L_OP_ILLEGAL);
 #define OPCODE(op) case op: L_##op
 #define DISPATCH() goto* handlers.at(instruction)
-#define NEXT() goto* handlers.at(code[ip++])
+#define NEXT() goto* handlers.at(*pc++)
 #else
 #define OPCODE(op) case op
 #define DISPATCH() ((void)0)
@@ -1094,16 +1129,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define JUMP_TO(destination)                                                                                 \
    do                                                                                                        \
    {                                                                                                         \
-      const U32 target = (destination);                                                                      \
-      if (target <= ip && gRunBudgetOn && runBudgetSpent())                                                 \
+      U32* const target = code + (destination);                                                              \
+      if (target <= pc && gRunBudgetOn && runBudgetSpent())                                                 \
          goto unwind;                                                                                        \
-      ip = target;                                                                                           \
+      pc = target;                                                                                           \
    } while (0)
 
    U32 instruction;
    for (;;)
    {
-      instruction = code[ip++];
+      instruction = *pc++;
    dispatch:
       DISPATCH();
       switch (instruction)
@@ -1111,15 +1146,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_DECLARE_FUNCTION):
          if (!noCalls)
          {
-            StringTableEntry fnName = ident(code[ip]);
-            StringTableEntry fnNamespace = ident(code[ip + 1]);
-            StringTableEntry fnPackage = ident(code[ip + 2]);
-            const bool hasBody = code[ip + 3] != 0;
+            StringTableEntry fnName = ident(pc[0]);
+            StringTableEntry fnNamespace = ident(pc[1]);
+            StringTableEntry fnPackage = ident(pc[2]);
+            const bool hasBody = pc[3] != 0;
             Namespace::suspendPackages();
-            Namespace::find(fnNamespace, fnPackage)->addScriptFunction(fnName, this, hasBody ? ip : 0);
+            Namespace::find(fnNamespace, fnPackage)->addScriptFunction(fnName, this, hasBody ? IP() : 0);
             Namespace::resumePackages();
          }
-         JUMP_TO(code[ip + 4]);
+         JUMP_TO(pc[4]);
          NEXT();
 
       OPCODE(OP_CREATE_OBJECT):
@@ -1127,11 +1162,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          S32 callArgc;
          const char** callArgv;
          STR.getArgumentVector(StringTable::EmptyString, &callArgc, &callArgv);
-         const U32 failTarget = code[ip + 2];
+         const U32 failTarget = pc[2];
          bool created = false;
          SAVE_REGISTERS();
          SimObject* object = noCalls ? nullptr
-                                     : createObject(this, ip - 1, ident(code[ip]), code[ip + 1] != 0, callArgc,
+                                     : createObject(this, IP() - 1, ident(pc[0]), pc[1] != 0, callArgc,
                                                     callArgv, &created);
          LOAD_REGISTERS();
          if (!object)
@@ -1143,18 +1178,18 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          entry.object = object;
          entry.failTarget = failTarget;
          entry.owned = created;
-         ip += 3;
+         pc += 3;
          NEXT();
       }
 
       OPCODE(OP_ADD_OBJECT):
       {
          ObjectUnderConstruction& entry = gObjects[gObjectTop - 1];
-         const bool placeAtRoot = code[ip] != 0;
+         const bool placeAtRoot = pc[0] != 0;
          // From here the simulation owns the object, or adding it failed and deleted it.
          entry.owned = false;
          SAVE_REGISTERS();
-         const bool added = entry.object && addNewObject(this, ip - 1, entry.object, placeAtRoot, *ints);
+         const bool added = entry.object && addNewObject(this, IP() - 1, entry.object, placeAtRoot, *ints);
          LOAD_REGISTERS();
          if (!added)
          {
@@ -1164,7 +1199,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             JUMP_TO(failTarget);
             NEXT();
          }
-         ip++;
+         pc++;
          if (placeAtRoot)
             *ints = entry.object->getId();
          else
@@ -1173,21 +1208,21 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       }
 
       OPCODE(OP_END_OBJECT):
-         if (code[ip++] == 0)
+         if (*pc++ == 0)
             ints--;
          SAVE_REGISTERS();
          leaveObjectBlocks(gObjectTop - 1);
          LOAD_REGISTERS();
          NEXT();
 
-#define TAKE_JUMP() JUMP_TO(code[ip])
+#define TAKE_JUMP() JUMP_TO(*pc)
 #define BRANCH_IF(condition)                                                                                 \
    do                                                                                                        \
    {                                                                                                         \
       if (condition)                                                                                         \
          TAKE_JUMP();                                                                                        \
       else                                                                                                   \
-         ip++;                                                                                               \
+         pc++;                                                                                               \
    } while (0)
       OPCODE(OP_JUMP_IF_FLOAT_ZERO): BRANCH_IF(*floats-- == 0.0); NEXT();
       OPCODE(OP_JUMP_IF_INT_ZERO): BRANCH_IF(*ints-- == 0); NEXT();
@@ -1199,7 +1234,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else
          {
             ints--;
-            ip++;
+            pc++;
          }
          NEXT();
       OPCODE(OP_JUMP_IF_NONZERO_KEEP):
@@ -1208,21 +1243,43 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else
          {
             ints--;
-            ip++;
+            pc++;
          }
          NEXT();
       OPCODE(OP_JUMP): TAKE_JUMP(); NEXT();
+// A comparison's result, taken by the conditional jump that follows it
+// without going through the int stack, or pushed there.
+#define COMPARISON_RESULT(value)                                                                             \
+   do                                                                                                        \
+   {                                                                                                         \
+      const bool result = (value);                                                                           \
+      if (*pc == OP_JUMP_IF_INT_ZERO || *pc == OP_JUMP_IF_INT_NONZERO)                                       \
+      {                                                                                                      \
+         const bool jumpOn = *pc++ == OP_JUMP_IF_INT_NONZERO;                                                \
+         BRANCH_IF(result == jumpOn);                                                                        \
+      }                                                                                                      \
+      else                                                                                                   \
+         *++ints = result;                                                                                   \
+   } while (0)
+#define FLOAT_COMPARISON(op)                                                                                 \
+   do                                                                                                        \
+   {                                                                                                         \
+      floats -= 2;                                                                                           \
+      COMPARISON_RESULT(op(floats[2], floats[1]));                                                           \
+   } while (0)
+      OPCODE(OP_FLOAT_EQ): FLOAT_COMPARISON(std::equal_to<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GT): FLOAT_COMPARISON(std::greater<F64>()); NEXT();
+      OPCODE(OP_FLOAT_GE): FLOAT_COMPARISON(std::greater_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LT): FLOAT_COMPARISON(std::less<F64>()); NEXT();
+      OPCODE(OP_FLOAT_LE): FLOAT_COMPARISON(std::less_equal<F64>()); NEXT();
+      OPCODE(OP_FLOAT_NE): FLOAT_COMPARISON(std::not_equal_to<F64>()); NEXT();
+      OPCODE(OP_STR_COMPARE): COMPARISON_RESULT(STR.compare() != 0); NEXT();
+#undef FLOAT_COMPARISON
+#undef COMPARISON_RESULT
 #undef BRANCH_IF
 #undef TAKE_JUMP
 
       OPCODE(OP_RETURN): goto exitExecution;
-
-      OPCODE(OP_FLOAT_EQ): floatCompare(floats, ints, std::equal_to<F64>()); NEXT();
-      OPCODE(OP_FLOAT_GT): floatCompare(floats, ints, std::greater<F64>()); NEXT();
-      OPCODE(OP_FLOAT_GE): floatCompare(floats, ints, std::greater_equal<F64>()); NEXT();
-      OPCODE(OP_FLOAT_LT): floatCompare(floats, ints, std::less<F64>()); NEXT();
-      OPCODE(OP_FLOAT_LE): floatCompare(floats, ints, std::less_equal<F64>()); NEXT();
-      OPCODE(OP_FLOAT_NE): floatCompare(floats, ints, std::not_equal_to<F64>()); NEXT();
 
       OPCODE(OP_INT_XOR): intBinary(ints, std::bit_xor<S64>()); NEXT();
       OPCODE(OP_INT_MOD): intBinary(ints, intMod); NEXT();
@@ -1244,25 +1301,40 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_FLOAT_NEG): *floats = -*floats; NEXT();
 
       OPCODE(OP_SET_VAR):
-         curVar = selectVariable<false>(code[ip], slotOf[ip], slots, locals);
-         ip++;
+         curVar = selectVariable<false>(pc[0], SLOT_OF_PC(), slots, locals);
+         pc++;
          NEXT();
       OPCODE(OP_SET_VAR_CREATE):
-         curVar = selectVariable<true>(code[ip], slotOf[ip], slots, locals);
-         ip++;
+         curVar = selectVariable<true>(pc[0], SLOT_OF_PC(), slots, locals);
+         pc++;
          NEXT();
       OPCODE(OP_SET_VAR_ARRAY): curVar = selectNamedVariable<false>(locals); NEXT();
       OPCODE(OP_SET_VAR_ARRAY_CREATE): curVar = selectNamedVariable<true>(locals); NEXT();
       OPCODE(OP_LOAD_VAR_INT): *++ints = curVar ? S64(curVar->getInt()) : 0; NEXT();
       OPCODE(OP_LOAD_VAR_FLOAT): *++floats = curVar ? F64(curVar->getFloat()) : 0.0; NEXT();
       OPCODE(OP_LOAD_VAR_STR):
-         // A number variable's text is formatted straight into place (the text getText would give).
-         if (curVar && curVar->kind == Dictionary::KindInt)
-            STR.setIntValue(curVar->intCache);
-         else if (curVar && curVar->kind == Dictionary::KindFloat)
-            STR.setFloatValue(F64(curVar->floatCache));
+         // A number variable's text is formatted straight into place (the text
+         // getText would give) and kept for the loads that follow.
+         if (!curVar)
+            STR.setStringValue("", 0);
+         else if (curVar->hasOwnText())
+         {
+            // An own buffer has at least 16 bytes.
+            if (curVar->textCapacity >= 16)
+               STR.setOutsideText(curVar->text, curVar->textLength);
+            else
+               STR.setStringValue(curVar->text, curVar->textLength);
+         }
+         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindFloat)
+         {
+            if (curVar->kind == Dictionary::KindInt)
+               STR.setIntValue(curVar->intCache);
+            else
+               STR.setFloatValue(F64(curVar->floatCache));
+            curVar->showNumber(STR.getStringValue(), STR.len);
+         }
          else
-            STR.setStringValue(curVar ? curVar->getText() : "");
+            STR.setStringValue(curVar->getText());
          NEXT();
       OPCODE(OP_SAVE_VAR_INT):
          if (curVar)
@@ -1274,7 +1346,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       OPCODE(OP_SAVE_VAR_STR):
          if (curVar)
-            curVar->setText(STR.getStringValue());
+         {
+            // The current string's length is never more than its text's, so a
+            // terminator there means it is exact.
+            const char* text = STR.getStringValue();
+            if (text[STR.len] == 0)
+               curVar->setText(text, STR.len);
+            else
+               curVar->setText(text);
+         }
          NEXT();
 
       OPCODE(OP_SET_OBJECT): curObject = findObjectNamed(STR.getStringValue()); NEXT();
@@ -1282,7 +1362,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          curObject = gObjectTop > objectBase ? gObjects[gObjectTop - 1].object.getObject() : nullptr;
          NEXT();
       OPCODE(OP_SET_FIELD):
-         curField = ident(code[ip++]);
+         curField = ident(*pc++);
          gCurFieldIndex[0] = 0;
          NEXT();
       OPCODE(OP_SET_FIELD_ARRAY): dStrcpyBounded(gCurFieldIndex, sizeof(gCurFieldIndex), STR.getStringValue()); NEXT();
@@ -1341,49 +1421,49 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_INT_TO_FLOAT): *++floats = F64(*ints--); NEXT();
       OPCODE(OP_INT_TO_STR): STR.setIntValue(*ints--); NEXT();
       OPCODE(OP_INT_TO_NONE): ints--; NEXT();
-      OPCODE(OP_LOAD_INT): *++ints = S64(code[ip++]); NEXT();
-      OPCODE(OP_LOAD_FLOAT): *++floats = curFloats[code[ip++]]; NEXT();
+      OPCODE(OP_LOAD_INT): *++ints = S64(*pc++); NEXT();
+      OPCODE(OP_LOAD_FLOAT): *++floats = curFloats[*pc++]; NEXT();
 
       OPCODE(OP_TAG_TO_STR):
       {
          const char* tagged = nullptr;
-         if (!tagLiteral(const_cast<char*>(curStrings) + code[ip], &tagged))
+         if (!tagLiteral(const_cast<char*>(curStrings) + pc[0], &tagged))
          {
             // Kept as OP_TAG_TO_STR: the tagged form lives outside the table.
-            ip++;
+            pc++;
             STR.setStringValue(tagged);
             NEXT();
          }
-         code[ip - 1] = OP_LOAD_STR;
-         STR.setStringValue(curStrings + code[ip++]);
+         pc[-1] = OP_LOAD_STR;
+         STR.setStringValue(curStrings + *pc++);
          NEXT();
       }
-      OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + code[ip++]); NEXT();
-      OPCODE(OP_LOAD_IDENT): STR.setStringValue(nameOrEmpty(ident(code[ip++]))); NEXT();
+      OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + *pc++); NEXT();
+      OPCODE(OP_LOAD_IDENT): loadIdentifier(*pc++); NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
       {
-         StringTableEntry fnNamespace = ident(code[ip + 1]);
+         StringTableEntry fnNamespace = ident(pc[1]);
          Namespace* ns = fnNamespace ? Namespace::find(fnNamespace) : Namespace::global();
-         Namespace::Entry* entry = ns ? ns->lookup(ident(code[ip])) : nullptr;
+         Namespace::Entry* entry = ns ? ns->lookup(ident(pc[0])) : nullptr;
          if (!entry)
          {
             S32 unusedArgc;
             const char** unusedArgv;
-            STR.getArgumentVector(ident(code[ip]), &unusedArgc, &unusedArgv);
+            STR.getArgumentVector(ident(pc[0]), &unusedArgc, &unusedArgv);
             STR.setStringValue("");
-            ip += 3;
+            pc += 3;
             NEXT();
          }
-         code[ip + 1] = entryToWord(entry);
-         code[ip - 1] = OP_CALL;
+         pc[1] = entryToWord(entry);
+         pc[-1] = OP_CALL;
       }
          [[fallthrough]];
       OPCODE(OP_CALL):
       {
-         const U32 callIp = ip - 1;
-         StringTableEntry fnName = ident(code[ip]);
-         const U32 callType = code[ip + 2];
+         const U32 callIp = IP() - 1;
+         StringTableEntry fnName = ident(pc[0]);
+         const U32 callType = pc[2];
          if (locals)
          {
             // locals is the innermost frame: nested runs have popped theirs.
@@ -1396,8 +1476,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
          SimObject* savedThis = gEvalState.thisObject;
          Namespace::Entry* entry =
-            noCalls ? nullptr : findCallee(callType, code, ip, fnName, thisNamespace, callArgv, callArgc);
-         ip += 3;
+            noCalls ? nullptr : findCallee(callType, code, IP(), fnName, thisNamespace, callArgv, callArgc);
+         pc += 3;
          SAVE_REGISTERS();
          if (!entry)
             STR.setStringValue("");
@@ -1412,7 +1492,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
             STR.setStringValue("");
          else
-            ip += callNative(entry, this, callIp, code, ip, callArgc, callArgv, functionName);
+            pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
          LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
          if (gUnwinding)
@@ -1421,12 +1501,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       }
 
       OPCODE(OP_STR_ADVANCE): STR.advance(); NEXT();
-      OPCODE(OP_STR_ADVANCE_CHAR): STR.advanceChar(char(code[ip++])); NEXT();
+      OPCODE(OP_STR_ADVANCE_CHAR): STR.advanceChar(char(*pc++)); NEXT();
       OPCODE(OP_STR_ADVANCE_COMMA): STR.advanceChar('_'); NEXT();
       OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
       OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
       OPCODE(OP_STR_TERMINATE_REWIND): STR.rewindTerminate(); NEXT();
-      OPCODE(OP_STR_COMPARE): *++ints = STR.compare(); NEXT();
       OPCODE(OP_PUSH_ARG): STR.push(); NEXT();
       OPCODE(OP_PUSH_FRAME): STR.pushFrame(); NEXT();
 
@@ -1435,10 +1514,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          if (locals)
          {
             locals->codeBlock = this;
-            locals->codeIndex = ip - 1;
+            locals->codeIndex = IP() - 1;
          }
          U32 line;
-         findBreakLine(ip - 1, line, instruction);
+         findBreakLine(IP() - 1, line, instruction);
          if (instruction == OP_BREAK)
             goto exitExecution;
          goto dispatch;
@@ -1452,6 +1531,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef DISPATCH
 #undef NEXT
 #undef JUMP_TO
+#undef IP
+#undef SLOT_OF_PC
 
 unwind:
    mark.restore();

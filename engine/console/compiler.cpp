@@ -25,6 +25,7 @@ constexpr U32 TaggedEntryMinimum = 7;
 struct IdentifierTable
 {
    std::vector<StringTableEntry> names; ///< word - 1 -> name
+   std::vector<U32> lengths;            ///< word - 1 -> length of the name
    std::unordered_map<StringTableEntry, U32> words;
 };
 
@@ -170,12 +171,16 @@ U32 identToWord(StringTableEntry name)
    if (found != table.words.end())
       return found->second;
    table.names.push_back(name);
+   table.lengths.push_back(U32(dStrlen(name)));
    const U32 word = U32(table.names.size());
    table.words.emplace(name, word);
+   gIdentifierNames.names = table.names.data();
+   gIdentifierNames.lengths = table.lengths.data();
+   gIdentifierNames.count = word;
    return word;
 }
 
-const std::vector<StringTableEntry>& identifierNames() { return identifiers().names; }
+IdentifierNames gIdentifierNames;
 
 StringTableEntry wordToIdent(U32 word)
 {

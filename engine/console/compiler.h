@@ -142,9 +142,15 @@ U32 directIdentifier(StringTableEntry name, U32 ip);
 U32 identToWord(StringTableEntry name);
 /// The interned name of a word made by identToWord; none for 0 or an unknown word.
 StringTableEntry wordToIdent(U32 word);
-/// Every word's name (word - 1 -> name): the interpreter reads it inline. The
-/// reference stays valid; the vector grows as names get words.
-const std::vector<StringTableEntry>& identifierNames();
+/// Every word's name (word - 1 -> name) for the interpreter to read inline:
+/// the first count words have names. Updated whenever a name gets a word.
+struct IdentifierNames
+{
+   const StringTableEntry* names = nullptr;
+   const U32* lengths = nullptr; ///< each name's length
+   U32 count = 0;
+};
+extern IdentifierNames gIdentifierNames;
 
 /// Adds a name the code will hold to the global strings (case-sensitive), so
 /// the table is complete before it is written. Null is ignored.

@@ -106,10 +106,12 @@ void Dictionary::Entry::reset(StringTableEntry newName)
    name = newName;
    next = nullptr;
    text[0] = 0;
+   textLength = 0;
    kind = KindText;
    intCache = 0;
    floatCache = 0.0f;
    boundData = nullptr;
+   numberShown = false;
 }
 
 void Dictionary::Entry::freeText()
@@ -118,6 +120,8 @@ void Dictionary::Entry::freeText()
       dFree(text);
    text = gEmptyText;
    textCapacity = 0;
+   textLength = 0;
+   numberShown = false;
 }
 
 const char* Dictionary::Entry::getText()
@@ -154,12 +158,23 @@ void Dictionary::Entry::setText(const char* value)
 {
    if (!value)
       value = "";
+   // Texts on the string stack (arguments, results) are measured a word at a time.
+   if (STR.holds(value, 16))
+   {
+      const U32 length = shortTextLength(value);
+      if (length < 16)
+         return setText(value, length);
+   }
+   setText(value, U32(dStrlen(value)));
+}
+
+void Dictionary::Entry::setText(const char* value, U32 len)
+{
    if (isBound())
    {
       Con::setData(kind, boundData, 0, 1, &value);
       return;
    }
-   const U32 len = U32(dStrlen(value));
    if (len < CacheParseLimit)
    {
       F64 asFloat;
@@ -179,7 +194,28 @@ void Dictionary::Entry::setText(const char* value)
    else if (textCapacity < needed)
       text = static_cast<char*>(dRealloc(text, needed));
    textCapacity = needed;
-   dMemcpy(text, value, len + 1);
+   textLength = len;
+   if (needed == 16 && STR.holds(value, 16))
+      dMemcpy(text, value, 16);
+   else
+      dMemcpy(text, value, len + 1);
+}
+
+void Dictionary::Entry::showNumber(const char* shown, U32 length)
+{
+   // Sized as setText sizes it; most numbers fit 16 bytes, copied as one block.
+   const U32 needed = (length + 16) & ~15u;
+   if (text == gEmptyText || textCapacity < needed)
+   {
+      text = static_cast<char*>(text == gEmptyText ? dMalloc(needed) : dRealloc(text, needed));
+      textCapacity = needed;
+   }
+   if (needed == 16)
+      dMemcpy(text, shown, 16);
+   else
+      dMemcpy(text, shown, length + 1);
+   textLength = length;
+   numberShown = true;
 }
 
 void Dictionary::Entry::setBoundFrom(S32 numberType, void* value)
@@ -192,10 +228,8 @@ void Dictionary::Entry::setBoundInt(S32 value) { setBoundFrom(TypeS32, &value); 
 
 void Dictionary::Entry::setBoundFloat(F32 value) { setBoundFrom(TypeF32, &value); }
 
-S32 Dictionary::Entry::truncateToInt(F32 value)
+S32 Dictionary::Entry::saturateToInt(F32 value)
 {
-   if (value > -2147483648.0f && value < 2147483648.0f)
-      return S32(value);
    if (!(value == value))
       return 0;
    return value > 0.0f ? S32_MAX : S32_MIN;

@@ -56,9 +56,14 @@ public:
       S32 intCache = 0;
       F32 floatCache = 0.0f;
       U32 textCapacity = 0;
+      /// The length of text: the value's for a text variable, the number's
+      /// text for a number variable whose text is kept (numberShown).
+      U32 textLength = 0;
       void* boundData = nullptr;
       /// A local slot's entry: it belongs to the interpreter, never to a table's pool.
       bool inSlot = false;
+      /// A number variable whose text holds the text of its value (see showNumber).
+      bool numberShown = false;
 
       explicit Entry(StringTableEntry name = nullptr);
       ~Entry();
@@ -76,6 +81,8 @@ public:
       S32 getInt() { return isBound() ? getBoundInt() : intCache; }
       F32 getFloat() { return isBound() ? getBoundFloat() : floatCache; }
       void setText(const char* value);
+      /// setText of the length bytes at value (a terminator follows them).
+      void setText(const char* value, U32 length);
       void setInt(S32 value)
       {
          if (isBound())
@@ -84,6 +91,7 @@ public:
          intCache = value;
          floatCache = F32(U32(value));
          kind = KindInt;
+         numberShown = false;
       }
       void setFloat(F32 value)
       {
@@ -92,9 +100,24 @@ public:
          floatCache = value;
          intCache = truncateToInt(value);
          kind = KindFloat;
+         numberShown = false;
       }
+      /// Whether text holds the variable's text: a text variable, or a number
+      /// variable shown once since it was set.
+      bool hasOwnText() const { return kind == KindText || (numberShown && kind < 0); }
+      /// Keeps shown (length bytes, at most NumberText::BufferSize with its
+      /// terminator, readable up to that size) as the text of a number
+      /// variable's value, so that it is not formatted again until the next set.
+      void showNumber(const char* shown, U32 length);
       /// Float to int truncated toward zero; NaN gives 0, values outside the range saturate.
-      static S32 truncateToInt(F32 value);
+      static S32 truncateToInt(F32 value)
+      {
+         if (value > -2147483648.0f && value < 2147483648.0f)
+            return S32(value);
+         return saturateToInt(value);
+      }
+      /// The out-of-range and NaN cases of truncateToInt.
+      static S32 saturateToInt(F32 value);
       /// Frees the own text buffer (back to the shared empty text).
       void freeText();
       /// A bound entry set from a number formatted through its number type.

@@ -101,9 +101,10 @@ void AbstractClassRep::indexFields() const
    }
    mIndexedFields = fields.data();
    mIndexedCount = fields.size();
+   mLastMissing = nullptr;
 }
 
-const AbstractClassRep::Field* AbstractClassRep::findField(StringTableEntry fieldName) const
+const AbstractClassRep::Field* AbstractClassRep::searchField(StringTableEntry fieldName) const
 {
    // Fields change only while classes initialise, which resets the index.
    if (mIndexedFields != fields.data() || mIndexedCount != fields.size() || mFieldIndex.empty())
@@ -113,7 +114,10 @@ const AbstractClassRep::Field* AbstractClassRep::findField(StringTableEntry fiel
    {
       const S32 index = mFieldIndex[at];
       if (index < 0)
+      {
+         mLastMissing = fieldName;
          return nullptr;
+      }
       if (fields[U32(index)].name == fieldName)
          return &fields[U32(index)];
    }

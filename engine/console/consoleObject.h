@@ -126,7 +126,14 @@ public:
    S32 getClassId(U32 group) const { return classId[group]; }
    const FieldList& getFieldList() const { return fields; }
    /// The first field whose name is this interned pointer, or none.
-   const Field* findField(StringTableEntry fieldName) const;
+   const Field* findField(StringTableEntry fieldName) const
+   {
+      // Dynamic fields ask for the same missing name again and again.
+      if (fieldName == mLastMissing && mIndexedFields == fields.data() && mIndexedCount == fields.size() &&
+          !mFieldIndex.empty())
+         return nullptr;
+      return searchField(fieldName);
+   }
 
    static void registerClassRep(AbstractClassRep* rep);
    static AbstractClassRep* getClassList();
@@ -147,7 +154,10 @@ private:
    mutable std::vector<S32> mFieldIndex;
    mutable const Field* mIndexedFields = nullptr;
    mutable size_t mIndexedCount = 0;
+   /// The last name the index did not have (none after indexing).
+   mutable StringTableEntry mLastMissing = nullptr;
    void indexFields() const;
+   const Field* searchField(StringTableEntry fieldName) const;
 };
 
 /// The rep of class T, declared by DECLARE_CONOBJECT / IMPLEMENT_CONOBJECT.

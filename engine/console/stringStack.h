@@ -76,6 +76,22 @@ struct ShortText
    }
 };
 
+/// The length of a text whose first 16 bytes may be read, when it is
+/// shorter than 16; 16 otherwise.
+inline U32 shortTextLength(const char* text)
+{
+   constexpr U64 Ones = 0x0101010101010101ull;
+   constexpr U64 Highs = 0x8080808080808080ull;
+   U64 words[2];
+   std::memcpy(words, text, sizeof(words));
+   // The lowest marked byte is the first zero byte (borrows only mark bytes above it).
+   const U64 low = (words[0] - Ones) & ~words[0] & Highs;
+   if (low)
+      return U32(__builtin_ctzll(low)) / 8;
+   const U64 high = (words[1] - Ones) & ~words[1] & Highs;
+   return high ? 8 + U32(__builtin_ctzll(high)) / 8 : 16;
+}
+
 struct ScriptStringStack
 {
    static constexpr U32 MaxArgs = 20;           ///< arguments handed to one call
@@ -121,23 +137,65 @@ struct ScriptStringStack
    }
 
    /// The current string := text (null counts as "").
+   // The operations below read the fields they need once: a write through
+   // the buffer may alias any of them, so the compiler would read them again.
    void setStringValue(const char* text)
    {
       if (!text)
          text = "";
-      const U32 length = U32(dStrlen(text));
-      if (start + length + 2 > bufferSize)
-         text = growKeeping(text, start + length + 2, start + length + 2050);
+      setStringValue(text, U32(dStrlen(text)));
+   }
+   /// setStringValue(text, length) for a text outside the buffer whose
+   /// first 16 bytes may be read: a short one is copied inline, exactly its
+   /// bytes and terminator (what lies behind may be a call's arguments).
+   void setOutsideText(const char* text, U32 length)
+   {
+      const U32 at = start;
+      if (length < 16 && at + 16 <= bufferSize)
+      {
+         char* const to = buffer + at;
+         const U32 size = length + 1;
+         if (size >= 8)
+         {
+            U64 head, tail;
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + size - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + size - 8, &tail, 8);
+         }
+         else if (size >= 4)
+         {
+            U32 head, tail;
+            std::memcpy(&head, text, 4);
+            std::memcpy(&tail, text + size - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + size - 4, &tail, 4);
+         }
+         else
+         {
+            to[0] = text[0];
+            to[size / 2] = text[size / 2];
+            to[size - 1] = text[size - 1];
+         }
+         len = length;
+         return;
+      }
+      setStringValue(text, length);
+   }
+   /// The current string := the length bytes at text (a terminator follows them).
+   void setStringValue(const char* text, U32 length)
+   {
+      const U32 at = start;
+      if (at + length + 2 > bufferSize)
+         text = growKeeping(text, at + length + 2, at + length + 2050);
       len = length;
-      dMemmove(buffer + start, text, length + 1);
+      dMemmove(buffer + at, text, length + 1);
    }
    /// The current string := "%d" of the low 32 bits of value.
    void setIntValue(S64 value)
    {
-      ensureSize(start + NumberText::BufferSize, start + 2080);
       const S32 shown = S32(U32(value));
-      len = NumberText::formatInt(buffer + start, shown);
-      rememberNumber(F64(shown), shown);
+      setSmallInt(shown, F64(shown));
    }
    /// The current string := "%g" of value.
    void setFloatValue(F64 value)
@@ -148,37 +206,48 @@ struct ScriptStringStack
       {
          const S32 whole = S32(value);
          if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
-         {
-            ensureSize(start + NumberText::BufferSize, start + 2080);
-            len = NumberText::formatInt(buffer + start, whole);
-            rememberNumber(value, whole);
-            return;
-         }
+            return setSmallInt(whole, value);
       }
       setFractionValue(value);
    }
    const char* getStringValue() const { return buffer + start; }
 
-   /// strtod and strtol (base 10) of text, as NumberText::parseNumber.
+   /// strtod and strtol (base 10) of text, as NumberText::parseNumber: a
+   /// plain integer read directly, a recent number as remembered.
    void parseNumber(const char* text, F64* asFloat, S64* asLong)
    {
-      if (const RecentNumber* known = findRecentNumber(text))
+      bool negative;
+      U32 magnitude;
+      if (NumberText::readPlainInteger(text, negative, magnitude))
+      {
+         *asFloat = negative ? -F64(magnitude) : F64(magnitude);
+         *asLong = negative ? -S64(magnitude) : S64(magnitude);
+      }
+      else if (const RecentNumber* known = findRecentNumber(text))
       {
          *asFloat = known->asFloat;
          *asLong = known->asLong;
-         return;
       }
-      NumberText::parseNumber(text, asFloat, asLong);
+      else
+         NumberText::parseNumberText(text, asFloat, asLong);
    }
    F64 parseFloat(const char* text)
    {
+      bool negative;
+      U32 magnitude;
+      if (NumberText::readPlainInteger(text, negative, magnitude))
+         return negative ? -F64(magnitude) : F64(magnitude);
       const RecentNumber* known = findRecentNumber(text);
-      return known ? known->asFloat : NumberText::parseFloat(text);
+      return known ? known->asFloat : NumberText::parseFloatText(text);
    }
    S64 parseLong(const char* text)
    {
+      bool negative;
+      U32 magnitude;
+      if (NumberText::readPlainInteger(text, negative, magnitude))
+         return negative ? -S64(magnitude) : S64(magnitude);
       const RecentNumber* known = findRecentNumber(text);
-      return known ? known->asLong : NumberText::parseLong(text);
+      return known ? known->asLong : NumberText::parseLongText(text);
    }
 
    /// Keeps the current string and starts the next one directly behind it.
@@ -194,12 +263,13 @@ struct ScriptStringStack
    {
       if (!pushStartOffset())
          return;
-      start += len;
-      ensureSize(start + 2, start + 2050);
-      buffer[start] = c;
-      buffer[start + 1] = 0;
-      start += 1;
+      const U32 at = start + len;
+      ensureSize(at + 2, at + 2050);
+      char* const bytes = buffer;
+      start = at + 1;
       len = 0;
+      bytes[at] = c;
+      bytes[at + 1] = 0;
    }
    /// The current string becomes a separate pending entry (an argument).
    void push() { advanceChar(0); }
@@ -208,14 +278,16 @@ struct ScriptStringStack
    {
       if (startStackSize == 0)
          return;
-      start = startOffsets[--startStackSize];
-      len = U32(dStrlen(buffer + start));
+      const U32 at = startOffsets[--startStackSize];
+      start = at;
+      len = U32(dStrlen(buffer + at));
    }
    /// Ends the current string at start, then rewinds.
    void rewindTerminate()
    {
-      ensureSize(start + 1, start + 2050);
-      buffer[start] = 0;
+      const U32 at = start;
+      ensureSize(at + 1, at + 2050);
+      buffer[at] = 0;
       rewind();
    }
    /// Pops the previous string and compares it with the current one ignoring
@@ -227,13 +299,16 @@ struct ScriptStringStack
    {
       if (numFrames >= MaxStackDepth || startStackSize >= MaxStackDepth)
          return reportOverflow("calls nested too deeply.");
-      frameOffsets[numFrames++] = startStackSize;
-      startOffsets[startStackSize++] = start;
-      start += FrameGap;
-      // The next write grows the buffer; make sure even a bare terminator fits.
-      ensureSize(start + 1, start + 2050);
-      buffer[start] = 0;
+      const U32 entries = startStackSize;
+      const U32 at = start;
+      frameOffsets[numFrames++] = entries;
+      startOffsets[entries] = at;
+      startStackSize = entries + 1;
+      start = at + FrameGap;
       len = 0;
+      // The next write grows the buffer; make sure even a bare terminator fits.
+      ensureSize(at + FrameGap + 1, at + FrameGap + 2050);
+      buffer[at + FrameGap] = 0;
    }
    /// Closes the innermost frame: argv[0] = name, then at most MaxArgs arguments.
    void getArgumentVector(const char* name, S32* argc, const char*** outArgv)
@@ -260,6 +335,18 @@ struct ScriptStringStack
    void reset();
 
 private:
+   /// The current string := "%d" of whole, remembered with asFloat when it
+   /// is too long for the direct reading of plain integers.
+   void setSmallInt(S32 whole, F64 asFloat)
+   {
+      const U32 at = start;
+      ensureSize(at + NumberText::BufferSize, at + 2080);
+      char* const text = buffer + at;
+      const U32 length = NumberText::formatInt(text, whole);
+      len = length;
+      if (whole >= 1000000000 || whole <= -1000000000)
+         rememberNumber(text, length, asFloat, whole);
+   }
    void grow(U32 size, U32 growTo);
    /// ensureSize for a text about to be copied in, which may lie in the
    /// buffer itself (a pending string); returns where it is afterwards.
@@ -288,13 +375,13 @@ private:
             return &entry;
       return nullptr;
    }
-   /// Remembers the current string (just formatted from a number) with its parses.
-   void rememberNumber(F64 asFloat, S64 asLong)
+   /// Remembers the current string text (just formatted from a number, length
+   /// bytes) with its parses.
+   void rememberNumber(const char* text, U32 length, F64 asFloat, S64 asLong)
    {
       // With the terminator it must fit the 16 bytes; the buffer has room to read them.
-      if (len + 1 > ShortText::MaxSize)
+      if (length + 1 > ShortText::MaxSize)
          return;
-      const char* text = buffer + start;
       // A number formatted again keeps both entries: an id printed on every call
       // must not push out the field value printed between.
       for (U32 i = 0; i < RecentNumberCount; i++)
@@ -305,7 +392,7 @@ private:
          }
       newestNumber = (newestNumber + 1) % RecentNumberCount;
       RecentNumber& entry = recentNumbers[newestNumber];
-      entry.text.setFromWords(text, len + 1);
+      entry.text.setFromWords(text, length + 1);
       entry.asFloat = asFloat;
       entry.asLong = asLong;
    }

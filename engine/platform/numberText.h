@@ -27,7 +27,7 @@ inline S64 parseLong(const char* text);
 /// Both parses of one text at once.
 inline void parseNumber(const char* text, F64* asFloat, S64* asLong);
 
-/// The three parses for texts other than a few plain digits.
+/// The three parses for texts other than a few plain digits (with a sign or not).
 F64 parseFloatText(const char* text);
 S64 parseLongText(const char* text);
 void parseNumberText(const char* text, F64* asFloat, S64* asLong);
@@ -48,25 +48,40 @@ inline bool readPlainDigits(const char* text, U32& value)
    return i > 0 && text[i] == 0;
 }
 
+/// readPlainDigits after an optional minus sign: what both parsers give is
+/// the magnitude, negated when negative ("-0" reads as -0.0 and 0).
+inline bool readPlainInteger(const char* text, bool& negative, U32& magnitude)
+{
+   negative = text[0] == '-';
+   return readPlainDigits(text + (negative ? 1 : 0), magnitude);
+}
+
 inline F64 parseFloat(const char* text)
 {
-   U32 value;
-   return readPlainDigits(text, value) ? F64(value) : parseFloatText(text);
+   bool negative;
+   U32 magnitude;
+   if (!readPlainInteger(text, negative, magnitude))
+      return parseFloatText(text);
+   return negative ? -F64(magnitude) : F64(magnitude);
 }
 
 inline S64 parseLong(const char* text)
 {
-   U32 value;
-   return readPlainDigits(text, value) ? S64(value) : parseLongText(text);
+   bool negative;
+   U32 magnitude;
+   if (!readPlainInteger(text, negative, magnitude))
+      return parseLongText(text);
+   return negative ? -S64(magnitude) : S64(magnitude);
 }
 
 inline void parseNumber(const char* text, F64* asFloat, S64* asLong)
 {
-   U32 value;
-   if (!readPlainDigits(text, value))
+   bool negative;
+   U32 magnitude;
+   if (!readPlainInteger(text, negative, magnitude))
       return parseNumberText(text, asFloat, asLong);
-   *asFloat = F64(value);
-   *asLong = S64(value);
+   *asFloat = negative ? -F64(magnitude) : F64(magnitude);
+   *asLong = negative ? -S64(magnitude) : S64(magnitude);
 }
 
 /// "00" to "99", two characters each.

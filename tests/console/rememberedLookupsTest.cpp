@@ -1,6 +1,8 @@
-// What the interpreter remembers between instructions (local variable slots,
-// the last object named, global array elements, an object's last field, the
-// last number formatted)
+// What the interpreter remembers between instructions or takes a shortcut
+// through (local variable slots,
+// the last object named, global array elements, an object's last field, a
+// class's last missing field name, a number variable's text, the last number
+// formatted, a comparison feeding a jump)
 // must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
@@ -50,6 +52,13 @@ const ConformanceCase gRememberedRows[] = {
     "for (%i = 0; %i < 3; %i++) { $rlD[%i] = %i; $rlE[%i] = -%i; $rlF[%i] = %i * 2; }"
     " echo($rlD[2] @ $rlE[2] @ $rlF[2] @ $RLD[1] @ $rlD1);",
     "2-2411"},
+   {"ArrayNamesOfEveryLengthStayApart",
+    "for (%i = 0; %i < 2; %i++) { $rlAb[%i] = \"a\" @ %i; $rlAc[%i] = \"b\" @ %i; $rlEight[%i] = \"c\" @ %i;"
+    " $rlEighu[%i] = \"d\" @ %i; $rlNineLongA[%i] = \"e\" @ %i; $rlNineLongB[%i] = \"f\" @ %i;"
+    " $rlSixteenCharsX[%i] = \"g\" @ %i; $rlSixteenCharsY[%i] = \"h\" @ %i; }"
+    " echo($rlAb[1] @ $rlAc[1] @ $rlEight[1] @ $rlEighu[1] @ $rlNineLongA[1] @ $rlNineLongB[1]"
+    " @ $rlSixteenCharsX[1] @ $rlSixteenCharsY[1] @ $rlSixteenCharsX[0] @ $rlAb[0]);",
+    "a1b1c1d1e1f1g1h1g0a0"},
    {"FarAndHugeIndexesStayByName",
     "$rlG[0] = \"a\"; $rlG[5000000] = \"b\"; $rlG[12345678901] = \"c\";"
     " echo($rlG[0] @ $rlG[5000000] @ $rlG5000000 @ $rlG[12345678901]);",
@@ -74,6 +83,37 @@ const ConformanceCase gRememberedRows[] = {
     "%o = new ScriptObject() {}; %o.list[1] = \"x\"; %o.list1 = %o.list1 @ \"y\"; echo(%o.list[1] @ %o.list1);"
     " %o.delete();",
     "xyxy"},
+   {"MissingStaticNamesAmongStaticOnes",
+    "%o = new ScriptObject() {}; %o.zz = 1; echo(%o.zz @ %o.internalName); %o.internalName = \"q\"; %o.yy = 2;"
+    " echo(%o.zz @ %o.internalName @ %o.yy @ %o.zz); %g = new SimGroup() {}; %g.zz = 3; %g.internalName = \"r\";"
+    " echo(%g.zz @ %o.zz @ %g.internalName @ %o.internalName); %o.delete(); %g.delete();",
+    "1\n1q21\n31rq"},
+   // Variables keep their text: a number's text from its first load until it changes.
+   {"ANumberVariableShownThenChanged",
+    "function rlJ() { %x = 5; echo(%x @ \"\"); %x++; echo(%x); %x = \"t\"; echo(%x); %x = 2.5; echo(%x @ %x);"
+    " %x = %x * 2; echo(%x); %x = 1234567; echo(%x); %x = %x * 1.0; echo(%x); %x = -0.000001; echo(%x @ %x);"
+    " %x = 3 << 2; echo(%x); %x = \"\"; echo(\"[\" @ %x @ \"]\"); } rlJ();",
+    "5\n6\nt\n2.52.5\n5\n1234567\n1.23457e+06\n-1e-06-1e-06\n12\n[]"},
+   {"EachActivationShowsItsOwnNumbers",
+    "function rlK(%n) { %x = %n * 2; %s = %x @ \"\"; return %s @ %x; } echo(rlK(1) @ rlK(2));"
+    " function rlL(%set) { if (%set) { %x = 7; %y = %x @ \"\"; } return \"[\" @ %x @ \"]\"; } echo(rlL(1) @ rlL(0));",
+    "2244\n[7][]"},
+   {"AGlobalNumberChangedByNameAfterItWasShown",
+    "$rlN = 4; echo($rlN); eval(\"$rlN = 5;\"); echo($rlN); $rlN += 1; echo($rlN); deleteVariables(\"$rlN\");"
+    " echo(\"[\" @ $rlN @ \"]\"); $rlN = 8; echo($rlN);",
+    "4\n5\n6\n[]\n8"},
+   {"TextsLongAndShortKeepTheirLength",
+    "%t = \"a long text of many words, longer than sixteen\"; echo(%t); %t = \"ab\"; echo(%t @ %t); %t = 12;"
+    " echo(%t); %t = %t @ \"345678901234567890\"; echo(%t); %t = %t + 0; echo(%t);",
+    "a long text of many words, longer than sixteen\nabab\n12\n12345678901234567890\n1.23457e+19"},
+   // Comparisons: taken straight by a conditional jump after them, pushed otherwise.
+   {"ComparisonsAsConditionsAndAsValues",
+    "function rlM(%a, %b) { %r = \"\"; if (%a < %b) %r = %r @ \"lt\"; if (!(%a >= %b)) %r = %r @ \"!ge\";"
+    " if (%a $= %b) %r = %r @ \"eq\"; if (%a !$= %b) %r = %r @ \"ne\"; %v = %a < %b; %w = %a $= %b;"
+    " %t = %a == %b ? \"same\" : \"other\"; %n = 0; while (%a < 3) { %a++; %n++; }"
+    " for (%i = 0; %i != 2 && %a > 0; %i++) %n++; return %r @ %v @ %w @ %t @ %n; }"
+    " echo(rlM(1, 2)); echo(rlM(\"x\", \"X\")); echo(rlM(5, 5));",
+    "lt!gene10other4\neq01same5\neq01same2"},
    // Numbers through texts: arguments and results at the edges of the exact texts.
    {"NumbersThroughArgumentsAndResults",
     "function rlId(%v) { return %v; } echo(rlId(999999 + 0) + 1); echo(rlId(999999 + 1) - 1); echo(rlId(0.5 * 3));"
