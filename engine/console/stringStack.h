@@ -212,42 +212,35 @@ struct ScriptStringStack
    }
    const char* getStringValue() const { return buffer + start; }
 
-   /// strtod and strtol (base 10) of text, as NumberText::parseNumber: a
-   /// plain integer read directly, a recent number as remembered.
+   /// strtod and strtol (base 10) of text, as NumberText::parseNumber.
    void parseNumber(const char* text, F64* asFloat, S64* asLong)
    {
-      bool negative;
-      U32 magnitude;
-      if (NumberText::readPlainInteger(text, negative, magnitude))
-      {
-         *asFloat = negative ? -F64(magnitude) : F64(magnitude);
-         *asLong = negative ? -S64(magnitude) : S64(magnitude);
-      }
-      else if (const RecentNumber* known = findRecentNumber(text))
-      {
-         *asFloat = known->asFloat;
-         *asLong = known->asLong;
-      }
-      else
+      if (!readQuickly(text, asFloat, asLong))
          NumberText::parseNumberText(text, asFloat, asLong);
    }
    F64 parseFloat(const char* text)
    {
-      bool negative;
-      U32 magnitude;
-      if (NumberText::readPlainInteger(text, negative, magnitude))
-         return negative ? -F64(magnitude) : F64(magnitude);
-      const RecentNumber* known = findRecentNumber(text);
-      return known ? known->asFloat : NumberText::parseFloatText(text);
+      F64 asFloat;
+      S64 asLong;
+      return readQuickly(text, &asFloat, &asLong) ? asFloat : NumberText::parseFloatText(text);
    }
    S64 parseLong(const char* text)
    {
-      bool negative;
-      U32 magnitude;
-      if (NumberText::readPlainInteger(text, negative, magnitude))
-         return negative ? -S64(magnitude) : S64(magnitude);
+      F64 asFloat;
+      S64 asLong;
+      return readQuickly(text, &asFloat, &asLong) ? asLong : NumberText::parseLongText(text);
+   }
+   /// Both parses of a plain integer, read directly, or of a recent number, as remembered.
+   bool readQuickly(const char* text, F64* asFloat, S64* asLong) const
+   {
+      if (NumberText::readPlainInteger(text, asFloat, asLong))
+         return true;
       const RecentNumber* known = findRecentNumber(text);
-      return known ? known->asLong : NumberText::parseLongText(text);
+      if (!known)
+         return false;
+      *asFloat = known->asFloat;
+      *asLong = known->asLong;
+      return true;
    }
 
    /// Keeps the current string and starts the next one directly behind it.

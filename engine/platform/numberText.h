@@ -48,40 +48,37 @@ inline bool readPlainDigits(const char* text, U32& value)
    return i > 0 && text[i] == 0;
 }
 
-/// readPlainDigits after an optional minus sign: what both parsers give is
-/// the magnitude, negated when negative ("-0" reads as -0.0 and 0).
-inline bool readPlainInteger(const char* text, bool& negative, U32& magnitude)
+/// readPlainDigits after an optional minus sign, giving what both parsers
+/// give: the magnitude, negated when negative ("-0" reads as -0.0 and 0).
+inline bool readPlainInteger(const char* text, F64* asFloat, S64* asLong)
 {
-   negative = text[0] == '-';
-   return readPlainDigits(text + (negative ? 1 : 0), magnitude);
+   const bool negative = text[0] == '-';
+   U32 magnitude;
+   if (!readPlainDigits(text + (negative ? 1 : 0), magnitude))
+      return false;
+   *asFloat = negative ? -F64(magnitude) : F64(magnitude);
+   *asLong = negative ? -S64(magnitude) : S64(magnitude);
+   return true;
 }
 
 inline F64 parseFloat(const char* text)
 {
-   bool negative;
-   U32 magnitude;
-   if (!readPlainInteger(text, negative, magnitude))
-      return parseFloatText(text);
-   return negative ? -F64(magnitude) : F64(magnitude);
+   F64 asFloat;
+   S64 asLong;
+   return readPlainInteger(text, &asFloat, &asLong) ? asFloat : parseFloatText(text);
 }
 
 inline S64 parseLong(const char* text)
 {
-   bool negative;
-   U32 magnitude;
-   if (!readPlainInteger(text, negative, magnitude))
-      return parseLongText(text);
-   return negative ? -S64(magnitude) : S64(magnitude);
+   F64 asFloat;
+   S64 asLong;
+   return readPlainInteger(text, &asFloat, &asLong) ? asLong : parseLongText(text);
 }
 
 inline void parseNumber(const char* text, F64* asFloat, S64* asLong)
 {
-   bool negative;
-   U32 magnitude;
-   if (!readPlainInteger(text, negative, magnitude))
-      return parseNumberText(text, asFloat, asLong);
-   *asFloat = negative ? -F64(magnitude) : F64(magnitude);
-   *asLong = negative ? -S64(magnitude) : S64(magnitude);
+   if (!readPlainInteger(text, asFloat, asLong))
+      parseNumberText(text, asFloat, asLong);
 }
 
 /// "00" to "99", two characters each.
