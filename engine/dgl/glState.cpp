@@ -384,6 +384,17 @@ void GLState::getProjectionParamsDouble(F64& left, F64& right, F64& bottom, F64&
 
 bool GLState::isOrtho() { return gState.ortho; }
 
+GLState::ProjectionParams GLState::getProjectionRecord()
+{
+   return {gState.left, gState.right, gState.bottom, gState.top, gState.nearDist, gState.farDist, gState.ortho};
+}
+
+void GLState::restoreProjectionRecord(const ProjectionParams& params)
+{
+   storeProjection(params.left, params.right, params.bottom, params.top, params.nearDist, params.farDist,
+                   params.ortho);
+}
+
 void GLState::setViewport(const RectI& rect)
 {
    const S32 windowHeight = Platform::getWindowSize().y;

@@ -93,6 +93,17 @@ public:
    static void getProjectionParams(F32& left, F32& right, F32& bottom, F32& top, F32& nearDist, F32& farDist);
    static void getProjectionParamsDouble(F64& left, F64& right, F64& bottom, F64& top, F64& nearDist, F64& farDist);
    static bool isOrtho();
+   /// The recorded projection parameters, so that a pass that sets its own
+   /// projection can put the caller's back after popping its matrix.
+   struct ProjectionParams
+   {
+      F32 left, right, bottom, top, nearDist, farDist;
+      bool ortho;
+   };
+   static ProjectionParams getProjectionRecord();
+   /// Records params as the current projection (and its world-to-screen
+   /// scale) without touching any matrix.
+   static void restoreProjectionRecord(const ProjectionParams& params);
 
    /// rect in window coordinates (y down): glViewport and glScissor from the
    /// bottom of the window, scissor test on.

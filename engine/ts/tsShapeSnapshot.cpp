@@ -99,6 +99,7 @@ GBitmap* TSShapeInstance::renderSnapshot(U32 width, U32 height, bool mipmaps, Ma
    GL::GetFloatv(GL_COLOR_CLEAR_VALUE, savedClear);
    const RectI savedViewport = GLState::getViewport();
    const Matrix4F savedCamera = GLState::getCameraMatrix();
+   const GLState::ProjectionParams savedProjection = GLState::getProjectionRecord();
    const S32 left = window.x / 2 - w / 2, bottom = window.y / 2 - h / 2;
    GLState::setViewport(RectI{{left, window.y - bottom - h}, {w, h}});
 
@@ -130,11 +131,13 @@ GBitmap* TSShapeInstance::renderSnapshot(U32 width, U32 height, bool mipmaps, Ma
    GL::Disable(GL_DEPTH_TEST);
    GL::ClearColor(savedClear[0], savedClear[1], savedClear[2], savedClear[3]);
 
-   // The caller's view comes back: camera record, matrices and viewport.
+   // The caller's view comes back: camera record, matrices, projection
+   // parameters (detail selection reads their scale) and viewport.
    GLState::loadMatrix(savedCamera, true);
    GLState::popMatrix();
    GLState::setMatrixMode(GL_PROJECTION);
    GLState::popMatrix();
+   GLState::restoreProjectionRecord(savedProjection);
    GLState::setMatrixMode(GL_MODELVIEW);
    if (savedViewport.extent.x > 0 && savedViewport.extent.y > 0)
       GLState::setViewport(savedViewport);

@@ -9,6 +9,7 @@
 #include "core/frameAllocator.h"
 #include "dgl/drawingTestSupport.h"
 #include "dgl/gBitmap.h"
+#include "dgl/glState.h"
 #include "dgl/textureManager.h"
 #include "renderTestSupport.h"
 #include "ts/tsBillboard.h"
@@ -107,9 +108,21 @@ TEST_F(SnapshotDrawing, TheInstanceIsDrawnOverBlackThenWhiteInTheMiddleOfTheWind
    make(renderTest::oneObject({makeBox({1, 1, 1})}));
    renderTest::NotingShader shader;
    override(shader);
+   // The caller's perspective view, whose scale detail selection reads.
+   GLState::setViewport(RectI{{0, 0}, {800, 600}});
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::setProjection(-0.5f, 0.5f, -0.375f, 0.375f, 0.5f, 500.0f, false);
+   GLState::setMatrixMode(GL_MODELVIEW);
+   const F32 callerScale = GLState::getWorldToScreenScale();
    Matrix4F camera;
    std::unique_ptr<GBitmap> picture(instance->snapshot(64, 64, true, camera, 0, 1.0f, true));
    ASSERT_TRUE(picture);
+   EXPECT_FALSE(GLState::isOrtho()) << "the caller's projection is recorded again";
+   EXPECT_EQ(GLState::getWorldToScreenScale(), callerScale);
+   F32 left, right, bottom, top, nearDist, farDist;
+   GLState::getProjectionParams(left, right, bottom, top, nearDist, farDist);
+   EXPECT_EQ(nearDist, 0.5f);
+   EXPECT_EQ(farDist, 500.0f);
    EXPECT_EQ(picture->getWidth(), 64u);
    EXPECT_EQ(picture->internalFormat, TextureFormat::RGBA);
    EXPECT_GT(picture->getNumMipLevels(), 1u);
