@@ -118,6 +118,9 @@ public:
       }
       /// The out-of-range and NaN cases of truncateToInt.
       static S32 saturateToInt(F32 value);
+      /// Makes the own text buffer hold length bytes and a terminator; returns
+      /// that size padded to 16 bytes (the buffer may be larger).
+      U32 reserveText(U32 length);
       /// Frees the own text buffer (back to the shared empty text).
       void freeText();
       /// A bound entry set from a number formatted through its number type.
