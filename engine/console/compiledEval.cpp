@@ -808,14 +808,14 @@ inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTable
    return findAndRememberField(object, name);
 }
 
-/// The text of the current field of object (not none); may run native getters.
-inline const char* fieldText(SimObject* object, StringTableEntry field)
+/// The value of field of object when that is a dynamic field reached without
+/// index; none otherwise (the field then goes by name). Runs no native code.
+inline const char* dynamicFieldText(SimObject* object, StringTableEntry field)
 {
-   if (gCurFieldIndex[0])
-      return object->getDataField(field, gCurFieldIndex);
-   if (SimFieldDictionaryEntry* entry = dynamicFieldEntry(object, field))
-      return entry->value;
-   return object->getDataField(field, nullptr);
+   if (!object || gCurFieldIndex[0])
+      return nullptr;
+   SimFieldDictionaryEntry* entry = dynamicFieldEntry(object, field);
+   return entry ? entry->value : nullptr;
 }
 
 /// Stores the current string in the current field of object (not none); may run native setters.
@@ -1556,7 +1556,21 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       OPCODE(OP_SET_FIELD_ARRAY): dStrcpyBounded(gCurFieldIndex, sizeof(gCurFieldIndex), STR.getStringValue()); NEXT();
 // A field's text; "" without a current object. Field access may run native getters and setters.
-#define FIELD_TEXT() (curObject ? fieldText(curObject, curField) : "")
+#define FIELD_TEXT()                                                                                         \
+   (curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
+// result := convert(the field's text): a dynamic field's value read directly, any other field by name.
+#define LOAD_FIELD(result, convert)                                                                          \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (const char* known = dynamicFieldText(curObject, curField))                                         \
+         result = convert(known);                                                                            \
+      else                                                                                                   \
+      {                                                                                                      \
+         SAVE_REGISTERS();                                                                                   \
+         result = convert(FIELD_TEXT());                                                                     \
+         LOAD_REGISTERS();                                                                                   \
+      }                                                                                                      \
+   } while (0)
 #define STORE_FIELD()                                                                                        \
    do                                                                                                        \
    {                                                                                                         \
@@ -1569,25 +1583,26 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    } while (0)
       OPCODE(OP_LOAD_FIELD_INT):
       {
-         SAVE_REGISTERS();
-         const S64 value = curObject ? textToInt(FIELD_TEXT()) : 0;
-         LOAD_REGISTERS();
+         // No object reads as "", which both parses read as 0.
+         S64 value;
+         LOAD_FIELD(value, textToInt);
          *++ints = value;
          NEXT();
       }
       OPCODE(OP_LOAD_FIELD_FLOAT):
       {
-         SAVE_REGISTERS();
-         const F64 value = curObject ? textToFloat(FIELD_TEXT()) : 0.0;
-         LOAD_REGISTERS();
+         F64 value;
+         LOAD_FIELD(value, textToFloat);
          *++floats = value;
          NEXT();
       }
       OPCODE(OP_LOAD_FIELD_STR):
-         SAVE_REGISTERS();
-         STR.setStringValue(FIELD_TEXT());
-         LOAD_REGISTERS();
+      {
+         const char* text;
+         LOAD_FIELD(text, [](const char* t) { return t; });
+         STR.setStringValue(text);
          NEXT();
+      }
       OPCODE(OP_SAVE_FIELD_INT):
          STR.setIntValue(*ints);
          STORE_FIELD();
@@ -1598,6 +1613,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       OPCODE(OP_SAVE_FIELD_STR): STORE_FIELD(); NEXT();
 #undef STORE_FIELD
+#undef LOAD_FIELD
 #undef FIELD_TEXT
 
       OPCODE(OP_STR_TO_INT): *++ints = textToInt(STR.getStringValue()); NEXT();

@@ -53,18 +53,6 @@ SimFieldDictionaryEntry* allocEntry()
    return entry;
 }
 
-U32 gFieldRemovals = 0;
-
-void freeEntry(SimFieldDictionaryEntry* entry)
-{
-   gFieldRemovals++;
-   dFree(entry->value);
-   entry->value = nullptr;
-   entry->capacity = 0;
-   entry->next = entryPool().freeList;
-   entryPool().freeList = entry;
-}
-
 /// The slot name with its index text appended, interned (insert) or looked up;
 /// none, with a console error, when the two do not fit the name buffer.
 StringTableEntry indexedSlotName(StringTableEntry slotName, const char* array, bool insert)
@@ -157,7 +145,17 @@ void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* 
    dMemmove(entry->value, text, size);
 }
 
-U32 SimFieldDictionary::getRemovals() { return gFieldRemovals; }
+U32 SimFieldDictionary::sRemovals = 0;
+
+void SimFieldDictionary::freeEntry(SimFieldDictionaryEntry* entry)
+{
+   sRemovals++;
+   dFree(entry->value);
+   entry->value = nullptr;
+   entry->capacity = 0;
+   entry->next = entryPool().freeList;
+   entryPool().freeList = entry;
+}
 
 U32 SimFieldDictionary::bucketOf(StringTableEntry slotName) { return StringTable::hashString(slotName) % HashTableSize; }
 

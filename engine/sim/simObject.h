@@ -43,7 +43,7 @@ public:
    static void storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length);
    /// Moves on whenever an entry of any dictionary goes: an entry found
    /// while it stays is still its dictionary's entry of its name.
-   static U32 getRemovals();
+   static U32 getRemovals() { return sRemovals; }
    /// Sets every entry of other into this dictionary, in iteration order.
    void assignFrom(const SimFieldDictionary* other);
    U32 getNumFields() const { return mCount; }
@@ -58,6 +58,9 @@ private:
    /// The entry last found or made: scripts read and write one field again
    /// and again, and this spares hashing its name's text each time.
    mutable SimFieldDictionaryEntry* mRecent = nullptr;
+   static U32 sRemovals;
+   /// Back to the entry pool, with its value.
+   static void freeEntry(SimFieldDictionaryEntry* entry);
 };
 
 /// Walks a dictionary bucket by bucket, chain order within a bucket.
