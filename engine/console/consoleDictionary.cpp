@@ -116,7 +116,7 @@ void Dictionary::Entry::reset(StringTableEntry newName)
 
 void Dictionary::Entry::freeText()
 {
-   if (text != gEmptyText)
+   if (text != gEmptyText && text != inlineText)
       dFree(text);
    text = gEmptyText;
    textCapacity = 0;
@@ -174,11 +174,19 @@ U32 Dictionary::Entry::reserveText(U32 length)
    // keeps its size when a shorter text comes, so a text that grows again
    // (an append loop) does not reallocate each time.
    const U32 needed = (length + 16) & ~15u;
-   if (text == gEmptyText || textCapacity < needed)
+   if (textCapacity >= needed)
+      return needed;
+   if (needed == sizeof(inlineText))
+      text = inlineText;
+   else if (text == gEmptyText || text == inlineText)
    {
-      text = static_cast<char*>(text == gEmptyText ? dMalloc(needed) : dRealloc(text, needed));
-      textCapacity = needed;
+      char* grown = static_cast<char*>(dMalloc(needed));
+      dMemcpy(grown, text, text == inlineText ? sizeof(inlineText) : 1);
+      text = grown;
    }
+   else
+      text = static_cast<char*>(dRealloc(text, needed));
+   textCapacity = needed;
    return needed;
 }
 

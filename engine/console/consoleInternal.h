@@ -64,6 +64,9 @@ public:
       bool inSlot = false;
       /// A number variable whose text holds the text of its value (see showNumber).
       bool numberShown = false;
+      /// The own text buffer of texts shorter than 16 bytes, in the entry
+      /// itself: most values are short, and a variable then costs one block.
+      alignas(8) char inlineText[16];
 
       explicit Entry(StringTableEntry name = nullptr);
       ~Entry();
