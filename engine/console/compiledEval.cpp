@@ -514,12 +514,22 @@ void writeElementName(U32 word, Dictionary::Entry* variable, U32 index)
    STR.len = nameLength + indexLength;
 }
 
+/// An element selection that the remembered elements cannot answer: by its joined name.
+Dictionary::Entry* selectUnknownElement(U32 word, U32 opcode, Dictionary::Entry* variable, U32 index,
+                                        Dictionary* locals)
+{
+   writeElementName(word, variable, index);
+   const bool create = opcode == OP_SET_VAR_ARRAY_CREATE;
+   return create ? selectByName<true>(STR.getStringValue(), STR.len, locals)
+                 : selectByName<false>(STR.getStringValue(), STR.len, locals);
+}
+
 /// The element selection at pc (see elementSelectionAt, opcode the selection's)
 /// with the index variable already known; none when it does not apply (the
 /// instructions then run one by one). A joined name no instruction reads (the
 /// next one ends the current string at its start) is not written.
-Dictionary::Entry* selectElement(const U32* pc, U32 opcode, Dictionary::Entry* variable, Dictionary* locals,
-                                 bool* done)
+inline Dictionary::Entry* selectElement(const U32* pc, U32 opcode, Dictionary::Entry* variable, Dictionary* locals,
+                                        bool* done)
 {
    *done = false;
    const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
@@ -529,17 +539,12 @@ Dictionary::Entry* selectElement(const U32* pc, U32 opcode, Dictionary::Entry* v
        STR.startStackSize >= ScriptStringStack::MaxStackDepth)
       return nullptr;
    *done = true;
-   const bool nameRead = pc[7] != OP_STR_TERMINATE_REWIND;
-   if (Dictionary::Entry* known = gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], index))
-   {
-      if (nameRead)
-         writeElementName(word, variable, index);
-      return known;
-   }
-   writeElementName(word, variable, index);
-   const bool create = opcode == OP_SET_VAR_ARRAY_CREATE;
-   return create ? selectByName<true>(STR.getStringValue(), STR.len, locals)
-                 : selectByName<false>(STR.getStringValue(), STR.len, locals);
+   Dictionary::Entry* known = gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], index);
+   if (!known)
+      return selectUnknownElement(word, opcode, variable, index, locals);
+   if (pc[7] != OP_STR_TERMINATE_REWIND)
+      writeElementName(word, variable, index);
+   return known;
 }
 
 // ---- local slots ----
