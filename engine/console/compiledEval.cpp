@@ -4,6 +4,7 @@
 // code of a block on the shared value stacks and string stack (opcodes.h,
 // stringStack.h). Calls nest on the native stack; each activation saves and
 // restores the running code block and the object of a method call.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -297,6 +298,16 @@ public:
       }
       return nullptr;
    }
+   /// The remembered element index of the array named by the baseLength
+   /// bytes at base, or none.
+   Dictionary::Entry* findElement(const char* base, U32 baseLength, U32 index)
+   {
+      forgetRemoved();
+      for (Array& array : mArrays)
+         if (array.nameLength == baseLength && sameStart(array.name, base, baseLength))
+            return index < array.elements.size() ? array.elements[index] : nullptr;
+      return nullptr;
+   }
    /// Remembers entry as the variable named by text, when that is an element name.
    void remember(const char* text, U32 length, Dictionary::Entry* entry)
    {
@@ -342,6 +353,24 @@ private:
       U32 index;
    };
 
+public:
+   /// A plain decimal index: 1 to 9 digits, no sign, no leading zero.
+   static bool readIndex(const char* digits, U32 count, U32& index)
+   {
+      if (count == 0 || count > 9 || (count > 1 && digits[0] == '0'))
+         return false;
+      index = 0;
+      for (U32 i = 0; i < count; i++)
+      {
+         const U32 digit = U32(U8(digits[i]) - U8('0'));
+         if (digit > 9)
+            return false;
+         index = index * 10 + digit;
+      }
+      return true;
+   }
+
+private:
    /// Whether the first count bytes of a and b are equal (both have that many), a word at a time.
    static bool sameStart(const char* a, const char* b, U32 count)
    {
@@ -359,21 +388,6 @@ private:
       std::memcpy(&x, a + count - 8, 8);
       std::memcpy(&y, b + count - 8, 8);
       return x == y;
-   }
-   /// A plain decimal index: 1 to 9 digits, no sign, no leading zero.
-   static bool readIndex(const char* digits, U32 count, U32& index)
-   {
-      if (count > 9 || (count > 1 && digits[0] == '0'))
-         return false;
-      index = 0;
-      for (U32 i = 0; i < count; i++)
-      {
-         const U32 digit = U32(U8(digits[i]) - U8('0'));
-         if (digit > 9)
-            return false;
-         index = index * 10 + digit;
-      }
-      return true;
    }
    /// A global name ending in a plain decimal index after a base of at most
    /// MaxNameLength bytes.
@@ -412,6 +426,16 @@ private:
    U32 mRemovals = 0;
 } gArrayElements;
 
+/// The variable named by text (length bytes), by its interned name; remembered when it is an element.
+template <bool Create>
+Dictionary::Entry* selectByName(const char* text, U32 length, Dictionary* locals)
+{
+   StringTableEntry name = StringTable::insert(text, false);
+   Dictionary::Entry* entry = Create ? createVariable(name, locals) : findVariable(name, locals);
+   gArrayElements.remember(text, length, entry);
+   return entry;
+}
+
 /// OP_SET_VAR_ARRAY and OP_SET_VAR_ARRAY_CREATE: the variable the current
 /// string names (interned without regard to case), global elements through
 /// the remembered ones.
@@ -424,10 +448,103 @@ Dictionary::Entry* selectNamedVariable(Dictionary* locals)
    const U32 length = text[STR.len] == 0 ? STR.len : U32(dStrlen(text));
    if (Dictionary::Entry* known = gArrayElements.find(text, length))
       return known;
-   StringTableEntry name = StringTable::insert(text, false);
-   Dictionary::Entry* entry = Create ? createVariable(name, locals) : findVariable(name, locals);
-   gArrayElements.remember(text, length, entry);
-   return entry;
+   return selectByName<Create>(text, length, locals);
+}
+
+// ---- global array elements by a local index ----
+//
+// "$list[%i]" compiles to OP_LOAD_IDENT "$list", OP_STR_ADVANCE, OP_SET_VAR %i,
+// OP_LOAD_VAR_STR, OP_STR_REWIND and OP_SET_VAR_ARRAY(_CREATE). When %i is a
+// local slot already learnt, the six run as one: the element comes from the
+// remembered ones by the index variable's value, and the joined name is
+// written as the current string only where something may read it.
+
+/// The instructions of an element selection by a local at pc (OP_LOAD_IDENT's
+/// operand), all within the code before end; the selection's opcode, or 0.
+inline U32 elementSelectionAt(const U32* pc, const U32* end)
+{
+   if (end - pc < 8 || pc[1] != OP_STR_ADVANCE || pc[2] != OP_SET_VAR || pc[4] != OP_LOAD_VAR_STR ||
+       pc[5] != OP_STR_REWIND)
+      return 0;
+   return pc[6] == OP_SET_VAR_ARRAY || pc[6] == OP_SET_VAR_ARRAY_CREATE ? pc[6] : 0;
+}
+
+/// Whether the text the variable loads as (OP_LOAD_VAR_STR) is a plain
+/// decimal index, and which; read from its number without formatting it.
+bool readVariableIndex(Dictionary::Entry* variable, U32& index)
+{
+   // "%d" of an int (its text when shown); a float below 10^6 with no fraction prints as its digits too.
+   switch (variable->kind)
+   {
+   case Dictionary::KindText: return ArrayElements::readIndex(variable->text, variable->textLength, index);
+   case Dictionary::KindInt:
+      index = U32(variable->intCache);
+      return variable->intCache >= 0;
+   case Dictionary::KindFloat:
+   {
+      const F32 value = variable->floatCache;
+      if (!(value >= 0.0f && value < 1e6f) || std::signbit(value) || value != F32(S32(value)))
+         return false;
+      index = U32(S32(value));
+      return true;
+   }
+   default: return false;
+   }
+}
+
+/// The current string := the array's name (word) and the index variable's text joined.
+void writeElementName(U32 word, Dictionary::Entry* variable, U32 index)
+{
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 nameLength = table.lengths[word - 1];
+   STR.setStringValue(table.names[word - 1], nameLength);
+   const bool ownText = variable->hasOwnText();
+   const U32 at = STR.start + nameLength;
+   const U32 room = (ownText ? variable->textLength + 1 : 0) + NumberText::BufferSize;
+   STR.ensureSize(at + room, at + room + 2048);
+   char* const out = STR.buffer + at;
+   U32 indexLength;
+   if (ownText)
+   {
+      indexLength = variable->textLength;
+      dMemcpy(out, variable->text, indexLength + 1);
+   }
+   else
+      indexLength = NumberText::formatInt(out, S32(index));
+   STR.len = nameLength + indexLength;
+}
+
+/// An element selection that the remembered elements cannot answer: by its joined name.
+Dictionary::Entry* selectUnknownElement(U32 word, U32 opcode, Dictionary::Entry* variable, U32 index,
+                                        Dictionary* locals)
+{
+   writeElementName(word, variable, index);
+   const bool create = opcode == OP_SET_VAR_ARRAY_CREATE;
+   return create ? selectByName<true>(STR.getStringValue(), STR.len, locals)
+                 : selectByName<false>(STR.getStringValue(), STR.len, locals);
+}
+
+/// The element selection at pc (see elementSelectionAt, opcode the selection's)
+/// with the index variable already known; none when it does not apply (the
+/// instructions then run one by one). A joined name no instruction reads (the
+/// next one ends the current string at its start) is not written.
+inline Dictionary::Entry* selectElement(const U32* pc, U32 opcode, Dictionary::Entry* variable, Dictionary* locals,
+                                        bool* done)
+{
+   *done = false;
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 word = pc[0];
+   U32 index;
+   if (word - 1 >= table.count || !isGlobalName(table.names[word - 1]) || !readVariableIndex(variable, index) ||
+       STR.startStackSize >= ScriptStringStack::MaxStackDepth)
+      return nullptr;
+   *done = true;
+   Dictionary::Entry* known = gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], index);
+   if (!known)
+      return selectUnknownElement(word, opcode, variable, index, locals);
+   if (pc[7] != OP_STR_TERMINATE_REWIND)
+      writeElementName(word, variable, index);
+   return known;
 }
 
 // ---- local slots ----
@@ -647,6 +764,81 @@ SimObject* findAndRememberObject(const char* text)
       recent.generation = Sim::getLookupGeneration();
    }
    return object;
+}
+
+// ---- fields ----
+
+/// The dynamic field a field access without index reached last. Method
+/// bodies read and write one field of one object again and again; the entry
+/// stands while no field entry anywhere goes (an object's deletion takes its
+/// entries along), the object's dynamic fields stay modifiable and its
+/// class's field list is the one it was.
+struct RecentField
+{
+   SimObject* object = nullptr;
+   StringTableEntry name = nullptr;
+   SimFieldDictionaryEntry* entry = nullptr;
+   U32 removals = 0;
+   const AbstractClassRep* rep = nullptr;
+   const AbstractClassRep::Field* fields = nullptr;
+   size_t fieldCount = 0;
+} gRecentField;
+
+/// The lookup dynamicFieldEntry could not answer; remembered when there is an entry.
+SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntry name)
+{
+   SimFieldDictionaryEntry* entry = object->findDynamicEntry(name);
+   if (!entry)
+      return nullptr;
+   RecentField& recent = gRecentField;
+   recent.object = object;
+   recent.name = name;
+   recent.entry = entry;
+   recent.removals = SimFieldDictionary::getRemovals();
+   recent.rep = object->getClassRep();
+   recent.fields = recent.rep ? recent.rep->getFieldList().data() : nullptr;
+   recent.fieldCount = recent.rep ? recent.rep->getFieldList().size() : 0;
+   return entry;
+}
+
+/// SimObject::findDynamicEntry(name), from the recent field when it is that field.
+inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
+{
+   const RecentField& recent = gRecentField;
+   if (object == recent.object && name == recent.name && recent.removals == SimFieldDictionary::getRemovals() &&
+       object->isModDynamicFields() &&
+       (!recent.rep ||
+        (recent.rep->getFieldList().data() == recent.fields && recent.rep->getFieldList().size() == recent.fieldCount)))
+      return recent.entry;
+   return findAndRememberField(object, name);
+}
+
+/// The value of field of object when that is a dynamic field reached without
+/// index; none otherwise (the field then goes by name). Runs no native code.
+inline const char* dynamicFieldText(SimObject* object, StringTableEntry field)
+{
+   if (!object || gCurFieldIndex[0])
+      return nullptr;
+   SimFieldDictionaryEntry* entry = dynamicFieldEntry(object, field);
+   return entry ? entry->value : nullptr;
+}
+
+/// Stores the current string in the current field of object (not none); may run native setters.
+void storeField(SimObject* object, StringTableEntry field)
+{
+   const char* value = STR.getStringValue();
+   if (gCurFieldIndex[0])
+      return object->setDataField(field, gCurFieldIndex, value);
+   // An empty text removes a dynamic field: that goes by name.
+   if (value[0])
+      if (SimFieldDictionaryEntry* entry = dynamicFieldEntry(object, field))
+      {
+         // The current string's length is never more than its text's, so a
+         // terminator there means it is exact.
+         const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
+         return object->setDynamicEntry(entry, value, length);
+      }
+   object->setDataField(field, nullptr, value);
 }
 
 // ---- native calls ----
@@ -1089,10 +1281,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    U32* const code = this->code;
    // The next code word; IP() is its index.
    U32* pc = code + ip;
+   const U32* const codeEnd = code + codeSize;
 #define IP() U32(pc - code)
    // slotOf read at pc's index without the index: the distance of the two arrays in bytes.
    const std::intptr_t slotDistance = reinterpret_cast<std::intptr_t>(slotOf) - reinterpret_cast<std::intptr_t>(code);
-#define SLOT_OF_PC() (*reinterpret_cast<const U32*>(reinterpret_cast<std::intptr_t>(pc) + slotDistance))
+#define SLOT_AT(at) (*reinterpret_cast<const U32*>(reinterpret_cast<std::intptr_t>(at) + slotDistance))
+#define SLOT_OF_PC() SLOT_AT(pc)
    // The tops of the value stacks and the current variable live in registers
    // while instructions run. SAVE_REGISTERS writes them back before anything
    // that may run script code or use the stacks (calls, objects, fields);
@@ -1369,37 +1563,51 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 // A field's text; "" without a current object. Field access may run native getters and setters.
 #define FIELD_TEXT()                                                                                         \
    (curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
+// result := convert(the field's text): a dynamic field's value read directly, any other field by name.
+#define LOAD_FIELD(result, convert)                                                                          \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (const char* known = dynamicFieldText(curObject, curField))                                         \
+         result = convert(known);                                                                            \
+      else                                                                                                   \
+      {                                                                                                      \
+         SAVE_REGISTERS();                                                                                   \
+         result = convert(FIELD_TEXT());                                                                     \
+         LOAD_REGISTERS();                                                                                   \
+      }                                                                                                      \
+   } while (0)
 #define STORE_FIELD()                                                                                        \
    do                                                                                                        \
    {                                                                                                         \
       if (curObject)                                                                                         \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         curObject->setDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr, STR.getStringValue()); \
+         storeField(curObject, curField);                                                                    \
          LOAD_REGISTERS();                                                                                   \
       }                                                                                                      \
    } while (0)
       OPCODE(OP_LOAD_FIELD_INT):
       {
-         SAVE_REGISTERS();
-         const S64 value = curObject ? textToInt(FIELD_TEXT()) : 0;
-         LOAD_REGISTERS();
+         // No object reads as "", which both parses read as 0.
+         S64 value;
+         LOAD_FIELD(value, textToInt);
          *++ints = value;
          NEXT();
       }
       OPCODE(OP_LOAD_FIELD_FLOAT):
       {
-         SAVE_REGISTERS();
-         const F64 value = curObject ? textToFloat(FIELD_TEXT()) : 0.0;
-         LOAD_REGISTERS();
+         F64 value;
+         LOAD_FIELD(value, textToFloat);
          *++floats = value;
          NEXT();
       }
       OPCODE(OP_LOAD_FIELD_STR):
-         SAVE_REGISTERS();
-         STR.setStringValue(FIELD_TEXT());
-         LOAD_REGISTERS();
+      {
+         const char* text;
+         LOAD_FIELD(text, [](const char* t) { return t; });
+         STR.setStringValue(text);
          NEXT();
+      }
       OPCODE(OP_SAVE_FIELD_INT):
          STR.setIntValue(*ints);
          STORE_FIELD();
@@ -1410,6 +1618,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       OPCODE(OP_SAVE_FIELD_STR): STORE_FIELD(); NEXT();
 #undef STORE_FIELD
+#undef LOAD_FIELD
 #undef FIELD_TEXT
 
       OPCODE(OP_STR_TO_INT): *++ints = textToInt(STR.getStringValue()); NEXT();
@@ -1439,7 +1648,25 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          NEXT();
       }
       OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + *pc++); NEXT();
-      OPCODE(OP_LOAD_IDENT): loadIdentifier(*pc++); NEXT();
+      OPCODE(OP_LOAD_IDENT):
+         if (const U32 selection = elementSelectionAt(pc, codeEnd))
+         {
+            // The index variable: its slot is beside the operand of the OP_SET_VAR.
+            const U32 slot = SLOT_AT(pc + 3);
+            if (Dictionary::Entry* variable = slot ? slots[slot - 1] : nullptr)
+            {
+               bool done;
+               Dictionary::Entry* element = selectElement(pc, selection, variable, locals, &done);
+               if (done)
+               {
+                  curVar = element;
+                  pc += 7;
+                  NEXT();
+               }
+            }
+         }
+         loadIdentifier(*pc++);
+         NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
       {
@@ -1533,6 +1760,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef JUMP_TO
 #undef IP
 #undef SLOT_OF_PC
+#undef SLOT_AT
 
 unwind:
    mark.restore();

@@ -116,7 +116,7 @@ void Dictionary::Entry::reset(StringTableEntry newName)
 
 void Dictionary::Entry::freeText()
 {
-   if (text != gEmptyText)
+   if (text != gEmptyText && text != inlineText)
       dFree(text);
    text = gEmptyText;
    textCapacity = 0;
@@ -168,6 +168,28 @@ void Dictionary::Entry::setText(const char* value)
    setText(value, U32(dStrlen(value)));
 }
 
+U32 Dictionary::Entry::reserveText(U32 length)
+{
+   // Padded to 16 bytes so that small growth reuses the buffer; a buffer
+   // keeps its size when a shorter text comes, so a text that grows again
+   // (an append loop) does not reallocate each time.
+   const U32 needed = (length + 16) & ~15u;
+   if (textCapacity >= needed)
+      return needed;
+   if (needed == sizeof(inlineText))
+      text = inlineText;
+   else if (text == gEmptyText || text == inlineText)
+   {
+      char* grown = static_cast<char*>(dMalloc(needed));
+      dMemcpy(grown, text, text == inlineText ? sizeof(inlineText) : 1);
+      text = grown;
+   }
+   else
+      text = static_cast<char*>(dRealloc(text, needed));
+   textCapacity = needed;
+   return needed;
+}
+
 void Dictionary::Entry::setText(const char* value, U32 len)
 {
    if (isBound())
@@ -187,13 +209,7 @@ void Dictionary::Entry::setText(const char* value, U32 len)
       floatCache = 0.0f, intCache = 0;
    kind = KindText;
 
-   // Padded to 16 bytes so that small growth reuses the buffer.
-   const U32 needed = (len + 16) & ~15u;
-   if (text == gEmptyText)
-      text = static_cast<char*>(dMalloc(needed));
-   else if (textCapacity < needed)
-      text = static_cast<char*>(dRealloc(text, needed));
-   textCapacity = needed;
+   const U32 needed = reserveText(len);
    textLength = len;
    if (needed == 16 && STR.holds(value, 16))
       dMemcpy(text, value, 16);
@@ -203,13 +219,8 @@ void Dictionary::Entry::setText(const char* value, U32 len)
 
 void Dictionary::Entry::showNumber(const char* shown, U32 length)
 {
-   // Sized as setText sizes it; most numbers fit 16 bytes, copied as one block.
-   const U32 needed = (length + 16) & ~15u;
-   if (text == gEmptyText || textCapacity < needed)
-   {
-      text = static_cast<char*>(text == gEmptyText ? dMalloc(needed) : dRealloc(text, needed));
-      textCapacity = needed;
-   }
+   // Most numbers fit 16 bytes, copied as one block.
+   const U32 needed = reserveText(length);
    if (needed == 16)
       dMemcpy(text, shown, 16);
    else

@@ -64,6 +64,9 @@ public:
       bool inSlot = false;
       /// A number variable whose text holds the text of its value (see showNumber).
       bool numberShown = false;
+      /// The own text buffer of texts shorter than 16 bytes, in the entry
+      /// itself: most values are short, and a variable then costs one block.
+      alignas(8) char inlineText[16];
 
       explicit Entry(StringTableEntry name = nullptr);
       ~Entry();
@@ -118,6 +121,9 @@ public:
       }
       /// The out-of-range and NaN cases of truncateToInt.
       static S32 saturateToInt(F32 value);
+      /// Makes the own text buffer hold length bytes and a terminator; returns
+      /// that size padded to 16 bytes (the buffer may be larger).
+      U32 reserveText(U32 length);
       /// Frees the own text buffer (back to the shared empty text).
       void freeText();
       /// A bound entry set from a number formatted through its number type.

@@ -53,31 +53,6 @@ SimFieldDictionaryEntry* allocEntry()
    return entry;
 }
 
-void freeEntry(SimFieldDictionaryEntry* entry)
-{
-   dFree(entry->value);
-   entry->value = nullptr;
-   entry->capacity = 0;
-   entry->next = entryPool().freeList;
-   entryPool().freeList = entry;
-}
-
-/// The entry's value := a copy of text, in its own buffer when that is large enough.
-void storeValue(SimFieldDictionaryEntry* entry, const char* text)
-{
-   const U32 size = U32(dStrlen(text)) + 1;
-   if (!entry->value || entry->capacity < size)
-   {
-      // Rounded up so that a value growing by a few characters keeps its buffer.
-      const U32 capacity = (size + 15) & ~15u;
-      char* buffer = static_cast<char*>(dMalloc(capacity));
-      dFree(entry->value);
-      entry->value = buffer;
-      entry->capacity = capacity;
-   }
-   dMemmove(entry->value, text, size);
-}
-
 /// The slot name with its index text appended, interned (insert) or looked up;
 /// none, with a console error, when the two do not fit the name buffer.
 StringTableEntry indexedSlotName(StringTableEntry slotName, const char* array, bool insert)
@@ -154,6 +129,34 @@ SimFieldDictionary::~SimFieldDictionary()
       }
 }
 
+void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length)
+{
+   // In its own buffer when that is large enough.
+   const U32 size = length + 1;
+   if (!entry->value || entry->capacity < size)
+   {
+      // Rounded up so that a value growing by a few characters keeps its buffer.
+      const U32 capacity = (size + 15) & ~15u;
+      char* buffer = static_cast<char*>(dMalloc(capacity));
+      dFree(entry->value);
+      entry->value = buffer;
+      entry->capacity = capacity;
+   }
+   dMemmove(entry->value, text, size);
+}
+
+U32 SimFieldDictionary::sRemovals = 0;
+
+void SimFieldDictionary::freeEntry(SimFieldDictionaryEntry* entry)
+{
+   sRemovals++;
+   dFree(entry->value);
+   entry->value = nullptr;
+   entry->capacity = 0;
+   entry->next = entryPool().freeList;
+   entryPool().freeList = entry;
+}
+
 U32 SimFieldDictionary::bucketOf(StringTableEntry slotName) { return StringTable::hashString(slotName) % HashTableSize; }
 
 SimFieldDictionaryEntry** SimFieldDictionary::findLink(StringTableEntry slotName)
@@ -169,7 +172,7 @@ void SimFieldDictionary::setFieldValue(StringTableEntry slotName, const char* va
 {
    const bool removing = !value || !*value;
    if (!removing && mRecent && mRecent->slotName == slotName)
-      return storeValue(mRecent, value);
+      return storeValue(mRecent, value, U32(dStrlen(value)));
    SimFieldDictionaryEntry** walk = findLink(slotName);
    SimFieldDictionaryEntry* entry = *walk;
    if (removing)
@@ -194,19 +197,25 @@ void SimFieldDictionary::setFieldValue(StringTableEntry slotName, const char* va
       *walk = entry;
       ++mCount;
    }
-   storeValue(entry, value);
+   storeValue(entry, value, U32(dStrlen(value)));
    mRecent = entry;
 }
 
 const char* SimFieldDictionary::getFieldValue(StringTableEntry slotName) const
 {
+   const SimFieldDictionaryEntry* entry = findEntry(slotName);
+   return entry ? entry->value : nullptr;
+}
+
+SimFieldDictionaryEntry* SimFieldDictionary::findEntry(StringTableEntry slotName) const
+{
    if (mRecent && mRecent->slotName == slotName)
-      return mRecent->value;
+      return mRecent;
    for (SimFieldDictionaryEntry* walk = mBuckets[bucketOf(slotName)]; walk; walk = walk->next)
       if (walk->slotName == slotName)
       {
          mRecent = walk;
-         return walk->value;
+         return walk;
       }
    return nullptr;
 }
@@ -280,6 +289,20 @@ void SimObject::setDynamicField(StringTableEntry slotName, const char* array, co
       mFieldDictionary = new SimFieldDictionary;
    mFieldDictionary->setFieldValue(slot, value);
    onDynamicModified(slotName);
+}
+
+SimFieldDictionaryEntry* SimObject::findDynamicEntry(StringTableEntry slotName)
+{
+   // A static field of the name would come first once static fields are modifiable.
+   if (!slotName || !isModDynamicFields() || !mFieldDictionary || findField(slotName))
+      return nullptr;
+   return mFieldDictionary->findEntry(slotName);
+}
+
+void SimObject::setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length)
+{
+   SimFieldDictionary::storeValue(entry, value, length);
+   onDynamicModified(entry->slotName);
 }
 
 const char* SimObject::getDataField(StringTableEntry slotName, const char* array)

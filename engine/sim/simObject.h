@@ -37,6 +37,13 @@ public:
    void setFieldValue(StringTableEntry slotName, const char* value);
    /// The stored value, or none.
    const char* getFieldValue(StringTableEntry slotName) const;
+   /// The entry of slotName, or none.
+   SimFieldDictionaryEntry* findEntry(StringTableEntry slotName) const;
+   /// The entry's value := the length bytes at text (not empty) and a terminator.
+   static void storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length);
+   /// Moves on whenever an entry of any dictionary goes: an entry found
+   /// while it stays is still its dictionary's entry of its name.
+   static U32 getRemovals() { return sRemovals; }
    /// Sets every entry of other into this dictionary, in iteration order.
    void assignFrom(const SimFieldDictionary* other);
    U32 getNumFields() const { return mCount; }
@@ -51,6 +58,9 @@ private:
    /// The entry last found or made: scripts read and write one field again
    /// and again, and this spares hashing its name's text each time.
    mutable SimFieldDictionaryEntry* mRecent = nullptr;
+   static U32 sRemovals;
+   /// Back to the entry pool, with its value.
+   static void freeEntry(SimFieldDictionaryEntry* entry);
 };
 
 /// Walks a dictionary bucket by bucket, chain order within a bucket.
@@ -179,6 +189,14 @@ public:
    /// A static field (index text selects an array element) or a dynamic one; never none.
    const char* getDataField(StringTableEntry slotName, const char* array);
    void setDataField(StringTableEntry slotName, const char* array, const char* value);
+   /// The dynamic field entry that getDataField and setDataField of slotName
+   /// without index reach while the dynamic fields stay modifiable (the
+   /// class has no field of that name), or none. It stays so while
+   /// SimFieldDictionary::getRemovals() and the class's field list stay.
+   SimFieldDictionaryEntry* findDynamicEntry(StringTableEntry slotName);
+   /// setDataField(the entry's name, none, value) for such an entry and a
+   /// value of length bytes that is not empty.
+   void setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length);
    /// Copies the parent's fields: static ones only when both share a class.
    void assignFieldsFrom(SimObject* parent);
    SimFieldDictionary* getFieldDictionary() const { return mFieldDictionary; }

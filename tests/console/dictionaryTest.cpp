@@ -63,7 +63,9 @@ TEST_F(Dictionaries, NumericCachesFollowTheText)
    EXPECT_EQ(e->textCapacity, 304u);
    e->setText("2.75");
    EXPECT_EQ(e->getInt(), 2);
-   EXPECT_EQ(e->textCapacity, 16u);
+   // A shorter text keeps the buffer, and the capacity says what it holds.
+   EXPECT_EQ(e->textCapacity, 304u);
+   EXPECT_STREQ(e->getText(), "2.75");
 
    e->setInt(S32(0x80000000u));
    EXPECT_EQ(e->getFloat(), 2147483648.0f);

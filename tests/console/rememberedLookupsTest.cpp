@@ -1,6 +1,6 @@
 // What the interpreter remembers between instructions or takes a shortcut
 // through (local variable slots,
-// the last object named, global array elements, an object's last field, a
+// the last object named, global array elements (also by a local index), an object's last field, a
 // class's last missing field name, a number variable's text, the last number
 // formatted, a comparison feeding a jump)
 // must never change what a script sees: each row reaches a case where a remembered answer would be stale.
@@ -68,7 +68,39 @@ const ConformanceCase gRememberedRows[] = {
     "[]\n1\n$rlH7 = 1;"},
    {"LocalArraysStayInTheirFrame",
     "function rlI(%v) { %a[1] = %v; if (%v < 2) rlI(%v + 1); return %a[1]; } echo(rlI(0));", "0"},
-   // Fields: the last field an object found is found first; values keep their buffer when they fit.
+   // Elements by a local index: the index variable's text names the element, whatever kind of value it holds.
+   {"ElementsByLocalsOfEveryKind",
+    "function rlP() { %int = 7; %float = 7.5 - 0.5; %text = \"07\"; %negZero = -0 * 1; %million = 1e6 * 1;"
+    " %half = 2.5; %empty = \"\"; %low = 1 << 31; %high = 2147483647; %minus = -3; %shown = 4 * 1; %s = %shown @ \"\";"
+    " %huge = 16777216; %nan = \"nan\" * 1; %spaced = \" 5\";"
+    " $rlP[%int] = \"int\"; $rlP[%float] = $rlP[%float] @ \"+float\"; $rlP[%text] = \"text\";"
+    " $rlP[%negZero] = \"negZero\"; $rlP[%million] = \"million\"; $rlP[%half] = \"half\"; $rlP[%empty] = \"empty\";"
+    " $rlP[%low] = \"low\"; $rlP[%high] = \"high\"; $rlP[%minus] = \"minus\"; $rlP[%shown] = \"shown\";"
+    " $rlP[%huge] = \"huge\"; $rlP[%nan] = \"nan\"; $rlP[%spaced] = \"spaced\";"
+    " echo($rlP7 @ \" \" @ $rlP[\"07\"] @ \" \" @ $rlP[\"-0\"] @ \" \" @ $rlP[\"1e+06\"] @ \" \" @ $rlP[\"2.5\"]);"
+    " echo($rlP @ \" \" @ $rlP[\"-2147483648\"] @ \" \" @ $rlP2147483647 @ \" \" @ $rlP[\"-3\"] @ \" \" @ $rlP4"
+    " @ \" \" @ $rlP16777216 @ \" \" @ $rlP[%nan] @ \" \" @ $rlP[\" 5\"] @ \" \" @ $rlP5);"
+    " echo($rlP[%int] @ $rlP[%float] @ $rlP[%text] @ $rlP[%negZero] @ $rlP[%million] @ $rlP[%half] @ $rlP[%empty]"
+    " @ $rlP[%low] @ $rlP[%high] @ $rlP[%minus] @ $rlP[%shown] @ $rlP[%huge] @ $rlP[%spaced]); } rlP();",
+    "int+float text negZero million half\nempty low high minus shown huge nan spaced \n"
+    "int+floatint+floattextnegZeromillionhalfemptylowhighminusshownhugespaced"},
+   {"AnElementSelectionLeavesItsNameAsTheCurrentString",
+    "function rlQ(%i) { %s += $rlQ[%i]; } function rlQf(%i) { %j = %i * 1; %s += $RLQ[%j]; }"
+    " function rlQu(%i) { %s += $rlQ[%i]; %s += $rlQ[%undefined]; } $rlQ3 = 1;"
+    " echo(rlQ(3) @ \" \" @ rlQ(12) @ \" \" @ rlQf(3) @ \" \" @ rlQf(40) @ \" \" @ rlQu(3) @ \" \" @ rlQ(\"x\"));",
+    "$rlQ3 $rlQ12 $rlQ3 $rlQ40 $rlQ $rlQx"},
+   {"ElementsMadeAndDroppedByNameMeetTheLocalIndex",
+    "function rlR() { for (%i = 0; %i < 3; %i++) $rlR[%i] = %i + 10; %j = 1; deleteVariables(\"$rlR1\");"
+    " echo(\"[\" @ $rlR[%j] @ \"]\" @ $rlR[%j + 1]); eval(\"$rlR1 = 7;\"); echo($rlR[%j]); $rlR[%j] += 1; echo($rlR1);"
+    " deleteVariables(\"$rlR*\"); echo(\"[\" @ $rlR[%j] @ \"]\"); $rlR[%j] = \"again\"; export(\"$rlR*\");"
+    " $rlR[%j] = \"\"; echo(\"[\" @ $RLR1 @ \"]\"); } rlR();",
+    "[]12\n7\n8\n[]\n$rlR1 = \"again\";\n[]"},
+   {"AFunctionWithElementsRunsTwiceAndInNestedCalls",
+    "function rlS(%n) { for (%i = 0; %i < %n; %i++) { $rlS[%i] = %n; %t = %t + $rlS[%i]; }"
+    " if (%n > 1) %t = %t + rlS(%n - 1); return %t; } echo(rlS(3) @ \" \" @ rlS(3) @ \" \" @ $rlS0 @ $rlS2);",
+    "14 14 13"},
+   // Fields: the last field an object found is found first, and the last dynamic field an access reached is
+   // reached again; values keep their buffer when they fit.
    {"FieldValuesGrowShrinkAndGo",
     "%o = new ScriptObject() {}; %o.f = \"a\"; %o.f = \"a much longer text than before\"; echo(%o.f);"
     " %o.f = \"b\"; echo(%o.f); %o.f = \"\"; echo(\"[\" @ %o.f @ \"]\"); %o.g = 1; %o.f = 2;"
@@ -88,6 +120,29 @@ const ConformanceCase gRememberedRows[] = {
     " echo(%o.zz @ %o.internalName @ %o.yy @ %o.zz); %g = new SimGroup() {}; %g.zz = 3; %g.internalName = \"r\";"
     " echo(%g.zz @ %o.zz @ %g.internalName @ %o.internalName); %o.delete(); %g.delete();",
     "1\n1q21\n31rq"},
+   {"RememberedFieldsFollowObjectsAndFieldsThatGo",
+    "function rlT(%o, %by) { %o.f = %o.f + %by; return %o.f; }"
+    " %a = new ScriptObject() {}; %b = new ScriptObject() {}; echo(rlT(%a, 1) @ rlT(%a, 1) @ rlT(%b, 5) @ rlT(%a, 1));"
+    " %a.f = \"\"; echo(\"[\" @ %a.f @ \"]\" @ rlT(%a, 2)); %a.setFieldValue(f, 7); echo(rlT(%a, 1) @ %a.getFieldValue(f));"
+    " %a.setFieldValue(f, \"\"); echo(rlT(%a, 1) @ %a.getDynamicFieldCount()); %a.delete(); %b.delete();"
+    " %c = new ScriptObject() {}; echo(rlT(%c, 4) @ \" \" @ %c.getDynamicFieldCount()); %c.g1 = 1;"
+    " for (%i = 0; %i < 2; %i++) { %c.g[1] = %c.g1 + 1; %c.g1 = %c.g[1] * 2; %c.h = %c.g1; } echo(%c.g1 @ %c.h @ %c.g[1]);"
+    " %c.internalName = 5; %c.internalName = %c.internalName + rlT(%c, 1); echo(%c.internalName @ %c.f); %c.delete();",
+    "1253\n[]2\n88\n11\n4 1\n101010\n105"},
+   {"AFieldOfAnObjectDeletedMeanwhile",
+    "function RlKill::kill(%this) { %this.f = 1; %this.f = %this.f + 1; %was = %this.f; %this.delete();"
+    " %this.f = %this.f + 1; return %was @ \"[\" @ %this.f @ \"]\"; }"
+    " %o = new ScriptObject() { class = RlKill; }; echo(%o.kill()); %p = new ScriptObject() { class = RlKill; };"
+    " echo(%p.kill());",
+    "2[]\n2[]"},
+   {"FieldNumbersAtTheEdges",
+    "function rlU(%o) { %o.n = -0 * 1; %r = %o.n @ \" \" @ %o.n + 1; %o.n = 1e6 * 1; %r = %r @ \" \" @ %o.n @ \" \" @ %o.n - 1;"
+    " %o.n = 1 << 31; %r = %r @ \" \" @ %o.n @ \" \" @ (%o.n | 0) @ \" \" @ %o.n * 1; %o.n = \"nan\";"
+    " %r = %r @ \" \" @ %o.n + 1 @ \" \" @ (%o.n | 0); %o.n = 2147483647; %o.n++; %r = %r @ \" \" @ %o.n @ \" \" @ (%o.n | 0);"
+    " %o.n = 4294967296; %r = %r @ \" \" @ (%o.n | 0) @ \" \" @ %o.n + 0; %o.n = \"0x10\"; %r = %r @ \" \" @ (%o.n | 0)"
+    " @ \" \" @ %o.n + 0; %o.n = 999999; %o.n += 1; return %r @ \" \" @ %o.n; }"
+    " %o = new ScriptObject() {}; echo(rlU(%o)); %o.delete();",
+    "-0 1 1e+06 999999 -2147483648 -2147483648 -2.14748e+09 nan 0 2.14748e+09 2 2147483647 2.14748e+09 0 16 1e+06"},
    // Variables keep their text: a number's text from its first load until it changes.
    {"ANumberVariableShownThenChanged",
     "function rlJ() { %x = 5; echo(%x @ \"\"); %x++; echo(%x); %x = \"t\"; echo(%x); %x = 2.5; echo(%x @ %x);"
