@@ -649,6 +649,64 @@ SimObject* findAndRememberObject(const char* text)
    return object;
 }
 
+// ---- numbers beside texts across script calls ----
+
+/// The known numbers of the arguments of a script call: set by OP_CALL just
+/// before it runs a script function, taken (and cleared) by that execution
+/// as it starts, so no other execution ever sees them.
+const KnownNumber* gCallNumbers = nullptr;
+/// The parses of the result text of the execution that ended last, when
+/// they are known; every execution sets it as it ends.
+KnownNumber gResultNumber;
+
+/// The parses of the text the variable gives, when its kind says them
+/// without parsing: a text's caches (texts shorter than 256 bytes), or an
+/// integer's text (decimal set) that an integer, a decimal text or a float
+/// printed as an integer has.
+inline bool knownParses(const Dictionary::Entry* var, F32* asFloat, S32* asInt, bool* decimal)
+{
+   S32 whole;
+   *decimal = true;
+   switch (var->kind)
+   {
+   case Dictionary::KindText:
+      *asFloat = var->floatCache;
+      *asInt = var->intCache;
+      *decimal = false;
+      return var->textLength < 256;
+   case Dictionary::KindInt:
+   case Dictionary::KindDecimal:
+      *asFloat = F32(var->intCache);
+      *asInt = var->intCache;
+      return true;
+   case Dictionary::KindFloat:
+      if (!ScriptStringStack::isSmallWhole(F64(var->floatCache), &whole))
+         return false;
+      *asFloat = F32(whole);
+      *asInt = whole;
+      return true;
+   default: return false;
+   }
+}
+
+/// A script function's known result fed straight to the numeric conversion
+/// at next, if one follows (its text stays the current string). Returns the
+/// instructions to skip (0 or 1).
+inline U32 deliverKnownResult(const U32* next)
+{
+   if (*next == OP_STR_TO_FLOAT && gResultNumber.known)
+   {
+      gFloatStack[++gFloatTop] = F64(gResultNumber.asFloat);
+      return 1;
+   }
+   if (*next == OP_STR_TO_INT && gResultNumber.known)
+   {
+      gIntStack[++gIntTop] = S64(U32(gResultNumber.asInt));
+      return 1;
+   }
+   return 0;
+}
+
 // ---- native calls ----
 
 /// A typed native result: fed straight to a following numeric conversion or
@@ -958,6 +1016,7 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
                   gExecutionDepth >= Interpreter::MaxExecutionDepth ? gExecutionDepth : gCallDepth);
    // With no execution left to unwind there is nothing to stop.
    gUnwinding = gExecutionDepth > 0;
+   gResultNumber.known = false;
    mark.restore();
    // A block nothing holds (fresh from eval or exec) goes as it would have after running.
    block->incRefCount();
@@ -1009,6 +1068,9 @@ void setRunBudget(U64 units)
 const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* thisNamespace, U32 argc,
                                const char** argv, bool noCalls, StringTableEntry packageName, S32 setFrame)
 {
+   // The numbers beside the arguments belong to this execution alone.
+   const KnownNumber* const argNumbers = gCallNumbers;
+   gCallNumbers = nullptr;
    const StackMark mark;
    if (!haveRoomForCall() || (gRunBudgetOn && runBudgetSpent()))
       return refuseExecution(this, functionName, mark);
@@ -1044,8 +1106,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       const U32 given = argc > 0 ? argc - 1 : 0;
       const U32 bound = declared < given ? declared : given;
       for (U32 i = 0; i < bound; i++)
-         argumentVariable(ident(code[ip + 6 + i]), declaredLocals.argumentSlots[i], slots, locals)
-            ->setText(argv[i + 1]);
+      {
+         Dictionary::Entry* variable =
+            argumentVariable(ident(code[ip + 6 + i]), declaredLocals.argumentSlots[i], slots, locals);
+         if (argNumbers && argNumbers[i].known)
+         {
+            const KnownNumber& number = argNumbers[i];
+            if (number.decimal)
+               variable->setDecimal(number.asInt);
+            else
+               variable->setParsedText(argv[i + 1], number.length, number.asFloat, number.asInt);
+         }
+         else
+            variable->setText(argv[i + 1]);
+      }
       ip += 6 + declared;
       curStrings = functionStrings;
       curFloats = functionFloats;
@@ -1077,6 +1151,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    SimObject* curObject = nullptr;
    StringTableEntry curField = nullptr;
    const U32 objectBase = gObjectTop;
+   // The parses of the result text, when the instruction before the return knew them.
+   KnownNumber result;
 
    CodeBlock* savedBlock = smCurrentCodeBlock;
    smCurrentCodeBlock = this;
@@ -1133,6 +1209,24 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       if (target <= pc && gRunBudgetOn && runBudgetSpent())                                                 \
          goto unwind;                                                                                        \
       pc = target;                                                                                           \
+   } while (0)
+
+// The current string was just made from a number whose parses are known:
+// an argument pushed next carries them, and so does a result returned next.
+#define KNOWN_CURRENT_STRING(asFloatValue, asIntValue, decimal)                                              \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (*pc == OP_PUSH_ARG)                                                                                \
+      {                                                                                                      \
+         pc++;                                                                                               \
+         STR.pushKnownArgument(asFloatValue, asIntValue, decimal);                                           \
+      }                                                                                                      \
+      else if (*pc == OP_RETURN)                                                                             \
+      {                                                                                                      \
+         result.asFloat = asFloatValue;                                                                      \
+         result.asInt = asIntValue;                                                                          \
+         result.known = true;                                                                                \
+      }                                                                                                      \
    } while (0)
 
    U32 instruction;
@@ -1316,8 +1410,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          // A number variable's text is formatted straight into place (the text
          // getText would give) and kept for the loads that follow.
          if (!curVar)
+         {
             STR.setStringValue("", 0);
-         else if (curVar->hasOwnText())
+            NEXT();
+         }
+         if (curVar->hasOwnText())
          {
             // An own buffer has at least 16 bytes.
             if (curVar->textCapacity >= 16)
@@ -1325,16 +1422,31 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
                STR.setStringValue(curVar->text, curVar->textLength);
          }
-         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindFloat)
+         else if (curVar->kind == Dictionary::KindFloat)
          {
-            if (curVar->kind == Dictionary::KindInt)
-               STR.setIntValue(curVar->intCache);
-            else
-               STR.setFloatValue(F64(curVar->floatCache));
+            STR.setFloatValue(F64(curVar->floatCache));
             curVar->showNumber(STR.getStringValue(), STR.len);
          }
+         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal)
+         {
+            STR.setIntValue(curVar->intCache);
+            // Not kept for a variable whose value is being returned.
+            if (*pc != OP_RETURN)
+               curVar->showNumber(STR.getStringValue(), STR.len);
+         }
          else
+         {
             STR.setStringValue(curVar->getText());
+            NEXT();
+         }
+         if (*pc == OP_PUSH_ARG || *pc == OP_RETURN)
+         {
+            F32 asFloat;
+            S32 asInt;
+            bool decimal;
+            if (knownParses(curVar, &asFloat, &asInt, &decimal))
+               KNOWN_CURRENT_STRING(asFloat, asInt, decimal);
+         }
          NEXT();
       OPCODE(OP_SAVE_VAR_INT):
          if (curVar)
@@ -1416,10 +1528,29 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_TO_FLOAT): *++floats = textToFloat(STR.getStringValue()); NEXT();
       OPCODE(OP_STR_TO_NONE): NEXT();
       OPCODE(OP_FLOAT_TO_INT): *++ints = floatToInt(*floats--); NEXT();
-      OPCODE(OP_FLOAT_TO_STR): STR.setFloatValue(*floats--); NEXT();
+      OPCODE(OP_FLOAT_TO_STR):
+      {
+         const F64 value = *floats--;
+         S32 whole;
+         if (!ScriptStringStack::isSmallWhole(value, &whole))
+         {
+            STR.setFloatValue(value);
+            NEXT();
+         }
+         STR.setIntValue(whole);
+         KNOWN_CURRENT_STRING(F32(whole), whole, true);
+         NEXT();
+      }
       OPCODE(OP_FLOAT_TO_NONE): floats--; NEXT();
       OPCODE(OP_INT_TO_FLOAT): *++floats = F64(*ints--); NEXT();
-      OPCODE(OP_INT_TO_STR): STR.setIntValue(*ints--); NEXT();
+      OPCODE(OP_INT_TO_STR):
+      {
+         // The text is "%d" of the low 32 bits.
+         const S32 shown = S32(U32(U64(*ints--)));
+         STR.setIntValue(shown);
+         KNOWN_CURRENT_STRING(F32(shown), shown, true);
+         NEXT();
+      }
       OPCODE(OP_INT_TO_NONE): ints--; NEXT();
       OPCODE(OP_LOAD_INT): *++ints = S64(*pc++); NEXT();
       OPCODE(OP_LOAD_FLOAT): *++floats = curFloats[*pc++]; NEXT();
@@ -1486,8 +1617,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             if (entry->codeOffset == 0 || !entry->code)
                STR.setStringValue("");
             else
+            {
+               gCallNumbers = STR.argumentNumbers();
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
                                     entry->package, -1);
+               if (!gUnwinding)
+                  pc += deliverKnownResult(pc);
+            }
          }
          else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
             STR.setStringValue("");
@@ -1531,15 +1667,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef DISPATCH
 #undef NEXT
 #undef JUMP_TO
+#undef KNOWN_CURRENT_STRING
 #undef IP
 #undef SLOT_OF_PC
 
 unwind:
+   result.known = false;
    mark.restore();
    goto leave;
 
 exitExecution:
    SAVE_REGISTERS();
+   // Leaving object blocks may run script code, which changes the current string.
+   if (gObjectTop > objectBase)
+      result.known = false;
 leave:
 #undef SAVE_REGISTERS
 #undef LOAD_REGISTERS
@@ -1564,5 +1705,6 @@ leave:
       Con::gCurrentRoot = savedBlock->modPath;
    }
    decRefCount();
+   gResultNumber = result;
    return STR.getStringValue();
 }

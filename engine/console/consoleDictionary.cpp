@@ -137,6 +137,7 @@ const char* Dictionary::Entry::getText()
       return formatted;
    }
    case KindInt:
+   case KindDecimal:
    {
       char* formatted = Con::getReturnBuffer(NumberText::BufferSize);
       NumberText::formatInt(formatted, intCache);
@@ -186,7 +187,21 @@ void Dictionary::Entry::setText(const char* value, U32 len)
    else
       floatCache = 0.0f, intCache = 0;
    kind = KindText;
+   storeText(value, len);
+}
 
+void Dictionary::Entry::setParsedText(const char* value, U32 len, F32 asFloat, S32 asInt)
+{
+   if (isBound() || len >= CacheParseLimit)
+      return setText(value, len);
+   floatCache = asFloat;
+   intCache = asInt;
+   kind = KindText;
+   storeText(value, len);
+}
+
+void Dictionary::Entry::storeText(const char* value, U32 len)
+{
    // Padded to 16 bytes so that small growth reuses the buffer.
    const U32 needed = (len + 16) & ~15u;
    if (text == gEmptyText)

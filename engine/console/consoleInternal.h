@@ -44,6 +44,10 @@ public:
       KindText = -1,
       KindFloat = -2,
       KindInt = -3,
+      /// A text variable whose text is "%d" of intCache, written only when it
+      /// is first needed (floatCache holds that integer as a float): what
+      /// setText of that text makes, without writing or parsing it.
+      KindDecimal = -4,
    };
 
    struct Entry
@@ -83,6 +87,9 @@ public:
       void setText(const char* value);
       /// setText of the length bytes at value (a terminator follows them).
       void setText(const char* value, U32 length);
+      /// setText(value, length) of a text shorter than 256 bytes whose parses
+      /// are known: asFloat and asInt are the caches setText would compute.
+      void setParsedText(const char* value, U32 length, F32 asFloat, S32 asInt);
       void setInt(S32 value)
       {
          if (isBound())
@@ -91,6 +98,16 @@ public:
          intCache = value;
          floatCache = F32(U32(value));
          kind = KindInt;
+         numberShown = false;
+      }
+      /// setText of "%d" of value.
+      void setDecimal(S32 value)
+      {
+         if (isBound())
+            return setBoundInt(value);
+         intCache = value;
+         floatCache = F32(value);
+         kind = KindDecimal;
          numberShown = false;
       }
       void setFloat(F32 value)
@@ -120,6 +137,8 @@ public:
       static S32 saturateToInt(F32 value);
       /// Frees the own text buffer (back to the shared empty text).
       void freeText();
+      /// Copies a text value into the text buffer, sized as setText sizes it.
+      void storeText(const char* value, U32 length);
       /// A bound entry set from a number formatted through its number type.
       void setBoundFrom(S32 numberType, void* value);
       /// The number formatted through its number type and set through the bound type.

@@ -18,6 +18,11 @@
 //   variables, fields), so the parse of a text equal to one is taken from it;
 //   the comparison is by content, so a text written by any other means is
 //   simply parsed.
+// - Known numbers: a pending string the interpreter pushed as an argument
+//   may carry what the parsers give for its text (KnownNumber), so that the
+//   script function it is bound to need not parse it. Every push of an entry
+//   clears its number; only pushKnownArgument sets one. The texts are always
+//   written: natives, trace output and every reader by name see them as ever.
 //
 // Rules: the buffer grows by reallocation, so a pointer into it is valid only
 // until the next write. The offset arrays hold 1024 entries; pushing past
@@ -92,6 +97,19 @@ inline U32 shortTextLength(const char* text)
    return high ? 8 + U32(__builtin_ctzll(high)) / 8 : 16;
 }
 
+/// What the parsers give for a text, as a variable set from it keeps them
+/// (the float parse as a 32-bit float, the integer parse's low 32 bits), and
+/// the text's length.
+struct KnownNumber
+{
+   F32 asFloat = 0.0f;
+   S32 asInt = 0;
+   U32 length = 0;
+   bool known = false;
+   /// The text is "%d" of asInt.
+   bool decimal = false;
+};
+
 struct ScriptStringStack
 {
    static constexpr U32 MaxArgs = 20;           ///< arguments handed to one call
@@ -123,6 +141,8 @@ struct ScriptStringStack
    static constexpr U32 RecentNumberCount = 2;
    RecentNumber recentNumbers[RecentNumberCount];
    U32 newestNumber = 0; ///< index of the last one remembered
+   /// The known number of each pending entry (see Known numbers).
+   KnownNumber entryNumbers[MaxStackDepth];
 
    ScriptStringStack();
    ~ScriptStringStack();
@@ -197,17 +217,22 @@ struct ScriptStringStack
       const S32 shown = S32(U32(value));
       setSmallInt(shown, F64(shown));
    }
+   /// Whether "%g" writes value as "%d" of an integer (whole): an integer
+   /// below 10^6 has all its digits written (negative zero aside, which keeps
+   /// its sign), so its text reads back as itself.
+   static bool isSmallWhole(F64 value, S32* whole)
+   {
+      if (!(value > -1e6 && value < 1e6))
+         return false;
+      *whole = S32(value);
+      return F64(*whole) == value && (*whole != 0 || !std::signbit(value));
+   }
    /// The current string := "%g" of value.
    void setFloatValue(F64 value)
    {
-      // An integer below 10^6 is written with all its digits, as "%d" would (negative
-      // zero aside, which keeps its sign): its text reads back as itself.
-      if (value > -1e6 && value < 1e6)
-      {
-         const S32 whole = S32(value);
-         if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
-            return setSmallInt(whole, value);
-      }
+      S32 whole;
+      if (isSmallWhole(value, &whole))
+         return setSmallInt(whole, value);
       setFractionValue(value);
    }
    const char* getStringValue() const { return buffer + start; }
@@ -266,6 +291,26 @@ struct ScriptStringStack
    }
    /// The current string becomes a separate pending entry (an argument).
    void push() { advanceChar(0); }
+   /// push() of a current string whose parses are known (its length is
+   /// len); decimal when it is "%d" of asInt.
+   void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
+   {
+      const U32 entry = startStackSize;
+      const U32 length = len;
+      push();
+      if (startStackSize == entry + 1)
+      {
+         KnownNumber& number = entryNumbers[entry];
+         number.asFloat = asFloat;
+         number.asInt = asInt;
+         number.length = length;
+         number.known = true;
+         number.decimal = decimal;
+      }
+   }
+   /// The known numbers of the arguments of the frame getArgumentVector has
+   /// just closed, one per argument (valid until the next push).
+   const KnownNumber* argumentNumbers() const { return entryNumbers + startStackSize + 1; }
    /// The last pending string and everything written after it become current.
    void rewind()
    {
@@ -295,6 +340,7 @@ struct ScriptStringStack
       const U32 entries = startStackSize;
       const U32 at = start;
       frameOffsets[numFrames++] = entries;
+      entryNumbers[entries].known = false;
       startOffsets[entries] = at;
       startStackSize = entries + 1;
       start = at + FrameGap;
@@ -355,6 +401,7 @@ private:
          reportOverflow("expression nested too deeply.");
          return false;
       }
+      entryNumbers[startStackSize].known = false;
       startOffsets[startStackSize++] = start;
       return true;
    }
