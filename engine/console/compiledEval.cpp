@@ -655,6 +655,10 @@ SimObject* findAndRememberObject(const char* text)
 /// before it runs a script function, taken (and cleared) by that execution
 /// as it starts, so no other execution ever sees them.
 const KnownNumber* gCallNumbers = nullptr;
+/// Set by OP_CALL with gCallNumbers when the instruction after the call
+/// converts the result to a number straight away: the callee may then hand
+/// over a known result without writing its text, which nothing would read.
+bool gCallWantsNumber = false;
 /// The parses of the result text of the execution that ended last, when
 /// they are known; every execution sets it as it ends.
 KnownNumber gResultNumber;
@@ -694,12 +698,12 @@ inline bool knownParses(const Dictionary::Entry* var, F32* asFloat, S32* asInt, 
 /// instructions to skip (0 or 1).
 inline U32 deliverKnownResult(const U32* next)
 {
-   if (*next == OP_STR_TO_FLOAT && gResultNumber.known)
+   if (*next == OP_STR_TO_FLOAT && gResultNumber.known())
    {
       gFloatStack[++gFloatTop] = F64(gResultNumber.asFloat);
       return 1;
    }
-   if (*next == OP_STR_TO_INT && gResultNumber.known)
+   if (*next == OP_STR_TO_INT && gResultNumber.known())
    {
       gIntStack[++gIntTop] = S64(U32(gResultNumber.asInt));
       return 1;
@@ -1016,7 +1020,7 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
                   gExecutionDepth >= Interpreter::MaxExecutionDepth ? gExecutionDepth : gCallDepth);
    // With no execution left to unwind there is nothing to stop.
    gUnwinding = gExecutionDepth > 0;
-   gResultNumber.known = false;
+   gResultNumber.kind = KnownNumber::Unknown;
    mark.restore();
    // A block nothing holds (fresh from eval or exec) goes as it would have after running.
    block->incRefCount();
@@ -1070,7 +1074,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 {
    // The numbers beside the arguments belong to this execution alone.
    const KnownNumber* const argNumbers = gCallNumbers;
+   const bool wantsNumber = gCallWantsNumber;
    gCallNumbers = nullptr;
+   gCallWantsNumber = false;
    const StackMark mark;
    if (!haveRoomForCall() || (gRunBudgetOn && runBudgetSpent()))
       return refuseExecution(this, functionName, mark);
@@ -1109,10 +1115,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       {
          Dictionary::Entry* variable =
             argumentVariable(ident(code[ip + 6 + i]), declaredLocals.argumentSlots[i], slots, locals);
-         if (argNumbers && argNumbers[i].known)
+         if (argNumbers && argNumbers[i].known())
          {
             const KnownNumber& number = argNumbers[i];
-            if (number.decimal)
+            if (number.decimal())
                variable->setDecimal(number.asInt);
             else
                variable->setParsedText(argv[i + 1], number.length, number.asFloat, number.asInt);
@@ -1222,11 +1228,35 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          STR.pushKnownArgument(asFloatValue, asIntValue, decimal);                                           \
       }                                                                                                      \
       else if (*pc == OP_RETURN)                                                                             \
+         result = {asFloatValue, asIntValue, 0, KnownNumber::Parsed};                                        \
+   } while (0)
+
+// The current string := "%d" of an integer, for the instruction after: an
+// argument pushed next has its text written only when read; a result
+// returned next goes with its parses, and without its text to a caller that
+// converts it straight back (see gCallWantsNumber) when no object block is
+// left and no trace prints it. Otherwise the text is written and the
+// instruction after runs as ever.
+#define INTEGER_TEXT(value)                                                                                  \
+   do                                                                                                        \
+   {                                                                                                         \
+      const S32 integer = (value);                                                                           \
+      if (*pc == OP_PUSH_ARG)                                                                                \
       {                                                                                                      \
-         result.asFloat = asFloatValue;                                                                      \
-         result.asInt = asIntValue;                                                                          \
-         result.known = true;                                                                                \
+         pc++;                                                                                               \
+         STR.pushUnwrittenDecimal(integer);                                                                  \
+         NEXT();                                                                                             \
       }                                                                                                      \
+      if (*pc == OP_RETURN)                                                                                  \
+      {                                                                                                      \
+         result = {F32(integer), integer, 0, KnownNumber::Decimal};                                          \
+         if (wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                                 \
+         {                                                                                                   \
+            STR.len = 0;                                                                                     \
+            goto exitExecution;                                                                              \
+         }                                                                                                   \
+      }                                                                                                      \
+      STR.setIntValue(integer);                                                                              \
    } while (0)
 
    U32 instruction;
@@ -1422,17 +1452,18 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
                STR.setStringValue(curVar->text, curVar->textLength);
          }
-         else if (curVar->kind == Dictionary::KindFloat)
+         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal ||
+                  curVar->kind == Dictionary::KindFloat)
          {
-            STR.setFloatValue(F64(curVar->floatCache));
-            curVar->showNumber(STR.getStringValue(), STR.len);
-         }
-         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal)
-         {
-            STR.setIntValue(curVar->intCache);
+            S32 whole = curVar->intCache;
+            if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
+               INTEGER_TEXT(whole);
+            else
+               STR.setFloatValue(F64(curVar->floatCache));
             // Not kept for a variable whose value is being returned.
             if (*pc != OP_RETURN)
                curVar->showNumber(STR.getStringValue(), STR.len);
+            NEXT();
          }
          else
          {
@@ -1537,8 +1568,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setFloatValue(value);
             NEXT();
          }
-         STR.setIntValue(whole);
-         KNOWN_CURRENT_STRING(F32(whole), whole, true);
+         INTEGER_TEXT(whole);
          NEXT();
       }
       OPCODE(OP_FLOAT_TO_NONE): floats--; NEXT();
@@ -1546,9 +1576,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_INT_TO_STR):
       {
          // The text is "%d" of the low 32 bits.
-         const S32 shown = S32(U32(U64(*ints--)));
-         STR.setIntValue(shown);
-         KNOWN_CURRENT_STRING(F32(shown), shown, true);
+         INTEGER_TEXT(S32(U32(U64(*ints--))));
          NEXT();
       }
       OPCODE(OP_INT_TO_NONE): ints--; NEXT();
@@ -1603,7 +1631,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          S32 callArgc;
          const char** callArgv;
-         STR.getArgumentVector(fnName, &callArgc, &callArgv);
+         // Argument texts are written for whatever reads them: the object
+         // name of a method call, a native, the trace; a script function
+         // binds its arguments from their numbers.
+         STR.getScriptArgumentVector(fnName, &callArgc, &callArgv);
+         if (callType != 0)
+            STR.writeArgumentTexts(U32(callArgc - 1));
 
          SimObject* savedThis = gEvalState.thisObject;
          Namespace::Entry* entry =
@@ -1618,7 +1651,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                STR.setStringValue("");
             else
             {
+               if (gEvalState.traceOn)
+                  STR.writeArgumentTexts(U32(callArgc - 1));
                gCallNumbers = STR.argumentNumbers();
+               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
                                     entry->package, -1);
                if (!gUnwinding)
@@ -1628,7 +1664,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
             STR.setStringValue("");
          else
+         {
+            STR.writeArgumentTexts(U32(callArgc - 1));
             pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
+         }
          LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
          if (gUnwinding)
@@ -1668,11 +1707,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef NEXT
 #undef JUMP_TO
 #undef KNOWN_CURRENT_STRING
+#undef INTEGER_TEXT
 #undef IP
 #undef SLOT_OF_PC
 
 unwind:
-   result.known = false;
+   result.kind = KnownNumber::Unknown;
    mark.restore();
    goto leave;
 
@@ -1680,7 +1720,7 @@ exitExecution:
    SAVE_REGISTERS();
    // Leaving object blocks may run script code, which changes the current string.
    if (gObjectTop > objectBase)
-      result.known = false;
+      result.kind = KnownNumber::Unknown;
 leave:
 #undef SAVE_REGISTERS
 #undef LOAD_REGISTERS

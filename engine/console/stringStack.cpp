@@ -56,6 +56,7 @@ U32 ScriptStringStack::compare()
    if (startStackSize == 0)
       return 0;
    const U32 oldStart = start;
+   writeEntryText(startStackSize - 1);
    start = startOffsets[--startStackSize];
    const U32 equal = dStrcasecmp(buffer + start, buffer + oldStart) == 0 ? 1 : 0;
    len = 0;

@@ -21,8 +21,12 @@
 // - Known numbers: a pending string the interpreter pushed as an argument
 //   may carry what the parsers give for its text (KnownNumber), so that the
 //   script function it is bound to need not parse it. Every push of an entry
-//   clears its number; only pushKnownArgument sets one. The texts are always
-//   written: natives, trace output and every reader by name see them as ever.
+//   clears its number; only pushKnownArgument and pushUnwrittenDecimal set
+//   one. An integer pushed by pushUnwrittenDecimal has room for its text but
+//   no text until something reads it: getArgumentVector, rewind and compare
+//   write it first, so natives, trace output and every reader see the text as
+//   ever; only a script call that binds the numbers skips the writing
+//   (getScriptArgumentVector).
 //
 // Rules: the buffer grows by reallocation, so a pointer into it is valid only
 // until the next write. The offset arrays hold 1024 entries; pushing past
@@ -102,12 +106,20 @@ inline U32 shortTextLength(const char* text)
 /// the text's length.
 struct KnownNumber
 {
+   enum Kind : U8
+   {
+      Unknown,   ///< nothing known
+      Parsed,    ///< the parses of the text, which is length bytes
+      Decimal,   ///< the text is "%d" of asInt
+      Unwritten, ///< the text is "%d" of asInt, not written yet (see Known numbers)
+   };
    F32 asFloat = 0.0f;
    S32 asInt = 0;
    U32 length = 0;
-   bool known = false;
-   /// The text is "%d" of asInt.
-   bool decimal = false;
+   Kind kind = Unknown;
+
+   bool known() const { return kind != Unknown; }
+   bool decimal() const { return kind >= Decimal; }
 };
 
 struct ScriptStringStack
@@ -211,6 +223,14 @@ struct ScriptStringStack
       len = length;
       dMemmove(buffer + at, text, length + 1);
    }
+   /// The current string := "".
+   void setEmptyValue()
+   {
+      const U32 at = start;
+      ensureSize(at + 1, at + 2050);
+      len = 0;
+      buffer[at] = 0;
+   }
    /// The current string := "%d" of the low 32 bits of value.
    void setIntValue(S64 value)
    {
@@ -299,23 +319,42 @@ struct ScriptStringStack
       const U32 length = len;
       push();
       if (startStackSize == entry + 1)
+         entryNumbers[entry] = {asFloat, asInt, length, decimal ? KnownNumber::Decimal : KnownNumber::Parsed};
+   }
+   /// setIntValue(value) then push(), the text written only when read.
+   void pushUnwrittenDecimal(S32 value)
+   {
+      const U32 entry = startStackSize;
+      if (entry >= MaxStackDepth)
       {
-         KnownNumber& number = entryNumbers[entry];
-         number.asFloat = asFloat;
-         number.asInt = asInt;
-         number.length = length;
-         number.known = true;
-         number.decimal = decimal;
+         // The push fails and reports it; the text stays current as it would.
+         setIntValue(value);
+         return push();
       }
+      // Room for the longest text ("-2147483648") and its terminator.
+      const U32 at = start;
+      ensureSize(at + 12 + 1, at + 2080);
+      len = 11;
+      push();
+      entryNumbers[entry] = {F32(value), value, 0, KnownNumber::Unwritten};
    }
    /// The known numbers of the arguments of the frame getArgumentVector has
    /// just closed, one per argument (valid until the next push).
    const KnownNumber* argumentNumbers() const { return entryNumbers + startStackSize + 1; }
+   /// Writes the texts still unwritten of the count arguments of the frame
+   /// getScriptArgumentVector has just closed.
+   void writeArgumentTexts(U32 count)
+   {
+      const U32 first = startStackSize + 1;
+      for (U32 i = 0; i < count; i++)
+         writeEntryText(first + i);
+   }
    /// The last pending string and everything written after it become current.
    void rewind()
    {
       if (startStackSize == 0)
          return;
+      writeEntryText(startStackSize - 1);
       const U32 at = startOffsets[--startStackSize];
       start = at;
       len = U32(dStrlen(buffer + at));
@@ -340,7 +379,7 @@ struct ScriptStringStack
       const U32 entries = startStackSize;
       const U32 at = start;
       frameOffsets[numFrames++] = entries;
-      entryNumbers[entries].known = false;
+      entryNumbers[entries].kind = KnownNumber::Unknown;
       startOffsets[entries] = at;
       startStackSize = entries + 1;
       start = at + FrameGap;
@@ -351,6 +390,13 @@ struct ScriptStringStack
    }
    /// Closes the innermost frame: argv[0] = name, then at most MaxArgs arguments.
    void getArgumentVector(const char* name, S32* argc, const char*** outArgv)
+   {
+      getScriptArgumentVector(name, argc, outArgv);
+      writeArgumentTexts(U32(*argc - 1));
+   }
+   /// getArgumentVector for a script function that binds its arguments from
+   /// their known numbers: the unwritten texts among them stay unwritten.
+   void getScriptArgumentVector(const char* name, S32* argc, const char*** outArgv)
    {
       argv[0] = name;
       U32 count = 0;
@@ -401,9 +447,18 @@ private:
          reportOverflow("expression nested too deeply.");
          return false;
       }
-      entryNumbers[startStackSize].known = false;
+      entryNumbers[startStackSize].kind = KnownNumber::Unknown;
       startOffsets[startStackSize++] = start;
       return true;
+   }
+   /// Writes the text of entry if it is still unwritten (see Known numbers).
+   void writeEntryText(U32 entry)
+   {
+      KnownNumber& number = entryNumbers[entry];
+      if (number.kind != KnownNumber::Unwritten)
+         return;
+      number.length = NumberText::formatInt(buffer + startOffsets[entry], number.asInt);
+      number.kind = KnownNumber::Decimal;
    }
    /// The recent number whose text equals text, or none.
    const RecentNumber* findRecentNumber(const char* text) const
