@@ -1597,7 +1597,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          STR.setStringValue(curStrings + *pc++);
          NEXT();
       }
-      OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + *pc++); NEXT();
+      OPCODE(OP_LOAD_STR):
+      {
+         const char* literal = curStrings + *pc++;
+         // An integer literal pushed as an argument goes as its number (see INTEGER_TEXT).
+         S32 value;
+         if (*pc == OP_PUSH_ARG && NumberText::readDecimalText(literal, &value))
+         {
+            pc++;
+            STR.pushUnwrittenDecimal(value);
+            NEXT();
+         }
+         STR.setStringValue(literal);
+         NEXT();
+      }
       OPCODE(OP_LOAD_IDENT): loadIdentifier(*pc++); NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
@@ -1635,8 +1648,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          // name of a method call, a native, the trace; a script function
          // binds its arguments from their numbers.
          STR.getScriptArgumentVector(fnName, &callArgc, &callArgv);
-         if (callType != 0)
-            STR.writeArgumentTexts(U32(callArgc - 1));
+         if (callType == 1 && callArgc > 1)
+            STR.writeArgumentText(0);
 
          SimObject* savedThis = gEvalState.thisObject;
          Namespace::Entry* entry =

@@ -339,6 +339,11 @@ public:
    Entry** lookupTable = nullptr;
    U32 lookupSize = 0;
    U32 lookupSequence = 0;
+   /// The last name looked up and what it found, while the tables are unchanged
+   /// (a method call in a loop asks for the same name each time).
+   StringTableEntry lastLookupName = nullptr;
+   Entry* lastLookupEntry = nullptr;
+   U32 lastLookupSequence = 0;
    const char* lastGroupUsage = nullptr;
 
    /// The namespace of exactly this (name, package), created when missing.

@@ -129,6 +129,8 @@ struct ScriptStringStack
    static constexpr U32 FrameGap = 512;         ///< room for a result before a frame's arguments
    static constexpr U32 InitialBufferSize = 10240;
    static constexpr U32 InitialArgBufferSize = 4096;
+   /// Room for the longest "%d" text ("-2147483648"), kept for an unwritten one.
+   static constexpr U32 UnwrittenRoom = 11;
 
    char* buffer = nullptr;
    U32 bufferSize = 0;
@@ -331,12 +333,18 @@ struct ScriptStringStack
          setIntValue(value);
          return push();
       }
-      // Room for the longest text ("-2147483648") and its terminator.
+      // What push() leaves after a text of UnwrittenRoom bytes: the text's
+      // room, its terminator, and an empty current string behind it.
       const U32 at = start;
-      ensureSize(at + 12 + 1, at + 2080);
-      len = 11;
-      push();
+      ensureSize(at + UnwrittenRoom + 2, at + 2080);
+      char* const bytes = buffer;
+      startOffsets[entry] = at;
+      startStackSize = entry + 1;
       entryNumbers[entry] = {F32(value), value, 0, KnownNumber::Unwritten};
+      bytes[at + UnwrittenRoom] = 0;
+      bytes[at + UnwrittenRoom + 1] = 0;
+      start = at + UnwrittenRoom + 1;
+      len = 0;
    }
    /// The known numbers of the arguments of the frame getArgumentVector has
    /// just closed, one per argument (valid until the next push).
@@ -345,10 +353,11 @@ struct ScriptStringStack
    /// getScriptArgumentVector has just closed.
    void writeArgumentTexts(U32 count)
    {
-      const U32 first = startStackSize + 1;
       for (U32 i = 0; i < count; i++)
-         writeEntryText(first + i);
+         writeArgumentText(i);
    }
+   /// The same for its argument at index (0 for the first).
+   void writeArgumentText(U32 index) { writeEntryText(startStackSize + 1 + index); }
    /// The last pending string and everything written after it become current.
    void rewind()
    {

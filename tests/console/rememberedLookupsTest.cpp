@@ -144,6 +144,28 @@ const ConformanceCase gRememberedRows[] = {
     " trace(1); %r = rkTwice(20 + 1) + 0; trace(0); echo(%r);",
     "7!11e+06!5-0!212!2\n5cb\n6t50.5\n2/ 2/2\n   Console trace is on.\n   Entering rkTwice(21)\n"
     "   Leaving rkTwice() - return 42\nConsole trace is off.\n42"},
+   {"IntegerLiteralsAsArguments",
+    "function rkLit(%v) { return %v @ \"|\" @ (%v | 0) @ \"|\" @ (%v + 0); }"
+    " function RkLitNs::twice(%this, %v) { return %v * 2; }"
+    " echo(rkLit(1) @ \" \" @ rkLit(0) @ \" \" @ rkLit(\"01\") @ \" \" @ rkLit(\"-0\") @ \" \" @ rkLit(-0) @ \" \" @ rkLit(007)"
+    " @ \" \" @ rkLit(\"+5\"));"
+    " echo(rkLit(-999999999) @ \" \" @ rkLit(999999999) @ \" \" @ rkLit(2147483648) @ \" \" @ rkLit(\"12 \") @ \" \" @ rkLit(-7)"
+    " @ \" \" @ rkLit(\"-12\"));"
+    " echo(getWord(\"a b c\", 1) @ strlen(123456789) @ rkLit(1).rkNoMethod(2));"
+    " %o = new ScriptObject() { class = RkLitNs; }; echo(%o.getId().twice(3) * 1 @ \" \" @ %o.twice(-4)); %o.delete();",
+    "1|1|1 0|0|0 01|1|1 -0|0|0 -0|0|0 7|7|7 +5|5|5\n"
+    "-1e+09|-1|-1e+09 999999999|999999999|1e+09 2147483647|2147483647|2.14748e+09 12 |12|12 -7|-7|-7 -12|-12|-12\n"
+    "b9\n6 -8"},
+   // Methods: a namespace remembers the last name it found until any table changes.
+   {"MethodsRedefinedPackagedAndOnOtherObjects",
+    "function RkMemo::f(%this) { return \"a\"; } function RkMemo2::f(%this) { return \"c\"; }"
+    " package RkMemoPack { function RkMemo::f(%this) { return \"p\"; } };"
+    " %o = new ScriptObject() { class = RkMemo; }; %p = new ScriptObject() { class = RkMemo2; }; %r = \"\";"
+    " for (%i = 0; %i < 6; %i++) { %r = %r @ %o.f() @ %p.f() @ \".\";"
+    " if (%i == 0) eval(\"function RkMemo::f(%this) { return \\\"b\\\"; }\"); if (%i == 1) activatePackage(RkMemoPack);"
+    " if (%i == 2) deactivatePackage(RkMemoPack); if (%i == 3) %o.delete();"
+    " if (%i == 4) %o = new ScriptObject() { class = RkMemo2; }; } echo(%r); %o.delete(); %p.delete();",
+    "ac.bc.pc.bc.c.cc."},
    {"KnownNumbersThroughPackagesMethodsAndBoundVariables",
     "function rkUp(%x) { return %x + 1; } package RkPack { function rkUp(%x) { return Parent::rkUp(%x * 10) + 0; } };"
     " activatePackage(RkPack); echo(rkUp(2 | 0)); deactivatePackage(RkPack); echo(rkUp(2 | 0));"
