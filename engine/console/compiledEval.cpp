@@ -1119,7 +1119,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          {
             const KnownNumber& number = argNumbers[i];
             if (number.decimal())
+            {
                variable->setDecimal(number.asInt);
+               // A text already written (an object's id, say) is kept as the variable's.
+               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(argv[i + 1], 16))
+                  variable->showNumber(argv[i + 1], number.length);
+            }
             else
                variable->setParsedText(argv[i + 1], number.length, number.asFloat, number.asInt);
          }

@@ -101,9 +101,18 @@ inline U32 shortTextLength(const char* text)
    return high ? 8 + U32(__builtin_ctzll(high)) / 8 : 16;
 }
 
+// The interpreter's argument pushes, inlined into its loop whatever the
+// compiler makes of its size.
+#if defined(__GNUC__)
+#define STRING_STACK_INLINE inline __attribute__((always_inline))
+#else
+#define STRING_STACK_INLINE inline
+#endif
+
 /// What the parsers give for a text, as a variable set from it keeps them
 /// (the float parse as a 32-bit float, the integer parse's low 32 bits), and
-/// the text's length.
+/// the text's length (0 while unwritten). A decimal one's asFloat is not kept:
+/// it is F32(asInt).
 struct KnownNumber
 {
    enum Kind : U8
@@ -324,7 +333,7 @@ struct ScriptStringStack
          entryNumbers[entry] = {asFloat, asInt, length, decimal ? KnownNumber::Decimal : KnownNumber::Parsed};
    }
    /// setIntValue(value) then push(), the text written only when read.
-   void pushUnwrittenDecimal(S32 value)
+   STRING_STACK_INLINE void pushUnwrittenDecimal(S32 value)
    {
       const U32 entry = startStackSize;
       if (entry >= MaxStackDepth)
@@ -334,13 +343,16 @@ struct ScriptStringStack
          return push();
       }
       // What push() leaves after a text of UnwrittenRoom bytes: the text's
-      // room, its terminator, and an empty current string behind it.
+      // room, its terminator, and an empty current string behind it. The
+      // text, once written, may be read as 16 bytes (see Dictionary::Entry::showNumber).
       const U32 at = start;
-      ensureSize(at + UnwrittenRoom + 2, at + 2080);
+      ensureSize(at + 16, at + 2080);
       char* const bytes = buffer;
       startOffsets[entry] = at;
       startStackSize = entry + 1;
-      entryNumbers[entry] = {F32(value), value, 0, KnownNumber::Unwritten};
+      KnownNumber& number = entryNumbers[entry];
+      number.asInt = value;
+      number.kind = KnownNumber::Unwritten;
       bytes[at + UnwrittenRoom] = 0;
       bytes[at + UnwrittenRoom + 1] = 0;
       start = at + UnwrittenRoom + 1;
