@@ -551,9 +551,13 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
       return S32(names.size() - 1);
    };
    CodeBlock::FunctionLocals locals;
+   locals.functionName = ident(code[ip]);
    const U32 declared = code[ip + 5];
    for (U32 i = 0; i < declared; i++)
-      locals.argumentSlots.push_back(slotOf(ident(code[ip + 6 + i])));
+   {
+      locals.argumentNames.push_back(ident(code[ip + 6 + i]));
+      locals.argumentSlots.push_back(slotOf(locals.argumentNames.back()));
+   }
    // A body holds no declarations, so every instruction's size follows from its operand letters.
    const U32 end = code[ip + 4];
    for (U32 at = ip + 6 + declared; at < end;)
@@ -1105,7 +1109,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       gSlotTop += slotCount;
       clearSlots(slots, slotCount);
       // The declaration's own name operand: interned, whatever the caller passed.
-      locals = gEvalState.pushCallFrame(ident(code[ip]), thisNamespace);
+      locals = gEvalState.pushCallFrame(declaredLocals.functionName, thisNamespace);
       popFrame = true;
       locals->keepSlotsOutside(slots, slotCount);
       const U32 declared = code[ip + 5];
@@ -1114,7 +1118,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       for (U32 i = 0; i < bound; i++)
       {
          Dictionary::Entry* variable =
-            argumentVariable(ident(code[ip + 6 + i]), declaredLocals.argumentSlots[i], slots, locals);
+            argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
          if (argNumbers && argNumbers[i].known())
          {
             const KnownNumber& number = argNumbers[i];

@@ -101,19 +101,6 @@ void Dictionary::Entry::recycle(Entry* entry)
    gEntryPool.count++;
 }
 
-void Dictionary::Entry::reset(StringTableEntry newName)
-{
-   name = newName;
-   next = nullptr;
-   text[0] = 0;
-   textLength = 0;
-   kind = KindText;
-   intCache = 0;
-   floatCache = 0.0f;
-   boundData = nullptr;
-   numberShown = false;
-}
-
 void Dictionary::Entry::freeText()
 {
    if (text != gEmptyText)

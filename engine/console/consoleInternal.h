@@ -76,7 +76,18 @@ public:
       /// Drops an entry unlinked from its table (kept for make, up to a limit).
       static void recycle(Entry* entry);
       /// Back to a fresh text variable of that name; an own text buffer stays.
-      void reset(StringTableEntry newName);
+      void reset(StringTableEntry newName)
+      {
+         name = newName;
+         next = nullptr;
+         text[0] = 0;
+         textLength = 0;
+         kind = KindText;
+         intCache = 0;
+         floatCache = 0.0f;
+         boundData = nullptr;
+         numberShown = false;
+      }
       Entry(const Entry&) = delete;
       Entry& operator=(const Entry&) = delete;
 
