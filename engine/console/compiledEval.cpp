@@ -1465,6 +1465,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   curVar->kind == Dictionary::KindFloat)
          {
             S32 whole = curVar->intCache;
+            if (curVar->kind == Dictionary::KindInt && *pc == OP_PUSH_ARG)
+            {
+               // Mostly an object's id, whose text the call reads to find
+               // the object: written once and kept, then copied.
+               STR.setIntValue(whole);
+               curVar->showNumber(STR.getStringValue(), STR.len);
+               pc++;
+               STR.pushKnownArgument(F32(whole), whole, true);
+               NEXT();
+            }
             if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
                INTEGER_TEXT(whole);
             else
