@@ -166,6 +166,11 @@ const ConformanceCase gRememberedRows[] = {
     " if (%i == 2) deactivatePackage(RkMemoPack); if (%i == 3) %o.delete();"
     " if (%i == 4) %o = new ScriptObject() { class = RkMemo2; }; } echo(%r); %o.delete(); %p.delete();",
     "ac.bc.pc.bc.c.cc."},
+   // An overflow deep in calls that hand numbers on unwinds them all; the next row runs as ever.
+   {"KnownNumbersInCallsThatOverflow",
+    "function rkDeep(%n) { if (%n > 100000) return %n; return rkDeep(%n + 1) + 1; } %r = rkDeep(0);"
+    " echo(\"[\" @ %r @ \"]\");",
+    "Script stack overflow: rkDeep called 800 levels deep; script execution stopped."},
    {"KnownNumbersThroughPackagesMethodsAndBoundVariables",
     "function rkUp(%x) { return %x + 1; } package RkPack { function rkUp(%x) { return Parent::rkUp(%x * 10) + 0; } };"
     " activatePackage(RkPack); echo(rkUp(2 | 0)); deactivatePackage(RkPack); echo(rkUp(2 | 0));"
