@@ -51,6 +51,19 @@ void ScriptStringStack::reportOverflow(const char* what)
    Con::errorf(ConsoleTypeScript, "Script string stack overflow: %s", what);
 }
 
+void ScriptStringStack::writeArgumentTexts(U32 count)
+{
+   for (U32 i = 0; i < count; i++)
+      writeArgumentText(i);
+}
+
+void ScriptStringStack::writeUnwrittenText(U32 entry)
+{
+   KnownNumber& number = entryNumbers[entry];
+   number.length = NumberText::formatInt(buffer + startOffsets[entry], number.asInt);
+   number.kind = KnownNumber::Decimal;
+}
+
 U32 ScriptStringStack::compare()
 {
    if (startStackSize == 0)

@@ -362,12 +362,9 @@ struct ScriptStringStack
    /// just closed, one per argument (valid until the next push).
    const KnownNumber* argumentNumbers() const { return entryNumbers + startStackSize + 1; }
    /// Writes the texts still unwritten of the count arguments of the frame
-   /// getScriptArgumentVector has just closed.
-   void writeArgumentTexts(U32 count)
-   {
-      for (U32 i = 0; i < count; i++)
-         writeArgumentText(i);
-   }
+   /// getScriptArgumentVector has just closed. Out of line, as is the writing
+   /// itself: inlined into the interpreter loop it costs registers there.
+   void writeArgumentTexts(U32 count);
    /// The same for its argument at index (0 for the first).
    void writeArgumentText(U32 index) { writeEntryText(startStackSize + 1 + index); }
    /// The last pending string and everything written after it become current.
@@ -475,12 +472,10 @@ private:
    /// Writes the text of entry if it is still unwritten (see Known numbers).
    void writeEntryText(U32 entry)
    {
-      KnownNumber& number = entryNumbers[entry];
-      if (number.kind != KnownNumber::Unwritten)
-         return;
-      number.length = NumberText::formatInt(buffer + startOffsets[entry], number.asInt);
-      number.kind = KnownNumber::Decimal;
+      if (entryNumbers[entry].kind == KnownNumber::Unwritten)
+         writeUnwrittenText(entry);
    }
+   void writeUnwrittenText(U32 entry);
    /// The recent number whose text equals text, or none.
    const RecentNumber* findRecentNumber(const char* text) const
    {
