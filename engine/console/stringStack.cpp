@@ -51,10 +51,15 @@ void ScriptStringStack::reportOverflow(const char* what)
    Con::errorf(ConsoleTypeScript, "Script string stack overflow: %s", what);
 }
 
-void ScriptStringStack::writeArgumentTexts(U32 count)
+void ScriptStringStack::writeUnwrittenArguments(U32 count)
 {
-   for (U32 i = 0; i < count; i++)
-      writeArgumentText(i);
+   const U32 first = startStackSize + 1;
+   for (U32 entry = first < unwrittenFloor ? unwrittenFloor : first; entry < first + count; entry++)
+      if (entryNumbers[entry].kind == KnownNumber::Unwritten)
+         writeUnwrittenText(entry);
+   // What lies above the closed frame is gone: only entries below it may still be unwritten.
+   if (unwrittenFloor >= first)
+      unwrittenFloor = MaxStackDepth;
 }
 
 void ScriptStringStack::writeUnwrittenText(U32 entry)
@@ -84,6 +89,7 @@ void ScriptStringStack::reset()
    len = 0;
    startStackSize = 0;
    functionOffset = 0;
+   unwrittenFloor = MaxStackDepth;
    buffer[0] = 0;
 }
 

@@ -166,6 +166,8 @@ struct ScriptStringStack
    U32 newestNumber = 0; ///< index of the last one remembered
    /// The known number of each pending entry (see Known numbers).
    KnownNumber entryNumbers[MaxStackDepth];
+   /// No entry below this one is unwritten (MaxStackDepth: none at all).
+   U32 unwrittenFloor = MaxStackDepth;
 
    ScriptStringStack();
    ~ScriptStringStack();
@@ -308,7 +310,7 @@ struct ScriptStringStack
       len = 0;
    }
    /// As advance, with the character c written between the two strings.
-   void advanceChar(char c)
+   STRING_STACK_INLINE void advanceChar(char c)
    {
       if (!pushStartOffset())
          return;
@@ -321,7 +323,7 @@ struct ScriptStringStack
       bytes[at + 1] = 0;
    }
    /// The current string becomes a separate pending entry (an argument).
-   void push() { advanceChar(0); }
+   STRING_STACK_INLINE void push() { advanceChar(0); }
    /// push() of a current string whose parses are known (its length is
    /// len); decimal when it is "%d" of asInt.
    void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
@@ -353,6 +355,8 @@ struct ScriptStringStack
       KnownNumber& number = entryNumbers[entry];
       number.asInt = value;
       number.kind = KnownNumber::Unwritten;
+      if (entry < unwrittenFloor)
+         unwrittenFloor = entry;
       bytes[at + UnwrittenRoom] = 0;
       bytes[at + UnwrittenRoom + 1] = 0;
       start = at + UnwrittenRoom + 1;
@@ -364,7 +368,12 @@ struct ScriptStringStack
    /// Writes the texts still unwritten of the count arguments of the frame
    /// getScriptArgumentVector has just closed. Out of line, as is the writing
    /// itself: inlined into the interpreter loop it costs registers there.
-   void writeArgumentTexts(U32 count);
+   void writeArgumentTexts(U32 count)
+   {
+      if (unwrittenFloor <= startStackSize + count)
+         writeUnwrittenArguments(count);
+   }
+   void writeUnwrittenArguments(U32 count);
    /// The same for its argument at index (0 for the first).
    void writeArgumentText(U32 index) { writeEntryText(startStackSize + 1 + index); }
    /// The last pending string and everything written after it become current.
@@ -458,7 +467,7 @@ private:
    void setFractionValue(F64 value);
    /// The console error of a push past the offset arrays (the push is dropped).
    static void reportOverflow(const char* what);
-   bool pushStartOffset()
+   STRING_STACK_INLINE bool pushStartOffset()
    {
       if (startStackSize >= MaxStackDepth)
       {
