@@ -106,28 +106,27 @@ public:
          if (isBound())
             return setBoundInt(value);
          // The text buffer stays for the next text; only the kind says which value counts.
-         intCache = value;
-         floatCache = F32(U32(value));
-         kind = KindInt;
-         numberShown = false;
+         setNumber(KindInt, F32(U32(value)), value);
       }
       /// setText of "%d" of value.
       void setDecimal(S32 value)
       {
          if (isBound())
             return setBoundInt(value);
-         intCache = value;
-         floatCache = F32(value);
-         kind = KindDecimal;
-         numberShown = false;
+         setNumber(KindDecimal, F32(value), value);
       }
       void setFloat(F32 value)
       {
          if (isBound())
             return setBoundFloat(value);
-         floatCache = value;
-         intCache = truncateToInt(value);
-         kind = KindFloat;
+         setNumber(KindFloat, value, truncateToInt(value));
+      }
+      /// An unbound variable becomes a number of that kind, its text not shown yet.
+      void setNumber(EntryKind numberKind, F32 asFloat, S32 asInt)
+      {
+         floatCache = asFloat;
+         intCache = asInt;
+         kind = numberKind;
          numberShown = false;
       }
       /// Whether text holds the variable's text: a text variable, or a number
