@@ -90,7 +90,10 @@ public:
    struct FunctionLocals
    {
       U32 slotCount = 0;
-      /// Per declared argument: its slot, or -1 (a "$" name, or past the slots).
+      /// The declaration's name operand, interned.
+      StringTableEntry functionName = nullptr;
+      /// Per declared argument: its name and its slot, or -1 (a "$" name, or past the slots).
+      std::vector<StringTableEntry> argumentNames;
       std::vector<S32> argumentSlots;
    };
    /// Per code word: at a variable selection's name operand, its slot + 1; at a

@@ -478,6 +478,7 @@ bool readVariableIndex(Dictionary::Entry* variable, U32& index)
    {
    case Dictionary::KindText: return ArrayElements::readIndex(variable->text, variable->textLength, index);
    case Dictionary::KindInt:
+   case Dictionary::KindDecimal:
       index = U32(variable->intCache);
       return variable->intCache >= 0;
    case Dictionary::KindFloat:
@@ -668,9 +669,13 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
       return S32(names.size() - 1);
    };
    CodeBlock::FunctionLocals locals;
+   locals.functionName = ident(code[ip]);
    const U32 declared = code[ip + 5];
    for (U32 i = 0; i < declared; i++)
-      locals.argumentSlots.push_back(slotOf(ident(code[ip + 6 + i])));
+   {
+      locals.argumentNames.push_back(ident(code[ip + 6 + i]));
+      locals.argumentSlots.push_back(slotOf(locals.argumentNames.back()));
+   }
    // A body holds no declarations, so every instruction's size follows from its operand letters.
    const U32 end = code[ip + 4];
    for (U32 at = ip + 6 + declared; at < end;)
@@ -839,6 +844,68 @@ void storeField(SimObject* object, StringTableEntry field)
          return object->setDynamicEntry(entry, value, length);
       }
    object->setDataField(field, nullptr, value);
+}
+
+// ---- numbers beside texts across script calls ----
+
+/// The known numbers of the arguments of a script call: set by OP_CALL just
+/// before it runs a script function, taken (and cleared) by that execution
+/// as it starts, so no other execution ever sees them.
+const KnownNumber* gCallNumbers = nullptr;
+/// Set by OP_CALL with gCallNumbers when the instruction after the call
+/// converts the result to a number straight away: the callee may then hand
+/// over a known result without writing its text, which nothing would read.
+bool gCallWantsNumber = false;
+/// The parses of the result text of the execution that ended last, when
+/// they are known; every execution sets it as it ends.
+KnownNumber gResultNumber;
+
+/// The parses of the text the variable gives, when its kind says them
+/// without parsing: a text's caches (texts shorter than 256 bytes), or an
+/// integer's text (decimal set) that an integer, a decimal text or a float
+/// printed as an integer has.
+inline bool knownParses(const Dictionary::Entry* var, F32* asFloat, S32* asInt, bool* decimal)
+{
+   S32 whole;
+   *decimal = true;
+   switch (var->kind)
+   {
+   case Dictionary::KindText:
+      *asFloat = var->floatCache;
+      *asInt = var->intCache;
+      *decimal = false;
+      return var->textLength < 256;
+   case Dictionary::KindInt:
+   case Dictionary::KindDecimal:
+      *asFloat = F32(var->intCache);
+      *asInt = var->intCache;
+      return true;
+   case Dictionary::KindFloat:
+      if (!ScriptStringStack::isSmallWhole(F64(var->floatCache), &whole))
+         return false;
+      *asFloat = F32(whole);
+      *asInt = whole;
+      return true;
+   default: return false;
+   }
+}
+
+/// A script function's known result fed straight to the numeric conversion
+/// at next, if one follows (its text stays the current string). Returns the
+/// instructions to skip (0 or 1).
+inline U32 deliverKnownResult(const U32* next)
+{
+   if (*next == OP_STR_TO_FLOAT && gResultNumber.known())
+   {
+      gFloatStack[++gFloatTop] = F64(gResultNumber.asFloat);
+      return 1;
+   }
+   if (*next == OP_STR_TO_INT && gResultNumber.known())
+   {
+      gIntStack[++gIntTop] = S64(U32(gResultNumber.asInt));
+      return 1;
+   }
+   return 0;
 }
 
 // ---- native calls ----
@@ -1150,6 +1217,7 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
                   gExecutionDepth >= Interpreter::MaxExecutionDepth ? gExecutionDepth : gCallDepth);
    // With no execution left to unwind there is nothing to stop.
    gUnwinding = gExecutionDepth > 0;
+   gResultNumber.kind = KnownNumber::Unknown;
    mark.restore();
    // A block nothing holds (fresh from eval or exec) goes as it would have after running.
    block->incRefCount();
@@ -1201,6 +1269,11 @@ void setRunBudget(U64 units)
 const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* thisNamespace, U32 argc,
                                const char** argv, bool noCalls, StringTableEntry packageName, S32 setFrame)
 {
+   // The numbers beside the arguments belong to this execution alone.
+   const KnownNumber* const argNumbers = gCallNumbers;
+   const bool wantsNumber = gCallWantsNumber;
+   gCallNumbers = nullptr;
+   gCallWantsNumber = false;
    const StackMark mark;
    if (!haveRoomForCall() || (gRunBudgetOn && runBudgetSpent()))
       return refuseExecution(this, functionName, mark);
@@ -1229,15 +1302,32 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       gSlotTop += slotCount;
       clearSlots(slots, slotCount);
       // The declaration's own name operand: interned, whatever the caller passed.
-      locals = gEvalState.pushCallFrame(ident(code[ip]), thisNamespace);
+      locals = gEvalState.pushCallFrame(declaredLocals.functionName, thisNamespace);
       popFrame = true;
       locals->keepSlotsOutside(slots, slotCount);
       const U32 declared = code[ip + 5];
       const U32 given = argc > 0 ? argc - 1 : 0;
       const U32 bound = declared < given ? declared : given;
       for (U32 i = 0; i < bound; i++)
-         argumentVariable(ident(code[ip + 6 + i]), declaredLocals.argumentSlots[i], slots, locals)
-            ->setText(argv[i + 1]);
+      {
+         Dictionary::Entry* variable =
+            argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
+         if (argNumbers && argNumbers[i].known())
+         {
+            const KnownNumber& number = argNumbers[i];
+            if (number.decimal())
+            {
+               variable->setDecimal(number.asInt);
+               // A text already written (an object's id, say) is kept as the variable's.
+               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(argv[i + 1], 16))
+                  variable->showNumber(argv[i + 1], number.length);
+            }
+            else
+               variable->setParsedText(argv[i + 1], number.length, number.asFloat, number.asInt);
+         }
+         else
+            variable->setText(argv[i + 1]);
+      }
       ip += 6 + declared;
       curStrings = functionStrings;
       curFloats = functionFloats;
@@ -1269,6 +1359,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    SimObject* curObject = nullptr;
    StringTableEntry curField = nullptr;
    const U32 objectBase = gObjectTop;
+   // The parses of the result text, when the instruction before the return knew them.
+   KnownNumber result;
 
    CodeBlock* savedBlock = smCurrentCodeBlock;
    smCurrentCodeBlock = this;
@@ -1327,6 +1419,48 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       if (target <= pc && gRunBudgetOn && runBudgetSpent())                                                 \
          goto unwind;                                                                                        \
       pc = target;                                                                                           \
+   } while (0)
+
+// The current string was just made from a number whose parses are known:
+// an argument pushed next carries them, and so does a result returned next.
+#define KNOWN_CURRENT_STRING(asFloatValue, asIntValue, decimal)                                              \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (*pc == OP_PUSH_ARG)                                                                                \
+      {                                                                                                      \
+         pc++;                                                                                               \
+         STR.pushKnownArgument(asFloatValue, asIntValue, decimal);                                           \
+      }                                                                                                      \
+      else if (*pc == OP_RETURN)                                                                             \
+         result = {asFloatValue, asIntValue, 0, KnownNumber::Parsed};                                        \
+   } while (0)
+
+// The current string := "%d" of an integer, for the instruction after: an
+// argument pushed next has its text written only when read; a result
+// returned next goes with its parses, and without its text to a caller that
+// converts it straight back (see gCallWantsNumber) when no object block is
+// left and no trace prints it. Otherwise the text is written and the
+// instruction after runs as ever.
+#define INTEGER_TEXT(value)                                                                                  \
+   do                                                                                                        \
+   {                                                                                                         \
+      const S32 integer = (value);                                                                           \
+      if (*pc == OP_PUSH_ARG)                                                                                \
+      {                                                                                                      \
+         pc++;                                                                                               \
+         STR.pushUnwrittenDecimal(integer);                                                                  \
+         NEXT();                                                                                             \
+      }                                                                                                      \
+      if (*pc == OP_RETURN)                                                                                  \
+      {                                                                                                      \
+         result = {F32(integer), integer, 0, KnownNumber::Decimal};                                          \
+         if (wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                                 \
+         {                                                                                                   \
+            STR.len = 0;                                                                                     \
+            goto exitExecution;                                                                              \
+         }                                                                                                   \
+      }                                                                                                      \
+      STR.setIntValue(integer);                                                                              \
    } while (0)
 
    U32 instruction;
@@ -1510,8 +1644,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          // A number variable's text is formatted straight into place (the text
          // getText would give) and kept for the loads that follow.
          if (!curVar)
+         {
             STR.setStringValue("", 0);
-         else if (curVar->hasOwnText())
+            NEXT();
+         }
+         if (curVar->hasOwnText())
          {
             // An own buffer has at least 16 bytes.
             if (curVar->textCapacity >= 16)
@@ -1519,16 +1656,42 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
                STR.setStringValue(curVar->text, curVar->textLength);
          }
-         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindFloat)
+         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal ||
+                  curVar->kind == Dictionary::KindFloat)
          {
-            if (curVar->kind == Dictionary::KindInt)
-               STR.setIntValue(curVar->intCache);
+            S32 whole = curVar->intCache;
+            if (curVar->kind == Dictionary::KindInt && *pc == OP_PUSH_ARG)
+            {
+               // Mostly an object's id, whose text the call reads to find
+               // the object: written once and kept, then copied.
+               STR.setIntValue(whole);
+               curVar->showNumber(STR.getStringValue(), STR.len);
+               pc++;
+               STR.pushKnownArgument(F32(whole), whole, true);
+               NEXT();
+            }
+            if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
+               INTEGER_TEXT(whole);
             else
                STR.setFloatValue(F64(curVar->floatCache));
-            curVar->showNumber(STR.getStringValue(), STR.len);
+            // Not kept for a variable whose value is being returned.
+            if (*pc != OP_RETURN)
+               curVar->showNumber(STR.getStringValue(), STR.len);
+            NEXT();
          }
          else
+         {
             STR.setStringValue(curVar->getText());
+            NEXT();
+         }
+         if (*pc == OP_PUSH_ARG || *pc == OP_RETURN)
+         {
+            F32 asFloat;
+            S32 asInt;
+            bool decimal;
+            if (knownParses(curVar, &asFloat, &asInt, &decimal))
+               KNOWN_CURRENT_STRING(asFloat, asInt, decimal);
+         }
          NEXT();
       OPCODE(OP_SAVE_VAR_INT):
          if (curVar)
@@ -1625,10 +1788,26 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_TO_FLOAT): *++floats = textToFloat(STR.getStringValue()); NEXT();
       OPCODE(OP_STR_TO_NONE): NEXT();
       OPCODE(OP_FLOAT_TO_INT): *++ints = floatToInt(*floats--); NEXT();
-      OPCODE(OP_FLOAT_TO_STR): STR.setFloatValue(*floats--); NEXT();
+      OPCODE(OP_FLOAT_TO_STR):
+      {
+         const F64 value = *floats--;
+         S32 whole;
+         if (!ScriptStringStack::isSmallWhole(value, &whole))
+         {
+            STR.setFloatValue(value);
+            NEXT();
+         }
+         INTEGER_TEXT(whole);
+         NEXT();
+      }
       OPCODE(OP_FLOAT_TO_NONE): floats--; NEXT();
       OPCODE(OP_INT_TO_FLOAT): *++floats = F64(*ints--); NEXT();
-      OPCODE(OP_INT_TO_STR): STR.setIntValue(*ints--); NEXT();
+      OPCODE(OP_INT_TO_STR):
+      {
+         // The text is "%d" of the low 32 bits.
+         INTEGER_TEXT(S32(U32(U64(*ints--))));
+         NEXT();
+      }
       OPCODE(OP_INT_TO_NONE): ints--; NEXT();
       OPCODE(OP_LOAD_INT): *++ints = S64(*pc++); NEXT();
       OPCODE(OP_LOAD_FLOAT): *++floats = curFloats[*pc++]; NEXT();
@@ -1647,7 +1826,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          STR.setStringValue(curStrings + *pc++);
          NEXT();
       }
-      OPCODE(OP_LOAD_STR): STR.setStringValue(curStrings + *pc++); NEXT();
+      OPCODE(OP_LOAD_STR):
+      {
+         const char* literal = curStrings + *pc++;
+         // An integer literal pushed as an argument goes as its number (see INTEGER_TEXT).
+         S32 value;
+         if (*pc == OP_PUSH_ARG && NumberText::readDecimalText(literal, &value))
+         {
+            pc++;
+            STR.pushUnwrittenDecimal(value);
+            NEXT();
+         }
+         STR.setStringValue(literal);
+         NEXT();
+      }
       OPCODE(OP_LOAD_IDENT):
          if (const U32 selection = elementSelectionAt(pc, codeEnd))
          {
@@ -1699,7 +1891,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          S32 callArgc;
          const char** callArgv;
-         STR.getArgumentVector(fnName, &callArgc, &callArgv);
+         // Argument texts are written for whatever reads them: the object
+         // name of a method call, a native, the trace; a script function
+         // binds its arguments from their numbers.
+         STR.getScriptArgumentVector(fnName, &callArgc, &callArgv);
+         if (callType == 1 && callArgc > 1)
+            STR.writeArgumentText(0);
 
          SimObject* savedThis = gEvalState.thisObject;
          Namespace::Entry* entry =
@@ -1713,13 +1910,24 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             if (entry->codeOffset == 0 || !entry->code)
                STR.setStringValue("");
             else
+            {
+               if (gEvalState.traceOn)
+                  STR.writeArgumentTexts(U32(callArgc - 1));
+               gCallNumbers = STR.argumentNumbers();
+               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
                                     entry->package, -1);
+               if (!gUnwinding)
+                  pc += deliverKnownResult(pc);
+            }
          }
          else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
             STR.setStringValue("");
          else
+         {
+            STR.writeArgumentTexts(U32(callArgc - 1));
             pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
+         }
          LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
          if (gUnwinding)
@@ -1758,16 +1966,22 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef DISPATCH
 #undef NEXT
 #undef JUMP_TO
+#undef KNOWN_CURRENT_STRING
+#undef INTEGER_TEXT
 #undef IP
 #undef SLOT_OF_PC
 #undef SLOT_AT
 
 unwind:
+   result.kind = KnownNumber::Unknown;
    mark.restore();
    goto leave;
 
 exitExecution:
    SAVE_REGISTERS();
+   // Leaving object blocks may run script code, which changes the current string.
+   if (gObjectTop > objectBase)
+      result.kind = KnownNumber::Unknown;
 leave:
 #undef SAVE_REGISTERS
 #undef LOAD_REGISTERS
@@ -1792,5 +2006,6 @@ leave:
       Con::gCurrentRoot = savedBlock->modPath;
    }
    decRefCount();
+   gResultNumber = result;
    return STR.getStringValue();
 }

@@ -101,19 +101,6 @@ void Dictionary::Entry::recycle(Entry* entry)
    gEntryPool.count++;
 }
 
-void Dictionary::Entry::reset(StringTableEntry newName)
-{
-   name = newName;
-   next = nullptr;
-   text[0] = 0;
-   textLength = 0;
-   kind = KindText;
-   intCache = 0;
-   floatCache = 0.0f;
-   boundData = nullptr;
-   numberShown = false;
-}
-
 void Dictionary::Entry::freeText()
 {
    if (text != gEmptyText && text != inlineText)
@@ -137,6 +124,7 @@ const char* Dictionary::Entry::getText()
       return formatted;
    }
    case KindInt:
+   case KindDecimal:
    {
       char* formatted = Con::getReturnBuffer(NumberText::BufferSize);
       NumberText::formatInt(formatted, intCache);
@@ -208,7 +196,21 @@ void Dictionary::Entry::setText(const char* value, U32 len)
    else
       floatCache = 0.0f, intCache = 0;
    kind = KindText;
+   storeText(value, len);
+}
 
+void Dictionary::Entry::setParsedText(const char* value, U32 len, F32 asFloat, S32 asInt)
+{
+   if (isBound() || len >= CacheParseLimit)
+      return setText(value, len);
+   floatCache = asFloat;
+   intCache = asInt;
+   kind = KindText;
+   storeText(value, len);
+}
+
+void Dictionary::Entry::storeText(const char* value, U32 len)
+{
    const U32 needed = reserveText(len);
    textLength = len;
    if (needed == 16 && STR.holds(value, 16))

@@ -44,6 +44,10 @@ public:
       KindText = -1,
       KindFloat = -2,
       KindInt = -3,
+      /// A text variable whose text is "%d" of intCache, written only when it
+      /// is first needed (floatCache holds that integer as a float): what
+      /// setText of that text makes, without writing or parsing it.
+      KindDecimal = -4,
    };
 
    struct Entry
@@ -75,7 +79,18 @@ public:
       /// Drops an entry unlinked from its table (kept for make, up to a limit).
       static void recycle(Entry* entry);
       /// Back to a fresh text variable of that name; an own text buffer stays.
-      void reset(StringTableEntry newName);
+      void reset(StringTableEntry newName)
+      {
+         name = newName;
+         next = nullptr;
+         text[0] = 0;
+         textLength = 0;
+         kind = KindText;
+         intCache = 0;
+         floatCache = 0.0f;
+         boundData = nullptr;
+         numberShown = false;
+      }
       Entry(const Entry&) = delete;
       Entry& operator=(const Entry&) = delete;
 
@@ -86,23 +101,35 @@ public:
       void setText(const char* value);
       /// setText of the length bytes at value (a terminator follows them).
       void setText(const char* value, U32 length);
+      /// setText(value, length) of a text shorter than 256 bytes whose parses
+      /// are known: asFloat and asInt are the caches setText would compute.
+      void setParsedText(const char* value, U32 length, F32 asFloat, S32 asInt);
       void setInt(S32 value)
       {
          if (isBound())
             return setBoundInt(value);
          // The text buffer stays for the next text; only the kind says which value counts.
-         intCache = value;
-         floatCache = F32(U32(value));
-         kind = KindInt;
-         numberShown = false;
+         setNumber(KindInt, F32(U32(value)), value);
+      }
+      /// setText of "%d" of value.
+      void setDecimal(S32 value)
+      {
+         if (isBound())
+            return setBoundInt(value);
+         setNumber(KindDecimal, F32(value), value);
       }
       void setFloat(F32 value)
       {
          if (isBound())
             return setBoundFloat(value);
-         floatCache = value;
-         intCache = truncateToInt(value);
-         kind = KindFloat;
+         setNumber(KindFloat, value, truncateToInt(value));
+      }
+      /// An unbound variable becomes a number of that kind, its text not shown yet.
+      void setNumber(EntryKind numberKind, F32 asFloat, S32 asInt)
+      {
+         floatCache = asFloat;
+         intCache = asInt;
+         kind = numberKind;
          numberShown = false;
       }
       /// Whether text holds the variable's text: a text variable, or a number
@@ -126,6 +153,8 @@ public:
       U32 reserveText(U32 length);
       /// Frees the own text buffer (back to the shared empty text).
       void freeText();
+      /// Copies a text value into the text buffer, sized as setText sizes it.
+      void storeText(const char* value, U32 length);
       /// A bound entry set from a number formatted through its number type.
       void setBoundFrom(S32 numberType, void* value);
       /// The number formatted through its number type and set through the bound type.
@@ -326,6 +355,11 @@ public:
    Entry** lookupTable = nullptr;
    U32 lookupSize = 0;
    U32 lookupSequence = 0;
+   /// The last name looked up and what it found, while the tables are unchanged
+   /// (a method call in a loop asks for the same name each time).
+   StringTableEntry lastLookupName = nullptr;
+   Entry* lastLookupEntry = nullptr;
+   U32 lastLookupSequence = 0;
    const char* lastGroupUsage = nullptr;
 
    /// The namespace of exactly this (name, package), created when missing.

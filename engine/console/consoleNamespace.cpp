@@ -111,17 +111,26 @@ void Namespace::buildLookupTable()
 
 Namespace::Entry* Namespace::lookup(StringTableEntry functionName)
 {
+   if (functionName && functionName == lastLookupName && lastLookupSequence == gSequence)
+      return lastLookupEntry;
    buildLookupTable();
+   Entry* found = nullptr;
    for (U32 slot = slotOf(functionName, lookupSize), probes = 0; probes < lookupSize;
         slot = (slot + 1) % lookupSize, ++probes)
    {
       Entry* e = lookupTable[slot];
       if (!e)
-         return nullptr;
+         break;
       if (e->functionName == functionName)
-         return e;
+      {
+         found = e;
+         break;
+      }
    }
-   return nullptr;
+   lastLookupName = functionName;
+   lastLookupEntry = found;
+   lastLookupSequence = gSequence;
+   return found;
 }
 
 const char* Namespace::tabComplete(const char* prevText, S32 baseLen, bool forward)

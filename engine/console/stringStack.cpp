@@ -51,11 +51,30 @@ void ScriptStringStack::reportOverflow(const char* what)
    Con::errorf(ConsoleTypeScript, "Script string stack overflow: %s", what);
 }
 
+void ScriptStringStack::writeUnwrittenArguments(U32 count)
+{
+   const U32 first = startStackSize + 1;
+   for (U32 entry = first < unwrittenFloor ? unwrittenFloor : first; entry < first + count; entry++)
+      if (entryNumbers[entry].kind == KnownNumber::Unwritten)
+         writeUnwrittenText(entry);
+   // What lies above the closed frame is gone: only entries below it may still be unwritten.
+   if (unwrittenFloor >= first)
+      unwrittenFloor = MaxStackDepth;
+}
+
+void ScriptStringStack::writeUnwrittenText(U32 entry)
+{
+   KnownNumber& number = entryNumbers[entry];
+   number.length = NumberText::formatInt(buffer + startOffsets[entry], number.asInt);
+   number.kind = KnownNumber::Decimal;
+}
+
 U32 ScriptStringStack::compare()
 {
    if (startStackSize == 0)
       return 0;
    const U32 oldStart = start;
+   writeEntryText(startStackSize - 1);
    start = startOffsets[--startStackSize];
    const U32 equal = dStrcasecmp(buffer + start, buffer + oldStart) == 0 ? 1 : 0;
    len = 0;
@@ -70,6 +89,7 @@ void ScriptStringStack::reset()
    len = 0;
    startStackSize = 0;
    functionOffset = 0;
+   unwrittenFloor = MaxStackDepth;
    buffer[0] = 0;
 }
 

@@ -18,6 +18,15 @@
 //   variables, fields), so the parse of a text equal to one is taken from it;
 //   the comparison is by content, so a text written by any other means is
 //   simply parsed.
+// - Known numbers: a pending string the interpreter pushed as an argument
+//   may carry what the parsers give for its text (KnownNumber), so that the
+//   script function it is bound to need not parse it. Every push of an entry
+//   clears its number; only pushKnownArgument and pushUnwrittenDecimal set
+//   one. An integer pushed by pushUnwrittenDecimal has room for its text but
+//   no text until something reads it: getArgumentVector, rewind and compare
+//   write it first, so natives, trace output and every reader see the text as
+//   ever; only a script call that binds the numbers skips the writing
+//   (getScriptArgumentVector).
 //
 // Rules: the buffer grows by reallocation, so a pointer into it is valid only
 // until the next write. The offset arrays hold 1024 entries; pushing past
@@ -92,6 +101,36 @@ inline U32 shortTextLength(const char* text)
    return high ? 8 + U32(__builtin_ctzll(high)) / 8 : 16;
 }
 
+// The interpreter's argument pushes, inlined into its loop whatever the
+// compiler makes of its size.
+#if defined(__GNUC__)
+#define STRING_STACK_INLINE inline __attribute__((always_inline))
+#else
+#define STRING_STACK_INLINE inline
+#endif
+
+/// What the parsers give for a text, as a variable set from it keeps them
+/// (the float parse as a 32-bit float, the integer parse's low 32 bits), and
+/// the text's length (0 while unwritten). A decimal one's asFloat is not kept:
+/// it is F32(asInt).
+struct KnownNumber
+{
+   enum Kind : U8
+   {
+      Unknown,   ///< nothing known
+      Parsed,    ///< the parses of the text, which is length bytes
+      Decimal,   ///< the text is "%d" of asInt
+      Unwritten, ///< the text is "%d" of asInt, not written yet (see Known numbers)
+   };
+   F32 asFloat = 0.0f;
+   S32 asInt = 0;
+   U32 length = 0;
+   Kind kind = Unknown;
+
+   bool known() const { return kind != Unknown; }
+   bool decimal() const { return kind >= Decimal; }
+};
+
 struct ScriptStringStack
 {
    static constexpr U32 MaxArgs = 20;           ///< arguments handed to one call
@@ -99,6 +138,8 @@ struct ScriptStringStack
    static constexpr U32 FrameGap = 512;         ///< room for a result before a frame's arguments
    static constexpr U32 InitialBufferSize = 10240;
    static constexpr U32 InitialArgBufferSize = 4096;
+   /// Room for the longest "%d" text ("-2147483648"), kept for an unwritten one.
+   static constexpr U32 UnwrittenRoom = 11;
 
    char* buffer = nullptr;
    U32 bufferSize = 0;
@@ -123,6 +164,10 @@ struct ScriptStringStack
    static constexpr U32 RecentNumberCount = 2;
    RecentNumber recentNumbers[RecentNumberCount];
    U32 newestNumber = 0; ///< index of the last one remembered
+   /// The known number of each pending entry (see Known numbers).
+   KnownNumber entryNumbers[MaxStackDepth];
+   /// No entry below this one is unwritten (MaxStackDepth: none at all).
+   U32 unwrittenFloor = MaxStackDepth;
 
    ScriptStringStack();
    ~ScriptStringStack();
@@ -191,23 +236,36 @@ struct ScriptStringStack
       len = length;
       dMemmove(buffer + at, text, length + 1);
    }
+   /// The current string := "".
+   void setEmptyValue()
+   {
+      const U32 at = start;
+      ensureSize(at + 1, at + 2050);
+      len = 0;
+      buffer[at] = 0;
+   }
    /// The current string := "%d" of the low 32 bits of value.
    void setIntValue(S64 value)
    {
       const S32 shown = S32(U32(value));
       setSmallInt(shown, F64(shown));
    }
+   /// Whether "%g" writes value as "%d" of an integer (whole): an integer
+   /// below 10^6 has all its digits written (negative zero aside, which keeps
+   /// its sign), so its text reads back as itself.
+   static bool isSmallWhole(F64 value, S32* whole)
+   {
+      if (!(value > -1e6 && value < 1e6))
+         return false;
+      *whole = S32(value);
+      return F64(*whole) == value && (*whole != 0 || !std::signbit(value));
+   }
    /// The current string := "%g" of value.
    void setFloatValue(F64 value)
    {
-      // An integer below 10^6 is written with all its digits, as "%d" would (negative
-      // zero aside, which keeps its sign): its text reads back as itself.
-      if (value > -1e6 && value < 1e6)
-      {
-         const S32 whole = S32(value);
-         if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
-            return setSmallInt(whole, value);
-      }
+      S32 whole;
+      if (isSmallWhole(value, &whole))
+         return setSmallInt(whole, value);
       setFractionValue(value);
    }
    const char* getStringValue() const { return buffer + start; }
@@ -252,7 +310,7 @@ struct ScriptStringStack
       len = 0;
    }
    /// As advance, with the character c written between the two strings.
-   void advanceChar(char c)
+   STRING_STACK_INLINE void advanceChar(char c)
    {
       if (!pushStartOffset())
          return;
@@ -265,12 +323,65 @@ struct ScriptStringStack
       bytes[at + 1] = 0;
    }
    /// The current string becomes a separate pending entry (an argument).
-   void push() { advanceChar(0); }
+   STRING_STACK_INLINE void push() { advanceChar(0); }
+   /// push() of a current string whose parses are known (its length is
+   /// len); decimal when it is "%d" of asInt.
+   void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
+   {
+      const U32 entry = startStackSize;
+      const U32 length = len;
+      push();
+      if (startStackSize == entry + 1)
+         entryNumbers[entry] = {asFloat, asInt, length, decimal ? KnownNumber::Decimal : KnownNumber::Parsed};
+   }
+   /// setIntValue(value) then push(), the text written only when read.
+   STRING_STACK_INLINE void pushUnwrittenDecimal(S32 value)
+   {
+      const U32 entry = startStackSize;
+      if (entry >= MaxStackDepth)
+      {
+         // The push fails and reports it; the text stays current as it would.
+         setIntValue(value);
+         return push();
+      }
+      // What push() leaves after a text of UnwrittenRoom bytes: the text's
+      // room, its terminator, and an empty current string behind it. The
+      // text, once written, may be read as 16 bytes (see Dictionary::Entry::showNumber).
+      const U32 at = start;
+      ensureSize(at + 16, at + 2080);
+      char* const bytes = buffer;
+      startOffsets[entry] = at;
+      startStackSize = entry + 1;
+      KnownNumber& number = entryNumbers[entry];
+      number.asInt = value;
+      number.kind = KnownNumber::Unwritten;
+      if (entry < unwrittenFloor)
+         unwrittenFloor = entry;
+      bytes[at + UnwrittenRoom] = 0;
+      bytes[at + UnwrittenRoom + 1] = 0;
+      start = at + UnwrittenRoom + 1;
+      len = 0;
+   }
+   /// The known numbers of the arguments of the frame getArgumentVector has
+   /// just closed, one per argument (valid until the next push).
+   const KnownNumber* argumentNumbers() const { return entryNumbers + startStackSize + 1; }
+   /// Writes the texts still unwritten of the count arguments of the frame
+   /// getScriptArgumentVector has just closed. Out of line, as is the writing
+   /// itself: inlined into the interpreter loop it costs registers there.
+   void writeArgumentTexts(U32 count)
+   {
+      if (unwrittenFloor <= startStackSize + count)
+         writeUnwrittenArguments(count);
+   }
+   void writeUnwrittenArguments(U32 count);
+   /// The same for its argument at index (0 for the first).
+   void writeArgumentText(U32 index) { writeEntryText(startStackSize + 1 + index); }
    /// The last pending string and everything written after it become current.
    void rewind()
    {
       if (startStackSize == 0)
          return;
+      writeEntryText(startStackSize - 1);
       const U32 at = startOffsets[--startStackSize];
       start = at;
       len = U32(dStrlen(buffer + at));
@@ -295,6 +406,7 @@ struct ScriptStringStack
       const U32 entries = startStackSize;
       const U32 at = start;
       frameOffsets[numFrames++] = entries;
+      entryNumbers[entries].kind = KnownNumber::Unknown;
       startOffsets[entries] = at;
       startStackSize = entries + 1;
       start = at + FrameGap;
@@ -305,6 +417,13 @@ struct ScriptStringStack
    }
    /// Closes the innermost frame: argv[0] = name, then at most MaxArgs arguments.
    void getArgumentVector(const char* name, S32* argc, const char*** outArgv)
+   {
+      getScriptArgumentVector(name, argc, outArgv);
+      writeArgumentTexts(U32(*argc - 1));
+   }
+   /// getArgumentVector for a script function that binds its arguments from
+   /// their known numbers: the unwritten texts among them stay unwritten.
+   void getScriptArgumentVector(const char* name, S32* argc, const char*** outArgv)
    {
       argv[0] = name;
       U32 count = 0;
@@ -348,16 +467,24 @@ private:
    void setFractionValue(F64 value);
    /// The console error of a push past the offset arrays (the push is dropped).
    static void reportOverflow(const char* what);
-   bool pushStartOffset()
+   STRING_STACK_INLINE bool pushStartOffset()
    {
       if (startStackSize >= MaxStackDepth)
       {
          reportOverflow("expression nested too deeply.");
          return false;
       }
+      entryNumbers[startStackSize].kind = KnownNumber::Unknown;
       startOffsets[startStackSize++] = start;
       return true;
    }
+   /// Writes the text of entry if it is still unwritten (see Known numbers).
+   void writeEntryText(U32 entry)
+   {
+      if (entryNumbers[entry].kind == KnownNumber::Unwritten)
+         writeUnwrittenText(entry);
+   }
+   void writeUnwrittenText(U32 entry);
    /// The recent number whose text equals text, or none.
    const RecentNumber* findRecentNumber(const char* text) const
    {

@@ -61,6 +61,21 @@ inline bool readPlainInteger(const char* text, F64* asFloat, S64* asLong)
    return true;
 }
 
+/// A plain integer text that is exactly "%d" of its value (no leading zero,
+/// no "-0"): that value.
+inline bool readDecimalText(const char* text, S32* value)
+{
+   F64 asFloat;
+   S64 asLong;
+   if (!readPlainInteger(text, &asFloat, &asLong))
+      return false;
+   const char* digits = text[0] == '-' ? text + 1 : text;
+   if (digits[0] == '0' && (digits[1] != 0 || digits != text))
+      return false;
+   *value = S32(asLong);
+   return true;
+}
+
 inline F64 parseFloat(const char* text)
 {
    F64 asFloat;

@@ -89,6 +89,10 @@ const ConformanceCase gRememberedRows[] = {
     " function rlQu(%i) { %s += $rlQ[%i]; %s += $rlQ[%undefined]; } $rlQ3 = 1;"
     " echo(rlQ(3) @ \" \" @ rlQ(12) @ \" \" @ rlQf(3) @ \" \" @ rlQf(40) @ \" \" @ rlQu(3) @ \" \" @ rlQ(\"x\"));",
     "$rlQ3 $rlQ12 $rlQ3 $rlQ40 $rlQ $rlQx"},
+   {"AnArgumentBoundFromANumberIndexesLikeItsText",
+    "function rlT(%i) { $rlT[%i] = %i; return $rlT[%i] + $rlT[%i]; }"
+    " echo(rlT(7) @ \" \" @ rlT(\"07\") @ \" \" @ $rlT7 @ \" \" @ $rlT07 @ \" \" @ rlT(-1) @ \" \" @ $rlT[\"-1\"]);",
+    "14 14 7 07 -2 -1"},
    {"ElementsMadeAndDroppedByNameMeetTheLocalIndex",
     "function rlR() { for (%i = 0; %i < 3; %i++) $rlR[%i] = %i + 10; %j = 1; deleteVariables(\"$rlR1\");"
     " echo(\"[\" @ $rlR[%j] @ \"]\" @ $rlR[%j + 1]); eval(\"$rlR1 = 7;\"); echo($rlR[%j]); $rlR[%j] += 1; echo($rlR1);"
@@ -174,6 +178,68 @@ const ConformanceCase gRememberedRows[] = {
     "function rlId(%v) { return %v; } echo(rlId(999999 + 0) + 1); echo(rlId(999999 + 1) - 1); echo(rlId(0.5 * 3));"
     " echo(rlId(-0 * 1)); echo(rlId(1 << 31) + 0); echo(rlId(7) @ \"x\");",
     "1e+06\n999999\n1.5\n-0\n-2.14748e+09\n7x"},
+   // Numbers that cross a script call beside their texts (arguments and
+   // results): every reader of the text still sees the text.
+   {"KnownNumbersAtTheEdgesOfTheirTexts",
+    "function rkId(%v) { return %v; } function rkAll(%v) { return %v @ \"|\" @ (%v | 0) @ \"|\" @ (%v + 0); }"
+    " echo(rkAll(2147483647 | 0) @ \" \" @ rkAll(-2147483648 | 0) @ \" \" @ rkAll(4294967301 | 0));"
+    " echo(rkAll(2147483647 + 0) @ \" \" @ rkAll(-2147483648 + 0) @ \" \" @ rkAll(999999 + 1) @ \" \" @ rkAll(-999999 - 0));"
+    " echo(rkAll(-0 * 1) @ \" \" @ rkAll(0 / 0) @ \" \" @ rkAll(1 / 0) @ \" \" @ rkAll(-1 / 0) @ \" \" @ rkAll(0.5 * 3));"
+    " echo(rkId(rkId(3000000000 | 0)) + 0 @ \" \" @ (rkId(3000000000 | 0) | 0) @ \" \" @ (rkId(16777217 | 0) + 0));"
+    " %i = 7 | 0; %f = 3 * 1.0; %t = \"0x10\"; %s = \" 12abc\"; echo(rkAll(%i) @ \" \" @ rkAll(%f) @ \" \" @ rkAll(%t) @ \" \" @ rkAll(%s));"
+    " echo(rkId(%i) * 2 @ \" \" @ rkId(%f) * 2 @ \" \" @ rkId(%t) * 2 @ \" \" @ (rkId(%s) | 1) @ \" \" @ (rkId(-5 | 0) | 0));",
+    "2147483647|2147483647|2.14748e+09 -2147483647|-2147483647|-2.14748e+09 2147483647|2147483647|2.14748e+09\n"
+    "2.14748e+09|2|2.14748e+09 -2.14748e+09|-2|-2.14748e+09 1e+06|1|1e+06 -999999|-999999|-999999\n"
+    "-0|0|0 -nan|0|-nan inf|0|inf -inf|0|-inf 1.5|1|1.5\n"
+    "2.14748e+09 2147483647 1.67772e+07\n"
+    "7|7|7 3|3|3 0x10|0|16  12abc|12|12\n"
+    "14 6 32 13 -5"},
+   {"KnownNumbersReadByNameEvalTraceAndNatives",
+    "function rkEval(%v) { eval(\"%w = %v @ \\\"!\\\";\"); return %w @ strlen(%v); }"
+    " echo(rkEval(3 + 4) @ rkEval(999999 + 1) @ rkEval(-0 * 1) @ rkEval(12 | 0));"
+    " echo(strlen(999999 + 1) @ getWord(\"a b c\", 3 - 1) @ getWord(\"a b c\", 1 | 0));"
+    " function rkTwice(%v) { return %v * 2; } echo(rkTwice(3) @ \"t\" @ strlen(rkTwice(500000)) @ rkTwice(0.25));"
+    " function rkPair(%a, %b) { return %a @ \"/\" @ %b; } echo(rkPair(1 + 1) @ \" \" @ rkPair(1 + 1, 2 | 0, 3 + 3));"
+    " trace(1); %r = rkTwice(20 + 1) + 0; trace(0); echo(%r);",
+    "7!11e+06!5-0!212!2\n5cb\n6t50.5\n2/ 2/2\n   Console trace is on.\n   Entering rkTwice(21)\n"
+    "   Leaving rkTwice() - return 42\nConsole trace is off.\n42"},
+   {"IntegerLiteralsAsArguments",
+    "function rkLit(%v) { return %v @ \"|\" @ (%v | 0) @ \"|\" @ (%v + 0); }"
+    " function RkLitNs::twice(%this, %v) { return %v * 2; }"
+    " echo(rkLit(1) @ \" \" @ rkLit(0) @ \" \" @ rkLit(\"01\") @ \" \" @ rkLit(\"-0\") @ \" \" @ rkLit(-0) @ \" \" @ rkLit(007)"
+    " @ \" \" @ rkLit(\"+5\"));"
+    " echo(rkLit(-999999999) @ \" \" @ rkLit(999999999) @ \" \" @ rkLit(2147483648) @ \" \" @ rkLit(\"12 \") @ \" \" @ rkLit(-7)"
+    " @ \" \" @ rkLit(\"-12\"));"
+    " echo(getWord(\"a b c\", 1) @ strlen(123456789) @ rkLit(1).rkNoMethod(2));"
+    " %o = new ScriptObject() { class = RkLitNs; }; echo(%o.getId().twice(3) * 1 @ \" \" @ %o.twice(-4)); %o.delete();",
+    "1|1|1 0|0|0 01|1|1 -0|0|0 -0|0|0 7|7|7 +5|5|5\n"
+    "-1e+09|-1|-1e+09 999999999|999999999|1e+09 2147483647|2147483647|2.14748e+09 12 |12|12 -7|-7|-7 -12|-12|-12\n"
+    "b9\n6 -8"},
+   // Methods: a namespace remembers the last name it found until any table changes.
+   {"MethodsRedefinedPackagedAndOnOtherObjects",
+    "function RkMemo::f(%this) { return \"a\"; } function RkMemo2::f(%this) { return \"c\"; }"
+    " package RkMemoPack { function RkMemo::f(%this) { return \"p\"; } };"
+    " %o = new ScriptObject() { class = RkMemo; }; %p = new ScriptObject() { class = RkMemo2; }; %r = \"\";"
+    " for (%i = 0; %i < 6; %i++) { %r = %r @ %o.f() @ %p.f() @ \".\";"
+    " if (%i == 0) eval(\"function RkMemo::f(%this) { return \\\"b\\\"; }\"); if (%i == 1) activatePackage(RkMemoPack);"
+    " if (%i == 2) deactivatePackage(RkMemoPack); if (%i == 3) %o.delete();"
+    " if (%i == 4) %o = new ScriptObject() { class = RkMemo2; }; } echo(%r); %o.delete(); %p.delete();",
+    "ac.bc.pc.bc.c.cc."},
+   // An overflow deep in calls that hand numbers on unwinds them all; the next row runs as ever.
+   {"KnownNumbersInCallsThatOverflow",
+    "function rkDeep(%n) { if (%n > 100000) return %n; return rkDeep(%n + 1) + 1; } %r = rkDeep(0);"
+    " echo(\"[\" @ %r @ \"]\");",
+    "Script stack overflow: rkDeep called 800 levels deep; script execution stopped."},
+   {"KnownNumbersThroughPackagesMethodsAndBoundVariables",
+    "function rkUp(%x) { return %x + 1; } package RkPack { function rkUp(%x) { return Parent::rkUp(%x * 10) + 0; } };"
+    " activatePackage(RkPack); echo(rkUp(2 | 0)); deactivatePackage(RkPack); echo(rkUp(2 | 0));"
+    " function RkNs::twice(%this, %v) { return %v * 2; } %o = new ScriptObject() { class = RkNs; };"
+    " %id = %o.getId() | 0; echo(%o.twice(%o.twice(3 | 0)) + 0 @ \" \" @ (%id.twice(4 + 0) - 8)); %o.delete();"
+    " function rkBound($Con::shipping) { return $Con::shipping; } %old = $Con::shipping;"
+    " echo(rkBound(2 + 3) @ rkBound(1 - 1) @ rkBound(7 | 0)); $Con::shipping = %old;"
+    " function rkGlobal($rkG) { return $rkG + 1; } echo(rkGlobal(4 | 0) @ $rkG); export(\"$rkG\");"
+    " function rkMissing(%n) { return rkNoSuchFunction(%n) + %n; } echo(rkMissing(4 + 0));",
+    "21\n3\n12 0\n101\n54\n$rkG = \"4\";\n4"},
 };
 
 class RememberedLookupsTest : public InterpTest
