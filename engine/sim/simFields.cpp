@@ -78,6 +78,16 @@ void writeText(Stream& stream, const std::string& text) { stream.write(U32(text.
 
 std::string indent(U32 tabStop) { return std::string(size_t(tabStop) * 3, ' '); }
 
+/// open, inner and close joined. Built by appending: GCC 12 at -O3 warns
+/// (falsely) about overlap in "literal" + a temporary string.
+std::string enclosed(const char* open, const std::string& inner, const char* close)
+{
+   std::string text(open);
+   text += inner;
+   text += close;
+   return text;
+}
+
 std::string escaped(const char* value)
 {
    std::vector<char> buffer(dStrlen(value) * 4 + 1);
@@ -372,7 +382,7 @@ bool SimObject::writeHeader(Stream& stream, U32 tabStop, U32 flags)
                     escaped(name.c_str()).c_str(), getIdString());
          return false;
       }
-      name = "\"" + escaped(name.c_str()) + "\"";
+      name = enclosed("\"", escaped(name.c_str()), "\"");
    }
    writeText(stream, indent(tabStop) + (asDataBlock ? "datablock " : "new ") + getClassName() + "(" + name + ") {" +
                         LineEnd);
@@ -406,7 +416,7 @@ void SimObject::writeFields(Stream& stream, U32 tabStop)
             continue;
          std::string line = indent(tabStop) + field.name;
          if (field.elementCount != 1)
-            line += "[" + std::string(index) + "]";
+            line += enclosed("[", index, "]");
          const std::string text =
             field.type == TypeFilename ? relativeFileName(value.c_str(), docRoot, modRoot) : value;
          writeText(stream, line + " = \"" + escaped(text.c_str()) + "\";" + LineEnd);
@@ -562,7 +572,7 @@ void SimObject::dump()
             continue;
          std::string left = std::string("  ") + field->name;
          if (field->elementCount != 1)
-            left += "[" + std::to_string(i) + "]";
+            left += enclosed("[", std::to_string(i), "]");
          printAssignment(left, text);
       }
 
