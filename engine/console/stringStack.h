@@ -236,14 +236,6 @@ struct ScriptStringStack
       len = length;
       dMemmove(buffer + at, text, length + 1);
    }
-   /// The current string := "".
-   void setEmptyValue()
-   {
-      const U32 at = start;
-      ensureSize(at + 1, at + 2050);
-      len = 0;
-      buffer[at] = 0;
-   }
    /// The current string := "%d" of the low 32 bits of value.
    void setIntValue(S64 value)
    {
