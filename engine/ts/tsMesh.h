@@ -231,6 +231,7 @@ public:
    U32 vertexBuffer = 0;
    U32 indexBuffer = 0;
    S32 chargedBytes = 0;
+   /// The GL listener that rebuilds the buffers (0: none; handles start at 1).
    GLResourceListeners::Handle listenerHandle = 0;
 
 protected:
@@ -251,7 +252,6 @@ private:
       Software
    };
    Charge mCharge = Charge::Uncharged;
-   bool mListening = false;
 };
 
 class TSSkinMesh : public TSMesh

@@ -122,7 +122,6 @@ void TSMesh::prepareForDrawing()
    entry.onZombify = onZombify;
    entry.userData = this;
    listenerHandle = GLResourceListeners::add(entry);
-   mListening = true;
 }
 
 void TSMesh::createVertexBuffers()
@@ -209,7 +208,7 @@ TSMesh::~TSMesh()
 {
    for (size_t slot = 0; slot < softwareArrays.size(); slot++)
       removeSoftwareArray(S32(slot));
-   if (mListening)
+   if (listenerHandle != 0)
       GLResourceListeners::remove(listenerHandle);
    releaseVertexBuffers();
    if (mCharge == Charge::Software)
