@@ -134,10 +134,7 @@ void TSBillboardDetail::render(F32 alpha, bool fogged)
    if (rollAngle * rollAngle > 0.0001f)
       MathRoutines::eulerToMatrix({0, rollAngle, 0}, placed);
    placed.setPosition(eye.getPosition());
-   GLState::loadMatrix(placed);
-   const TSShapeInstance::RenderData& statics = TSShapeInstance::smRenderData;
-   if (statics.hasScale)
-      GLState::scale(statics.scale.x, statics.scale.y, statics.scale.z);
+   TSMesh::loadBillboardMatrix(placed);
    if (fogged && gGLCapabilities.textureEnvCombine)
       renderQuadFoggedCombine(alpha);
    else

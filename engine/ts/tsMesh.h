@@ -174,6 +174,8 @@ public:
    static void beginRender() {}
    /// No shader current, both buffer targets unbound, the client arrays off.
    static void endRender();
+   /// matrix, with the instance's render scale, as the current model-view (billboards).
+   static void loadBillboardMatrix(const Matrix4F& matrix);
    /// The mesh's buffer objects and their memory charge (also the listener's resurrect callback).
    void createVertexBuffers();
    /// Deletes the buffers and takes the charge back (also the listener's zombify callback).

@@ -65,15 +65,15 @@ const void* sourceOf(Binding& binding, GLuint buffer, const void* memory)
 void onZombify(void* mesh) { static_cast<TSMesh*>(mesh)->releaseVertexBuffers(); }
 void onResurrect(void* mesh) { static_cast<TSMesh*>(mesh)->createVertexBuffers(); }
 
-/// The billboard matrix with the instance's render scale, as the current model-view.
-void loadBillboard(const Matrix4F& matrix)
+} // namespace
+
+void TSMesh::loadBillboardMatrix(const Matrix4F& matrix)
 {
    GLState::loadMatrix(matrix);
    const TSShapeInstance::RenderData& statics = TSShapeInstance::smRenderData;
    if (statics.hasScale)
       GLState::scale(statics.scale.x, statics.scale.y, statics.scale.z);
 }
-} // namespace
 
 // ---- vertex records --------------------------------------------------------------------------
 
@@ -278,7 +278,7 @@ void TSMesh::faceViewer()
       for (U32 column = 0; column < 3; column++)
          m(row, column) = row == column ? 1.0f : 0.0f;
    m(3, 0) = m(3, 1) = m(3, 2) = 0;
-   loadBillboard(m);
+   loadBillboardMatrix(m);
 }
 
 void TSMesh::faceViewerAroundZ()
@@ -302,7 +302,7 @@ void TSMesh::faceViewerAroundZ()
    }
    m.setColumn3(0, x);
    m.setColumn3(1, y);
-   loadBillboard(m);
+   loadBillboardMatrix(m);
 }
 
 // ---- memory statistics -------------------------------------------------------------------------
