@@ -13,6 +13,7 @@
 #include "console/codeBlock.h"
 #include "console/compiler.h"
 #include "console/consoleInternal.h"
+#include "console/fusedCode.h"
 #include "console/interpreter.h"
 #include "console/opcodes.h"
 #include "console/stringStack.h"
@@ -454,20 +455,11 @@ Dictionary::Entry* selectNamedVariable(Dictionary* locals)
 // ---- global array elements by a local index ----
 //
 // "$list[%i]" compiles to OP_LOAD_IDENT "$list", OP_STR_ADVANCE, OP_SET_VAR %i,
-// OP_LOAD_VAR_STR, OP_STR_REWIND and OP_SET_VAR_ARRAY(_CREATE). When %i is a
-// local slot already learnt, the six run as one: the element comes from the
-// remembered ones by the index variable's value, and the joined name is
-// written as the current string only where something may read it.
-
-/// The instructions of an element selection by a local at pc (OP_LOAD_IDENT's
-/// operand), all within the code before end; the selection's opcode, or 0.
-inline U32 elementSelectionAt(const U32* pc, const U32* end)
-{
-   if (end - pc < 8 || pc[1] != OP_STR_ADVANCE || pc[2] != OP_SET_VAR || pc[4] != OP_LOAD_VAR_STR ||
-       pc[5] != OP_STR_REWIND)
-      return 0;
-   return pc[6] == OP_SET_VAR_ARRAY || pc[6] == OP_SET_VAR_ARRAY_CREATE ? pc[6] : 0;
-}
+// OP_LOAD_VAR_STR, OP_STR_REWIND and OP_SET_VAR_ARRAY(_CREATE), which a
+// function body runs as one fused instruction (fusedCode.h): when %i is a
+// local slot already learnt, the element comes from the remembered ones by
+// the index variable's value, and the joined name is written as the current
+// string only where something may read it.
 
 /// Whether the text the variable loads as (OP_LOAD_VAR_STR) is a plain
 /// decimal index, and which; read from its number without formatting it.
@@ -525,12 +517,13 @@ Dictionary::Entry* selectUnknownElement(U32 word, U32 opcode, Dictionary::Entry*
                  : selectByName<false>(STR.getStringValue(), STR.len, locals);
 }
 
-/// The element selection at pc (see elementSelectionAt, opcode the selection's)
-/// with the index variable already known; none when it does not apply (the
-/// instructions then run one by one). A joined name no instruction reads (the
-/// next one ends the current string at its start) is not written.
+/// The element selection at pc (OP_LOAD_IDENT's operand; opcode the
+/// selection's) with the index variable already known; none when it does not
+/// apply (the instructions then run one by one). The joined name is written
+/// as the current string when the element is remembered only with writeName
+/// (something may read it).
 inline Dictionary::Entry* selectElement(const U32* pc, U32 opcode, Dictionary::Entry* variable, Dictionary* locals,
-                                        bool* done)
+                                        bool writeName, bool* done)
 {
    *done = false;
    const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
@@ -543,7 +536,7 @@ inline Dictionary::Entry* selectElement(const U32* pc, U32 opcode, Dictionary::E
    Dictionary::Entry* known = gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], index);
    if (!known)
       return selectUnknownElement(word, opcode, variable, index, locals);
-   if (pc[7] != OP_STR_TERMINATE_REWIND)
+   if (writeName)
       writeElementName(word, variable, index);
    return known;
 }
@@ -635,10 +628,11 @@ Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary:
    return known;
 }
 
-/// The opcode at code[ip], the displaced one where a breakpoint sits.
+/// The opcode at code[ip], the displaced one where a breakpoint sits, the
+/// first of its sequence where a fused one does.
 U32 opcodeAt(CodeBlock* block, U32 ip)
 {
-   U32 opcode = block->code[ip];
+   U32 opcode = fusedBase(block->code[ip]);
    if (opcode == OP_BREAK)
    {
       U32 line;
@@ -686,6 +680,7 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
       at += 1 + U32(dStrlen(getOpcodeOperands(opcode)));
    }
    locals.slotCount = U32(names.size());
+   fuseInstructions(block->code, ip + 6 + declared, end, block->localSlots.data());
    block->functionLocals.push_back(std::move(locals));
    block->localSlots[ip] = U32(block->functionLocals.size());
    return block->functionLocals.back();
@@ -888,6 +883,36 @@ inline bool knownParses(const Dictionary::Entry* var, F32* asFloat, S32* asInt, 
       return true;
    default: return false;
    }
+}
+
+/// $array[%index] = %value as one step (FUSED_STORE_ELEMENT_FROM_LOCAL;
+/// selection is the operand of its OP_LOAD_IDENT): the remembered element
+/// set from the value variable's number or its text with the parses it
+/// keeps, the value's text never written. None (nothing done) when it does
+/// not apply, and the instructions run one by one.
+Dictionary::Entry* storeElementFromVariable(const U32* selection, Dictionary::Entry* value,
+                                            Dictionary::Entry* indexVariable)
+{
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 word = selection[0];
+   F32 asFloat;
+   S32 asInt;
+   bool decimal;
+   U32 index;
+   // Two strings are pushed on the way; without room the instructions report it.
+   if (!value || !indexVariable || STR.startStackSize + 2 > ScriptStringStack::MaxStackDepth ||
+       !knownParses(value, &asFloat, &asInt, &decimal) || word - 1 >= table.count ||
+       !isGlobalName(table.names[word - 1]) || !readVariableIndex(indexVariable, index))
+      return nullptr;
+   Dictionary::Entry* element = gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], index);
+   // An element stored from itself takes its own text: that goes by the copy the instructions make.
+   if (!element || element == value)
+      return nullptr;
+   if (decimal)
+      element->setDecimal(asInt);
+   else
+      element->setParsedText(value->text, value->textLength, asFloat, asInt);
+   return element;
 }
 
 /// A script function's known result fed straight to the numeric conversion
@@ -1226,15 +1251,16 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
 }
 
 /// The dispatch table of the threaded interpreter: one handler per opcode and
-/// the end-of-execution handler for every other value of a word's low byte.
+/// fused opcode, and the end-of-execution handler for every other value of a
+/// word's low byte.
 struct HandlerTable
 {
    void* entries[256];
 
-   HandlerTable(void* const* known, void* illegal)
+   HandlerTable(void* const* known, void* const* fused, void* illegal)
    {
       for (U32 i = 0; i < 256; i++)
-         entries[i] = i < OP_COUNT ? known[i] : illegal;
+         entries[i] = i < OP_COUNT ? known[i] : i >= FusedFirst && i < FusedEnd ? fused[i - FusedFirst] : illegal;
    }
    void* at(U32 word) const { return entries[word & 0xFF]; }
 };
@@ -1373,7 +1399,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    U32* const code = this->code;
    // The next code word; IP() is its index.
    U32* pc = code + ip;
-   const U32* const codeEnd = code + codeSize;
 #define IP() U32(pc - code)
    // slotOf read at pc's index without the index: the distance of the two arrays in bytes.
    const std::intptr_t slotDistance = reinterpret_cast<std::intptr_t>(slotOf) - reinterpret_cast<std::intptr_t>(code);
@@ -1399,7 +1424,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define SCRIPT_HANDLER_ADDRESS(name, operands, effect, flow) &&L_##name,
    static void* const known[OP_COUNT] = {SCRIPT_OPCODES(SCRIPT_HANDLER_ADDRESS)};
 #undef SCRIPT_HANDLER_ADDRESS
-   static const HandlerTable handlers(known, &&L_OP_ILLEGAL);
+#define FUSED_HANDLER_ADDRESS(name, ...) &&L_##name,
+   static void* const fused[FusedEnd - FusedFirst] = {FUSED_OPCODES(FUSED_HANDLER_ADDRESS)};
+#undef FUSED_HANDLER_ADDRESS
+   static const HandlerTable handlers(known, fused, &&L_OP_ILLEGAL);
 #define OPCODE(op) case op: L_##op
 #define DISPATCH() goto* handlers.at(instruction)
 #define NEXT() goto* handlers.at(*pc++)
@@ -1840,25 +1868,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          STR.setStringValue(literal);
          NEXT();
       }
-      OPCODE(OP_LOAD_IDENT):
-         if (const U32 selection = elementSelectionAt(pc, codeEnd))
-         {
-            // The index variable: its slot is beside the operand of the OP_SET_VAR.
-            const U32 slot = SLOT_AT(pc + 3);
-            if (Dictionary::Entry* variable = slot ? slots[slot - 1] : nullptr)
-            {
-               bool done;
-               Dictionary::Entry* element = selectElement(pc, selection, variable, locals, &done);
-               if (done)
-               {
-                  curVar = element;
-                  pc += 7;
-                  NEXT();
-               }
-            }
-         }
-         loadIdentifier(*pc++);
-         NEXT();
+      OPCODE(OP_LOAD_IDENT): loadIdentifier(*pc++); NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
       {
@@ -1943,6 +1953,140 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_TERMINATE_REWIND): STR.rewindTerminate(); NEXT();
       OPCODE(OP_PUSH_ARG): STR.push(); NEXT();
       OPCODE(OP_PUSH_FRAME): STR.pushFrame(); NEXT();
+
+      // ---- fused instructions (fusedCode.h): each does its sequence's work ----
+// The variable the selection whose name operand is at `at` names, made current as the selection would.
+#define FUSED_SELECT(create, at) (curVar = selectVariable<create>(*(at), SLOT_AT(at), slots, locals))
+#define FUSED_FLOAT_OF(variable) ((variable) ? F64((variable)->getFloat()) : 0.0)
+#define FUSED_BRANCH(taken)                                                                                  \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (taken)                                                                                             \
+         JUMP_TO(*pc);                                                                                       \
+      else                                                                                                   \
+         pc++;                                                                                               \
+   } while (0)
+#define FUSED_ARITHMETIC(suffix, op)                                                                         \
+   OPCODE(FUSED_LOCAL_FLOAT_##suffix) : FUSED_SELECT(false, pc);                                             \
+   *floats = op(FUSED_FLOAT_OF(curVar), *floats);                                                            \
+   pc += 3;                                                                                                  \
+   NEXT();                                                                                                   \
+   OPCODE(FUSED_CONSTANT_LOCAL_FLOAT_##suffix) :                                                             \
+   {                                                                                                         \
+      const F64 constant = curFloats[pc[0]];                                                                 \
+      FUSED_SELECT(false, pc + 2);                                                                           \
+      *++floats = op(FUSED_FLOAT_OF(curVar), constant);                                                      \
+      pc += 5;                                                                                               \
+      NEXT();                                                                                                \
+   }                                                                                                         \
+   OPCODE(FUSED_ASSIGN_LOCAL_FLOAT_##suffix) :                                                               \
+   {                                                                                                         \
+      FUSED_SELECT(true, pc);                                                                                \
+      const F64 value = op(FUSED_FLOAT_OF(curVar), *floats--);                                               \
+      if (curVar)                                                                                            \
+         curVar->setFloat(F32(value));                                                                       \
+      pc += 5;                                                                                               \
+      NEXT();                                                                                                \
+   }                                                                                                         \
+   OPCODE(FUSED_ASSIGN_CONSTANT_LOCAL_FLOAT_##suffix) :                                                      \
+   {                                                                                                         \
+      const F64 constant = curFloats[pc[0]];                                                                 \
+      FUSED_SELECT(true, pc + 2);                                                                            \
+      if (curVar)                                                                                            \
+         curVar->setFloat(F32(op(F64(curVar->getFloat()), constant)));                                       \
+      pc += 7;                                                                                               \
+      NEXT();                                                                                                \
+   }
+      FUSED_ARITHMETIC(ADD, std::plus<F64>())
+      FUSED_ARITHMETIC(SUB, std::minus<F64>())
+      FUSED_ARITHMETIC(MUL, std::multiplies<F64>())
+      FUSED_ARITHMETIC(DIV, std::divides<F64>())
+// A comparison of the local with the top (popped) or a constant, taken by the jump after it when it is jumpOn.
+#define FUSED_BRANCHES(compare, op)                                                                          \
+   OPCODE(FUSED_LOCAL_FLOAT_##compare##_JUMP_IF_ZERO) : FUSED_LOCAL_BRANCH(op, false);                       \
+   NEXT();                                                                                                   \
+   OPCODE(FUSED_LOCAL_FLOAT_##compare##_JUMP_IF_NONZERO) : FUSED_LOCAL_BRANCH(op, true);                     \
+   NEXT();                                                                                                   \
+   OPCODE(FUSED_CONSTANT_LOCAL_FLOAT_##compare##_JUMP_IF_ZERO) : FUSED_CONSTANT_BRANCH(op, false);           \
+   NEXT();                                                                                                   \
+   OPCODE(FUSED_CONSTANT_LOCAL_FLOAT_##compare##_JUMP_IF_NONZERO) : FUSED_CONSTANT_BRANCH(op, true);         \
+   NEXT();
+#define FUSED_LOCAL_BRANCH(op, jumpOn)                                                                       \
+   do                                                                                                        \
+   {                                                                                                         \
+      FUSED_SELECT(false, pc);                                                                               \
+      const bool taken = op(FUSED_FLOAT_OF(curVar), *floats--) == (jumpOn);                                  \
+      pc += 4;                                                                                               \
+      FUSED_BRANCH(taken);                                                                                   \
+   } while (0)
+#define FUSED_CONSTANT_BRANCH(op, jumpOn)                                                                    \
+   do                                                                                                        \
+   {                                                                                                         \
+      const F64 constant = curFloats[pc[0]];                                                                 \
+      FUSED_SELECT(false, pc + 2);                                                                           \
+      const bool taken = op(FUSED_FLOAT_OF(curVar), constant) == (jumpOn);                                   \
+      pc += 6;                                                                                               \
+      FUSED_BRANCH(taken);                                                                                   \
+   } while (0)
+      FUSED_BRANCHES(EQ, std::equal_to<F64>())
+      FUSED_BRANCHES(GT, std::greater<F64>())
+      FUSED_BRANCHES(GE, std::greater_equal<F64>())
+      FUSED_BRANCHES(LT, std::less<F64>())
+      FUSED_BRANCHES(LE, std::less_equal<F64>())
+      FUSED_BRANCHES(NE, std::not_equal_to<F64>())
+      OPCODE(FUSED_STORE_LOCAL_FLOAT):
+         FUSED_SELECT(true, pc);
+         if (curVar)
+            curVar->setFloat(F32(*floats));
+         floats--;
+         pc += 3;
+         NEXT();
+      OPCODE(FUSED_LOAD_LOCAL_FLOAT):
+         FUSED_SELECT(false, pc);
+         *++floats = FUSED_FLOAT_OF(curVar);
+         pc += 2;
+         NEXT();
+// An element selection by a local index already learnt (its slot is beside
+// the OP_SET_VAR's operand); otherwise its instructions run one by one.
+#define FUSED_ELEMENT_SELECTION(opcode, writeName)                                                           \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (Dictionary::Entry* variable = slots[SLOT_AT(pc + 3) - 1])                                          \
+      {                                                                                                      \
+         bool done;                                                                                          \
+         Dictionary::Entry* element = selectElement(pc, opcode, variable, locals, writeName, &done);         \
+         if (done)                                                                                           \
+         {                                                                                                   \
+            curVar = element;                                                                                \
+            pc += 7;                                                                                         \
+            NEXT();                                                                                          \
+         }                                                                                                   \
+      }                                                                                                      \
+      loadIdentifier(*pc++);                                                                                 \
+   } while (0)
+      OPCODE(FUSED_SELECT_ELEMENT): FUSED_ELEMENT_SELECTION(OP_SET_VAR_ARRAY, true); NEXT();
+      OPCODE(FUSED_SELECT_ELEMENT_QUIET): FUSED_ELEMENT_SELECTION(OP_SET_VAR_ARRAY, false); NEXT();
+      OPCODE(FUSED_SELECT_ELEMENT_CREATE): FUSED_ELEMENT_SELECTION(OP_SET_VAR_ARRAY_CREATE, true); NEXT();
+      OPCODE(FUSED_SELECT_ELEMENT_CREATE_QUIET): FUSED_ELEMENT_SELECTION(OP_SET_VAR_ARRAY_CREATE, false); NEXT();
+      OPCODE(FUSED_STORE_ELEMENT_FROM_LOCAL):
+         // The value's selection, then the element's (its OP_LOAD_IDENT operand at pc + 4, the index's at pc + 7).
+         FUSED_SELECT(false, pc);
+         if (Dictionary::Entry* element = storeElementFromVariable(pc + 4, curVar, slots[SLOT_AT(pc + 7) - 1]))
+         {
+            curVar = element;
+            pc += 13;
+            NEXT();
+         }
+         pc++;
+         NEXT();
+#undef FUSED_ELEMENT_SELECTION
+#undef FUSED_CONSTANT_BRANCH
+#undef FUSED_LOCAL_BRANCH
+#undef FUSED_BRANCHES
+#undef FUSED_ARITHMETIC
+#undef FUSED_BRANCH
+#undef FUSED_FLOAT_OF
+#undef FUSED_SELECT
 
       OPCODE(OP_BREAK):
       {

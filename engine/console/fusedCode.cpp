@@ -1,0 +1,205 @@
+// Finding the sequences that fused instructions stand in for.
+#include "console/fusedCode.h"
+
+#include <iterator>
+
+#include "console/compiler.h"
+
+namespace
+{
+#define FUSED_ROW_SEQUENCE(name, ...) constexpr U32 sequenceOf_##name[] = {__VA_ARGS__};
+FUSED_OPCODES(FUSED_ROW_SEQUENCE)
+#undef FUSED_ROW_SEQUENCE
+
+struct FusedRow
+{
+   U32 opcode;
+   const U32* sequence;
+   U32 length;
+};
+#define FUSED_ROW(name, ...) {name, sequenceOf_##name, U32(std::size(sequenceOf_##name))},
+constexpr FusedRow gRows[] = {FUSED_OPCODES(FUSED_ROW)};
+#undef FUSED_ROW
+
+#define FUSED_BASE(name, first, ...) first,
+constexpr U32 gBaseOf[] = {FUSED_OPCODES(FUSED_BASE)};
+#undef FUSED_BASE
+static_assert(std::size(gBaseOf) == FusedEnd - FusedFirst, "one base per fused opcode");
+
+/// Longest sequence of a row.
+constexpr U32 MaxSequence = 16;
+constexpr bool sequencesFit()
+{
+   for (const FusedRow& row : gRows)
+      if (row.length > MaxSequence)
+         return false;
+   return true;
+}
+static_assert(sequencesFit(), "every row's sequence fits MaxSequence");
+/// Instructions the liveness walk looks at before it gives up (and calls the text read).
+constexpr U32 LivenessBudget = 64;
+
+/// The words of the instruction at code[at] (fused or not), or 0 when it
+/// does not fit before end or has a counted operand list.
+U32 sizeAt(const U32* code, U32 at, U32 end)
+{
+   U32 size = 1;
+   for (const char* kind = getOpcodeOperands(fusedBase(code[at])); *kind; kind++)
+   {
+      if (*kind == '*')
+         return 0;
+      size++;
+   }
+   return end - at >= size ? size : 0;
+}
+
+/// How an instruction treats the current string it finds.
+enum class StringUse
+{
+   Ignores, ///< leaves it alone
+   Replaces, ///< writes a new one (or drops it) without reading it
+   Jumps,   ///< leaves it alone and goes to its J operand
+   Branches, ///< leaves it alone and goes on or to its J operand
+   Reads,   ///< anything else, which may read it
+};
+
+StringUse stringUse(U32 opcode)
+{
+   switch (opcode)
+   {
+   case OP_LOAD_STR:
+   case OP_TAG_TO_STR:
+   case OP_LOAD_IDENT:
+   case OP_LOAD_VAR_STR:
+   case OP_INT_TO_STR:
+   case OP_FLOAT_TO_STR:
+   case OP_STR_TERMINATE_REWIND: return StringUse::Replaces;
+   case OP_JUMP: return StringUse::Jumps;
+   case OP_JUMP_IF_FLOAT_ZERO:
+   case OP_JUMP_IF_INT_ZERO:
+   case OP_JUMP_IF_FLOAT_NONZERO:
+   case OP_JUMP_IF_INT_NONZERO:
+   case OP_JUMP_IF_ZERO_KEEP:
+   case OP_JUMP_IF_NONZERO_KEEP: return StringUse::Branches;
+   case OP_SET_VAR:
+   case OP_SET_VAR_CREATE:
+   case OP_LOAD_VAR_INT:
+   case OP_LOAD_VAR_FLOAT:
+   case OP_SAVE_VAR_INT:
+   case OP_SAVE_VAR_FLOAT:
+   case OP_STR_TO_NONE:
+   case OP_FLOAT_TO_INT:
+   case OP_FLOAT_TO_NONE:
+   case OP_INT_TO_FLOAT:
+   case OP_INT_TO_NONE:
+   case OP_LOAD_INT:
+   case OP_LOAD_FLOAT: return StringUse::Ignores;
+   default:
+      // The comparisons and arithmetic of both value stacks.
+      return opcode >= OP_FLOAT_EQ && opcode <= OP_FLOAT_NEG ? StringUse::Ignores : StringUse::Reads;
+   }
+}
+
+/// Whether the row may leave the current string it ends with unwritten.
+bool leavesTextUnwritten(U32 opcode)
+{
+   return opcode == FUSED_SELECT_ELEMENT_QUIET || opcode == FUSED_SELECT_ELEMENT_CREATE_QUIET ||
+          opcode == FUSED_STORE_ELEMENT_FROM_LOCAL;
+}
+
+/// Whether code at `at` holds row's sequence within end; fills the
+/// instruction positions and the position after the sequence.
+bool matches(const U32* code, U32 at, U32 end, const FusedRow& row, U32* positions, U32* after)
+{
+   for (U32 i = 0; i < row.length; i++)
+   {
+      if (at >= end || fusedBase(code[at]) != row.sequence[i])
+         return false;
+      const U32 size = sizeAt(code, at, end);
+      if (size == 0)
+         return false;
+      positions[i] = at;
+      at += size;
+   }
+   *after = at;
+   return true;
+}
+
+/// The element rows' further needs: the array's name is a global's and the
+/// index a local slot (the selection's OP_SET_VAR follows the OP_LOAD_IDENT
+/// two instructions on).
+bool elementRowApplies(const U32* code, const FusedRow& row, const U32* positions, const U32* slotOf)
+{
+   for (U32 i = 0; i + 2 < row.length; i++)
+      if (row.sequence[i] == OP_LOAD_IDENT)
+      {
+         const StringTableEntry array = Compiler::wordToIdent(code[positions[i] + 1]);
+         return array && array[0] == '$' && slotOf[positions[i + 2] + 1] != 0;
+      }
+   return true;
+}
+} // namespace
+
+U32 fusedBase(U32 opcode)
+{
+   return opcode >= FusedFirst && opcode < FusedEnd ? gBaseOf[opcode - FusedFirst] : opcode;
+}
+
+bool currentStringIsDead(const U32* code, U32 at, U32 begin, U32 end)
+{
+   // Every path from at, searched until each meets a new string; a place seen before is searched already.
+   // Each place seen adds at most one pending place beyond the one it takes.
+   U32 pending[LivenessBudget + 2];
+   U32 seen[LivenessBudget];
+   U32 pendingCount = 0, seenCount = 0;
+   pending[pendingCount++] = at;
+   while (pendingCount > 0)
+   {
+      const U32 place = pending[--pendingCount];
+      bool known = false;
+      for (U32 i = 0; i < seenCount; i++)
+         known = known || seen[i] == place;
+      if (known)
+         continue;
+      if (seenCount == LivenessBudget || place < begin || place >= end)
+         return false;
+      seen[seenCount++] = place;
+      const U32 size = sizeAt(code, place, end);
+      if (size == 0)
+         return false;
+      switch (stringUse(fusedBase(code[place])))
+      {
+      case StringUse::Replaces: break;
+      case StringUse::Reads: return false;
+      case StringUse::Ignores: pending[pendingCount++] = place + size; break;
+      case StringUse::Jumps: pending[pendingCount++] = code[place + 1]; break;
+      case StringUse::Branches:
+         // At most one place per place seen is pending beside the one taken, so both fit.
+         pending[pendingCount++] = place + size;
+         pending[pendingCount++] = code[place + 1];
+         break;
+      }
+   }
+   return true;
+}
+
+void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf)
+{
+   U32 positions[MaxSequence];
+   for (U32 at = begin; at < end;)
+   {
+      const U32 size = sizeAt(code, at, end);
+      if (size == 0)
+         return;
+      for (const FusedRow& row : gRows)
+      {
+         U32 after;
+         if (!matches(code, at, end, row, positions, &after) || !elementRowApplies(code, row, positions, slotOf) ||
+             (leavesTextUnwritten(row.opcode) && !currentStringIsDead(code, after, begin, end)))
+            continue;
+         code[at] = row.opcode;
+         break;
+      }
+      at += size;
+   }
+}

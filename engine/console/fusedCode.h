@@ -1,0 +1,100 @@
+// Fused instructions: an in-memory form of common instruction sequences.
+//
+// Concepts:
+// - A function body's first call rewrites the opcode word that starts each
+//   sequence of FUSED_OPCODES into that row's fused opcode (numbered past
+//   every opcode a compiled file may hold). The operands and the sequence's
+//   other instructions stay where they are, so a jump into the middle of a
+//   sequence runs its instructions one by one as ever.
+// - A fused instruction does what its sequence does, in the same order, and
+//   ends where the sequence ends. Where its handler finds a case it does not
+//   take (an element not remembered, an odd value), it runs the sequence's
+//   first instruction and goes on with the second, as the code would.
+// - The rows whose sequence leaves a text as the current string that nothing
+//   reads afterwards (currentStringIsDead) may leave that text unwritten.
+//
+// Rules: the file's code never holds a fused opcode (the reader refuses any
+// opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
+// stands in for, for anything that walks code in memory by its layouts.
+#pragma once
+
+#include "console/opcodes.h"
+
+// Each row: name, then the opcodes of its sequence in order. "Local" below
+// is any variable a selection names; "constant" an OP_LOAD_FLOAT operand.
+#define FUSED_FLOAT_ARITHMETIC(X, prefix, ...)                                                              \
+   X(prefix##_ADD, __VA_ARGS__, OP_FLOAT_ADD)                                                             \
+   X(prefix##_SUB, __VA_ARGS__, OP_FLOAT_SUB)                                                             \
+   X(prefix##_MUL, __VA_ARGS__, OP_FLOAT_MUL)                                                             \
+   X(prefix##_DIV, __VA_ARGS__, OP_FLOAT_DIV)
+#define FUSED_FLOAT_ASSIGNMENT(X, prefix, ...)                                                              \
+   X(prefix##_ADD, __VA_ARGS__, OP_FLOAT_ADD, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)                       \
+   X(prefix##_SUB, __VA_ARGS__, OP_FLOAT_SUB, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)                       \
+   X(prefix##_MUL, __VA_ARGS__, OP_FLOAT_MUL, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)                       \
+   X(prefix##_DIV, __VA_ARGS__, OP_FLOAT_DIV, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)
+#define FUSED_FLOAT_BRANCH_SENSES(X, prefix, compare, ...)                                                  \
+   X(prefix##_##compare##_JUMP_IF_ZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_ZERO)            \
+   X(prefix##_##compare##_JUMP_IF_NONZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_NONZERO)
+#define FUSED_FLOAT_BRANCHES(X, prefix, ...)                                                                \
+   FUSED_FLOAT_BRANCH_SENSES(X, prefix, EQ, __VA_ARGS__)                                                  \
+   FUSED_FLOAT_BRANCH_SENSES(X, prefix, GT, __VA_ARGS__)                                                  \
+   FUSED_FLOAT_BRANCH_SENSES(X, prefix, GE, __VA_ARGS__)                                                  \
+   FUSED_FLOAT_BRANCH_SENSES(X, prefix, LT, __VA_ARGS__)                                                  \
+   FUSED_FLOAT_BRANCH_SENSES(X, prefix, LE, __VA_ARGS__)                                                  \
+   FUSED_FLOAT_BRANCH_SENSES(X, prefix, NE, __VA_ARGS__)
+
+#define FUSED_OPCODES(X)                                                                                   \
+   /* local op top: B := local op B */                                                                     \
+   FUSED_FLOAT_ARITHMETIC(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                            \
+   /* local op constant, pushed */                                                                         \
+   FUSED_FLOAT_ARITHMETIC(X, FUSED_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)     \
+   /* local op= top (popped) */                                                                            \
+   FUSED_FLOAT_ASSIGNMENT(X, FUSED_ASSIGN_LOCAL_FLOAT, OP_SET_VAR_CREATE, OP_LOAD_VAR_FLOAT)              \
+   /* local op= constant */                                                                                \
+   FUSED_FLOAT_ASSIGNMENT(X, FUSED_ASSIGN_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR_CREATE,          \
+                          OP_LOAD_VAR_FLOAT)                                                               \
+   /* local compared with the top (popped) or a constant, taken by the jump after */                       \
+   FUSED_FLOAT_BRANCHES(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                              \
+   FUSED_FLOAT_BRANCHES(X, FUSED_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)       \
+   /* local := top (popped) */                                                                             \
+   X(FUSED_STORE_LOCAL_FLOAT, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)                     \
+   /* global array element selected by a local index; QUIET: its name, never read, not written */       \
+   X(FUSED_SELECT_ELEMENT_QUIET, OP_LOAD_IDENT, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_REWIND,\
+     OP_SET_VAR_ARRAY)                                                                                     \
+   X(FUSED_SELECT_ELEMENT, OP_LOAD_IDENT, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_REWIND,      \
+     OP_SET_VAR_ARRAY)                                                                                     \
+   X(FUSED_SELECT_ELEMENT_CREATE_QUIET, OP_LOAD_IDENT, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR,       \
+     OP_STR_REWIND, OP_SET_VAR_ARRAY_CREATE)                                                               \
+   X(FUSED_SELECT_ELEMENT_CREATE, OP_LOAD_IDENT, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR,             \
+     OP_STR_REWIND, OP_SET_VAR_ARRAY_CREATE)                                                               \
+   /* $array[%index] = %local; its value text left unread */                                               \
+   X(FUSED_STORE_ELEMENT_FROM_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_ADVANCE, OP_LOAD_IDENT,          \
+     OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_REWIND, OP_SET_VAR_ARRAY_CREATE,                  \
+     OP_STR_TERMINATE_REWIND, OP_SAVE_VAR_STR)                                                             \
+   /* local pushed (after the rows above that begin the same way) */                                       \
+   X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
+
+/// Fused opcodes, numbered from FusedFirst (past the file's opcodes and
+/// OP_BREAK and OP_ILLEGAL, below 256 so that the dispatch table holds them).
+enum FusedOpcode : U32
+{
+   FusedBeforeFirst = 0x9F,
+#define FUSED_OPCODE_ENUM(name, ...) name,
+   FUSED_OPCODES(FUSED_OPCODE_ENUM)
+#undef FUSED_OPCODE_ENUM
+   FusedEnd
+};
+constexpr U32 FusedFirst = FusedBeforeFirst + 1;
+static_assert(FusedFirst > OP_COUNT && FusedEnd <= 256, "fused opcodes lie between the file's and 256");
+
+/// The opcode a fused one stands in for (the first of its sequence); any other opcode itself.
+U32 fusedBase(U32 opcode);
+
+/// Rewrites the sequences of the function body code[begin, end) into their
+/// fused opcodes. slotOf holds the local slots beside the code (see
+/// CodeBlock::localSlots): the element rows need their index in a slot.
+void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf);
+
+/// Whether the current string the instruction at code[at] finds is never
+/// read (each path writes a new one first), within the body code[begin, end).
+bool currentStringIsDead(const U32* code, U32 at, U32 begin, U32 end);
