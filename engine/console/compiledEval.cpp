@@ -22,6 +22,15 @@
 #include "platform/platform.h"
 #include "sim/simBase.h"
 
+// Inlining the interpreter's helpers, whatever the compiler makes of the loop's size.
+#if defined(__GNUC__)
+#define INTERP_INLINE inline __attribute__((always_inline))
+#define INTERP_NOINLINE __attribute__((noinline))
+#else
+#define INTERP_INLINE inline
+#define INTERP_NOINLINE
+#endif
+
 namespace
 {
 using Interpreter::ValueStackSize;
@@ -601,10 +610,10 @@ Dictionary::Entry* learnSlot(StringTableEntry name, U32 slot, Dictionary::Entry*
    return nullptr;
 }
 
-/// The variable a selection names (OP_SET_VAR, or OP_SET_VAR_CREATE with
-/// Create), through its local slot (slot + 1; 0 for none) once that has learnt it.
+/// selectVariable for a name without a slot, or a slot not learnt yet.
 template <bool Create>
-inline Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
+INTERP_NOINLINE Dictionary::Entry* selectVariableSlowly(U32 word, U32 slot, Dictionary::Entry** slots,
+                                                                 Dictionary* locals)
 {
    if (slot == 0)
       return Create ? createVariable(ident(word), locals) : findVariable(ident(word), locals);
@@ -612,6 +621,19 @@ inline Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry**
    if (!known)
       known = learnSlot<Create>(ident(word), slot - 1, slots, locals);
    return known;
+}
+
+/// The variable a selection names (OP_SET_VAR, or OP_SET_VAR_CREATE with
+/// Create), through its local slot (slot + 1; 0 for none) once that has
+/// learnt it. Only that is inline: the interpreter selects on nearly every
+/// other instruction, from many places.
+template <bool Create>
+INTERP_INLINE Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
+{
+   if (slot != 0)
+      if (Dictionary::Entry* known = slots[slot - 1])
+         return known;
+   return selectVariableSlowly<Create>(word, slot, slots, locals);
 }
 
 /// Binds a declared argument: "$" names in the global dictionary, others in
@@ -1995,6 +2017,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       if (curVar)                                                                                            \
          curVar->setFloat(F32(op(F64(curVar->getFloat()), constant)));                                       \
       pc += 7;                                                                                               \
+      NEXT();                                                                                                \
+   }                                                                                                         \
+   OPCODE(FUSED_FLOAT_##suffix##_STORE_LOCAL) :                                                              \
+   {                                                                                                         \
+      const F64 value = op(floats[0], floats[-1]);                                                           \
+      floats -= 2;                                                                                           \
+      FUSED_SELECT(true, pc + 1);                                                                            \
+      if (curVar)                                                                                            \
+         curVar->setFloat(F32(value));                                                                       \
+      pc += 4;                                                                                               \
       NEXT();                                                                                                \
    }
       FUSED_ARITHMETIC(ADD, std::plus<F64>())

@@ -241,13 +241,6 @@ void Dictionary::Entry::setBoundInt(S32 value) { setBoundFrom(TypeS32, &value); 
 
 void Dictionary::Entry::setBoundFloat(F32 value) { setBoundFrom(TypeF32, &value); }
 
-S32 Dictionary::Entry::saturateToInt(F32 value)
-{
-   if (!(value == value))
-      return 0;
-   return value > 0.0f ? S32_MAX : S32_MIN;
-}
-
 // ---- dictionary -------------------------------------------------------------------
 
 Dictionary::~Dictionary()

@@ -144,10 +144,10 @@ public:
       {
          if (value > -2147483648.0f && value < 2147483648.0f)
             return S32(value);
-         return saturateToInt(value);
+         // Inline, without a call: every float store comes here, and a call
+         // would make the interpreter keep its values in memory around it.
+         return value > 0.0f ? S32_MAX : value < 0.0f ? S32_MIN : 0;
       }
-      /// The out-of-range and NaN cases of truncateToInt.
-      static S32 saturateToInt(F32 value);
       /// Makes the own text buffer hold length bytes and a terminator; returns
       /// that size padded to 16 bytes (the buffer may be larger).
       U32 reserveText(U32 length);

@@ -32,6 +32,11 @@
    X(prefix##_SUB, __VA_ARGS__, OP_FLOAT_SUB, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)                       \
    X(prefix##_MUL, __VA_ARGS__, OP_FLOAT_MUL, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)                       \
    X(prefix##_DIV, __VA_ARGS__, OP_FLOAT_DIV, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)
+#define FUSED_FLOAT_STORE(X)                                                                               \
+   X(FUSED_FLOAT_ADD_STORE_LOCAL, OP_FLOAT_ADD, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)   \
+   X(FUSED_FLOAT_SUB_STORE_LOCAL, OP_FLOAT_SUB, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)   \
+   X(FUSED_FLOAT_MUL_STORE_LOCAL, OP_FLOAT_MUL, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)   \
+   X(FUSED_FLOAT_DIV_STORE_LOCAL, OP_FLOAT_DIV, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)
 #define FUSED_FLOAT_BRANCH_SENSES(X, prefix, compare, ...)                                                  \
    X(prefix##_##compare##_JUMP_IF_ZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_ZERO)            \
    X(prefix##_##compare##_JUMP_IF_NONZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_NONZERO)
@@ -56,8 +61,9 @@
    /* local compared with the top (popped) or a constant, taken by the jump after */                       \
    FUSED_FLOAT_BRANCHES(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                              \
    FUSED_FLOAT_BRANCHES(X, FUSED_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)       \
-   /* local := top (popped) */                                                                             \
+   /* local := top (popped), or A op B of the two tops (both popped) */                                   \
    X(FUSED_STORE_LOCAL_FLOAT, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)                     \
+   FUSED_FLOAT_STORE(X)                                                                                    \
    /* global array element selected by a local index; QUIET: its name, never read, not written */       \
    X(FUSED_SELECT_ELEMENT_QUIET, OP_LOAD_IDENT, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_REWIND,\
      OP_SET_VAR_ARRAY)                                                                                     \
