@@ -2,7 +2,8 @@
 // through (local variable slots,
 // the last object named, global array elements (also by a local index), an object's last field, a
 // class's last missing field name, a number variable's text, the last number
-// formatted, a comparison feeding a jump)
+// formatted, a comparison feeding a jump, the fused instructions of function
+// bodies)
 // must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
@@ -103,6 +104,26 @@ const ConformanceCase gRememberedRows[] = {
     "function rlS(%n) { for (%i = 0; %i < %n; %i++) { $rlS[%i] = %n; %t = %t + $rlS[%i]; }"
     " if (%n > 1) %t = %t + rlS(%n - 1); return %t; } echo(rlS(3) @ \" \" @ rlS(3) @ \" \" @ $rlS0 @ $rlS2);",
     "14 14 13"},
+   {"ARememberedElementLeavesItsNameAsTheCurrentString",
+    "function rlY(%i) { %s += $rlY[%i]; } function rlYc(%i) { $rlY[%i] += 1; } $rlY[3] = 1;"
+    " echo(rlY(3) @ \" \" @ rlY(3) @ \" \" @ rlY(4) @ rlY(4) @ \" \" @ rlYc(3) @ rlYc(3) @ \" \" @ $rlY3);",
+    "$rlY3 $rlY3 $rlY4$rlY4 $rlY3$rlY3 3"},
+   {"AnElementStoreLeavesItsValueAsTheCurrentString",
+    "function rlV(%i, %v) { $rlV[%i] = %v; } function rlVn(%i) { %v = %i * 2; $rlV[%i] = %v; }"
+    " echo(rlV(1, 5) @ \"|\" @ rlV(1, \"t\") @ \"|\" @ rlVn(3) @ \"|\" @ rlVn(3) @ \"|\" @ $rlV1 @ $rlV3);",
+    "5|t|6|6|t6"},
+   {"ElementsStoredFromLocalsOfEveryKind",
+    "function rlW() { %v[0] = \"007\"; %v[1] = \"1e3\"; %v[2] = 7 | 0; %v[3] = 2.5; %v[4] = 1e6 * 1; %v[5] = -0 * 1;"
+    " %v[6] = 1 << 31; %v[7] = \" 12abc\"; %v[8] = \"\"; %v[9] = 999999 + 0;"
+    " for (%k = 0; %k < 2; %k++) for (%i = 0; %i < 10; %i++) { %x = %v[%i]; $rlW[%i] = %x; }"
+    " for (%i = 0; %i < 10; %i++) %r = %r @ $rlW[%i] @ \"=\" @ ($rlW[%i] | 0) @ \"=\" @ $rlW[%i] * 1 @ \";\";"
+    " echo(%r); echo($rlW0 @ $rlW1 @ $rlW2 @ $rlW6); export(\"$rlW2\"); } rlW();",
+    "007=7=7;1e3=1=1000;7=7=7;2.5=2=2.5;1e+06=1=1e+06;-0=0=-0;-2147483648=-2147483648=-2.14748e+09;"
+    " 12abc=12=12;=0=0;999999=999999=999999;\n0071e37-2147483648\n$rlW2 = \"7\";"},
+   {"AnElementStoredFromItself",
+    "function rlX() { $rlX3 = \"self\"; %i = 3; for (%k = 0; %k < 2; %k++) $rlX[%i] = $rlX3; $rlX[%i] = $rlX[%i];"
+    " return $rlX[%i] @ $rlX3; } echo(rlX());",
+    "selfself"},
    // Fields: the last field an object found is found first, and the last dynamic field an access reached is
    // reached again; values keep their buffer when they fit.
    {"FieldValuesGrowShrinkAndGo",
@@ -242,9 +263,65 @@ const ConformanceCase gRememberedRows[] = {
     "21\n3\n12 0\n101\n54\n$rkG = \"4\";\n4"},
 };
 
+/// Statements that fused instructions run in a function body; at top level
+/// (no slots, nothing fused) they run instruction by instruction, and both
+/// must print the same. Each starts with the globals it uses removed.
+const char* const gFusedBodies[] = {
+   // Arithmetic: each operand order, locals, constants, the stack top.
+   "%a = 7; %b = 2; %r = 10 - %a; %s = %a - 10; %t = %b / %a; %u = %a / 0.5; %v = %b - %a * 2; %w = %a / (%b + 1);"
+   " %x = (%a + 0.25) * (%b - 1) - %a / %b; echo(%r SPC %s SPC %t SPC %u SPC %v SPC %w SPC %x);",
+   // Assignment operators, increments, undefined variables, 32-bit rounding.
+   "%x = 5; %x -= 2; %r = %x; %x /= 4; %r = %r SPC %x; %x *= %x; %r = %r SPC %x; %x += 0.1 * 3; %r = %r SPC %x;"
+   " %n++; %n++; %m--; %q -= 3; %z = %nothing / 0; %y = %undefined * 2 + 1; %f = 16777217 * 1; %g = 0.1 * 3;"
+   " %h = %g * 10 - 3; %d = 1 / 3; %e = %d * 3 - 1; echo(%r SPC %n SPC %m SPC %q SPC %z SPC %y SPC %f SPC %g SPC %h"
+   " SPC %e);",
+   // Comparisons taken by jumps: every comparison and sense, NaN, locals on both sides.
+   "%nan = 0 / 0; %one = 1; %two = 2; %r = \"\"; if (%nan < 1) %r = %r @ \"a\"; if (%nan >= 1) %r = %r @ \"b\";"
+   " if (%nan != %nan) %r = %r @ \"c\"; if (%nan == %nan) %r = %r @ \"d\"; if (%one <= 1) %r = %r @ \"e\";"
+   " if (%one > %two) %r = %r @ \"f\"; if (%two > %one) %r = %r @ \"g\"; if (%one == 1.0) %r = %r @ \"h\";"
+   " for (%i = 0; %i <= 3; %i++) %r = %r @ %i; for (%k = 10; %k != 7; %k--) %r = %r @ %k;"
+   " %j = 5; while (%j > 0.5) %j = %j / 2; %m = 0; do { %m += 1.5; } while (%m < %two * 2) %r = %r SPC %j SPC %m;"
+   " for (%p = %nan; %p < 3; %p++) %r = %r @ \"never\"; for (%p = 0; !(%p >= 2); %p++) %r = %r @ \"p\"; echo(%r);",
+   // Jumps into the middle of fused sequences (a conditional's branches meet at its operation).
+   "%a = 3; %b = 5; for (%c = 0; %c < 2; %c++) { %x = (%c ? %a : %b) * 2; %y = %x - (%c ? %a : %b);"
+   " %z = (%c ? 1 : %a) < 2 ? \"lt\" : \"ge\"; %w = %c ? %a * 2 : %b; echo(%x SPC %y SPC %z SPC %w); }",
+   // Globals and a bound variable through the fused forms.
+   "$rfG = 3; %x = $rfG * 2; $rfG = $rfG + 0.5; $rfG += 1; $rfG++; if ($rfG > 5) %x = %x @ \"big\";"
+   " %old = $Con::printLevel; $Con::printLevel = $Con::printLevel * 0.5 + 1.7; %p = $Con::printLevel;"
+   " $Con::printLevel += 2.6; %p = %p SPC $Con::printLevel; $Con::printLevel = %old; echo($rfG SPC %x SPC %p);",
+   // Variables re-typed, changed by name or deleted between loop steps.
+   "for (%i = 0; %i < 4; %i++) { if (%i == 2) %i = \"2.5x\"; %s = %s @ %i @ \",\"; }"
+   " for (%i = 0; %i < 5; %i++) { if (%i == 1) eval(\"%i = 3;\"); %s = %s @ %i; }"
+   " $rfD = 0; for (%i = 0; %i < 3; %i++) { $rfD = $rfD + 1; if (%i == 1) deleteVariables(\"$rfD\"); $rfD += 1; }"
+   " for (%t = \"\"; %t < 2; %t++) %s = %s @ \"t\"; echo(%s SPC $rfD);",
+   // Elements by a local index: written by joined name, read by index and back, deleted between steps.
+   "$rfA5 = \"x\"; %i = 5; %r = $rfA[%i]; %v = \"007\"; $rfA[%i] = %v; %r = %r SPC $rfA5 SPC $rfA[%i] + 1;"
+   " %v = \"1e3\"; $rfA[%i] = %v; %r = %r SPC $rfA5 SPC $rfA[%i] * 1; eval(\"$rfA5 = 9;\"); %r = %r SPC $rfA[%i];"
+   " for (%i = 0; %i < 4; %i++) { $rfE[%i] = %i * 10; if (%i == 1) deleteVariables(\"$rfE0\");"
+   " %s = %s @ $rfE[0] @ \"/\" @ $rfE[%i] @ \",\"; %sum += $rfE[%i]; } echo(%r SPC %s SPC %sum SPC $rfE3);",
+   // Indexes of every kind and values of every kind, stored and read back by joined name.
+   "%list = \"-1 2.5 12345678901 007 0 1e3 -0\"; for (%k = 0; %k < 7; %k++) { %i = getWord(%list, %k);"
+   " %j = %i * 1; $rfC[%i] = %i; $rfC[%j] = %j; %r = %r @ $rfC[%i] @ \"|\" @ $rfC[%j] @ \",\"; }"
+   " echo(%r SPC $rfC[\"-1\"] SPC $rfC[\"2.5\"] SPC $rfC12345678901 SPC $rfC007 SPC $rfC7 SPC $rfC1000 SPC $rfC0);",
+};
+
 class RememberedLookupsTest : public InterpTest
 {
 };
+
+TEST_F(RememberedLookupsTest, FusedInstructionsDoWhatTheirSequencesDo)
+{
+   for (const char* body : gFusedBodies)
+   {
+      const std::string statements = std::string("deleteVariables(\"$rf*\"); ") + body;
+      const std::string topLevel = run(statements.c_str());
+      ASSERT_FALSE(topLevel.empty() || topLevel.find("error") != std::string::npos) << body << ": " << topLevel;
+      // Twice: the second call finds its sequences fused and its slots learnt afresh.
+      const std::string function = "function rfBody() { " + statements + " } rfBody(); rfBody();";
+      EXPECT_EQ(run(function.c_str()), topLevel + "\n" + topLevel) << body;
+      EXPECT_EQ(runCompiled(function.c_str()), topLevel + "\n" + topLevel) << body << " from a compiled file";
+   }
+}
 
 TEST_F(RememberedLookupsTest, ScriptsSeeTheCurrentState)
 {
