@@ -308,15 +308,14 @@ public:
       }
       return nullptr;
    }
-   /// The remembered element index of the array named by the baseLength
-   /// bytes at base, or none.
-   Dictionary::Entry* findElement(const char* base, U32 baseLength, U32 index)
+   /// The remembered element index of the array named by the interned name
+   /// base (baseLength bytes), or none.
+   Dictionary::Entry* findElement(StringTableEntry base, U32 baseLength, U32 index)
    {
       forgetRemoved();
-      for (Array& array : mArrays)
-         if (array.nameLength == baseLength && sameStart(array.name, base, baseLength))
-            return index < array.elements.size() ? array.elements[index] : nullptr;
-      return nullptr;
+      // A loop names one array again and again: its interned name finds it without comparing texts.
+      Array* array = base == mLastBase ? mLastArray : findArrayNamed(base, baseLength);
+      return array && index < array->elements.size() ? array->elements[index] : nullptr;
    }
    /// Remembers entry as the variable named by text, when that is an element name.
    void remember(const char* text, U32 length, Dictionary::Entry* entry)
@@ -329,6 +328,7 @@ public:
       {
          mNewest = (mNewest + 1) % ArrayCount;
          array = &mArrays[mNewest];
+         mLastBase = nullptr;
          dMemcpy(array->name, text, key.baseLength);
          array->nameLength = key.baseLength;
          array->elements.clear();
@@ -422,6 +422,18 @@ private:
       for (Array& array : mArrays)
          array.elements.clear();
    }
+   /// findElement's search by text; the array found is remembered by base.
+   Array* findArrayNamed(StringTableEntry base, U32 baseLength)
+   {
+      for (Array& array : mArrays)
+         if (array.nameLength == baseLength && sameStart(array.name, base, baseLength))
+         {
+            mLastBase = base;
+            mLastArray = &array;
+            return &array;
+         }
+      return nullptr;
+   }
    Array* findArray(const char* text, U32 baseLength)
    {
       forgetRemoved();
@@ -433,6 +445,9 @@ private:
 
    Array mArrays[ArrayCount];
    U32 mNewest = 0;
+   /// The interned name findElement found last and its array (which holds that name while mLastBase is set).
+   StringTableEntry mLastBase = nullptr;
+   Array* mLastArray = nullptr;
    U32 mRemovals = 0;
 } gArrayElements;
 
@@ -472,7 +487,7 @@ Dictionary::Entry* selectNamedVariable(Dictionary* locals)
 
 /// Whether the text the variable loads as (OP_LOAD_VAR_STR) is a plain
 /// decimal index, and which; read from its number without formatting it.
-bool readVariableIndex(Dictionary::Entry* variable, U32& index)
+INTERP_INLINE bool readVariableIndex(Dictionary::Entry* variable, U32& index)
 {
    // "%d" of an int (its text when shown); a float below 10^6 with no fraction prints as its digits too.
    switch (variable->kind)
