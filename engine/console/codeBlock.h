@@ -24,7 +24,9 @@
 // - Local slots: the first call of a function numbers the distinct "%" names
 //   its body selects; each activation then keeps the variable entry of each
 //   slot once found, so repeated selections skip the frame's lookup. The
-//   numbers live beside the code (localSlots), which itself stays as read.
+//   numbers live beside the code (localSlots). The same first call rewrites
+//   the opcode words that start common sequences of the body into fused
+//   opcodes (fusedCode.h); everything else in the code stays as read.
 #pragma once
 
 #include <vector>
