@@ -32,8 +32,9 @@ using Interpreter::ValueStackSize;
 constexpr U32 BodySlack = Interpreter::MaxBodyDepth;
 S64 gIntStack[ValueStackSize + BodySlack];
 F64 gFloatStack[ValueStackSize + BodySlack];
-U32 gIntTop = 0;
-U32 gFloatTop = 0;
+/// The top entries; pointers, as the dispatch loop keeps them.
+S64* gIntTop = gIntStack;
+F64* gFloatTop = gFloatStack;
 
 /// An object block in progress (OP_CREATE_OBJECT to OP_END_OBJECT). Field
 /// assignments reach the innermost one's object, whatever blocks ran inside
@@ -100,6 +101,10 @@ EntryWords& entryWords()
    return table;
 }
 
+/// The table's entries as a plain array, read on every call.
+Namespace::Entry* const* gWordEntries = nullptr;
+U32 gWordEntryCount = 0;
+
 U32 entryToWord(Namespace::Entry* entry)
 {
    EntryWords& table = entryWords();
@@ -107,15 +112,18 @@ U32 entryToWord(Namespace::Entry* entry)
    if (found != table.words.end())
       return found->second;
    table.entries.push_back(entry);
-   const U32 word = U32(table.entries.size());
+   gWordEntries = table.entries.data();
+   gWordEntryCount = U32(table.entries.size());
+   const U32 word = gWordEntryCount;
    table.words.emplace(entry, word);
    return word;
 }
 
 inline Namespace::Entry* wordToEntry(U32 word)
 {
-   const EntryWords& table = entryWords();
-   return word > 0 && word <= table.entries.size() ? table.entries[word - 1] : nullptr;
+   // Word 0 wraps to an index past every entry.
+   const U32 index = word - 1;
+   return index < gWordEntryCount ? gWordEntries[index] : nullptr;
 }
 
 // ---- conversions ----
@@ -625,14 +633,15 @@ inline Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::Entry**
 /// their slot or (past the slots) by name in the frame.
 Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary::Entry** slots, Dictionary* frame)
 {
-   if (isGlobalName(name))
-      return gEvalState.globalVars.add(name);
-   if (slot < 0)
-      return frame->add(name);
-   Dictionary::Entry*& known = slots[slot];
-   if (!known)
-      known = frame->slotsOutside ? defineSlot(slots, U32(slot), name) : frame->add(name);
-   return known;
+   // Only "%" names have slots.
+   if (slot >= 0)
+   {
+      Dictionary::Entry*& known = slots[slot];
+      if (!known)
+         known = frame->slotsOutside ? defineSlot(slots, U32(slot), name) : frame->add(name);
+      return known;
+   }
+   return isGlobalName(name) ? gEvalState.globalVars.add(name) : frame->add(name);
 }
 
 /// The opcode at code[ip], the displaced one where a breakpoint sits.
@@ -897,12 +906,12 @@ inline U32 deliverKnownResult(const U32* next)
 {
    if (*next == OP_STR_TO_FLOAT && gResultNumber.known())
    {
-      gFloatStack[++gFloatTop] = F64(gResultNumber.asFloat);
+      *++gFloatTop = F64(gResultNumber.asFloat);
       return 1;
    }
    if (*next == OP_STR_TO_INT && gResultNumber.known())
    {
-      gIntStack[++gIntTop] = S64(U32(gResultNumber.asInt));
+      *++gIntTop = S64(U32(gResultNumber.asInt));
       return 1;
    }
    return 0;
@@ -916,8 +925,8 @@ U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
 {
    switch (code[ip])
    {
-   case OP_STR_TO_INT: gIntStack[++gIntTop] = asInt; return 1;
-   case OP_STR_TO_FLOAT: gFloatStack[++gFloatTop] = asFloat; return 1;
+   case OP_STR_TO_INT: *++gIntTop = asInt; return 1;
+   case OP_STR_TO_FLOAT: *++gFloatTop = asFloat; return 1;
    case OP_STR_TO_NONE: return 1;
    default:
       if (isFloat)
@@ -1142,29 +1151,45 @@ bool haveRoomForCall()
 {
    using namespace Interpreter;
    const U32 limit = ValueStackSize - CallHeadroom;
-   return gCallDepth < MaxCallDepth && gExecutionDepth < MaxExecutionDepth && gIntTop < limit && gFloatTop < limit &&
+   return gCallDepth < MaxCallDepth && gExecutionDepth < MaxExecutionDepth && gIntTop < gIntStack + limit &&
+          gFloatTop < gFloatStack + limit &&
           gObjectTop < limit && STR.startStackSize < ScriptStringStack::MaxStackDepth - CallHeadroom &&
           STR.numFrames < ScriptStringStack::MaxStackDepth - CallHeadroom;
 }
 
 /// The stack positions an execution starts at; a refused call or an unwind
-/// puts them back so the caller's stacks stay as they were.
+/// puts them back so the caller's stacks stay as they were. An execution
+/// that a script call started keeps none: its caller unwinds straight after
+/// it and puts back its own, which lie at or below.
 struct StackMark
 {
-   U32 intTop, floatTop, strStart, strEntries, strFrames;
+   S64* intTop = nullptr;
+   F64* floatTop = nullptr;
+   U32 strStart = 0, strEntries = 0, strFrames = 0;
+   bool taken;
 
-   StackMark() : intTop(gIntTop), floatTop(gFloatTop), strStart(STR.start), strEntries(STR.startStackSize),
-                 strFrames(STR.numFrames)
+   explicit StackMark(bool take) : taken(take)
    {
+      if (!take)
+         return;
+      intTop = gIntTop;
+      floatTop = gFloatTop;
+      strStart = STR.start;
+      strEntries = STR.startStackSize;
+      strFrames = STR.numFrames;
    }
 
+   /// The positions back (when kept) and an empty current string.
    void restore() const
    {
-      gIntTop = intTop;
-      gFloatTop = floatTop;
-      STR.start = strStart;
-      STR.startStackSize = strEntries;
-      STR.numFrames = strFrames;
+      if (taken)
+      {
+         gIntTop = intTop;
+         gFloatTop = floatTop;
+         STR.start = strStart;
+         STR.startStackSize = strEntries;
+         STR.numFrames = strFrames;
+      }
       STR.setStringValue("");
    }
 };
@@ -1255,8 +1280,8 @@ bool tagInPlace(char* literal, U32 id)
    return true;
 }
 
-U32 getIntStackDepth() { return gIntTop; }
-U32 getFloatStackDepth() { return gFloatTop; }
+U32 getIntStackDepth() { return U32(gIntTop - gIntStack); }
+U32 getFloatStackDepth() { return U32(gFloatTop - gFloatStack); }
 U32 getExecutionDepth() { return gExecutionDepth; }
 U32 getPendingObjectCount() { return gObjectTop; }
 void setRunBudget(U64 units)
@@ -1274,7 +1299,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    const bool wantsNumber = gCallWantsNumber;
    gCallNumbers = nullptr;
    gCallWantsNumber = false;
-   const StackMark mark;
+   // Only a script call hands over numbers (possibly none known).
+   const StackMark mark(argNumbers == nullptr);
    if (!haveRoomForCall() || (gRunBudgetOn && runBudgetSpent()))
       return refuseExecution(this, functionName, mark);
    ExecutionScope scope(argv != nullptr);
@@ -1383,13 +1409,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // while instructions run. SAVE_REGISTERS writes them back before anything
    // that may run script code or use the stacks (calls, objects, fields);
    // LOAD_REGISTERS takes them up again afterwards.
-   S64* ints = gIntStack + gIntTop;
-   F64* floats = gFloatStack + gFloatTop;
+   S64* ints = gIntTop;
+   F64* floats = gFloatTop;
    Dictionary::Entry* curVar = gEvalState.currentVariable;
 #define SAVE_REGISTERS()                                                                                     \
-   (gIntTop = U32(ints - gIntStack), gFloatTop = U32(floats - gFloatStack), gEvalState.currentVariable = curVar)
+   (gIntTop = ints, gFloatTop = floats, gEvalState.currentVariable = curVar)
 #define LOAD_REGISTERS()                                                                                     \
-   (ints = gIntStack + gIntTop, floats = gFloatStack + gFloatTop, curVar = gEvalState.currentVariable)
+   (ints = gIntTop, floats = gFloatTop, curVar = gEvalState.currentVariable)
 
 // OPCODE labels an instruction's code; NEXT runs the next instruction. With
 // GCC and Clang each instruction jumps straight to the next one's code
