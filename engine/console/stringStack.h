@@ -417,28 +417,22 @@ struct ScriptStringStack
    /// their known numbers: the unwritten texts among them stay unwritten.
    void getScriptArgumentVector(const char* name, S32* argc, const char*** outArgv)
    {
-      const char** const out = argv;
-      out[0] = name;
+      argv[0] = name;
       U32 count = 0;
-      const U32 frames = numFrames;
-      if (frames > 0)
+      if (numFrames > 0)
       {
-         const U32 first = frameOffsets[frames - 1] + 1;
-         const U32 entries = startStackSize;
-         count = entries > first ? entries - first : 0;
+         const U32 first = frameOffsets[--numFrames] + 1;
+         count = startStackSize > first ? startStackSize - first : 0;
          if (count > MaxArgs)
             count = MaxArgs;
-         const char* const bytes = buffer;
-         const U32* const offsets = startOffsets + first;
          for (U32 i = 0; i < count; i++)
-            out[i + 1] = bytes + offsets[i];
-         numFrames = frames - 1;
+            argv[i + 1] = buffer + startOffsets[first + i];
          startStackSize = first - 1;
-         start = startOffsets[first - 1];
+         start = startOffsets[startStackSize];
          len = 0;
       }
       *argc = S32(count + 1);
-      *outArgv = out;
+      *outArgv = argv;
    }
 
    /// Empties the stack (keeps the buffers); for a fresh start after an error.
