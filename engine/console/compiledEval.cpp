@@ -1163,9 +1163,10 @@ bool haveRoomForCall()
 /// it and puts back its own, which lie at or below.
 struct StackMark
 {
-   S64* intTop = nullptr;
-   F64* floatTop = nullptr;
-   U32 strStart = 0, strEntries = 0, strFrames = 0;
+   // Set only when taken: restore reads them only then.
+   S64* intTop;
+   F64* floatTop;
+   U32 strStart, strEntries, strFrames;
    bool taken;
 
    explicit StackMark(bool take) : taken(take)
