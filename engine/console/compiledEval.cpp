@@ -1306,7 +1306,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       return refuseExecution(this, functionName, mark);
    ExecutionScope scope(argv != nullptr);
 
-   incRefCount();
+   // The innermost running execution holds its block until after this one
+   // ends, so a nested run of the same block (a recursion) needs no
+   // reference of its own.
+   CodeBlock* const savedBlock = smCurrentCodeBlock;
+   const bool holdsItself = savedBlock != this;
+   if (holdsItself)
+      incRefCount();
    STR.functionOffset = 0;
 
    const char* curStrings;
@@ -1389,7 +1395,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // The parses of the result text, when the instruction before the return knew them.
    KnownNumber result;
 
-   CodeBlock* savedBlock = smCurrentCodeBlock;
    smCurrentCodeBlock = this;
    if (name)
    {
@@ -2032,7 +2037,8 @@ leave:
       Con::gCurrentFile = savedBlock->name;
       Con::gCurrentRoot = savedBlock->modPath;
    }
-   decRefCount();
+   if (holdsItself)
+      decRefCount();
    gResultNumber = result;
    return STR.getStringValue();
 }

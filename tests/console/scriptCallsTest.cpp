@@ -66,6 +66,10 @@ const ConformanceCase gCallRows[] = {
     "function rcR(%n) { if (%n) eval(\"function rcR(%n) { return \\\"new\\\" @ %n; }\"); return \"old\" @ %n @"
     " (%n ? rcR(0) : \"\"); } echo(rcR(1) @ \" \" @ rcR(2));",
     "old1new0 new2"},
+   {"AFunctionRedefinedDeepInItsOwnRecursion",
+    "function rcS(%n) { if (%n == 0) { eval(\"function rcS(%n) { return \\\"x\\\" @ %n; }\"); return \"a\"; }"
+    " return rcS(%n - 1) @ %n; } echo(rcS(3) @ \" \" @ rcS(1));",
+    "a123 x1"},
    {"APackageActivatedBetweenCalls",
     "function rcP(%v) { return \"base\" @ %v; } package RcPk { function rcP(%v) { return \"pkg\" @ Parent::rcP(%v); } };"
     " function rcQ(%v) { return rcP(%v + 1); } echo(rcQ(1)); activatePackage(RcPk); echo(rcQ(2));"
