@@ -1324,7 +1324,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    Dictionary* locals = nullptr;
    if (argv)
    {
-      if (gEvalState.traceOn)
+      const bool tracing = gEvalState.traceOn;
+      if (tracing)
       {
          const U32 declared = code[ip + 5];
          traceEnter(packageName, thisNamespace, functionName, argc < declared + 1 ? argc : declared + 1, argv);
@@ -1341,10 +1342,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       const U32 declared = code[ip + 5];
       const U32 given = argc > 0 ? argc - 1 : 0;
       const U32 bound = declared < given ? declared : given;
+      // A script call leaves argv to the trace and hands over the texts where they lie.
+      const bool textsInPlace = argNumbers && !tracing;
       for (U32 i = 0; i < bound; i++)
       {
          Dictionary::Entry* variable =
             argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
+         const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
          if (argNumbers && argNumbers[i].known())
          {
             const KnownNumber& number = argNumbers[i];
@@ -1352,14 +1356,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             {
                variable->setDecimal(number.asInt);
                // A text already written (an object's id, say) is kept as the variable's.
-               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(argv[i + 1], 16))
-                  variable->showNumber(argv[i + 1], number.length);
+               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
+                  variable->showNumber(text, number.length);
             }
             else
-               variable->setParsedText(argv[i + 1], number.length, number.asFloat, number.asInt);
+               variable->setParsedText(text, number.length, number.asFloat, number.asInt);
          }
          else
-            variable->setText(argv[i + 1]);
+            variable->setText(text);
       }
       ip += 6 + declared;
       curStrings = functionStrings;
@@ -1925,8 +1929,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          const char** callArgv;
          // Argument texts are written for whatever reads them: the object
          // name of a method call, a native, the trace; a script function
-         // binds its arguments from their numbers.
-         STR.getScriptArgumentVector(fnName, &callArgc, &callArgv);
+         // binds its arguments from their numbers. argv, too, is filled for
+         // them alone: a function's entry finds the texts where they lie.
+         STR.closeArgumentFrame(fnName, &callArgc, &callArgv);
+         if (callType != 0)
+            STR.fillArgumentVector(U32(callArgc - 1));
          if (callType == 1 && callArgc > 1)
             STR.writeArgumentText(0);
 
@@ -1944,7 +1951,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
             {
                if (gEvalState.traceOn)
+               {
+                  if (callType == 0)
+                     STR.fillArgumentVector(U32(callArgc - 1));
                   STR.writeArgumentTexts(U32(callArgc - 1));
+               }
                gCallNumbers = STR.argumentNumbers();
                gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
@@ -1957,6 +1968,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue("");
          else
          {
+            if (callType == 0)
+               STR.fillArgumentVector(U32(callArgc - 1));
             STR.writeArgumentTexts(U32(callArgc - 1));
             pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
          }

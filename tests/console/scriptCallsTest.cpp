@@ -61,6 +61,18 @@ const ConformanceCase gCallRows[] = {
     "         Entering rcU(1)\n"
     "Console trace is off.\n"
     "3"},
+   // Arguments: every kind of text reaches the callee, through argv for the trace and natives.
+   {"ArgumentTextsOfEveryKind",
+    "function rcX(%a, %b, %c) { return %a @ \"|\" @ %b @ \"|\" @ %c; } %v = \"var\"; %n = 4 | 0;"
+    " echo(rcX(\"t x\", 1 + 1, 2.5 * 1) @ \" \" @ rcX(%v, \"\", rcX(%n, %n * 1, -0 * 1)) @ \" \" @ rcX(%n));"
+    " trace(1); rcX(\"a b\", 3 | 0, 0.5 * 3); %o = new ScriptObject() {}; %o.dump = rcX(%o.getId() - %o, %v);"
+    " trace(0); echo(strlen(rcX(%v, 7 | 0, 1e6 * 1)) @ getWord(rcX(\"p q\", %n, \"r\"), 1)); %o.delete();",
+    "t x|2|2.5 var||4|4|-0 4||\n   Console trace is on.\n   Entering rcX(a b, 3, 1.5)\n"
+    "   Leaving rcX() - return a b|3|1.5\n   Entering rcX(0, var)\n   Leaving rcX() - return 0|var|\n"
+    "Console trace is off.\n11q|4|r"},
+   {"MoreArgumentsThanAVectorHolds",
+    "function rcY(%a1, %a2, %a3, %a4, %a5, %a6, %a7, %a8, %a9, %a10, %a11, %a12, %a13, %a14, %a15, %a16, %a17, %a18, %a19, %a20, %a21) { return %a1 @ %a20 @ \"[\" @ %a21 @ \"]\"; } echo(rcY(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22));",
+    "120[]"},
    // Entries: a call site keeps its entry, which follows redefinitions, even while the old body runs.
    {"AFunctionRedefinedWhileItRuns",
     "function rcR(%n) { if (%n) eval(\"function rcR(%n) { return \\\"new\\\" @ %n; }\"); return \"old\" @ %n @"
