@@ -1336,9 +1336,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       gSlotTop += slotCount;
       clearSlots(slots, slotCount);
       // The declaration's own name operand: interned, whatever the caller passed.
-      locals = gEvalState.pushCallFrame(declaredLocals.functionName, thisNamespace);
+      locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, thisNamespace, slots, slotCount, true);
       popFrame = true;
-      locals->keepSlotsOutside(slots, slotCount);
       const U32 declared = code[ip + 5];
       const U32 given = argc > 0 ? argc - 1 : 0;
       const U32 bound = declared < given ? declared : given;

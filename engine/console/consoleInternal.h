@@ -198,13 +198,6 @@ public:
 
    /// Shares shareWith's table, or makes a table of its own without one.
    void attach(ScriptEvalState* state, Dictionary* shareWith = nullptr);
-   /// Starts keeping locals in slots outside the table (a fresh call frame, table empty).
-   void keepSlotsOutside(Entry** frameSlots, U32 count)
-   {
-      slots = frameSlots;
-      slotCount = count;
-      slotsOutside = true;
-   }
    /// Puts the slot entries into the table, for good (see Local slots).
    void linkSlots()
    {
@@ -258,7 +251,7 @@ public:
    Dictionary* operator[](U32 index) const { return mFrames[index]; }
    Dictionary* last() const { return mFrames[mCount - 1]; }
    /// Pushes the kept frame of the next depth (made on first use); it has a
-   /// table of its own, empty, and every frame field cleared.
+   /// table of its own, empty; the caller sets every frame field.
    Dictionary* pushOwn(ScriptEvalState* state)
    {
       if (mCount == mCapacity)
@@ -284,13 +277,6 @@ public:
          return destroy(frame);
       if (frame->table->entryCount > 0)
          frame->clear();
-      frame->slots = nullptr;
-      frame->slotCount = 0;
-      frame->slotsOutside = false;
-      frame->frameName = nullptr;
-      frame->frameNamespace = nullptr;
-      frame->codeBlock = nullptr;
-      frame->codeIndex = 0;
    }
 
 private:
@@ -319,9 +305,21 @@ public:
    /// A new frame with its own table for the function name in namespace ns.
    Dictionary* pushCallFrame(StringTableEntry frameName, Namespace* ns)
    {
+      return pushFunctionFrame(frameName, ns, nullptr, 0, false);
+   }
+   /// pushCallFrame for a function that keeps count locals in slots outside
+   /// the table when slotsOutside (see Local slots).
+   Dictionary* pushFunctionFrame(StringTableEntry frameName, Namespace* ns, Dictionary::Entry** slots, U32 count,
+                                 bool slotsOutside)
+   {
       Dictionary* frame = stack.pushOwn(this);
       frame->frameName = frameName;
       frame->frameNamespace = ns;
+      frame->slots = slots;
+      frame->slotCount = count;
+      frame->slotsOutside = slotsOutside;
+      frame->codeBlock = nullptr;
+      frame->codeIndex = 0;
       return frame;
    }
    /// A new frame sharing the table of the frame at stackIndex.
