@@ -42,8 +42,9 @@ using Interpreter::ValueStackSize;
 constexpr U32 BodySlack = Interpreter::MaxBodyDepth;
 S64 gIntStack[ValueStackSize + BodySlack];
 F64 gFloatStack[ValueStackSize + BodySlack];
-U32 gIntTop = 0;
-U32 gFloatTop = 0;
+/// The top entries; pointers, as the dispatch loop keeps them.
+S64* gIntTop = gIntStack;
+F64* gFloatTop = gFloatStack;
 
 /// An object block in progress (OP_CREATE_OBJECT to OP_END_OBJECT). Field
 /// assignments reach the innermost one's object, whatever blocks ran inside
@@ -110,6 +111,10 @@ EntryWords& entryWords()
    return table;
 }
 
+/// The table's entries as a plain array, read on every call.
+Namespace::Entry* const* gWordEntries = nullptr;
+U32 gWordEntryCount = 0;
+
 U32 entryToWord(Namespace::Entry* entry)
 {
    EntryWords& table = entryWords();
@@ -117,15 +122,18 @@ U32 entryToWord(Namespace::Entry* entry)
    if (found != table.words.end())
       return found->second;
    table.entries.push_back(entry);
-   const U32 word = U32(table.entries.size());
+   gWordEntries = table.entries.data();
+   gWordEntryCount = U32(table.entries.size());
+   const U32 word = gWordEntryCount;
    table.words.emplace(entry, word);
    return word;
 }
 
 inline Namespace::Entry* wordToEntry(U32 word)
 {
-   const EntryWords& table = entryWords();
-   return word > 0 && word <= table.entries.size() ? table.entries[word - 1] : nullptr;
+   // Word 0 wraps to an index past every entry.
+   const U32 index = word - 1;
+   return index < gWordEntryCount ? gWordEntries[index] : nullptr;
 }
 
 // ---- conversions ----
@@ -655,14 +663,15 @@ INTERP_INLINE Dictionary::Entry* selectVariable(U32 word, U32 slot, Dictionary::
 /// their slot or (past the slots) by name in the frame.
 Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary::Entry** slots, Dictionary* frame)
 {
-   if (isGlobalName(name))
-      return gEvalState.globalVars.add(name);
-   if (slot < 0)
-      return frame->add(name);
-   Dictionary::Entry*& known = slots[slot];
-   if (!known)
-      known = frame->slotsOutside ? defineSlot(slots, U32(slot), name) : frame->add(name);
-   return known;
+   // Only "%" names have slots.
+   if (slot >= 0)
+   {
+      Dictionary::Entry*& known = slots[slot];
+      if (!known)
+         known = frame->slotsOutside ? defineSlot(slots, U32(slot), name) : frame->add(name);
+      return known;
+   }
+   return isGlobalName(name) ? gEvalState.globalVars.add(name) : frame->add(name);
 }
 
 /// The opcode at code[ip], the displaced one where a breakpoint sits, the
@@ -959,12 +968,12 @@ inline U32 deliverKnownResult(const U32* next)
 {
    if (*next == OP_STR_TO_FLOAT && gResultNumber.known())
    {
-      gFloatStack[++gFloatTop] = F64(gResultNumber.asFloat);
+      *++gFloatTop = F64(gResultNumber.asFloat);
       return 1;
    }
    if (*next == OP_STR_TO_INT && gResultNumber.known())
    {
-      gIntStack[++gIntTop] = S64(U32(gResultNumber.asInt));
+      *++gIntTop = S64(U32(gResultNumber.asInt));
       return 1;
    }
    return 0;
@@ -978,8 +987,8 @@ U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
 {
    switch (code[ip])
    {
-   case OP_STR_TO_INT: gIntStack[++gIntTop] = asInt; return 1;
-   case OP_STR_TO_FLOAT: gFloatStack[++gFloatTop] = asFloat; return 1;
+   case OP_STR_TO_INT: *++gIntTop = asInt; return 1;
+   case OP_STR_TO_FLOAT: *++gFloatTop = asFloat; return 1;
    case OP_STR_TO_NONE: return 1;
    default:
       if (isFloat)
@@ -1204,29 +1213,46 @@ bool haveRoomForCall()
 {
    using namespace Interpreter;
    const U32 limit = ValueStackSize - CallHeadroom;
-   return gCallDepth < MaxCallDepth && gExecutionDepth < MaxExecutionDepth && gIntTop < limit && gFloatTop < limit &&
+   return gCallDepth < MaxCallDepth && gExecutionDepth < MaxExecutionDepth && gIntTop < gIntStack + limit &&
+          gFloatTop < gFloatStack + limit &&
           gObjectTop < limit && STR.startStackSize < ScriptStringStack::MaxStackDepth - CallHeadroom &&
           STR.numFrames < ScriptStringStack::MaxStackDepth - CallHeadroom;
 }
 
 /// The stack positions an execution starts at; a refused call or an unwind
-/// puts them back so the caller's stacks stay as they were.
+/// puts them back so the caller's stacks stay as they were. An execution
+/// that a script call started keeps none: its caller unwinds straight after
+/// it and puts back its own, which lie at or below.
 struct StackMark
 {
-   U32 intTop, floatTop, strStart, strEntries, strFrames;
+   // Set only when taken: restore reads them only then.
+   S64* intTop;
+   F64* floatTop;
+   U32 strStart, strEntries, strFrames;
+   bool taken;
 
-   StackMark() : intTop(gIntTop), floatTop(gFloatTop), strStart(STR.start), strEntries(STR.startStackSize),
-                 strFrames(STR.numFrames)
+   explicit StackMark(bool take) : taken(take)
    {
+      if (!take)
+         return;
+      intTop = gIntTop;
+      floatTop = gFloatTop;
+      strStart = STR.start;
+      strEntries = STR.startStackSize;
+      strFrames = STR.numFrames;
    }
 
+   /// The positions back (when kept) and an empty current string.
    void restore() const
    {
-      gIntTop = intTop;
-      gFloatTop = floatTop;
-      STR.start = strStart;
-      STR.startStackSize = strEntries;
-      STR.numFrames = strFrames;
+      if (taken)
+      {
+         gIntTop = intTop;
+         gFloatTop = floatTop;
+         STR.start = strStart;
+         STR.startStackSize = strEntries;
+         STR.numFrames = strFrames;
+      }
       STR.setStringValue("");
    }
 };
@@ -1318,8 +1344,8 @@ bool tagInPlace(char* literal, U32 id)
    return true;
 }
 
-U32 getIntStackDepth() { return gIntTop; }
-U32 getFloatStackDepth() { return gFloatTop; }
+U32 getIntStackDepth() { return U32(gIntTop - gIntStack); }
+U32 getFloatStackDepth() { return U32(gFloatTop - gFloatStack); }
 U32 getExecutionDepth() { return gExecutionDepth; }
 U32 getPendingObjectCount() { return gObjectTop; }
 void setRunBudget(U64 units)
@@ -1337,12 +1363,19 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    const bool wantsNumber = gCallWantsNumber;
    gCallNumbers = nullptr;
    gCallWantsNumber = false;
-   const StackMark mark;
+   // Only a script call hands over numbers (possibly none known).
+   const StackMark mark(argNumbers == nullptr);
    if (!haveRoomForCall() || (gRunBudgetOn && runBudgetSpent()))
       return refuseExecution(this, functionName, mark);
    ExecutionScope scope(argv != nullptr);
 
-   incRefCount();
+   // The innermost running execution holds its block until after this one
+   // ends, so a nested run of the same block (a recursion) needs no
+   // reference of its own.
+   CodeBlock* const savedBlock = smCurrentCodeBlock;
+   const bool holdsItself = savedBlock != this;
+   if (holdsItself)
+      incRefCount();
    STR.functionOffset = 0;
 
    const char* curStrings;
@@ -1354,7 +1387,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    Dictionary* locals = nullptr;
    if (argv)
    {
-      if (gEvalState.traceOn)
+      const bool tracing = gEvalState.traceOn;
+      if (tracing)
       {
          const U32 declared = code[ip + 5];
          traceEnter(packageName, thisNamespace, functionName, argc < declared + 1 ? argc : declared + 1, argv);
@@ -1365,16 +1399,18 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       gSlotTop += slotCount;
       clearSlots(slots, slotCount);
       // The declaration's own name operand: interned, whatever the caller passed.
-      locals = gEvalState.pushCallFrame(declaredLocals.functionName, thisNamespace);
+      locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, thisNamespace, slots, slotCount, true);
       popFrame = true;
-      locals->keepSlotsOutside(slots, slotCount);
       const U32 declared = code[ip + 5];
       const U32 given = argc > 0 ? argc - 1 : 0;
       const U32 bound = declared < given ? declared : given;
+      // A script call leaves argv to the trace and hands over the texts where they lie.
+      const bool textsInPlace = argNumbers && !tracing;
       for (U32 i = 0; i < bound; i++)
       {
          Dictionary::Entry* variable =
             argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
+         const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
          if (argNumbers && argNumbers[i].known())
          {
             const KnownNumber& number = argNumbers[i];
@@ -1382,14 +1418,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             {
                variable->setDecimal(number.asInt);
                // A text already written (an object's id, say) is kept as the variable's.
-               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(argv[i + 1], 16))
-                  variable->showNumber(argv[i + 1], number.length);
+               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
+                  variable->showNumber(text, number.length);
             }
             else
-               variable->setParsedText(argv[i + 1], number.length, number.asFloat, number.asInt);
+               variable->setParsedText(text, number.length, number.asFloat, number.asInt);
          }
          else
-            variable->setText(argv[i + 1]);
+            variable->setText(text);
       }
       ip += 6 + declared;
       curStrings = functionStrings;
@@ -1425,7 +1461,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // The parses of the result text, when the instruction before the return knew them.
    KnownNumber result;
 
-   CodeBlock* savedBlock = smCurrentCodeBlock;
    smCurrentCodeBlock = this;
    if (name)
    {
@@ -1445,13 +1480,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // while instructions run. SAVE_REGISTERS writes them back before anything
    // that may run script code or use the stacks (calls, objects, fields);
    // LOAD_REGISTERS takes them up again afterwards.
-   S64* ints = gIntStack + gIntTop;
-   F64* floats = gFloatStack + gFloatTop;
+   S64* ints = gIntTop;
+   F64* floats = gFloatTop;
    Dictionary::Entry* curVar = gEvalState.currentVariable;
 #define SAVE_REGISTERS()                                                                                     \
-   (gIntTop = U32(ints - gIntStack), gFloatTop = U32(floats - gFloatStack), gEvalState.currentVariable = curVar)
+   (gIntTop = ints, gFloatTop = floats, gEvalState.currentVariable = curVar)
 #define LOAD_REGISTERS()                                                                                     \
-   (ints = gIntStack + gIntTop, floats = gFloatStack + gFloatTop, curVar = gEvalState.currentVariable)
+   (ints = gIntTop, floats = gFloatTop, curVar = gEvalState.currentVariable)
 
 // OPCODE labels an instruction's code; NEXT runs the next instruction. With
 // GCC and Clang each instruction jumps straight to the next one's code
@@ -1940,8 +1975,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          const char** callArgv;
          // Argument texts are written for whatever reads them: the object
          // name of a method call, a native, the trace; a script function
-         // binds its arguments from their numbers.
-         STR.getScriptArgumentVector(fnName, &callArgc, &callArgv);
+         // binds its arguments from their numbers. argv, too, is filled for
+         // them alone: a function's entry finds the texts where they lie.
+         STR.closeArgumentFrame(fnName, &callArgc, &callArgv);
+         if (callType != 0)
+            STR.fillArgumentVector(U32(callArgc - 1));
          if (callType == 1 && callArgc > 1)
             STR.writeArgumentText(0);
 
@@ -1959,7 +1997,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
             {
                if (gEvalState.traceOn)
+               {
+                  if (callType == 0)
+                     STR.fillArgumentVector(U32(callArgc - 1));
                   STR.writeArgumentTexts(U32(callArgc - 1));
+               }
                gCallNumbers = STR.argumentNumbers();
                gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
@@ -1972,6 +2014,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue("");
          else
          {
+            if (callType == 0)
+               STR.fillArgumentVector(U32(callArgc - 1));
             STR.writeArgumentTexts(U32(callArgc - 1));
             pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
          }
@@ -2196,7 +2240,8 @@ leave:
       Con::gCurrentFile = savedBlock->name;
       Con::gCurrentRoot = savedBlock->modPath;
    }
-   decRefCount();
+   if (holdsItself)
+      decRefCount();
    gResultNumber = result;
    return STR.getStringValue();
 }

@@ -520,18 +520,44 @@ ScriptEvalState::~ScriptEvalState()
 {
    while (stack.size())
       popCallFrame();
-   for (Dictionary* frame : framePool)
-      delete frame;
 }
 
-void ScriptEvalState::addPooledFrame()
+FrameStack::~FrameStack()
+{
+   while (mCount)
+      pop();
+   for (U32 i = 0; i < mCapacity; i++)
+      delete mKept[i];
+   delete[] mFrames;
+   delete[] mKept;
+}
+
+void FrameStack::grow()
+{
+   const U32 capacity = mCapacity ? mCapacity * 2 : 64;
+   Dictionary** frames = new Dictionary*[capacity]();
+   Dictionary** kept = new Dictionary*[capacity]();
+   for (U32 i = 0; i < mCapacity; i++)
+   {
+      frames[i] = mFrames[i];
+      kept[i] = mKept[i];
+   }
+   delete[] mFrames;
+   delete[] mKept;
+   mFrames = frames;
+   mKept = kept;
+   mCapacity = capacity;
+}
+
+Dictionary* FrameStack::makeKept(ScriptEvalState* state)
 {
    Dictionary* frame = new Dictionary;
-   frame->attach(this);
-   framePool.push_back(frame);
+   frame->attach(state);
+   mKept[mCount] = frame;
+   return frame;
 }
 
-void ScriptEvalState::dropFrame(Dictionary* frame) { delete frame; }
+void FrameStack::destroy(Dictionary* frame) { delete frame; }
 
 void ScriptEvalState::pushSharedFrame(S32 stackIndex)
 {
@@ -543,6 +569,6 @@ void ScriptEvalState::pushSharedFrame(S32 stackIndex)
    if (sharedWith)
       sharedWith->linkSlots();
    frame->attach(this, sharedWith);
-   stack.push_back(frame);
+   stack.pushOther(frame);
 }
 

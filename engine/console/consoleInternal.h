@@ -198,13 +198,6 @@ public:
 
    /// Shares shareWith's table, or makes a table of its own without one.
    void attach(ScriptEvalState* state, Dictionary* shareWith = nullptr);
-   /// Starts keeping locals in slots outside the table (a fresh call frame, table empty).
-   void keepSlotsOutside(Entry** frameSlots, U32 count)
-   {
-      slots = frameSlots;
-      slotCount = count;
-      slotsOutside = true;
-   }
    /// Puts the slot entries into the table, for good (see Local slots).
    void linkSlots()
    {
@@ -243,6 +236,60 @@ private:
    void forEachEntry(Fn fn);
 };
 
+/// The call frames, innermost last. Each depth keeps the frame with a table
+/// of its own that a call there last used, emptied, so that a call takes it
+/// again: a push or a pop is a handful of stores, and calls allocate nothing.
+class FrameStack
+{
+public:
+   FrameStack() = default;
+   ~FrameStack();
+   FrameStack(const FrameStack&) = delete;
+   FrameStack& operator=(const FrameStack&) = delete;
+
+   U32 size() const { return mCount; }
+   Dictionary* operator[](U32 index) const { return mFrames[index]; }
+   Dictionary* last() const { return mFrames[mCount - 1]; }
+   /// Pushes the kept frame of the next depth (made on first use); it has a
+   /// table of its own, empty; the caller sets every frame field.
+   Dictionary* pushOwn(ScriptEvalState* state)
+   {
+      if (mCount == mCapacity)
+         grow();
+      Dictionary* frame = mKept[mCount];
+      if (!frame)
+         frame = makeKept(state);
+      mFrames[mCount++] = frame;
+      return frame;
+   }
+   /// Pushes a frame made elsewhere (one sharing a table); popped, it is destroyed.
+   void pushOther(Dictionary* frame)
+   {
+      if (mCount == mCapacity)
+         grow();
+      mFrames[mCount++] = frame;
+   }
+   /// Pops the innermost frame: a kept one is emptied for the next call, any other destroyed.
+   void pop()
+   {
+      Dictionary* frame = mFrames[--mCount];
+      if (frame != mKept[mCount])
+         return destroy(frame);
+      if (frame->table->entryCount > 0)
+         frame->clear();
+   }
+
+private:
+   void grow();
+   Dictionary* makeKept(ScriptEvalState* state);
+   static void destroy(Dictionary* frame);
+
+   Dictionary** mFrames = nullptr; ///< the frames in use (mCount)
+   Dictionary** mKept = nullptr;   ///< per depth: the kept frame, or none yet
+   U32 mCount = 0;
+   U32 mCapacity = 0;
+};
+
 class ScriptEvalState
 {
 public:
@@ -250,10 +297,7 @@ public:
    Dictionary::Entry* currentVariable = nullptr;
    bool traceOn = false;
    Dictionary globalVars;
-   DynamicArray<Dictionary*> stack;
-   /// Emptied frames with tables of their own, taken again by pushCallFrame.
-   DynamicArray<Dictionary*> framePool;
-   static constexpr U32 MaxPooledFrames = 256;
+   FrameStack stack;
 
    ScriptEvalState();
    ~ScriptEvalState();
@@ -261,41 +305,28 @@ public:
    /// A new frame with its own table for the function name in namespace ns.
    Dictionary* pushCallFrame(StringTableEntry frameName, Namespace* ns)
    {
-      if (framePool.empty())
-         addPooledFrame();
-      Dictionary* frame = framePool.last();
-      framePool.pop_back();
+      return pushFunctionFrame(frameName, ns, nullptr, 0, false);
+   }
+   /// pushCallFrame for a function that keeps count locals in slots outside
+   /// the table when slotsOutside (see Local slots).
+   Dictionary* pushFunctionFrame(StringTableEntry frameName, Namespace* ns, Dictionary::Entry** slots, U32 count,
+                                 bool slotsOutside)
+   {
+      Dictionary* frame = stack.pushOwn(this);
       frame->frameName = frameName;
       frame->frameNamespace = ns;
-      stack.push_back(frame);
+      frame->slots = slots;
+      frame->slotCount = count;
+      frame->slotsOutside = slotsOutside;
+      frame->codeBlock = nullptr;
+      frame->codeIndex = 0;
       return frame;
    }
    /// A new frame sharing the table of the frame at stackIndex.
    void pushSharedFrame(S32 stackIndex);
-   void popCallFrame()
-   {
-      Dictionary* frame = stack.last();
-      stack.pop_back();
-      // A frame with its own table goes back to the pool, emptied; a sharing one goes.
-      if (frame->table->owner != frame || framePool.size() >= MaxPooledFrames)
-         return dropFrame(frame);
-      if (frame->table->entryCount > 0)
-         frame->clear();
-      frame->slots = nullptr;
-      frame->slotCount = 0;
-      frame->slotsOutside = false;
-      frame->frameName = nullptr;
-      frame->frameNamespace = nullptr;
-      frame->codeBlock = nullptr;
-      frame->codeIndex = 0;
-      framePool.push_back(frame);
-   }
+   void popCallFrame() { stack.pop(); }
    U32 getStackDepth() const { return stack.size(); }
-   Dictionary& getCurrentFrame() { return *stack[stack.size() - 1]; }
-
-private:
-   void addPooledFrame();
-   static void dropFrame(Dictionary* frame);
+   Dictionary& getCurrentFrame() { return *stack.last(); }
 };
 
 extern ScriptEvalState gEvalState;

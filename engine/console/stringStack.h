@@ -417,6 +417,14 @@ struct ScriptStringStack
    /// their known numbers: the unwritten texts among them stay unwritten.
    void getScriptArgumentVector(const char* name, S32* argc, const char*** outArgv)
    {
+      closeArgumentFrame(name, argc, outArgv);
+      fillArgumentVector(U32(*argc - 1));
+   }
+   /// getScriptArgumentVector with argv holding only the name: a script
+   /// function's entry reads the arguments as argumentText, and
+   /// fillArgumentVector completes argv for every other reader.
+   void closeArgumentFrame(const char* name, S32* argc, const char*** outArgv)
+   {
       argv[0] = name;
       U32 count = 0;
       if (numFrames > 0)
@@ -425,14 +433,21 @@ struct ScriptStringStack
          count = startStackSize > first ? startStackSize - first : 0;
          if (count > MaxArgs)
             count = MaxArgs;
-         for (U32 i = 0; i < count; i++)
-            argv[i + 1] = buffer + startOffsets[first + i];
          startStackSize = first - 1;
          start = startOffsets[startStackSize];
          len = 0;
       }
       *argc = S32(count + 1);
       *outArgv = argv;
+   }
+   /// The text of the argument at index of the frame closeArgumentFrame has
+   /// just closed (valid until the next push).
+   const char* argumentText(U32 index) const { return buffer + startOffsets[startStackSize + 1 + index]; }
+   /// argv[1...] of the count arguments of that frame.
+   void fillArgumentVector(U32 count)
+   {
+      for (U32 i = 0; i < count; i++)
+         argv[i + 1] = argumentText(i);
    }
 
    /// Empties the stack (keeps the buffers); for a fresh start after an error.

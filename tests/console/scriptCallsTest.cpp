@@ -1,0 +1,171 @@
+// Script functions calling script functions: each call takes the frame kept
+// at its depth, and a refused or stopped call unwinds through callers that
+// keep no stack positions of their own. Each row reaches a case where a
+// stale frame, a wrong unwind or a missed trace line would show; afterwards
+// every stack must be back where it was and the next script must run.
+#include "interpTestSupport.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/consoleInternal.h"
+#include "console/interpreter.h"
+#include "console/stringStack.h"
+#include "sim/simBase.h"
+
+namespace interpTest
+{
+namespace
+{
+const ConformanceCase gCallRows[] = {
+   // Frames: the one kept at a depth starts every call empty, whatever the last call there left in it.
+   {"AFrameKeptAtADepthStartsEmpty",
+    "function rcA() { %x = 5; %y = \"y\"; } function rcB() { return \"[\" @ %x @ %y @ \"]\"; } rcA(); echo(rcB());"
+    " function rcC() { eval(\"%z = 1;\"); return %z; } function rcD() { eval(\"%q = %z;\"); return \"[\" @ %q @ \"]\"; }"
+    " echo(rcC() @ rcD()); function rcE(%n) { %v[%n] = %n; if (%n > 0) rcE(%n - 1); return %v[%n] @ %v[%n + 1]; }"
+    " echo(rcE(2) @ rcE(1));",
+    "[]\n1[]\n21"},
+   {"BacktraceThroughCallsAndSharedFrames",
+    "function RcNs::m(%this) { backtrace(); eval(\"backtrace();\"); } function rcF() { %o = new ScriptObject() { class"
+    " = RcNs; }; %o.m(); %o.delete(); backtrace(); } rcF(); backtrace();",
+    "BackTrace: ->->rcF->RcNs::m\nBackTrace: ->->rcF->RcNs::m->\nBackTrace: ->->rcF\nBackTrace: ->"},
+   // Refused calls: the message names the depth at which the first limit was reached, whichever it is.
+   {"OverflowWithFloatsPendingInEveryCaller",
+    "function rcG(%n) { return %n + 0.5 * (1 + rcG(%n + 1)); } echo(\"start\"); rcG(0); echo(\"not reached\");",
+    "start\nScript stack overflow: rcG called 800 levels deep; script execution stopped."},
+   {"OverflowWithTextsPendingInEveryCaller",
+    "function rcH(%n) { return \"<\" @ %n @ rcH(%n + 1) @ \">\"; } rcH(0);",
+    "Script stack overflow: rcH called 800 levels deep; script execution stopped."},
+   {"OverflowInAMethodAndThroughANative",
+    "function RcM::down(%this, %n) { return %this.down(%n + 1) + 1; } %o = new ScriptObject(RcMObj) { class = RcM; };"
+    " %o.down(0); RcMObj.delete();",
+    "Script stack overflow: down called 800 levels deep; script execution stopped."},
+   {"OverflowThroughNativeCalls",
+    "function rcV(%n) { return call(\"rcV\", %n + 1) @ \"x\"; } rcV(0);",
+    "Script stack overflow: rcV called 800 levels deep; script execution stopped."},
+   {"OverflowWhileObjectsAreUnderConstruction",
+    "function rcO(%n) { return new ScriptObject() { f = rcO(%n + 1); }; } rcO(0);",
+    "Script stack overflow: rcO called 800 levels deep; script execution stopped."},
+   // Trace: switched inside a callee, the lines follow the flag as each call enters and leaves.
+   {"TraceTurnedOnAndOffInsideCallees",
+    "function rcT(%n) { if (%n == 1) trace(1); if (%n < 2) return %n; return rcT(%n - 1) + 1; } echo(rcT(3));"
+    " function rcU(%n) { if (%n == 1) trace(0); if (%n < 2) return %n; return rcU(%n - 1) + 1; } echo(rcU(3));",
+    "            Console trace is on.\n"
+    "         Leaving rcT() - return 1\n"
+    "      Leaving rcT() - return 2\n"
+    "   Leaving rcT() - return 3\n"
+    "   3\n"
+    "   Entering rcU(3)\n"
+    "      Entering rcU(2)\n"
+    "         Entering rcU(1)\n"
+    "Console trace is off.\n"
+    "3"},
+   // Arguments: every kind of text reaches the callee, through argv for the trace and natives.
+   {"ArgumentTextsOfEveryKind",
+    "function rcX(%a, %b, %c) { return %a @ \"|\" @ %b @ \"|\" @ %c; } %v = \"var\"; %n = 4 | 0;"
+    " echo(rcX(\"t x\", 1 + 1, 2.5 * 1) @ \" \" @ rcX(%v, \"\", rcX(%n, %n * 1, -0 * 1)) @ \" \" @ rcX(%n));"
+    " trace(1); rcX(\"a b\", 3 | 0, 0.5 * 3); %o = new ScriptObject() {}; %o.dump = rcX(%o.getId() - %o, %v);"
+    " trace(0); echo(strlen(rcX(%v, 7 | 0, 1e6 * 1)) @ getWord(rcX(\"p q\", %n, \"r\"), 1)); %o.delete();",
+    "t x|2|2.5 var||4|4|-0 4||\n   Console trace is on.\n   Entering rcX(a b, 3, 1.5)\n"
+    "   Leaving rcX() - return a b|3|1.5\n   Entering rcX(0, var)\n   Leaving rcX() - return 0|var|\n"
+    "Console trace is off.\n11q|4|r"},
+   {"MoreArgumentsThanAVectorHolds",
+    "function rcY(%a1, %a2, %a3, %a4, %a5, %a6, %a7, %a8, %a9, %a10, %a11, %a12, %a13, %a14, %a15, %a16, %a17, %a18, %a19, %a20, %a21) { return %a1 @ %a20 @ \"[\" @ %a21 @ \"]\"; } echo(rcY(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22));",
+    "120[]"},
+   // Entries: a call site keeps its entry, which follows redefinitions, even while the old body runs.
+   {"AFunctionRedefinedWhileItRuns",
+    "function rcR(%n) { if (%n) eval(\"function rcR(%n) { return \\\"new\\\" @ %n; }\"); return \"old\" @ %n @"
+    " (%n ? rcR(0) : \"\"); } echo(rcR(1) @ \" \" @ rcR(2));",
+    "old1new0 new2"},
+   {"AFunctionRedefinedDeepInItsOwnRecursion",
+    "function rcS(%n) { if (%n == 0) { eval(\"function rcS(%n) { return \\\"x\\\" @ %n; }\"); return \"a\"; }"
+    " return rcS(%n - 1) @ %n; } echo(rcS(3) @ \" \" @ rcS(1));",
+    "a123 x1"},
+   {"APackageActivatedBetweenCalls",
+    "function rcP(%v) { return \"base\" @ %v; } package RcPk { function rcP(%v) { return \"pkg\" @ Parent::rcP(%v); } };"
+    " function rcQ(%v) { return rcP(%v + 1); } echo(rcQ(1)); activatePackage(RcPk); echo(rcQ(2));"
+    " deactivatePackage(RcPk); echo(rcQ(3));",
+    "base2\nbase3\nbase4"},
+   {"AMethodOnAnObjectDeletedDuringTheCall",
+    "function RcDel::go(%this, %n) { %this.delete(); return %n @ isObject(%this) @ \"[\" @ %this.go(%n + 1) @ \"]\"; }"
+    " %o = new ScriptObject() { class = RcDel; }; echo(%o.go(4)); echo(isObject(%o));",
+    "40[]\n0"},
+};
+
+class ScriptCallsTest : public InterpTest
+{
+protected:
+   void expectBalancedStacks(const char* rowName)
+   {
+      EXPECT_EQ(Interpreter::getIntStackDepth(), 0u) << rowName;
+      EXPECT_EQ(Interpreter::getFloatStackDepth(), 0u) << rowName;
+      EXPECT_EQ(Interpreter::getExecutionDepth(), 0u) << rowName;
+      EXPECT_EQ(Interpreter::getPendingObjectCount(), 0u) << rowName;
+      EXPECT_EQ(STR.startStackSize, 0u) << rowName;
+      EXPECT_EQ(STR.numFrames, 0u) << rowName;
+      EXPECT_EQ(gEvalState.getStackDepth(), 0u) << rowName;
+   }
+};
+
+TEST_F(ScriptCallsTest, CallsUnwindAndTraceAsEver)
+{
+   for (const ConformanceCase& row : gCallRows)
+   {
+      EXPECT_EQ(run(row.script), row.expected) << row.name << " from source";
+      gEvalState.traceOn = false;
+      expectBalancedStacks(row.name);
+      EXPECT_EQ(run("function rcNext(%n) { return %n * 2; } echo(rcNext(21));"), "42") << row.name;
+      Sim::shutdown();
+      Sim::init();
+      EXPECT_EQ(runCompiled(row.script), row.expected) << row.name << " from a compiled file";
+      gEvalState.traceOn = false;
+      expectBalancedStacks(row.name);
+   }
+}
+
+// Trace switched on just above the depth limit: the refused call's message,
+// then one leaving line per unwound call, each at its caller's indentation.
+TEST_F(ScriptCallsTest, TraceWhileACallIsRefused)
+{
+   const std::string output = run("function rcW(%n) { if (%n == 797) trace(1); return rcW(%n + 1); } rcW(0);");
+   gEvalState.traceOn = false;
+   std::vector<std::string> lines;
+   for (size_t at = 0; at <= output.size();)
+   {
+      const size_t end = std::min(output.find('\n', at), output.size());
+      lines.push_back(output.substr(at, end - at));
+      at = end + 1;
+   }
+   const U32 depth = Interpreter::MaxCallDepth;
+   ASSERT_EQ(lines.size(), 4 + depth);
+   const auto indented = [](U32 levels, const std::string& text) { return std::string(levels * 3, ' ') + text; };
+   EXPECT_EQ(lines[0], indented(depth - 1, "Console trace is on."));
+   EXPECT_EQ(lines[1], indented(depth - 1, "Entering rcW(798)"));
+   EXPECT_EQ(lines[2], indented(depth, "Entering rcW(799)"));
+   EXPECT_EQ(lines[3], indented(depth + 1, "Script stack overflow: rcW called 800 levels deep; script execution stopped."));
+   for (U32 i = 0; i < depth; i++)
+      EXPECT_EQ(lines[4 + i], indented(depth - i, "Leaving rcW() - return ")) << i;
+   expectBalancedStacks("trace");
+}
+
+// A run budget used up deep in calls with values pending everywhere stops
+// them all; the next run with a new budget starts from balanced stacks.
+TEST_F(ScriptCallsTest, RunBudgetUsedUpDeepInCalls)
+{
+   const char* const scripts[] = {
+      "function rcBud(%n) { return 1.5 + rcBud(%n + 1) * 2; } echo(\"start\"); rcBud(0);",
+      "function rcBudS(%n) { return \"a\" @ rcBudS(%n + 1) @ \"b\"; } echo(\"start\"); rcBudS(0);",
+      "function rcBudL(%n) { for (%i = 0; ; %i++) $rcBudSpin = %i @ rcBudL(%n + 1); } echo(\"start\"); rcBudL(0);",
+   };
+   for (const char* script : scripts)
+   {
+      Interpreter::setRunBudget(300);
+      EXPECT_EQ(run(script), "start\nScript run budget used up; script execution stopped.") << script;
+      Interpreter::setRunBudget(0);
+      expectBalancedStacks(script);
+      EXPECT_EQ(run("function rcNext(%n) { return %n * 2; } echo(rcNext(21));"), "42") << script;
+   }
+}
+} // namespace
+} // namespace interpTest
