@@ -152,7 +152,12 @@ void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* 
       entry->value = buffer;
       entry->capacity = capacity;
    }
-   dMemmove(entry->value, text, size);
+   // Most values are short: copied without a call.
+   if (size <= 16)
+      copyShortBytes(entry->value, text, size);
+   else
+      dMemmove(entry->value, text, size);
+   entry->numberKnown = false;
 }
 
 U32 SimFieldDictionary::sRemovals = 0;
@@ -309,9 +314,14 @@ SimFieldDictionaryEntry* SimObject::findDynamicEntry(StringTableEntry slotName)
    return mFieldDictionary->findEntry(slotName);
 }
 
-void SimObject::setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length)
+void SimObject::setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length, bool known,
+                                F32 asFloat, S32 asInt)
 {
    SimFieldDictionary::storeValue(entry, value, length);
+   // Before the hook, which may store another value.
+   entry->numberFloat = asFloat;
+   entry->numberInt = asInt;
+   entry->numberKnown = known;
    onDynamicModified(entry->slotName);
 }
 
