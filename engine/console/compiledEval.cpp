@@ -1484,8 +1484,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       }                                                                                                      \
       else if (*pc == OP_RETURN)                                                                             \
          result = {asFloatValue, asIntValue, 0, KnownNumber::Parsed};                                        \
-      else                                                                                                   \
-         ADVANCE_KNOWN(asFloatValue, asIntValue, decimal);                                                   \
    } while (0)
 // A current string with known parses kept by an advance next keeps them
 // beside it, for a field assignment that takes it back.

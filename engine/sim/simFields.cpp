@@ -141,8 +141,17 @@ SimFieldDictionary::~SimFieldDictionary()
 
 void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length)
 {
-   // In its own buffer when that is large enough.
    const U32 size = length + 1;
+   entry->numberKnown = false;
+   // Most values are short and fit the buffer they have: copied without a call.
+   if (size <= 16 && entry->value && entry->capacity >= size)
+      return copyShortBytes(entry->value, text, size);
+   storeInBuffer(entry, text, size);
+}
+
+void SimFieldDictionary::storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size)
+{
+   // In its own buffer when that is large enough.
    if (!entry->value || entry->capacity < size)
    {
       // Rounded up so that a value growing by a few characters keeps its buffer.
@@ -152,12 +161,7 @@ void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* 
       entry->value = buffer;
       entry->capacity = capacity;
    }
-   // Most values are short: copied without a call.
-   if (size <= 16)
-      copyShortBytes(entry->value, text, size);
-   else
-      dMemmove(entry->value, text, size);
-   entry->numberKnown = false;
+   dMemmove(entry->value, text, size);
 }
 
 U32 SimFieldDictionary::sRemovals = 0;
@@ -312,17 +316,6 @@ SimFieldDictionaryEntry* SimObject::findDynamicEntry(StringTableEntry slotName)
    if (!slotName || !isModDynamicFields() || !mFieldDictionary || findField(slotName))
       return nullptr;
    return mFieldDictionary->findEntry(slotName);
-}
-
-void SimObject::setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length, bool known,
-                                F32 asFloat, S32 asInt)
-{
-   SimFieldDictionary::storeValue(entry, value, length);
-   // Before the hook, which may store another value.
-   entry->numberFloat = asFloat;
-   entry->numberInt = asInt;
-   entry->numberKnown = known;
-   onDynamicModified(entry->slotName);
 }
 
 const char* SimObject::getDataField(StringTableEntry slotName, const char* array)

@@ -65,6 +65,8 @@ private:
    /// and again, and this spares hashing its name's text each time.
    mutable SimFieldDictionaryEntry* mRecent = nullptr;
    static U32 sRemovals;
+   /// storeValue of size bytes (the terminator included) through dMemmove, growing the buffer when needed.
+   static void storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size);
    /// Back to the entry pool, with its value.
    static void freeEntry(SimFieldDictionaryEntry* entry);
 };
@@ -204,7 +206,15 @@ public:
    /// value of length bytes that is not empty; with known set, asFloat and
    /// asInt are what the script parsers give for value.
    void setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length, bool known = false,
-                        F32 asFloat = 0.0f, S32 asInt = 0);
+                        F32 asFloat = 0.0f, S32 asInt = 0)
+   {
+      SimFieldDictionary::storeValue(entry, value, length);
+      // Before the hook, which may store another value.
+      entry->numberFloat = asFloat;
+      entry->numberInt = asInt;
+      entry->numberKnown = known;
+      onDynamicModified(entry->slotName);
+   }
    /// Copies the parent's fields: static ones only when both share a class.
    void assignFieldsFrom(SimObject* parent);
    SimFieldDictionary* getFieldDictionary() const { return mFieldDictionary; }
