@@ -328,18 +328,22 @@ struct ScriptStringStack
    /// len); decimal when it is "%d" of asInt.
    STRING_STACK_INLINE void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
    {
-      const U32 entry = startStackSize;
-      const U32 length = len;
-      push();
-      if (startStackSize == entry + 1)
-         entryNumbers[entry] = {asFloat, asInt, length, decimal ? KnownNumber::Decimal : KnownNumber::Parsed};
+      keepKnown(true, asFloat, asInt, decimal);
    }
    /// advance() of a current string whose parses are known, as pushKnownArgument.
    STRING_STACK_INLINE void advanceKnown(F32 asFloat, S32 asInt, bool decimal)
    {
+      keepKnown(false, asFloat, asInt, decimal);
+   }
+   /// push() (separate) or advance() of the current string, its parses kept with it.
+   STRING_STACK_INLINE void keepKnown(bool separate, F32 asFloat, S32 asInt, bool decimal)
+   {
       const U32 entry = startStackSize;
       const U32 length = len;
-      advance();
+      if (separate)
+         push();
+      else
+         advance();
       if (startStackSize == entry + 1)
          entryNumbers[entry] = {asFloat, asInt, length, decimal ? KnownNumber::Decimal : KnownNumber::Parsed};
    }
