@@ -742,7 +742,7 @@ struct RecentObject
    U32 generation = 0;
 } gRecentObject;
 
-SimObject* findAndRememberObject(const char* text);
+SimObject* findAndRememberObject(const char* text, S64 number = -1);
 
 /// Sim::findObject(text), from the recent object when text is its text.
 inline SimObject* findObjectNamed(const char* text)
@@ -755,8 +755,9 @@ inline SimObject* findObjectNamed(const char* text)
    return text ? findAndRememberObject(text) : nullptr;
 }
 
-/// The lookup findObjectNamed could not answer; remembered when the text is short.
-SimObject* findAndRememberObject(const char* text)
+/// The lookup findObjectNamed could not answer; remembered when the text is
+/// short, with number when the text is "%d" of it.
+SimObject* findAndRememberObject(const char* text, S64 number)
 {
    RecentObject& recent = gRecentObject;
    SimObject* object = Sim::findObject(text);
@@ -767,7 +768,7 @@ SimObject* findAndRememberObject(const char* text)
       char padded[ShortText::MaxSize] = {};
       dMemcpy(padded, text, size);
       recent.text.setFromWords(padded, size);
-      recent.number = -1;
+      recent.number = number;
       recent.object = object;
       recent.generation = Sim::getLookupGeneration();
    }
@@ -781,10 +782,7 @@ inline SimObject* findObjectNumbered(S32 whole, const char* text)
    const RecentObject& recent = gRecentObject;
    if (recent.number == whole && recent.generation == Sim::getLookupGeneration())
       return recent.object;
-   SimObject* object = findAndRememberObject(text);
-   // Such a text is short and has no path: it was remembered just now.
-   gRecentObject.number = whole;
-   return object;
+   return findAndRememberObject(text, whole);
 }
 
 /// Sim::findObject(text) for a text whose parses may be known beside it.
