@@ -773,15 +773,17 @@ bool tagLiteral(char* text, const char** tagged)
 
 /// The object a short text named when last looked up. Method calls and field
 /// accesses name one object again and again; the answer stands while no
-/// object enters or leaves the simulation's dictionaries.
+/// object enters or leaves the simulation's dictionaries. When the text is
+/// "%d" of a number known beside it, the number is kept too (-1 otherwise).
 struct RecentObject
 {
    ShortText text;
+   S64 number = -1;
    SimObject* object = nullptr;
    U32 generation = 0;
 } gRecentObject;
 
-SimObject* findAndRememberObject(const char* text);
+SimObject* findAndRememberObject(const char* text, S64 number = -1);
 
 /// Sim::findObject(text), from the recent object when text is its text.
 inline SimObject* findObjectNamed(const char* text)
@@ -794,8 +796,9 @@ inline SimObject* findObjectNamed(const char* text)
    return text ? findAndRememberObject(text) : nullptr;
 }
 
-/// The lookup findObjectNamed could not answer; remembered when the text is short.
-SimObject* findAndRememberObject(const char* text)
+/// The lookup findObjectNamed could not answer; remembered when the text is
+/// short, with number when the text is "%d" of it.
+SimObject* findAndRememberObject(const char* text, S64 number)
 {
    RecentObject& recent = gRecentObject;
    SimObject* object = Sim::findObject(text);
@@ -806,10 +809,27 @@ SimObject* findAndRememberObject(const char* text)
       char padded[ShortText::MaxSize] = {};
       dMemcpy(padded, text, size);
       recent.text.setFromWords(padded, size);
+      recent.number = number;
       recent.object = object;
       recent.generation = Sim::getLookupGeneration();
    }
    return object;
+}
+
+/// Sim::findObject(text) for a text that is "%d" of whole (not negative),
+/// from the recent object when whole is its number.
+inline SimObject* findObjectNumbered(S32 whole, const char* text)
+{
+   const RecentObject& recent = gRecentObject;
+   if (recent.number == whole && recent.generation == Sim::getLookupGeneration())
+      return recent.object;
+   return findAndRememberObject(text, whole);
+}
+
+/// Sim::findObject(text) for a text whose parses may be known beside it.
+inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
+{
+   return number.decimal() && number.asInt >= 0 ? findObjectNumbered(number.asInt, text) : findObjectNamed(text);
 }
 
 // ---- fields ----
@@ -859,18 +879,44 @@ inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTable
    return findAndRememberField(object, name);
 }
 
-/// The value of field of object when that is a dynamic field reached without
+/// The entry of field of object when that is a dynamic field reached without
 /// index; none otherwise (the field then goes by name). Runs no native code.
-inline const char* dynamicFieldText(SimObject* object, StringTableEntry field)
+inline SimFieldDictionaryEntry* dynamicField(SimObject* object, StringTableEntry field)
 {
    if (!object || gCurFieldIndex[0])
       return nullptr;
-   SimFieldDictionaryEntry* entry = dynamicFieldEntry(object, field);
-   return entry ? entry->value : nullptr;
+   return dynamicFieldEntry(object, field);
 }
 
-/// Stores the current string in the current field of object (not none); may run native setters.
-void storeField(SimObject* object, StringTableEntry field)
+/// Parses the entry's value and keeps the parses beside it.
+void learnFieldNumber(SimFieldDictionaryEntry* entry)
+{
+   F64 asFloat;
+   S64 asLong;
+   STR.parseNumber(entry->value, &asFloat, &asLong);
+   entry->numberFloat = F32(asFloat);
+   entry->numberInt = S32(asLong);
+   entry->numberKnown = true;
+}
+
+/// The entry's value parsed as OP_LOAD_FIELD_INT / OP_LOAD_FIELD_FLOAT parse a
+/// field's text, from its parses kept beside it.
+inline S64 fieldInt(SimFieldDictionaryEntry* entry)
+{
+   if (!entry->numberKnown)
+      learnFieldNumber(entry);
+   return S64(U32(entry->numberInt));
+}
+inline F64 fieldFloat(SimFieldDictionaryEntry* entry)
+{
+   if (!entry->numberKnown)
+      learnFieldNumber(entry);
+   return F64(entry->numberFloat);
+}
+
+/// Stores the current string in the current field of object (not none),
+/// with its parses when known; may run native setters.
+void storeField(SimObject* object, StringTableEntry field, const KnownNumber& number)
 {
    const char* value = STR.getStringValue();
    if (gCurFieldIndex[0])
@@ -882,7 +928,10 @@ void storeField(SimObject* object, StringTableEntry field)
          // The current string's length is never more than its text's, so a
          // terminator there means it is exact.
          const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
-         return object->setDynamicEntry(entry, value, length);
+         if (!number.known() || number.length != length)
+            return object->setDynamicEntry(entry, value, length);
+         const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
+         return object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt);
       }
    object->setDataField(field, nullptr, value);
 }
@@ -1051,7 +1100,7 @@ Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableE
    case 0: return wordToEntry(code[ip + 1]);
    case 1:
    {
-      SimObject* object = argc > 1 ? findObjectNamed(argv[1]) : nullptr;
+      SimObject* object = argc > 1 ? findObjectKnown(argv[1], STR.argumentNumbers()[0]) : nullptr;
       if (!object || !object->getNamespace())
          return nullptr;
       gEvalState.thisObject = object;
@@ -1534,6 +1583,17 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       else if (*pc == OP_RETURN)                                                                             \
          result = {asFloatValue, asIntValue, 0, KnownNumber::Parsed};                                        \
    } while (0)
+// A current string with known parses kept by an advance next keeps them
+// beside it, for a field assignment that takes it back.
+#define ADVANCE_KNOWN(asFloatValue, asIntValue, decimal)                                                     \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (*pc == OP_STR_ADVANCE)                                                                             \
+      {                                                                                                      \
+         pc++;                                                                                               \
+         STR.advanceKnown(asFloatValue, asIntValue, decimal);                                                \
+      }                                                                                                      \
+   } while (0)
 
 // The current string := "%d" of an integer, for the instruction after: an
 // argument pushed next has its text written only when read; a result
@@ -1784,7 +1844,17 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue(curVar->getText());
             NEXT();
          }
-         if (*pc == OP_PUSH_ARG || *pc == OP_RETURN)
+         if (*pc == OP_SET_OBJECT)
+         {
+            // Mostly %this: the object of an id's text found by the id.
+            if ((curVar->kind == Dictionary::KindDecimal || curVar->kind == Dictionary::KindInt) &&
+                curVar->intCache >= 0)
+            {
+               pc++;
+               curObject = findObjectNumbered(curVar->intCache, STR.getStringValue());
+            }
+         }
+         else if (*pc == OP_PUSH_ARG || *pc == OP_RETURN)
          {
             F32 asFloat;
             S32 asInt;
@@ -1826,12 +1896,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 // A field's text; "" without a current object. Field access may run native getters and setters.
 #define FIELD_TEXT()                                                                                         \
    (curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
-// result := convert(the field's text): a dynamic field's value read directly, any other field by name.
-#define LOAD_FIELD(result, convert)                                                                          \
+// result := a dynamic field's value through fromEntry, any other field's text by name through convert.
+#define LOAD_FIELD(result, fromEntry, convert)                                                               \
    do                                                                                                        \
    {                                                                                                         \
-      if (const char* known = dynamicFieldText(curObject, curField))                                         \
-         result = convert(known);                                                                            \
+      if (SimFieldDictionaryEntry* entry = dynamicField(curObject, curField))                                \
+         result = fromEntry(entry);                                                                          \
       else                                                                                                   \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
@@ -1839,13 +1909,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          LOAD_REGISTERS();                                                                                   \
       }                                                                                                      \
    } while (0)
-#define STORE_FIELD()                                                                                        \
+// Stores the current string, whose parses number may give.
+#define STORE_FIELD(number)                                                                                  \
    do                                                                                                        \
    {                                                                                                         \
       if (curObject)                                                                                         \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         storeField(curObject, curField);                                                                    \
+         storeField(curObject, curField, number);                                                            \
          LOAD_REGISTERS();                                                                                   \
       }                                                                                                      \
    } while (0)
@@ -1853,36 +1924,40 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       {
          // No object reads as "", which both parses read as 0.
          S64 value;
-         LOAD_FIELD(value, textToInt);
+         LOAD_FIELD(value, fieldInt, textToInt);
          *++ints = value;
          NEXT();
       }
       OPCODE(OP_LOAD_FIELD_FLOAT):
       {
          F64 value;
-         LOAD_FIELD(value, textToFloat);
+         LOAD_FIELD(value, fieldFloat, textToFloat);
          *++floats = value;
          NEXT();
       }
       OPCODE(OP_LOAD_FIELD_STR):
       {
          const char* text;
-         LOAD_FIELD(text, [](const char* t) { return t; });
+         LOAD_FIELD(text, [](SimFieldDictionaryEntry* e) { return e->value; }, [](const char* t) { return t; });
          STR.setStringValue(text);
          NEXT();
       }
       OPCODE(OP_SAVE_FIELD_INT):
-         STR.setIntValue(*ints);
-         STORE_FIELD();
+      {
+         const S32 integer = S32(U32(U64(*ints)));
+         STR.setIntValue(integer);
+         STORE_FIELD((KnownNumber{F32(integer), integer, STR.len, KnownNumber::Decimal}));
          NEXT();
+      }
       OPCODE(OP_SAVE_FIELD_FLOAT):
+      {
+         S32 whole;
+         const bool decimal = ScriptStringStack::isSmallWhole(*floats, &whole);
          STR.setFloatValue(*floats);
-         STORE_FIELD();
+         STORE_FIELD((decimal ? KnownNumber{F32(whole), whole, STR.len, KnownNumber::Decimal} : KnownNumber{}));
          NEXT();
-      OPCODE(OP_SAVE_FIELD_STR): STORE_FIELD(); NEXT();
-#undef STORE_FIELD
-#undef LOAD_FIELD
-#undef FIELD_TEXT
+      }
+      OPCODE(OP_SAVE_FIELD_STR): STORE_FIELD(KnownNumber{}); NEXT();
 
       OPCODE(OP_STR_TO_INT): *++ints = textToInt(STR.getStringValue()); NEXT();
       OPCODE(OP_STR_TO_FLOAT): *++floats = textToFloat(STR.getStringValue()); NEXT();
@@ -1898,6 +1973,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             NEXT();
          }
          INTEGER_TEXT(whole);
+         ADVANCE_KNOWN(F32(whole), whole, true);
          NEXT();
       }
       OPCODE(OP_FLOAT_TO_NONE): floats--; NEXT();
@@ -1905,7 +1981,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_INT_TO_STR):
       {
          // The text is "%d" of the low 32 bits.
-         INTEGER_TEXT(S32(U32(U64(*ints--))));
+         const S32 low = S32(U32(U64(*ints--)));
+         INTEGER_TEXT(low);
+         ADVANCE_KNOWN(F32(low), low, true);
          NEXT();
       }
       OPCODE(OP_INT_TO_NONE): ints--; NEXT();
@@ -2031,7 +2109,17 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_ADVANCE_COMMA): STR.advanceChar('_'); NEXT();
       OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
       OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
-      OPCODE(OP_STR_TERMINATE_REWIND): STR.rewindTerminate(); NEXT();
+      OPCODE(OP_STR_TERMINATE_REWIND):
+         // A field assignment takes back the value it kept, with its parses when they are known.
+         if (*pc == OP_SAVE_FIELD_STR)
+         {
+            pc++;
+            const KnownNumber number = STR.rewindTerminateKnown();
+            STORE_FIELD(number);
+            NEXT();
+         }
+         STR.rewindTerminate();
+         NEXT();
       OPCODE(OP_PUSH_ARG): STR.push(); NEXT();
       OPCODE(OP_PUSH_FRAME): STR.pushFrame(); NEXT();
 
@@ -2202,6 +2290,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef NEXT
 #undef JUMP_TO
 #undef KNOWN_CURRENT_STRING
+#undef ADVANCE_KNOWN
+#undef STORE_FIELD
+#undef LOAD_FIELD
+#undef FIELD_TEXT
 #undef INTEGER_TEXT
 #undef IP
 #undef SLOT_OF_PC

@@ -386,6 +386,10 @@ public:
    Entry** lookupTable = nullptr;
    U32 lookupSize = 0;
    U32 lookupSequence = 0;
+   /// Moves on whenever the lookup tables go out of date.
+   static U32 sSequence;
+   /// lookup through the table (built when out of date), remembered as the last lookup.
+   Entry* lookupInTable(StringTableEntry functionName);
    /// The last name looked up and what it found, while the tables are unchanged
    /// (a method call in a loop asks for the same name each time).
    StringTableEntry lastLookupName = nullptr;
@@ -401,7 +405,12 @@ public:
    static Namespace* firstNamespace();
 
    /// The function visible from this namespace, or none.
-   Entry* lookup(StringTableEntry functionName);
+   Entry* lookup(StringTableEntry functionName)
+   {
+      if (functionName && functionName == lastLookupName && lastLookupSequence == sSequence)
+         return lastLookupEntry;
+      return lookupInTable(functionName);
+   }
    /// First entry of that name in this namespace or a parent, by walking the lists.
    Entry* findInChain(StringTableEntry functionName);
 

@@ -23,7 +23,6 @@ ChunkedAllocator gTableAllocator(AllocatorBlockSize);
 
 Namespace* gNamespaceList = nullptr;
 Namespace* gGlobalNamespace = nullptr;
-U32 gSequence = 0;
 
 StringTableEntry gActivePackages[Namespace::MaxActivePackages];
 S32 gNumActivePackages = 0;
@@ -78,14 +77,14 @@ Namespace::Entry* Namespace::findInChain(StringTableEntry functionName)
 
 void Namespace::buildLookupTable()
 {
-   if (lookupSequence == gSequence && lookupTable)
+   if (lookupSequence == sSequence && lookupTable)
       return;
    if (!entries && parent)
    {
       parent->buildLookupTable();
       lookupTable = parent->lookupTable;
       lookupSize = parent->lookupSize;
-      lookupSequence = gSequence;
+      lookupSequence = sSequence;
       return;
    }
    // Every distinct name of the chain is one visible function.
@@ -106,13 +105,13 @@ void Namespace::buildLookupTable()
          if (!lookupTable[slot]) // the entry nearest to this namespace wins
             lookupTable[slot] = e;
       }
-   lookupSequence = gSequence;
+   lookupSequence = sSequence;
 }
 
-Namespace::Entry* Namespace::lookup(StringTableEntry functionName)
+U32 Namespace::sSequence = 0;
+
+Namespace::Entry* Namespace::lookupInTable(StringTableEntry functionName)
 {
-   if (functionName && functionName == lastLookupName && lastLookupSequence == gSequence)
-      return lastLookupEntry;
    buildLookupTable();
    Entry* found = nullptr;
    for (U32 slot = slotOf(functionName, lookupSize), probes = 0; probes < lookupSize;
@@ -129,7 +128,7 @@ Namespace::Entry* Namespace::lookup(StringTableEntry functionName)
    }
    lastLookupName = functionName;
    lastLookupEntry = found;
-   lastLookupSequence = gSequence;
+   lastLookupSequence = sSequence;
    return found;
 }
 
@@ -158,7 +157,7 @@ void Namespace::invalidateTables()
 {
    // Tables left pointing into the freed blocks are never read again: a
    // namespace rebuilds its table when its sequence number is behind.
-   ++gSequence;
+   ++sSequence;
    gTableAllocator.freeBlocks();
 }
 

@@ -26,7 +26,9 @@
 //   no text until something reads it: getArgumentVector, rewind and compare
 //   write it first, so natives, trace output and every reader see the text as
 //   ever; only a script call that binds the numbers skips the writing
-//   (getScriptArgumentVector).
+//   (getScriptArgumentVector). A string kept by advanceKnown carries its
+//   number the same way, for the field store that takes it back
+//   (rewindTerminateKnown).
 //
 // Rules: the buffer grows by reallocation, so a pointer into it is valid only
 // until the next write. The offset arrays hold 1024 entries; pushing past
@@ -99,6 +101,35 @@ inline U32 shortTextLength(const char* text)
       return U32(__builtin_ctzll(low)) / 8;
    const U64 high = (words[1] - Ones) & ~words[1] & Highs;
    return high ? 8 + U32(__builtin_ctzll(high)) / 8 : 16;
+}
+
+/// Copies size bytes (1 to 16) from text to to, touching no byte outside
+/// either range; every byte is read before any is written.
+inline void copyShortBytes(char* to, const char* text, U32 size)
+{
+   if (size >= 8)
+   {
+      U64 head, tail;
+      std::memcpy(&head, text, 8);
+      std::memcpy(&tail, text + size - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + size - 8, &tail, 8);
+   }
+   else if (size >= 4)
+   {
+      U32 head, tail;
+      std::memcpy(&head, text, 4);
+      std::memcpy(&tail, text + size - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + size - 4, &tail, 4);
+   }
+   else
+   {
+      const char first = text[0], middle = text[size / 2], last = text[size - 1];
+      to[0] = first;
+      to[size / 2] = middle;
+      to[size - 1] = last;
+   }
 }
 
 // The interpreter's argument pushes, inlined into its loop whatever the
@@ -198,30 +229,7 @@ struct ScriptStringStack
       const U32 at = start;
       if (length < 16 && at + 16 <= bufferSize)
       {
-         char* const to = buffer + at;
-         const U32 size = length + 1;
-         if (size >= 8)
-         {
-            U64 head, tail;
-            std::memcpy(&head, text, 8);
-            std::memcpy(&tail, text + size - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + size - 8, &tail, 8);
-         }
-         else if (size >= 4)
-         {
-            U32 head, tail;
-            std::memcpy(&head, text, 4);
-            std::memcpy(&tail, text + size - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + size - 4, &tail, 4);
-         }
-         else
-         {
-            to[0] = text[0];
-            to[size / 2] = text[size / 2];
-            to[size - 1] = text[size - 1];
-         }
+         copyShortBytes(buffer + at, text, length + 1);
          len = length;
          return;
       }
@@ -318,11 +326,24 @@ struct ScriptStringStack
    STRING_STACK_INLINE void push() { advanceChar(0); }
    /// push() of a current string whose parses are known (its length is
    /// len); decimal when it is "%d" of asInt.
-   void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
+   STRING_STACK_INLINE void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
+   {
+      keepKnown(true, asFloat, asInt, decimal);
+   }
+   /// advance() of a current string whose parses are known, as pushKnownArgument.
+   STRING_STACK_INLINE void advanceKnown(F32 asFloat, S32 asInt, bool decimal)
+   {
+      keepKnown(false, asFloat, asInt, decimal);
+   }
+   /// push() (separate) or advance() of the current string, its parses kept with it.
+   STRING_STACK_INLINE void keepKnown(bool separate, F32 asFloat, S32 asInt, bool decimal)
    {
       const U32 entry = startStackSize;
       const U32 length = len;
-      push();
+      if (separate)
+         push();
+      else
+         advance();
       if (startStackSize == entry + 1)
          entryNumbers[entry] = {asFloat, asInt, length, decimal ? KnownNumber::Decimal : KnownNumber::Parsed};
    }
@@ -385,6 +406,31 @@ struct ScriptStringStack
       ensureSize(at + 1, at + 2050);
       buffer[at] = 0;
       rewind();
+   }
+   /// rewindTerminate(), returning the known number of the pending string
+   /// it makes current when nothing was joined to it (Unknown otherwise).
+   KnownNumber rewindTerminateKnown()
+   {
+      const U32 entry = startStackSize - 1;
+      if (startStackSize > 0 &&
+          (entryNumbers[entry].kind == KnownNumber::Parsed || entryNumbers[entry].kind == KnownNumber::Decimal))
+      {
+         // The current string starting right behind the known text: that
+         // text alone becomes current, its length known.
+         const KnownNumber number = entryNumbers[entry];
+         const U32 at = startOffsets[entry];
+         if (at + number.length == start)
+         {
+            ensureSize(start + 1, start + 2050);
+            buffer[start] = 0;
+            startStackSize = entry;
+            start = at;
+            len = number.length;
+            return number;
+         }
+      }
+      rewindTerminate();
+      return {};
    }
    /// Pops the previous string and compares it with the current one ignoring
    /// case; leaves an empty current string. Returns 1 when equal.

@@ -141,8 +141,17 @@ SimFieldDictionary::~SimFieldDictionary()
 
 void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length)
 {
-   // In its own buffer when that is large enough.
    const U32 size = length + 1;
+   entry->numberKnown = false;
+   // Most values are short and fit the buffer they have: copied without a call.
+   if (size <= 16 && entry->value && entry->capacity >= size)
+      return copyShortBytes(entry->value, text, size);
+   storeInBuffer(entry, text, size);
+}
+
+void SimFieldDictionary::storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size)
+{
+   // In its own buffer when that is large enough.
    if (!entry->value || entry->capacity < size)
    {
       // Rounded up so that a value growing by a few characters keeps its buffer.
@@ -307,12 +316,6 @@ SimFieldDictionaryEntry* SimObject::findDynamicEntry(StringTableEntry slotName)
    if (!slotName || !isModDynamicFields() || !mFieldDictionary || findField(slotName))
       return nullptr;
    return mFieldDictionary->findEntry(slotName);
-}
-
-void SimObject::setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length)
-{
-   SimFieldDictionary::storeValue(entry, value, length);
-   onDynamicModified(entry->slotName);
 }
 
 const char* SimObject::getDataField(StringTableEntry slotName, const char* array)

@@ -18,6 +18,12 @@ struct SimFieldDictionaryEntry
    SimFieldDictionaryEntry* next;
    /// Bytes allocated for value: a new value that fits is copied in place.
    U32 capacity;
+   /// What the script parsers give for value (the float parse as a 32-bit
+   /// float, the low 32 bits of the integer parse) once the interpreter has
+   /// learnt it; every store of a value forgets it.
+   F32 numberFloat;
+   S32 numberInt;
+   bool numberKnown;
 };
 
 /// The dynamic fields of one object. Buckets are chosen from the name's text
@@ -59,6 +65,8 @@ private:
    /// and again, and this spares hashing its name's text each time.
    mutable SimFieldDictionaryEntry* mRecent = nullptr;
    static U32 sRemovals;
+   /// storeValue of size bytes (the terminator included) through dMemmove, growing the buffer when needed.
+   static void storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size);
    /// Back to the entry pool, with its value.
    static void freeEntry(SimFieldDictionaryEntry* entry);
 };
@@ -195,8 +203,18 @@ public:
    /// SimFieldDictionary::getRemovals() and the class's field list stay.
    SimFieldDictionaryEntry* findDynamicEntry(StringTableEntry slotName);
    /// setDataField(the entry's name, none, value) for such an entry and a
-   /// value of length bytes that is not empty.
-   void setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length);
+   /// value of length bytes that is not empty; with known set, asFloat and
+   /// asInt are what the script parsers give for value.
+   void setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length, bool known = false,
+                        F32 asFloat = 0.0f, S32 asInt = 0)
+   {
+      SimFieldDictionary::storeValue(entry, value, length);
+      // Before the hook, which may store another value.
+      entry->numberFloat = asFloat;
+      entry->numberInt = asInt;
+      entry->numberKnown = known;
+      onDynamicModified(entry->slotName);
+   }
    /// Copies the parent's fields: static ones only when both share a class.
    void assignFieldsFrom(SimObject* parent);
    SimFieldDictionary* getFieldDictionary() const { return mFieldDictionary; }

@@ -1,6 +1,7 @@
 // What the interpreter remembers between instructions or takes a shortcut
 // through (local variable slots,
-// the last object named, global array elements (also by a local index), an object's last field, a
+// the last object named (also by its id's number), global array elements (also by a local index), an
+// object's last field and its value's parses, a
 // class's last missing field name, a number variable's text, the last number
 // formatted, a comparison feeding a jump, the fused instructions of function
 // bodies)
@@ -168,6 +169,28 @@ const ConformanceCase gRememberedRows[] = {
     " @ \" \" @ %o.n + 0; %o.n = 999999; %o.n += 1; return %r @ \" \" @ %o.n; }"
     " %o = new ScriptObject() {}; echo(rlU(%o)); %o.delete();",
     "-0 1 1e+06 999999 -2147483648 -2147483648 -2.14748e+09 nan 0 2.14748e+09 2 2147483647 2.14748e+09 0 16 1e+06"},
+   // A field value keeps its parses beside its text until any store replaces it.
+   {"FieldParsesFollowEveryStore",
+    "function rlV(%o) { return (%o.n + 0) @ \"|\" @ (%o.n | 0); }"
+    " function rlW() { %o = new ScriptObject() {}; %o.n = 2 + 3; %r = rlV(%o);"
+    " %o.setFieldValue(n, \"0x10\"); %r = %r @ \" \" @ rlV(%o); %o.n = 1 / 3; %r = %r @ \" \" @ %o.n * 3;"
+    " %o.n = 1234567 * 1; %r = %r @ \" \" @ rlV(%o); %o.n = 6 | 0; eval(\"%o.n = \\\"7x\\\";\"); %r = %r @ \" \" @ rlV(%o);"
+    " %o.n = (1 + 1) @ \"5\"; %r = %r @ \" \" @ rlV(%o); %o.n = 4 + 0; %o.n = %o.n @ \"1\"; %r = %r @ \" \" @ rlV(%o);"
+    " %o.n[1] = 2 + 3; %r = %r @ \" \" @ (%o.n1 + 1) @ rlV(%o); %o.n = 8 + 0; %o.n += 1;"
+    " %r = %r @ \" \" @ rlV(%o) @ %o.getFieldValue(n); %o.n = -1 | 0; %r = %r @ \" \" @ (%o.n >> 1);"
+    " %o.delete(); return %r; } echo(rlW());",
+    "5|5 16|0 0.999999 1.23457e+06|1 7|7 25|25 41|41 641|41 9|99 2147483647"},
+   // An id's object is found by its number where the id is known as one.
+   {"AnIdsObjectFoundByItsNumber",
+    "function RlNum::hit(%this) { return \"hit\" @ %this.f; }"
+    " function rlX() { %a = new ScriptObject(RlNumA) { class = RlNum; f = \"a\"; };"
+    " %b = new ScriptObject() { class = RlNum; f = \"b\"; }; %ia = %a | 0; %ib = %b | 0;"
+    " %r = %ia.f @ RlNumA.f @ %ib.f @ %ia.f @ %ia.hit() @ %ib.hit();"
+    " eval(\"%r = %r @ \" @ %ib @ \".hit() @ \" @ %ia @ \".f;\"); %n = -1 | 0; %z = 0 | 0; %h = %a + 0.5 - 0.5;"
+    " %r = %r @ \"[\" @ %n.f @ %z.f @ \"]\" @ %h.f; %a.delete(); %r = %r @ \"[\" @ %ia.f @ %ia.hit() @ \"]\" @ %ib.f;"
+    " %c = new ScriptObject() { f = \"c\"; }; %ic = %c | 0; %r = %r @ %ic.f @ \"[\" @ %ia.f @ \"]\";"
+    " %b.delete(); %c.delete(); return %r; } echo(rlX());",
+    "aabahitahitbhitba[]a[]bc[]"},
    // Variables keep their text: a number's text from its first load until it changes.
    {"ANumberVariableShownThenChanged",
     "function rlJ() { %x = 5; echo(%x @ \"\"); %x++; echo(%x); %x = \"t\"; echo(%x); %x = 2.5; echo(%x @ %x);"
