@@ -92,6 +92,8 @@ public:
    struct FunctionLocals
    {
       U32 slotCount = 0;
+      /// The declared argument count, as the declaration's operand holds it.
+      U32 argumentCount = 0;
       /// The declaration's name operand, interned.
       StringTableEntry functionName = nullptr;
       /// Per declared argument: its name and its slot, or -1 (a "$" name, or past the slots).

@@ -674,6 +674,21 @@ Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary:
    return isGlobalName(name) ? gEvalState.globalVars.add(name) : frame->add(name);
 }
 
+/// The common binding of a script call: an integer argument whose text was
+/// never written, to a fresh local slot. Its entry becomes the number
+/// directly, as argumentVariable and setDecimal would make it (a fresh slot
+/// is never bound to a native variable). False leaves it to the general way.
+INTERP_INLINE bool bindUnwrittenArgument(const KnownNumber& number, StringTableEntry name, S32 slot,
+                                         Dictionary::Entry** slots, Dictionary* frame)
+{
+   if (number.kind != KnownNumber::Unwritten || slot < 0 || slots[slot] || !frame->slotsOutside)
+      return false;
+   Dictionary::Entry* const entry = defineSlot(slots, U32(slot), name);
+   entry->setNumber(Dictionary::KindDecimal, F32(number.asInt), number.asInt);
+   slots[slot] = entry;
+   return true;
+}
+
 /// The opcode at code[ip], the displaced one where a breakpoint sits, the
 /// first of its sequence where a fused one does.
 U32 opcodeAt(CodeBlock* block, U32 ip)
@@ -711,6 +726,7 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
    CodeBlock::FunctionLocals locals;
    locals.functionName = ident(code[ip]);
    const U32 declared = code[ip + 5];
+   locals.argumentCount = declared;
    for (U32 i = 0; i < declared; i++)
    {
       locals.argumentNames.push_back(ident(code[ip + 6 + i]));
@@ -1450,13 +1466,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       // The declaration's own name operand: interned, whatever the caller passed.
       locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, thisNamespace, slots, slotCount, true);
       popFrame = true;
-      const U32 declared = code[ip + 5];
+      const U32 declared = declaredLocals.argumentCount;
       const U32 given = argc > 0 ? argc - 1 : 0;
       const U32 bound = declared < given ? declared : given;
       // A script call leaves argv to the trace and hands over the texts where they lie.
       const bool textsInPlace = argNumbers && !tracing;
       for (U32 i = 0; i < bound; i++)
       {
+         if (textsInPlace && bindUnwrittenArgument(argNumbers[i], declaredLocals.argumentNames[i],
+                                                   declaredLocals.argumentSlots[i], slots, locals))
+            continue;
          Dictionary::Entry* variable =
             argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
          const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];

@@ -70,6 +70,13 @@ const ConformanceCase gCallRows[] = {
     "t x|2|2.5 var||4|4|-0 4||\n   Console trace is on.\n   Entering rcX(a b, 3, 1.5)\n"
     "   Leaving rcX() - return a b|3|1.5\n   Entering rcX(0, var)\n   Leaving rcX() - return 0|var|\n"
     "Console trace is off.\n11q|4|r"},
+   // Integers whose texts were never written bind straight to fresh slots; a name declared twice, a "$"
+   // parameter and a read by name take the general way.
+   {"IntegerArgumentsBoundWithoutTheirTexts",
+    "function rcW(%a, %a) { return %a; } function rcZ(%a, $rcZg, %c) { eval(\"%b = %a + 1;\"); %c = %c @ \"!\";"
+    " return %a @ \"|\" @ $rcZg @ \"|\" @ %b @ \"|\" @ strlen(%a) @ \"|\" @ %c; }"
+    " echo(rcW(1, 2) @ \" \" @ rcZ(7 | 0, 8 | 0, -5) @ \" \" @ rcZ(-12 | 0, 0, 1e3 * 1) @ \" \" @ $rcZg);",
+    "2 7|8|8|1|-5! -12|0|-11|3|1000! 0"},
    {"MoreArgumentsThanAVectorHolds",
     "function rcY(%a1, %a2, %a3, %a4, %a5, %a6, %a7, %a8, %a9, %a10, %a11, %a12, %a13, %a14, %a15, %a16, %a17, %a18, %a19, %a20, %a21) { return %a1 @ %a20 @ \"[\" @ %a21 @ \"]\"; } echo(rcY(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22));",
     "120[]"},
