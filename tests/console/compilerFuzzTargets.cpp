@@ -46,8 +46,8 @@ const char* const SeedScripts[] = {
    "function h() { h(); h(); }\nh();\nwhile (true) {}\n",
    "%o = new SimGroup() { new ScriptObject() { class = Hero; superClass = Actor; }; };\n%o.delete();\n",
    "eval(\"$e = getWordCount(\\\"a b c\\\");\");\n",
-   "function loopSum(%n) { for (%i = 0; %i < %n; %i++) { $b[%i] = %i; %s += $b[%i]; %f = %f * 0.5 - %i / 4; } return %s; }\n"
-   "$r = loopSum(20) + loopSum(3);\n",
+   ("function loopSum(%n) { for (%i = 0; %i < %n; %i++) { $b[%i] = %i; %s += $b[%i]; %f = %f * 0.5 - %i / 4; } "
+    "return %s; }\n$r = loopSum(20) + loopSum(3);\n"),
 };
 
 #if defined(FUZZ_DSO_RUN) || defined(FUZZ_SCRIPT_EVAL)
