@@ -40,17 +40,10 @@ static_assert(sequencesFit(), "every row's sequence fits MaxSequence");
 constexpr U32 LivenessBudget = 64;
 
 /// The words of the instruction at code[at] (fused or not), or 0 when it
-/// does not fit before end or has a counted operand list.
+/// does not fit before end.
 U32 sizeAt(const U32* code, U32 at, U32 end)
 {
-   U32 size = 1;
-   for (const char* kind = getOpcodeOperands(fusedBase(code[at])); *kind; kind++)
-   {
-      if (*kind == '*')
-         return 0;
-      size++;
-   }
-   return end - at >= size ? size : 0;
+   return getInstructionSizeAs(fusedBase(code[at]), code, at, end - at);
 }
 
 /// How an instruction treats the current string it finds.
@@ -65,6 +58,14 @@ enum class StringUse
 
 StringUse stringUse(U32 opcode)
 {
+   switch (getOpcodeFlow(opcode))
+   {
+   case ScriptFlow::Jump: return StringUse::Jumps;
+   case ScriptFlow::Branch:
+   case ScriptFlow::BranchKeep: return StringUse::Branches;
+   case ScriptFlow::Return: return StringUse::Reads; // the result is the current string
+   default: break;
+   }
    switch (opcode)
    {
    case OP_LOAD_STR:
@@ -74,13 +75,6 @@ StringUse stringUse(U32 opcode)
    case OP_INT_TO_STR:
    case OP_FLOAT_TO_STR:
    case OP_STR_TERMINATE_REWIND: return StringUse::Replaces;
-   case OP_JUMP: return StringUse::Jumps;
-   case OP_JUMP_IF_FLOAT_ZERO:
-   case OP_JUMP_IF_INT_ZERO:
-   case OP_JUMP_IF_FLOAT_NONZERO:
-   case OP_JUMP_IF_INT_NONZERO:
-   case OP_JUMP_IF_ZERO_KEEP:
-   case OP_JUMP_IF_NONZERO_KEEP: return StringUse::Branches;
    case OP_SET_VAR:
    case OP_SET_VAR_CREATE:
    case OP_LOAD_VAR_INT:

@@ -51,9 +51,14 @@ ScriptFlow getOpcodeFlow(U32 opcode) { return opcode < OP_COUNT ? gOpcodeInfo[op
 
 U32 getInstructionSize(const U32* code, U32 ip, U32 available)
 {
+   return available == 0 ? 0 : getInstructionSizeAs(code[ip], code, ip, available);
+}
+
+U32 getInstructionSizeAs(U32 opcode, const U32* code, U32 ip, U32 available)
+{
    if (available == 0)
       return 0;
-   const char* operands = getOpcodeOperands(code[ip]);
+   const char* operands = getOpcodeOperands(opcode);
    U64 size = 1;
    for (const char* kind = operands; *kind; kind++)
    {

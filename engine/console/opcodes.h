@@ -212,6 +212,9 @@ ScriptFlow getOpcodeFlow(U32 opcode);
 /// given that `available` words follow ip (ip's word included). 0 when the
 /// instruction does not fit in them.
 U32 getInstructionSize(const U32* code, U32 ip, U32 available);
+/// getInstructionSize of the instruction at code[ip] read as having opcode's
+/// layout (for code in memory whose opcode word stands in for another).
+U32 getInstructionSizeAs(U32 opcode, const U32* code, U32 ip, U32 available);
 
 /// What the consumer of an expression wants on the value stacks.
 enum TypeReq
