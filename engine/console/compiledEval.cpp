@@ -22,15 +22,6 @@
 #include "platform/platform.h"
 #include "sim/simBase.h"
 
-// Inlining the interpreter's helpers, whatever the compiler makes of the loop's size.
-#if defined(__GNUC__)
-#define INTERP_INLINE inline __attribute__((always_inline))
-#define INTERP_NOINLINE __attribute__((noinline))
-#else
-#define INTERP_INLINE inline
-#define INTERP_NOINLINE
-#endif
-
 namespace
 {
 using Interpreter::ValueStackSize;

@@ -132,12 +132,15 @@ inline void copyShortBytes(char* to, const char* text, U32 size)
    }
 }
 
-// The interpreter's argument pushes, inlined into its loop whatever the
-// compiler makes of its size.
+// The interpreter's hot helpers (argument pushes here, selections in its
+// loop) inlined whatever the compiler makes of the loop's size, and their
+// rare paths kept out of it.
 #if defined(__GNUC__)
-#define STRING_STACK_INLINE inline __attribute__((always_inline))
+#define INTERP_INLINE inline __attribute__((always_inline))
+#define INTERP_NOINLINE __attribute__((noinline))
 #else
-#define STRING_STACK_INLINE inline
+#define INTERP_INLINE inline
+#define INTERP_NOINLINE
 #endif
 
 /// What the parsers give for a text, as a variable set from it keeps them
@@ -310,7 +313,7 @@ struct ScriptStringStack
       len = 0;
    }
    /// As advance, with the character c written between the two strings.
-   STRING_STACK_INLINE void advanceChar(char c)
+   INTERP_INLINE void advanceChar(char c)
    {
       if (!pushStartOffset())
          return;
@@ -323,20 +326,20 @@ struct ScriptStringStack
       bytes[at + 1] = 0;
    }
    /// The current string becomes a separate pending entry (an argument).
-   STRING_STACK_INLINE void push() { advanceChar(0); }
+   INTERP_INLINE void push() { advanceChar(0); }
    /// push() of a current string whose parses are known (its length is
    /// len); decimal when it is "%d" of asInt.
-   STRING_STACK_INLINE void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
+   INTERP_INLINE void pushKnownArgument(F32 asFloat, S32 asInt, bool decimal)
    {
       keepKnown(true, asFloat, asInt, decimal);
    }
    /// advance() of a current string whose parses are known, as pushKnownArgument.
-   STRING_STACK_INLINE void advanceKnown(F32 asFloat, S32 asInt, bool decimal)
+   INTERP_INLINE void advanceKnown(F32 asFloat, S32 asInt, bool decimal)
    {
       keepKnown(false, asFloat, asInt, decimal);
    }
    /// push() (separate) or advance() of the current string, its parses kept with it.
-   STRING_STACK_INLINE void keepKnown(bool separate, F32 asFloat, S32 asInt, bool decimal)
+   INTERP_INLINE void keepKnown(bool separate, F32 asFloat, S32 asInt, bool decimal)
    {
       const U32 entry = startStackSize;
       const U32 length = len;
@@ -348,7 +351,7 @@ struct ScriptStringStack
          entryNumbers[entry] = {asFloat, asInt, length, decimal ? KnownNumber::Decimal : KnownNumber::Parsed};
    }
    /// setIntValue(value) then push(), the text written only when read.
-   STRING_STACK_INLINE void pushUnwrittenDecimal(S32 value)
+   INTERP_INLINE void pushUnwrittenDecimal(S32 value)
    {
       const U32 entry = startStackSize;
       if (entry >= MaxStackDepth)
@@ -520,7 +523,7 @@ private:
    void setFractionValue(F64 value);
    /// The console error of a push past the offset arrays (the push is dropped).
    static void reportOverflow(const char* what);
-   STRING_STACK_INLINE bool pushStartOffset()
+   INTERP_INLINE bool pushStartOffset()
    {
       if (startStackSize >= MaxStackDepth)
       {
