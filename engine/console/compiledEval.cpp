@@ -839,6 +839,19 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
    return number.decimal() && number.asInt >= 0 ? findObjectNumbered(number.asInt, text) : findObjectNamed(text);
 }
 
+/// The object that loading the variable's text and naming it as the current
+/// object would find, when the recent object gives it without the text: an
+/// unbound integer variable's text is "%d" of its number.
+inline bool rememberedObjectOf(const Dictionary::Entry* var, SimObject** object)
+{
+   const RecentObject& recent = gRecentObject;
+   if (!var || (var->kind != Dictionary::KindDecimal && var->kind != Dictionary::KindInt) || var->intCache < 0 ||
+       recent.number != var->intCache || recent.generation != Sim::getLookupGeneration())
+      return false;
+   *object = recent.object;
+   return true;
+}
+
 // ---- fields ----
 
 /// The dynamic field a field access without index reached last. Method
@@ -2268,6 +2281,64 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          pc++;
          NEXT();
+// A field of the object the local selected at pc names, made current as the
+// instructions would (the local too) when the recent object gives it, and
+// then read by the sequence's last instruction; otherwise the selection is
+// done and the instructions after it run.
+#define FUSED_LOAD_FIELD_OF_LOCAL(load)                                                                      \
+   do                                                                                                        \
+   {                                                                                                         \
+      FUSED_SELECT(false, pc);                                                                               \
+      SimObject* object;                                                                                     \
+      if (!rememberedObjectOf(curVar, &object))                                                              \
+      {                                                                                                      \
+         pc++;                                                                                               \
+         NEXT();                                                                                             \
+      }                                                                                                      \
+      curObject = object;                                                                                    \
+      curField = ident(pc[4]);                                                                               \
+      gCurFieldIndex[0] = 0;                                                                                 \
+      pc += 6;                                                                                               \
+      instruction = load;                                                                                    \
+      goto dispatch;                                                                                         \
+   } while (0)
+      OPCODE(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_INT);
+      OPCODE(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_FLOAT);
+      OPCODE(FUSED_LOAD_FIELD_STR_OF_LOCAL): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_STR);
+// number := the top's value as the text conversion first (base) would
+// write it; the number's text is then the current string, where the advance
+// and the rewind around the object's name would leave it. Otherwise (a
+// number printed otherwise, an object not remembered, a string stack too
+// full to advance) the instructions run one by one.
+#define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop)                                                          \
+   do                                                                                                        \
+   {                                                                                                         \
+      S32 number;                                                                                            \
+      SimObject* object;                                                                                     \
+      Dictionary::Entry* const holder = selectVariable<false>(pc[2], SLOT_AT(pc + 2), slots, locals);       \
+      if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth ||                               \
+          !rememberedObjectOf(holder, &object))                                                              \
+      {                                                                                                      \
+         instruction = base;                                                                                 \
+         goto dispatch;                                                                                      \
+      }                                                                                                      \
+      pop;                                                                                                   \
+      curVar = holder;                                                                                       \
+      curObject = object;                                                                                    \
+      curField = ident(pc[6]);                                                                               \
+      gCurFieldIndex[0] = 0;                                                                                 \
+      STR.setIntValue(number);                                                                               \
+      STORE_FIELD((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}));                        \
+      pc += 9;                                                                                               \
+      NEXT();                                                                                                \
+   } while (0)
+      OPCODE(FUSED_STORE_INT_FIELD_OF_LOCAL):
+         // The text is "%d" of the low 32 bits.
+         FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--);
+      OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL):
+         FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--);
+#undef FUSED_STORE_FIELD_OF_LOCAL
+#undef FUSED_LOAD_FIELD_OF_LOCAL
 #undef FUSED_ELEMENT_SELECTION
 #undef FUSED_CONSTANT_BRANCH
 #undef FUSED_LOCAL_BRANCH

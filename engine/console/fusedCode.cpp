@@ -98,7 +98,8 @@ StringUse stringUse(U32 opcode)
 bool leavesTextUnwritten(U32 opcode)
 {
    return opcode == FUSED_SELECT_ELEMENT_QUIET || opcode == FUSED_SELECT_ELEMENT_CREATE_QUIET ||
-          opcode == FUSED_STORE_ELEMENT_FROM_LOCAL;
+          opcode == FUSED_STORE_ELEMENT_FROM_LOCAL || opcode == FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET ||
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET;
 }
 
 /// Whether code at `at` holds row's sequence within end; fills the

@@ -77,6 +77,18 @@
    X(FUSED_STORE_ELEMENT_FROM_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_ADVANCE, OP_LOAD_IDENT,          \
      OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_REWIND, OP_SET_VAR_ARRAY_CREATE,                  \
      OP_STR_TERMINATE_REWIND, OP_SAVE_VAR_STR)                                                             \
+   /* a field of the object a local names: read, its QUIET name text never read and not written */        \
+   X(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET, OP_SET_VAR, OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD,        \
+     OP_LOAD_FIELD_INT)                                                                                    \
+   X(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET, OP_SET_VAR, OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD,      \
+     OP_LOAD_FIELD_FLOAT)                                                                                  \
+   X(FUSED_LOAD_FIELD_STR_OF_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD,              \
+     OP_LOAD_FIELD_STR)                                                                                    \
+   /* ... or assigned a number from the top (popped), the number's text written once */                    \
+   X(FUSED_STORE_INT_FIELD_OF_LOCAL, OP_INT_TO_STR, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR,           \
+     OP_SET_OBJECT, OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR)                              \
+   X(FUSED_STORE_FLOAT_FIELD_OF_LOCAL, OP_FLOAT_TO_STR, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR,       \
+     OP_SET_OBJECT, OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR)                              \
    /* local pushed (after the rows above that begin the same way) */                                       \
    X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
 
