@@ -956,6 +956,17 @@ void storeField(SimObject* object, StringTableEntry field, const KnownNumber& nu
    object->setDataField(field, nullptr, value);
 }
 
+/// storeField of "%d" of value without the current string, for a dynamic
+/// field reached without index; false (nothing done) for any other field.
+bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
+{
+   SimFieldDictionaryEntry* entry = gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
+   if (!entry)
+      return false;
+   object->setDynamicEntryDecimal(entry, value);
+   return true;
+}
+
 // ---- numbers beside texts across script calls ----
 
 /// The known numbers of the arguments of a script call: set by OP_CALL just
@@ -963,8 +974,9 @@ void storeField(SimObject* object, StringTableEntry field, const KnownNumber& nu
 /// as it starts, so no other execution ever sees them.
 const KnownNumber* gCallNumbers = nullptr;
 /// Set by OP_CALL with gCallNumbers when the instruction after the call
-/// converts the result to a number straight away: the callee may then hand
-/// over a known result without writing its text, which nothing would read.
+/// converts the result to a number straight away or drops it unread: the
+/// callee may then hand over a known result without writing its text, which
+/// nothing would read.
 bool gCallWantsNumber = false;
 /// The parses of the result text of the execution that ended last, when
 /// they are known; every execution sets it as it ends.
@@ -1054,7 +1066,7 @@ inline U32 deliverKnownResult(const U32* next)
 /// printed as the current string. Returns the instructions to skip (0 or 1).
 U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
 {
-   switch (code[ip])
+   switch (fusedBase(code[ip]))
    {
    case OP_STR_TO_INT: *++gIntTop = asInt; return 1;
    case OP_STR_TO_FLOAT: *++gFloatTop = asFloat; return 1;
@@ -1102,7 +1114,7 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
    case Namespace::Entry::VoidCallbackType:
       entry->cb.voidCallback(object, argc, argv);
       STR.setStringValue("");
-      if (code[ip] != OP_STR_TO_NONE)
+      if (fusedBase(code[ip]) != OP_STR_TO_NONE)
          Con::warnf("%s: Call to %s in %s uses result of void function call.", block->getFileLine(callIp),
                     nameOrEmpty(argv[0]), nameOrEmpty(functionName));
       return 0;
@@ -2104,7 +2116,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   STR.writeArgumentTexts(U32(callArgc - 1));
                }
                gCallNumbers = STR.argumentNumbers();
-               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
+               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT || *pc == FUSED_DROP_UNREAD_STRING;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
                                     entry->package, -1);
                if (!gUnwinding)
@@ -2309,8 +2321,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 // write it; the number's text is then the current string, where the advance
 // and the rewind around the object's name would leave it. Otherwise (a
 // number printed otherwise, an object not remembered, a string stack too
-// full to advance) the instructions run one by one.
-#define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop)                                                          \
+// full to advance) the instructions run one by one. A returned value that
+// the caller takes as a number or drops unread (see gCallWantsNumber) goes
+// with its parses alone, printed only into a dynamic field.
+#define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned)                                                \
    do                                                                                                        \
    {                                                                                                         \
       S32 number;                                                                                            \
@@ -2327,16 +2341,35 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       curObject = object;                                                                                    \
       curField = ident(pc[6]);                                                                               \
       gCurFieldIndex[0] = 0;                                                                                 \
+      pc += 9;                                                                                               \
+      if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                      \
+      {                                                                                                      \
+         SAVE_REGISTERS();                                                                                   \
+         const bool stored = object && storeFieldDecimal(object, curField, number);                          \
+         LOAD_REGISTERS();                                                                                   \
+         if (stored || !object)                                                                              \
+         {                                                                                                   \
+            result = {F32(number), number, 0, KnownNumber::Decimal};                                         \
+            STR.len = 0;                                                                                     \
+            goto exitExecution;                                                                              \
+         }                                                                                                   \
+      }                                                                                                      \
       STR.setIntValue(number);                                                                               \
       STORE_FIELD((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}));                        \
-      pc += 9;                                                                                               \
       NEXT();                                                                                                \
    } while (0)
-      OPCODE(FUSED_STORE_INT_FIELD_OF_LOCAL):
-         // The text is "%d" of the low 32 bits.
-         FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--);
-      OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL):
-         FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--);
+// The text is "%d" of the low 32 bits.
+#define FUSED_STORE_INT_FIELD(returned)                                                                      \
+   FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
+#define FUSED_STORE_FLOAT_FIELD(returned)                                                                    \
+   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
+      OPCODE(FUSED_STORE_INT_FIELD_OF_LOCAL): FUSED_STORE_INT_FIELD(false);
+      OPCODE(FUSED_STORE_INT_FIELD_OF_LOCAL_RETURNED): FUSED_STORE_INT_FIELD(true);
+      OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL): FUSED_STORE_FLOAT_FIELD(false);
+      OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL_RETURNED): FUSED_STORE_FLOAT_FIELD(true);
+      OPCODE(FUSED_DROP_UNREAD_STRING): NEXT();
+#undef FUSED_STORE_FLOAT_FIELD
+#undef FUSED_STORE_INT_FIELD
 #undef FUSED_STORE_FIELD_OF_LOCAL
 #undef FUSED_LOAD_FIELD_OF_LOCAL
 #undef FUSED_ELEMENT_SELECTION

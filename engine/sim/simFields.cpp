@@ -11,6 +11,7 @@
 #include "console/stringStack.h"
 #include "core/chunkedAllocator.h"
 #include "core/fileStream.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 #include "platform/platformFile.h"
 #include "sim/simBase.h"
@@ -23,6 +24,8 @@ constexpr U32 SlotNameSize = 256;
 /// The scratch size of a static field write.
 constexpr U32 FieldWriteSize = 2048;
 constexpr U32 DynamicFieldResultSize = 256;
+/// The longest "%d" of a 32-bit integer with its terminator.
+constexpr U32 DecimalTextSize = 12;
 
 constexpr const char* BeginMarker = "//--- OBJECT WRITE BEGIN ---";
 constexpr const char* EndMarker = "//--- OBJECT WRITE END ---";
@@ -149,7 +152,23 @@ void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* 
    storeInBuffer(entry, text, size);
 }
 
+void SimFieldDictionary::storeDecimal(SimFieldDictionaryEntry* entry, S32 value)
+{
+   // Printed in place: "-2147483648" and its terminator fit every buffer an entry has.
+   reserveBuffer(entry, DecimalTextSize);
+   NumberText::formatInt(entry->value, value);
+   entry->numberFloat = F32(value);
+   entry->numberInt = value;
+   entry->numberKnown = true;
+}
+
 void SimFieldDictionary::storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size)
+{
+   reserveBuffer(entry, size);
+   dMemmove(entry->value, text, size);
+}
+
+void SimFieldDictionary::reserveBuffer(SimFieldDictionaryEntry* entry, U32 size)
 {
    // In its own buffer when that is large enough.
    if (!entry->value || entry->capacity < size)
@@ -161,7 +180,6 @@ void SimFieldDictionary::storeInBuffer(SimFieldDictionaryEntry* entry, const cha
       entry->value = buffer;
       entry->capacity = capacity;
    }
-   dMemmove(entry->value, text, size);
 }
 
 U32 SimFieldDictionary::sRemovals = 0;

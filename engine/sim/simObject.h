@@ -47,6 +47,8 @@ public:
    SimFieldDictionaryEntry* findEntry(StringTableEntry slotName) const;
    /// The entry's value := the length bytes at text (not empty) and a terminator.
    static void storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length);
+   /// The entry's value := "%d" of value, with its parses.
+   static void storeDecimal(SimFieldDictionaryEntry* entry, S32 value);
    /// Moves on whenever an entry of any dictionary goes: an entry found
    /// while it stays is still its dictionary's entry of its name.
    static U32 getRemovals() { return sRemovals; }
@@ -67,6 +69,8 @@ private:
    static U32 sRemovals;
    /// storeValue of size bytes (the terminator included) through dMemmove, growing the buffer when needed.
    static void storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size);
+   /// A buffer of at least size bytes for the entry's value (its text is lost when it grows).
+   static void reserveBuffer(SimFieldDictionaryEntry* entry, U32 size);
    /// Back to the entry pool, with its value.
    static void freeEntry(SimFieldDictionaryEntry* entry);
 };
@@ -213,6 +217,12 @@ public:
       entry->numberFloat = asFloat;
       entry->numberInt = asInt;
       entry->numberKnown = known;
+      onDynamicModified(entry->slotName);
+   }
+   /// setDynamicEntry of "%d" of value, with its parses.
+   void setDynamicEntryDecimal(SimFieldDictionaryEntry* entry, S32 value)
+   {
+      SimFieldDictionary::storeDecimal(entry, value);
       onDynamicModified(entry->slotName);
    }
    /// Copies the parent's fields: static ones only when both share a class.

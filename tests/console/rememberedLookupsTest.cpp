@@ -192,6 +192,20 @@ const ConformanceCase gRememberedRows[] = {
     " %o.delete(); %o = new ScriptObject() { n = 4; }; %num = %o | 0;"
     " echo(rlFk(%num) @ \" [\" @ %num.n @ \"]\" @ rlFr(%num, 1) @ \"[\" @ rlFi(%num, 3) @ \"]\");",
     "1 1.5 -1 -1 4 999999 999999|1e+06 -2146483649\n2 []1[3]"},
+   // A result dropped unread may go without its text; one read afterwards by anything keeps it.
+   {"ResultsDroppedReadOrTakenAsNumbers",
+    "function RlDrop::bump(%this, %by) { %this.n = %this.n + %by; } function RlDrop::name(%this) { %this.internalName = %this.internalName + 1; }"
+    " function RlDrop::last(%this) { %this.bump(2); } function RlDrop::kill(%this) { %this.n = %this.n + 1; %this.delete(); %this.n = %this.n + 1; }"
+    " function rlDropAll(%o) { for (%i = 0; %i < 3; %i++) { %o.bump(1); %o.name(); strlen(%i); %o.getId(); getWord(\"a b\", 1); } %o.bump(1);"
+    " %r = %o.n @ \"|\" @ %o.internalName @ \"|\" @ %o.bump(1) @ \"|\" @ %o.bump(0.5) + 1 @ \"|\" @ (%o.bump(-1.5) | 0);"
+    " %r = %r @ \"|\" @ %o.last() @ \"|\" @ %o.name() @ \"|\" @ %o.getId().bump(1); return %r; }"
+    " %o = new ScriptObject() { class = RlDrop; }; echo(rlDropAll(%o)); %o.bump(1); echo(%o.n); %o.kill(); echo(%o.kill() @ \"[\" @ %o.n @ \"]\");"
+    " %p = new ScriptObject() { class = RlDrop; }; %p.kill(); $rlDropQ = new ScriptObject() { n = 5; };"
+    " function rlDropT() { %q = $rlDropQ | 0; %q.n = %q.n + 1; } function rlDropRun() { rlDropT(); rlDropT(); }"
+    " rlDropRun(); trace(1); rlDropRun(); trace(0); echo($rlDropQ.n); $rlDropQ.delete();",
+    "4|3|5|6.5|4|6|4|7\n8\n[]\n   Console trace is on.\n   Entering rlDropRun()\n      Entering rlDropT()\n"
+    "      Leaving rlDropT() - return 8\n      Entering rlDropT()\n      Leaving rlDropT() - return 9\n"
+    "   Leaving rlDropRun() - return 9\nConsole trace is off.\n9"},
    // An id's object is found by its number where the id is known as one.
    {"AnIdsObjectFoundByItsNumber",
     "function RlNum::hit(%this) { return \"hit\" @ %this.f; }"
