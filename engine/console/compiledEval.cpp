@@ -913,7 +913,7 @@ void learnFieldNumber(SimFieldDictionaryEntry* entry)
 {
    F64 asFloat;
    S64 asLong;
-   STR.parseNumber(entry->value, &asFloat, &asLong);
+   STR.parseNumber(entry->getValue(), &asFloat, &asLong);
    entry->numberFloat = F32(asFloat);
    entry->numberInt = S32(asLong);
    entry->numberKnown = true;
@@ -1973,7 +1973,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_LOAD_FIELD_STR):
       {
          const char* text;
-         LOAD_FIELD(text, [](SimFieldDictionaryEntry* e) { return e->value; }, [](const char* t) { return t; });
+         LOAD_FIELD(text, [](SimFieldDictionaryEntry* e) { return e->getValue(); }, [](const char* t) { return t; });
          STR.setStringValue(text);
          NEXT();
       }
