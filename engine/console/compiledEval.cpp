@@ -1062,15 +1062,19 @@ inline U32 deliverKnownResult(const U32* next)
 
 // ---- native calls ----
 
+/// Whether the instruction word drops the current string (fused or not).
+inline bool dropsString(U32 word) { return word == OP_STR_TO_NONE || word == FUSED_DROP_UNREAD_STRING; }
+
 /// A typed native result: fed straight to a following numeric conversion or
 /// printed as the current string. Returns the instructions to skip (0 or 1).
 U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
 {
-   switch (fusedBase(code[ip]))
+   if (dropsString(code[ip]))
+      return 1;
+   switch (code[ip])
    {
    case OP_STR_TO_INT: *++gIntTop = asInt; return 1;
    case OP_STR_TO_FLOAT: *++gFloatTop = asFloat; return 1;
-   case OP_STR_TO_NONE: return 1;
    default:
       if (isFloat)
          STR.setFloatValue(asFloat);
@@ -1114,7 +1118,7 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
    case Namespace::Entry::VoidCallbackType:
       entry->cb.voidCallback(object, argc, argv);
       STR.setStringValue("");
-      if (fusedBase(code[ip]) != OP_STR_TO_NONE)
+      if (!dropsString(code[ip]))
          Con::warnf("%s: Call to %s in %s uses result of void function call.", block->getFileLine(callIp),
                     nameOrEmpty(argv[0]), nameOrEmpty(functionName));
       return 0;
@@ -1587,10 +1591,18 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define OPCODE(op) case op: L_##op
 #define DISPATCH() goto* handlers.at(instruction)
 #define NEXT() goto* handlers.at(*pc++)
+// Runs the code of instruction op (known where written) on the operands at pc.
+#define RUN_AS(op) goto L_##op
 #else
 #define OPCODE(op) case op
 #define DISPATCH() ((void)0)
 #define NEXT() break
+#define RUN_AS(op)                                                                                           \
+   do                                                                                                        \
+   {                                                                                                         \
+      instruction = op;                                                                                      \
+      goto dispatch;                                                                                         \
+   } while (0)
 #endif
 
 // Every jump to an operand's target goes through here: a jump back (the only
@@ -2311,8 +2323,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       curField = ident(pc[4]);                                                                               \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += 6;                                                                                               \
-      instruction = load;                                                                                    \
-      goto dispatch;                                                                                         \
+      RUN_AS(load);                                                                                          \
    } while (0)
       OPCODE(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_INT);
       OPCODE(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_FLOAT);
@@ -2333,8 +2344,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth ||                               \
           !rememberedObjectOf(holder, &object))                                                              \
       {                                                                                                      \
-         instruction = base;                                                                                 \
-         goto dispatch;                                                                                      \
+         RUN_AS(base);                                                                                       \
       }                                                                                                      \
       pop;                                                                                                   \
       curVar = holder;                                                                                       \
@@ -2402,6 +2412,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef OPCODE
 #undef DISPATCH
 #undef NEXT
+#undef RUN_AS
 #undef JUMP_TO
 #undef KNOWN_CURRENT_STRING
 #undef ADVANCE_KNOWN
