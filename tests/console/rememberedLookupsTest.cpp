@@ -4,7 +4,7 @@
 // object's last field and its value's parses, a
 // class's last missing field name, a number variable's text, the last number
 // formatted, a comparison feeding a jump, the fused instructions of function
-// bodies)
+// bodies, a result dropped unread)
 // must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
