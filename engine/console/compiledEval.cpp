@@ -839,6 +839,19 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
    return number.decimal() && number.asInt >= 0 ? findObjectNumbered(number.asInt, text) : findObjectNamed(text);
 }
 
+/// The object that loading the variable's text and naming it as the current
+/// object would find, when the recent object gives it without the text: an
+/// unbound integer variable's text is "%d" of its number.
+inline bool rememberedObjectOf(const Dictionary::Entry* var, SimObject** object)
+{
+   const RecentObject& recent = gRecentObject;
+   if (!var || (var->kind != Dictionary::KindDecimal && var->kind != Dictionary::KindInt) || var->intCache < 0 ||
+       recent.number != var->intCache || recent.generation != Sim::getLookupGeneration())
+      return false;
+   *object = recent.object;
+   return true;
+}
+
 // ---- fields ----
 
 /// The dynamic field a field access without index reached last. Method
@@ -900,7 +913,7 @@ void learnFieldNumber(SimFieldDictionaryEntry* entry)
 {
    F64 asFloat;
    S64 asLong;
-   STR.parseNumber(entry->value, &asFloat, &asLong);
+   STR.parseNumber(entry->getValue(), &asFloat, &asLong);
    entry->numberFloat = F32(asFloat);
    entry->numberInt = S32(asLong);
    entry->numberKnown = true;
@@ -943,6 +956,17 @@ void storeField(SimObject* object, StringTableEntry field, const KnownNumber& nu
    object->setDataField(field, nullptr, value);
 }
 
+/// storeField of "%d" of value without the current string, for a dynamic
+/// field reached without index; false (nothing done) for any other field.
+bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
+{
+   SimFieldDictionaryEntry* entry = gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
+   if (!entry)
+      return false;
+   object->setDynamicEntryDecimal(entry, value);
+   return true;
+}
+
 // ---- numbers beside texts across script calls ----
 
 /// The known numbers of the arguments of a script call: set by OP_CALL just
@@ -950,8 +974,9 @@ void storeField(SimObject* object, StringTableEntry field, const KnownNumber& nu
 /// as it starts, so no other execution ever sees them.
 const KnownNumber* gCallNumbers = nullptr;
 /// Set by OP_CALL with gCallNumbers when the instruction after the call
-/// converts the result to a number straight away: the callee may then hand
-/// over a known result without writing its text, which nothing would read.
+/// converts the result to a number straight away or drops it unread: the
+/// callee may then hand over a known result without writing its text, which
+/// nothing would read.
 bool gCallWantsNumber = false;
 /// The parses of the result text of the execution that ended last, when
 /// they are known; every execution sets it as it ends.
@@ -1037,15 +1062,19 @@ inline U32 deliverKnownResult(const U32* next)
 
 // ---- native calls ----
 
+/// Whether the instruction word drops the current string (fused or not).
+inline bool dropsString(U32 word) { return word == OP_STR_TO_NONE || word == FUSED_DROP_UNREAD_STRING; }
+
 /// A typed native result: fed straight to a following numeric conversion or
 /// printed as the current string. Returns the instructions to skip (0 or 1).
 U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
 {
+   if (dropsString(code[ip]))
+      return 1;
    switch (code[ip])
    {
    case OP_STR_TO_INT: *++gIntTop = asInt; return 1;
    case OP_STR_TO_FLOAT: *++gFloatTop = asFloat; return 1;
-   case OP_STR_TO_NONE: return 1;
    default:
       if (isFloat)
          STR.setFloatValue(asFloat);
@@ -1089,7 +1118,7 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
    case Namespace::Entry::VoidCallbackType:
       entry->cb.voidCallback(object, argc, argv);
       STR.setStringValue("");
-      if (code[ip] != OP_STR_TO_NONE)
+      if (!dropsString(code[ip]))
          Con::warnf("%s: Call to %s in %s uses result of void function call.", block->getFileLine(callIp),
                     nameOrEmpty(argv[0]), nameOrEmpty(functionName));
       return 0;
@@ -1562,10 +1591,18 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define OPCODE(op) case op: L_##op
 #define DISPATCH() goto* handlers.at(instruction)
 #define NEXT() goto* handlers.at(*pc++)
+// Runs the code of instruction op (known where written) on the operands at pc.
+#define RUN_AS(op) goto L_##op
 #else
 #define OPCODE(op) case op
 #define DISPATCH() ((void)0)
 #define NEXT() break
+#define RUN_AS(op)                                                                                           \
+   do                                                                                                        \
+   {                                                                                                         \
+      instruction = op;                                                                                      \
+      goto dispatch;                                                                                         \
+   } while (0)
 #endif
 
 // Every jump to an operand's target goes through here: a jump back (the only
@@ -1948,7 +1985,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_LOAD_FIELD_STR):
       {
          const char* text;
-         LOAD_FIELD(text, [](SimFieldDictionaryEntry* e) { return e->value; }, [](const char* t) { return t; });
+         LOAD_FIELD(text, [](SimFieldDictionaryEntry* e) { return e->getValue(); }, [](const char* t) { return t; });
          STR.setStringValue(text);
          NEXT();
       }
@@ -2091,7 +2128,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   STR.writeArgumentTexts(U32(callArgc - 1));
                }
                gCallNumbers = STR.argumentNumbers();
-               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
+               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT || *pc == FUSED_DROP_UNREAD_STRING;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
                                     entry->package, -1);
                if (!gUnwinding)
@@ -2268,6 +2305,83 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          pc++;
          NEXT();
+// A field of the object the local selected at pc names, made current as the
+// instructions would (the local too) when the recent object gives it, and
+// then read by the sequence's last instruction; otherwise the selection is
+// done and the instructions after it run.
+#define FUSED_LOAD_FIELD_OF_LOCAL(load)                                                                      \
+   do                                                                                                        \
+   {                                                                                                         \
+      FUSED_SELECT(false, pc);                                                                               \
+      SimObject* object;                                                                                     \
+      if (!rememberedObjectOf(curVar, &object))                                                              \
+      {                                                                                                      \
+         pc++;                                                                                               \
+         NEXT();                                                                                             \
+      }                                                                                                      \
+      curObject = object;                                                                                    \
+      curField = ident(pc[4]);                                                                               \
+      gCurFieldIndex[0] = 0;                                                                                 \
+      pc += 6;                                                                                               \
+      RUN_AS(load);                                                                                          \
+   } while (0)
+      OPCODE(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_INT);
+      OPCODE(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_FLOAT);
+      OPCODE(FUSED_LOAD_FIELD_STR_OF_LOCAL): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_STR);
+// number := the top's value as the text conversion first (base) would
+// write it; the number's text is then the current string, where the advance
+// and the rewind around the object's name would leave it. Otherwise (a
+// number printed otherwise, an object not remembered, a string stack too
+// full to advance) the instructions run one by one. A returned value that
+// the caller takes as a number or drops unread (see gCallWantsNumber) goes
+// with its parses alone, printed only into a dynamic field.
+#define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned)                                                \
+   do                                                                                                        \
+   {                                                                                                         \
+      S32 number;                                                                                            \
+      SimObject* object;                                                                                     \
+      Dictionary::Entry* const holder = selectVariable<false>(pc[2], SLOT_AT(pc + 2), slots, locals);       \
+      if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth ||                               \
+          !rememberedObjectOf(holder, &object))                                                              \
+      {                                                                                                      \
+         RUN_AS(base);                                                                                       \
+      }                                                                                                      \
+      pop;                                                                                                   \
+      curVar = holder;                                                                                       \
+      curObject = object;                                                                                    \
+      curField = ident(pc[6]);                                                                               \
+      gCurFieldIndex[0] = 0;                                                                                 \
+      pc += 9;                                                                                               \
+      if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                      \
+      {                                                                                                      \
+         SAVE_REGISTERS();                                                                                   \
+         const bool stored = object && storeFieldDecimal(object, curField, number);                          \
+         LOAD_REGISTERS();                                                                                   \
+         if (stored || !object)                                                                              \
+         {                                                                                                   \
+            result = {F32(number), number, 0, KnownNumber::Decimal};                                         \
+            STR.len = 0;                                                                                     \
+            goto exitExecution;                                                                              \
+         }                                                                                                   \
+      }                                                                                                      \
+      STR.setIntValue(number);                                                                               \
+      STORE_FIELD((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}));                        \
+      NEXT();                                                                                                \
+   } while (0)
+// The text is "%d" of the low 32 bits.
+#define FUSED_STORE_INT_FIELD(returned)                                                                      \
+   FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
+#define FUSED_STORE_FLOAT_FIELD(returned)                                                                    \
+   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
+      OPCODE(FUSED_STORE_INT_FIELD_OF_LOCAL): FUSED_STORE_INT_FIELD(false);
+      OPCODE(FUSED_STORE_INT_FIELD_OF_LOCAL_RETURNED): FUSED_STORE_INT_FIELD(true);
+      OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL): FUSED_STORE_FLOAT_FIELD(false);
+      OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL_RETURNED): FUSED_STORE_FLOAT_FIELD(true);
+      OPCODE(FUSED_DROP_UNREAD_STRING): NEXT();
+#undef FUSED_STORE_FLOAT_FIELD
+#undef FUSED_STORE_INT_FIELD
+#undef FUSED_STORE_FIELD_OF_LOCAL
+#undef FUSED_LOAD_FIELD_OF_LOCAL
 #undef FUSED_ELEMENT_SELECTION
 #undef FUSED_CONSTANT_BRANCH
 #undef FUSED_LOCAL_BRANCH
@@ -2298,6 +2412,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef OPCODE
 #undef DISPATCH
 #undef NEXT
+#undef RUN_AS
 #undef JUMP_TO
 #undef KNOWN_CURRENT_STRING
 #undef ADVANCE_KNOWN

@@ -74,7 +74,9 @@ StringUse stringUse(U32 opcode)
    case OP_LOAD_VAR_STR:
    case OP_INT_TO_STR:
    case OP_FLOAT_TO_STR:
-   case OP_STR_TERMINATE_REWIND: return StringUse::Replaces;
+   case OP_STR_TERMINATE_REWIND:
+   // A call's arguments start past the current string's place; it is never read.
+   case OP_PUSH_FRAME: return StringUse::Replaces;
    case OP_SET_VAR:
    case OP_SET_VAR_CREATE:
    case OP_LOAD_VAR_INT:
@@ -98,7 +100,8 @@ StringUse stringUse(U32 opcode)
 bool leavesTextUnwritten(U32 opcode)
 {
    return opcode == FUSED_SELECT_ELEMENT_QUIET || opcode == FUSED_SELECT_ELEMENT_CREATE_QUIET ||
-          opcode == FUSED_STORE_ELEMENT_FROM_LOCAL;
+          opcode == FUSED_STORE_ELEMENT_FROM_LOCAL || opcode == FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET ||
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET || opcode == FUSED_DROP_UNREAD_STRING;
 }
 
 /// Whether code at `at` holds row's sequence within end; fills the

@@ -48,6 +48,12 @@
    FUSED_FLOAT_BRANCH_SENSES(X, prefix, LE, __VA_ARGS__)                                                  \
    FUSED_FLOAT_BRANCH_SENSES(X, prefix, NE, __VA_ARGS__)
 
+#define FUSED_FIELD_STORES(X, suffix, ...)                                                                  \
+   X(FUSED_STORE_INT_FIELD_OF_LOCAL##suffix, OP_INT_TO_STR, OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR,   \
+     OP_SET_OBJECT, OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)                  \
+   X(FUSED_STORE_FLOAT_FIELD_OF_LOCAL##suffix, OP_FLOAT_TO_STR, OP_STR_ADVANCE, OP_SET_VAR,                \
+     OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)
+
 #define FUSED_OPCODES(X)                                                                                   \
    /* local op top: B := local op B */                                                                     \
    FUSED_FLOAT_ARITHMETIC(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                            \
@@ -77,6 +83,19 @@
    X(FUSED_STORE_ELEMENT_FROM_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_ADVANCE, OP_LOAD_IDENT,          \
      OP_STR_ADVANCE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_REWIND, OP_SET_VAR_ARRAY_CREATE,                  \
      OP_STR_TERMINATE_REWIND, OP_SAVE_VAR_STR)                                                             \
+   /* a field of the object a local names: read, its QUIET name text never read and not written */        \
+   X(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET, OP_SET_VAR, OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD,        \
+     OP_LOAD_FIELD_INT)                                                                                    \
+   X(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET, OP_SET_VAR, OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD,      \
+     OP_LOAD_FIELD_FLOAT)                                                                                  \
+   X(FUSED_LOAD_FIELD_STR_OF_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD,              \
+     OP_LOAD_FIELD_STR)                                                                                    \
+   /* ... or assigned a number from the top (popped), the number's text written once; RETURNED: the   */  \
+   /* function's last statement, whose value is its result                                            */  \
+   FUSED_FIELD_STORES(X, _RETURNED, , OP_STR_TO_NONE, OP_RETURN)                                           \
+   FUSED_FIELD_STORES(X, , )                                                                               \
+   /* a result dropped that nothing reads afterwards */                                                    \
+   X(FUSED_DROP_UNREAD_STRING, OP_STR_TO_NONE)                                                             \
    /* local pushed (after the rows above that begin the same way) */                                       \
    X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
 

@@ -209,7 +209,7 @@ void GameConnection::writeDemoStartBlock(ResizeBitStream* stream)
          continue;
       stream->writeFlag(true);
       stream->writeString(entry->slotName + DemoFieldPrefixLength);
-      stream->writeString(entry->value);
+      stream->writeString(entry->getValue());
       stream->growIfNeeded();
    }
    stream->writeFlag(false);

@@ -11,6 +11,7 @@
 #include "console/stringStack.h"
 #include "core/chunkedAllocator.h"
 #include "core/fileStream.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 #include "platform/platformFile.h"
 #include "sim/simBase.h"
@@ -23,6 +24,8 @@ constexpr U32 SlotNameSize = 256;
 /// The scratch size of a static field write.
 constexpr U32 FieldWriteSize = 2048;
 constexpr U32 DynamicFieldResultSize = 256;
+/// The longest "%d" of a 32-bit integer with its terminator.
+constexpr U32 DecimalTextSize = 12;
 
 constexpr const char* BeginMarker = "//--- OBJECT WRITE BEGIN ---";
 constexpr const char* EndMarker = "//--- OBJECT WRITE END ---";
@@ -143,25 +146,47 @@ void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* 
 {
    const U32 size = length + 1;
    entry->numberKnown = false;
+   entry->textPending = false;
    // Most values are short and fit the buffer they have: copied without a call.
-   if (size <= 16 && entry->value && entry->capacity >= size)
-      return copyShortBytes(entry->value, text, size);
+   if (size <= 16 && entry->valueBuffer && entry->capacity >= size)
+      return copyShortBytes(entry->valueBuffer, text, size);
    storeInBuffer(entry, text, size);
+}
+
+void SimFieldDictionary::storeDecimal(SimFieldDictionaryEntry* entry, S32 value)
+{
+   // Room for "-2147483648" and its terminator now, so that a reader's write never allocates.
+   reserveBuffer(entry, DecimalTextSize);
+   entry->numberFloat = F32(value);
+   entry->numberInt = value;
+   entry->numberKnown = true;
+   entry->textPending = true;
+}
+
+void SimFieldDictionaryEntry::writePendingText() const
+{
+   NumberText::formatInt(valueBuffer, numberInt);
+   textPending = false;
 }
 
 void SimFieldDictionary::storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size)
 {
+   reserveBuffer(entry, size);
+   dMemmove(entry->valueBuffer, text, size);
+}
+
+void SimFieldDictionary::reserveBuffer(SimFieldDictionaryEntry* entry, U32 size)
+{
    // In its own buffer when that is large enough.
-   if (!entry->value || entry->capacity < size)
+   if (!entry->valueBuffer || entry->capacity < size)
    {
       // Rounded up so that a value growing by a few characters keeps its buffer.
       const U32 capacity = (size + 15) & ~15u;
       char* buffer = static_cast<char*>(dMalloc(capacity));
-      dFree(entry->value);
-      entry->value = buffer;
+      dFree(entry->valueBuffer);
+      entry->valueBuffer = buffer;
       entry->capacity = capacity;
    }
-   dMemmove(entry->value, text, size);
 }
 
 U32 SimFieldDictionary::sRemovals = 0;
@@ -169,8 +194,9 @@ U32 SimFieldDictionary::sRemovals = 0;
 void SimFieldDictionary::freeEntry(SimFieldDictionaryEntry* entry)
 {
    sRemovals++;
-   dFree(entry->value);
-   entry->value = nullptr;
+   dFree(entry->valueBuffer);
+   entry->valueBuffer = nullptr;
+   entry->textPending = false;
    entry->capacity = 0;
    entry->next = entryPool().freeList;
    entryPool().freeList = entry;
@@ -210,7 +236,8 @@ void SimFieldDictionary::setFieldValue(StringTableEntry slotName, const char* va
    {
       entry = allocEntry();
       entry->slotName = slotName;
-      entry->value = nullptr;
+      entry->valueBuffer = nullptr;
+      entry->textPending = false;
       entry->capacity = 0;
       entry->next = nullptr;
       *walk = entry;
@@ -223,7 +250,7 @@ void SimFieldDictionary::setFieldValue(StringTableEntry slotName, const char* va
 const char* SimFieldDictionary::getFieldValue(StringTableEntry slotName) const
 {
    const SimFieldDictionaryEntry* entry = findEntry(slotName);
-   return entry ? entry->value : nullptr;
+   return entry ? entry->getValue() : nullptr;
 }
 
 SimFieldDictionaryEntry* SimFieldDictionary::findEntry(StringTableEntry slotName) const
@@ -244,7 +271,7 @@ void SimFieldDictionary::assignFrom(const SimFieldDictionary* other)
    if (other == this)
       return;
    for (SimFieldDictionaryIterator it(other); *it; ++it)
-      setFieldValue((*it)->slotName, (*it)->value);
+      setFieldValue((*it)->slotName, (*it)->getValue());
 }
 
 SimFieldDictionaryIterator::SimFieldDictionaryIterator(const SimFieldDictionary* dictionary)
@@ -430,7 +457,7 @@ void SimObject::writeFields(Stream& stream, U32 tabStop)
    for (SimFieldDictionaryIterator it(mFieldDictionary); *it; ++it)
    {
       const SimFieldDictionaryEntry* entry = *it;
-      if (findField(entry->slotName) || !writeField(entry->slotName, entry->value))
+      if (findField(entry->slotName) || !writeField(entry->slotName, entry->getValue()))
          continue;
       if (!ScriptNames::isName(entry->slotName))
       {
@@ -439,7 +466,7 @@ void SimObject::writeFields(Stream& stream, U32 tabStop)
          continue;
       }
       writeText(stream,
-                indent(tabStop + 1) + entry->slotName + " = \"" + escaped(entry->value) + "\";" + LineEnd);
+                indent(tabStop + 1) + entry->slotName + " = \"" + escaped(entry->getValue()) + "\";" + LineEnd);
    }
 }
 
@@ -588,7 +615,7 @@ void SimObject::dump()
       return lessIgnoringCase(a->slotName, b->slotName);
    });
    for (const SimFieldDictionaryEntry* entry : tagged)
-      printAssignment(std::string("  ") + entry->slotName, entry->value);
+      printAssignment(std::string("  ") + entry->slotName, entry->getValue());
 
    Con::printf("Methods:");
    if (!mNameSpace)
@@ -619,7 +646,7 @@ ConsoleMethod(SimObject, getDynamicField, const char*, 3, 3, "")
       return "";
    }
    char* result = Con::getReturnBuffer(DynamicFieldResultSize);
-   dSprintf(result, DynamicFieldResultSize, "%s\t%s", entry->slotName, entry->value);
+   dSprintf(result, DynamicFieldResultSize, "%s\t%s", entry->slotName, entry->getValue());
    return result;
 }
 

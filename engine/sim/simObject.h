@@ -14,16 +14,30 @@ class LightManager;
 struct SimFieldDictionaryEntry
 {
    StringTableEntry slotName;
-   char* value;
+   /// The value's text; every reader goes through getValue, which writes it
+   /// first when an integer store left it pending.
+   mutable char* valueBuffer;
    SimFieldDictionaryEntry* next;
-   /// Bytes allocated for value: a new value that fits is copied in place.
+   /// Bytes allocated for valueBuffer: a new value that fits is copied in place.
    U32 capacity;
-   /// What the script parsers give for value (the float parse as a 32-bit
-   /// float, the low 32 bits of the integer parse) once the interpreter has
-   /// learnt it; every store of a value forgets it.
+   /// What the script parsers give for the value (the float parse as a
+   /// 32-bit float, the low 32 bits of the integer parse) once the
+   /// interpreter has learnt it; every store of a text forgets it.
    F32 numberFloat;
    S32 numberInt;
    bool numberKnown;
+   /// The value is "%d" of numberInt, not yet written into valueBuffer.
+   mutable bool textPending;
+
+   const char* getValue() const
+   {
+      if (textPending)
+         writePendingText();
+      return valueBuffer;
+   }
+
+private:
+   void writePendingText() const;
 };
 
 /// The dynamic fields of one object. Buckets are chosen from the name's text
@@ -47,6 +61,9 @@ public:
    SimFieldDictionaryEntry* findEntry(StringTableEntry slotName) const;
    /// The entry's value := the length bytes at text (not empty) and a terminator.
    static void storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length);
+   /// The entry's value := "%d" of value, with its parses; the text is
+   /// written when something first reads it.
+   static void storeDecimal(SimFieldDictionaryEntry* entry, S32 value);
    /// Moves on whenever an entry of any dictionary goes: an entry found
    /// while it stays is still its dictionary's entry of its name.
    static U32 getRemovals() { return sRemovals; }
@@ -67,6 +84,8 @@ private:
    static U32 sRemovals;
    /// storeValue of size bytes (the terminator included) through dMemmove, growing the buffer when needed.
    static void storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size);
+   /// A buffer of at least size bytes for the entry's value (its text is lost when it grows).
+   static void reserveBuffer(SimFieldDictionaryEntry* entry, U32 size);
    /// Back to the entry pool, with its value.
    static void freeEntry(SimFieldDictionaryEntry* entry);
 };
@@ -213,6 +232,12 @@ public:
       entry->numberFloat = asFloat;
       entry->numberInt = asInt;
       entry->numberKnown = known;
+      onDynamicModified(entry->slotName);
+   }
+   /// setDynamicEntry of "%d" of value, with its parses.
+   void setDynamicEntryDecimal(SimFieldDictionaryEntry* entry, S32 value)
+   {
+      SimFieldDictionary::storeDecimal(entry, value);
       onDynamicModified(entry->slotName);
    }
    /// Copies the parent's fields: static ones only when both share a class.

@@ -4,7 +4,7 @@
 // object's last field and its value's parses, a
 // class's last missing field name, a number variable's text, the last number
 // formatted, a comparison feeding a jump, the fused instructions of function
-// bodies)
+// bodies, a result dropped unread)
 // must never change what a script sees: each row reaches a case where a remembered answer would be stale.
 #include "interpTestSupport.h"
 
@@ -180,6 +180,32 @@ const ConformanceCase gRememberedRows[] = {
     " %r = %r @ \" \" @ rlV(%o) @ %o.getFieldValue(n); %o.n = -1 | 0; %r = %r @ \" \" @ (%o.n >> 1);"
     " %o.delete(); return %r; } echo(rlW());",
     "5|5 16|0 0.999999 1.23457e+06|1 7|7 25|25 41|41 641|41 9|99 2147483647"},
+   // A field of the object a local names, read and assigned as one step: the assignment's value is the
+   // current string after it, whatever became of the object meanwhile.
+   {"FieldAssignmentsOfALocalsObjectLeaveTheirValue",
+    "function rlFr(%o, %by) { %o.n = %o.n + %by; } function rlFi(%o, %bits) { %o.n = %o.n | %bits; }"
+    " function rlFkill(%o) { %o.delete(); return 2; } function rlFk(%o) { %o.n = %o.n + rlFkill(%o); }"
+    " function rlFs(%o) { %o.s = %o.n; return %o.s @ \"|\" @ %o.s + 1; }"
+    " %o = new ScriptObject(RlFobj) {}; %id = %o.getId(); %num = %id | 0;"
+    " echo(rlFr(%o, 1) @ \" \" @ rlFr(%id, 0.5) @ \" \" @ rlFr(%num, -2.5) @ \" \" @ rlFi(%num, 6) @ \" \""
+    " @ rlFr(RlFobj, 5) @ \" \" @ rlFr(%num, 999995) @ \" \" @ rlFs(%num) @ \" \" @ rlFi(%num, 1 << 31));"
+    " %o.delete(); %o = new ScriptObject() { n = 4; }; %num = %o | 0;"
+    " echo(rlFk(%num) @ \" [\" @ %num.n @ \"]\" @ rlFr(%num, 1) @ \"[\" @ rlFi(%num, 3) @ \"]\");",
+    "1 1.5 -1 -1 4 999999 999999|1e+06 -2146483649\n2 []1[3]"},
+   // A result dropped unread may go without its text; one read afterwards by anything keeps it.
+   {"ResultsDroppedReadOrTakenAsNumbers",
+    "function RlDrop::bump(%this, %by) { %this.n = %this.n + %by; } function RlDrop::name(%this) { %this.internalName = %this.internalName + 1; }"
+    " function RlDrop::last(%this) { %this.bump(2); } function RlDrop::kill(%this) { %this.n = %this.n + 1; %this.delete(); %this.n = %this.n + 1; }"
+    " function rlDropAll(%o) { for (%i = 0; %i < 3; %i++) { %o.bump(1); %o.name(); strlen(%i); %o.getId(); getWord(\"a b\", 1); } %o.bump(1);"
+    " %r = %o.n @ \"|\" @ %o.internalName @ \"|\" @ %o.bump(1) @ \"|\" @ %o.bump(0.5) + 1 @ \"|\" @ (%o.bump(-1.5) | 0);"
+    " %r = %r @ \"|\" @ %o.last() @ \"|\" @ %o.name() @ \"|\" @ %o.getId().bump(1); return %r; }"
+    " %o = new ScriptObject() { class = RlDrop; }; echo(rlDropAll(%o)); %o.bump(1); echo(%o.n); %o.kill(); echo(%o.kill() @ \"[\" @ %o.n @ \"]\");"
+    " %p = new ScriptObject() { class = RlDrop; }; %p.kill(); $rlDropQ = new ScriptObject() { n = 5; };"
+    " function rlDropT() { %q = $rlDropQ | 0; %q.n = %q.n + 1; } function rlDropRun() { rlDropT(); rlDropT(); }"
+    " rlDropRun(); trace(1); rlDropRun(); trace(0); echo($rlDropQ.n); $rlDropQ.delete();",
+    "4|3|5|6.5|4|6|4|7\n8\n[]\n   Console trace is on.\n   Entering rlDropRun()\n      Entering rlDropT()\n"
+    "      Leaving rlDropT() - return 8\n      Entering rlDropT()\n      Leaving rlDropT() - return 9\n"
+    "   Leaving rlDropRun() - return 9\nConsole trace is off.\n9"},
    // An id's object is found by its number where the id is known as one.
    {"AnIdsObjectFoundByItsNumber",
     "function RlNum::hit(%this) { return \"hit\" @ %this.f; }"
@@ -322,6 +348,18 @@ const char* const gFusedBodies[] = {
    " %v = \"1e3\"; $rfA[%i] = %v; %r = %r SPC $rfA5 SPC $rfA[%i] * 1; eval(\"$rfA5 = 9;\"); %r = %r SPC $rfA[%i];"
    " for (%i = 0; %i < 4; %i++) { $rfE[%i] = %i * 10; if (%i == 1) deleteVariables(\"$rfE0\");"
    " %s = %s @ $rfE[0] @ \"/\" @ $rfE[%i] @ \",\"; %sum += $rfE[%i]; } echo(%r SPC %s SPC %sum SPC $rfE3);",
+   // Fields of the objects locals name, by ids of every kind, a name, static and indexed fields,
+   // names differing in case, values set from a native, objects renamed and deleted between statements.
+   "%o = new ScriptObject() { n = 1; }; %id = %o.getId(); %num = %id | 0; %flt = %id + 0.5 - 0.5; %txt = %id @ \"\";"
+   " %o.setName(\"RfFieldObj\"); %name = \"RfFieldObj\"; %neg = -1 | 0; %none = 0 | 0;"
+   " for (%k = 0; %k < 2; %k++) { %num.n = %num.n + 1; %flt.n = %flt.n + 1; %txt.n = %txt.n + 1; %name.n = %name.n + 1;"
+   " %id.n = %id.n + 0.5; %num.n = %num.n | 0; %num.N = %num.n * 2; %neg.n = %neg.n + 1; %none.n = %none.n + 1;"
+   " %num.internalName = %num.internalName + 3; %num.a[1] = %num.a1 + 1; %num.a1 = %num.a[1] * 10;"
+   " %num.s = %num.n; %num.e = \"\"; %num.e = %num.e + 0; %r = %r @ %num.n @ \",\" @ %o.internalName @ \",\""
+   " @ %txt.a1 @ \",\" @ %num.s @ \",\" @ %o.e @ \",\" @ %neg.n @ %none.n @ \";\"; %o.setFieldValue(n, \"0x10\"); }"
+   " %o.setName(\"\"); %name.n = %name.n + 1; %r = %r SPC %num.n; %o.delete(); %num.n = %num.n + 1;"
+   " %r = %r SPC \"[\" @ %num.n @ %id.n @ \"]\"; %p = new ScriptObject() {}; %num = %p | 0; %num.n = %num.n + 1;"
+   " %r = %r SPC %p.n @ %p.getDynamicFieldCount(); %p.delete(); echo(%r);",
    // Indexes of every kind and values of every kind, stored and read back by joined name.
    "%list = \"-1 2.5 12345678901 007 0 1e3 -0\"; for (%k = 0; %k < 7; %k++) { %i = getWord(%list, %k);"
    " %j = %i * 1; $rfC[%i] = %i; $rfC[%j] = %j; %r = %r @ $rfC[%i] @ \"|\" @ $rfC[%j] @ \",\"; }"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/memStream.h"
@@ -165,6 +166,46 @@ TEST_F(SimFieldsTest, DynamicFields)
    EXPECT_EQ(callMethod(object, "getDynamicFieldCount"), "1");
    EXPECT_EQ(prints.lines().size(), 1u);
    EXPECT_STREQ(object->getDataField(name("slot"), longIndex.c_str()), "");
+}
+
+TEST_F(SimFieldsTest, IntegersStoredWithoutTextReadAsTheirTextEverywhere)
+{
+   // Each reader of a field, after an integer store that leaves the text to be written when read.
+   const std::vector<std::pair<const char*, std::function<std::string(SimTestObject*)>>> readers = {
+      {"by name", [](SimTestObject* o) { return std::string(o->getDataField(name("n"), nullptr)); }},
+      {"getFieldValue", [](SimTestObject* o) { return callMethod(o, "getFieldValue", {"n"}); }},
+      {"getDynamicField", [](SimTestObject* o) { return callMethod(o, "getDynamicField", {"0"}).substr(2); }},
+      {"iteration", [](SimTestObject* o) { return std::string((*SimFieldDictionaryIterator(o->getFieldDictionary()))->getValue()); }},
+      {"written", [](SimTestObject* o) {
+          const std::string text = written(o);
+          const size_t at = text.find("n = \"");
+          return at == std::string::npos ? std::string("<none>") : text.substr(at + 5, text.find('"', at + 5) - at - 5);
+       }},
+      {"copied", [this](SimTestObject* o) {
+          SimTestObject* child = make();
+          child->assignFieldsFrom(o);
+          return std::string(child->getDataField(name("n"), nullptr));
+       }},
+   };
+   const S32 values[] = {0, 7, -12, 999999, 1000000, 2147483647, -2147483647 - 1};
+   for (const auto& [reader, read] : readers)
+      for (const S32 value : values)
+      {
+         SimTestObject* object = make();
+         // First a long text, so the number is printed over the end of a longer one.
+         object->setDataField(name("n"), nullptr, "a text longer than any integer's");
+         SimFieldDictionaryEntry* entry = object->findDynamicEntry(name("n"));
+         ASSERT_NE(entry, nullptr);
+         events().clear();
+         object->setDynamicEntryDecimal(entry, value);
+         EXPECT_EQ(events(), std::vector<std::string>{"dynamic n"}) << reader;
+         EXPECT_EQ(read(object), std::to_string(value)) << reader;
+         EXPECT_EQ(read(object), std::to_string(value)) << reader << ", read again";
+         // A text stored after it replaces it, read or not.
+         object->setDynamicEntryDecimal(entry, value);
+         object->setDataField(name("n"), nullptr, "t");
+         EXPECT_EQ(read(object), "t") << reader;
+      }
 }
 
 TEST_F(SimFieldsTest, TheWritableFlagsChooseThePath)
