@@ -580,7 +580,7 @@ U32 gSlotTop = 0;
 class SlotEntries
 {
 public:
-   Dictionary::Entry* at(U32 place)
+   INTERP_INLINE Dictionary::Entry* at(U32 place)
    {
       Dictionary::Entry*& block = mBlocks[place / BlockSize];
       if (!block)
@@ -602,7 +602,7 @@ private:
 
 /// The variable of a local slot (0-based) of the running function, made in
 /// the slot's own entry while its frame keeps slots outside the table.
-inline Dictionary::Entry* defineSlot(Dictionary::Entry** slots, U32 slot, StringTableEntry name)
+INTERP_INLINE Dictionary::Entry* defineSlot(Dictionary::Entry** slots, U32 slot, StringTableEntry name)
 {
    Dictionary::Entry* entry = gSlotEntries.at(U32(slots - gSlotStack) + slot);
    entry->reset(name);
@@ -1334,7 +1334,7 @@ struct ExecutionScope
 };
 /// Empties the first count slots; most functions have a handful, so a few
 /// stores beat a call of memset.
-inline void clearSlots(Dictionary::Entry** slots, U32 count)
+INTERP_INLINE void clearSlots(Dictionary::Entry** slots, U32 count)
 {
    switch (count)
    {
@@ -1368,6 +1368,109 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
    block->decRefCount();
    return STR.getStringValue();
 }
+
+// ---- function activations ----
+
+/// What the entry of a script function sets up: where its body starts, its
+/// local slots and its call frame.
+struct FunctionStart
+{
+   U32 ip;
+   Dictionary::Entry** slots;
+   U32 slotCount;
+   Dictionary* locals;
+};
+
+/// Starts the activation of the function declared in block at ip (its name
+/// operand) for the namespace ns: its slots, its call frame, and the first
+/// arguments of argv bound to the declared names. argNumbers (a script
+/// call's) gives what is known of the argument texts; with textsInPlace the
+/// texts are read where the closed argument frame left them, not from argv.
+INTERP_INLINE FunctionStart startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 argc, const char** argv,
+                                          const KnownNumber* argNumbers, bool textsInPlace)
+{
+   const U32 numbered = block->localSlots.empty() ? 0 : block->localSlots[ip];
+   const CodeBlock::FunctionLocals& declaredLocals =
+      numbered ? block->functionLocals[numbered - 1] : numberLocals(block, ip);
+   Dictionary::Entry** const slots = gSlotStack + gSlotTop;
+   const U32 slotCount = declaredLocals.slotCount;
+   gSlotTop += slotCount;
+   clearSlots(slots, slotCount);
+   // The declaration's own name operand: interned, whatever the caller passed.
+   Dictionary* const locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
+   const U32 declared = declaredLocals.argumentCount;
+   const U32 given = argc > 0 ? argc - 1 : 0;
+   const U32 bound = declared < given ? declared : given;
+   for (U32 i = 0; i < bound; i++)
+   {
+      if (textsInPlace && bindUnwrittenArgument(argNumbers[i], declaredLocals.argumentNames[i],
+                                                declaredLocals.argumentSlots[i], slots, locals))
+         continue;
+      Dictionary::Entry* variable =
+         argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
+      const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
+      if (argNumbers && argNumbers[i].known())
+      {
+         const KnownNumber& number = argNumbers[i];
+         if (number.decimal())
+         {
+            variable->setDecimal(number.asInt);
+            // A text already written (an object's id, say) is kept as the variable's.
+            if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
+               variable->showNumber(text, number.length);
+         }
+         else
+            variable->setParsedText(text, number.length, number.asFloat, number.asInt);
+      }
+      else
+         variable->setText(text);
+   }
+   return {ip + 6 + declared, slots, slotCount, locals};
+}
+
+/// Ends an activation: its object blocks, its slots and its call frame go.
+INTERP_INLINE void endActivation(U32 objectBase, U32 slotCount, bool popFrame)
+{
+   if (gObjectTop > objectBase)
+      leaveObjectBlocks(objectBase);
+   gSlotTop -= slotCount;
+   if (popFrame)
+      gEvalState.popCallFrame();
+}
+
+/// $Con::File and $Con::Root follow the running code block when it has a name.
+INTERP_INLINE void showRunningBlock(const CodeBlock* block)
+{
+   if (block && block->name)
+   {
+      Con::gCurrentFile = block->name;
+      Con::gCurrentRoot = block->modPath;
+   }
+}
+
+/// A script call into the code block that makes it, from a function body,
+/// runs in the caller's dispatch loop rather than in an execution of its
+/// own: what the caller's activation keeps beside its call frame waits here
+/// until the callee returns (the slots, the namespace and the string and
+/// float tables follow from the frame and the block). Every step of an
+/// execution's entry and exit is taken as ever (depths, frame, slots,
+/// $Con::File, the result's parses), so nothing differs but the native
+/// stack. Calls with trace on, and calls into other blocks, nest executions.
+struct WaitingCaller
+{
+   U32* pc;
+   const char* functionName;
+   StringTableEntry packageName;
+   SimObject* object;
+   StringTableEntry field;
+   SimObject* thisObject;
+   U32 objectBase;
+   bool wantsNumber;
+};
+/// The callers waiting in every running execution, innermost last; an
+/// execution owns those above the count it started with.
+WaitingCaller gWaitingCallers[Interpreter::MaxCallDepth];
+U32 gWaitingCallerCount = 0;
 
 /// The dispatch table of the threaded interpreter: one handler per opcode and
 /// fused opcode, and the end-of-execution handler for every other value of a
@@ -1416,7 +1519,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 {
    // The numbers beside the arguments belong to this execution alone.
    const KnownNumber* const argNumbers = gCallNumbers;
-   const bool wantsNumber = gCallWantsNumber;
+   bool wantsNumber = gCallWantsNumber;
    gCallNumbers = nullptr;
    gCallWantsNumber = false;
    // Only a script call hands over numbers (possibly none known).
@@ -1438,7 +1541,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    const F64* curFloats;
    bool popFrame = false;
    // The activation's local slots (function bodies only) and the slot numbers beside the code.
-   Dictionary::Entry** const slots = gSlotStack + gSlotTop;
+   Dictionary::Entry** slots = gSlotStack + gSlotTop;
    U32 slotCount = 0;
    Dictionary* locals = nullptr;
    if (argv)
@@ -1449,44 +1552,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          const U32 declared = code[ip + 5];
          traceEnter(packageName, thisNamespace, functionName, argc < declared + 1 ? argc : declared + 1, argv);
       }
-      const U32 numbered = localSlots.empty() ? 0 : localSlots[ip];
-      const FunctionLocals& declaredLocals = numbered ? functionLocals[numbered - 1] : numberLocals(this, ip);
-      slotCount = declaredLocals.slotCount;
-      gSlotTop += slotCount;
-      clearSlots(slots, slotCount);
-      // The declaration's own name operand: interned, whatever the caller passed.
-      locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, thisNamespace, slots, slotCount, true);
-      popFrame = true;
-      const U32 declared = declaredLocals.argumentCount;
-      const U32 given = argc > 0 ? argc - 1 : 0;
-      const U32 bound = declared < given ? declared : given;
       // A script call leaves argv to the trace and hands over the texts where they lie.
-      const bool textsInPlace = argNumbers && !tracing;
-      for (U32 i = 0; i < bound; i++)
-      {
-         if (textsInPlace && bindUnwrittenArgument(argNumbers[i], declaredLocals.argumentNames[i],
-                                                   declaredLocals.argumentSlots[i], slots, locals))
-            continue;
-         Dictionary::Entry* variable =
-            argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
-         const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
-         if (argNumbers && argNumbers[i].known())
-         {
-            const KnownNumber& number = argNumbers[i];
-            if (number.decimal())
-            {
-               variable->setDecimal(number.asInt);
-               // A text already written (an object's id, say) is kept as the variable's.
-               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
-                  variable->showNumber(text, number.length);
-            }
-            else
-               variable->setParsedText(text, number.length, number.asFloat, number.asInt);
-         }
-         else
-            variable->setText(text);
-      }
-      ip += 6 + declared;
+      const FunctionStart start =
+         startFunction(this, ip, thisNamespace, argc, argv, argNumbers, argNumbers && !tracing);
+      ip = start.ip;
+      slots = start.slots;
+      slotCount = start.slotCount;
+      locals = start.locals;
+      popFrame = true;
       curStrings = functionStrings;
       curFloats = functionFloats;
    }
@@ -1516,16 +1589,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
    SimObject* curObject = nullptr;
    StringTableEntry curField = nullptr;
-   const U32 objectBase = gObjectTop;
+   U32 objectBase = gObjectTop;
    // The parses of the result text, when the instruction before the return knew them.
    KnownNumber result;
+   // Callers waiting above this count are this execution's (see WaitingCaller).
+   const U32 callerBase = gWaitingCallerCount;
 
    smCurrentCodeBlock = this;
-   if (name)
-   {
-      Con::gCurrentFile = name;
-      Con::gCurrentRoot = modPath;
-   }
+   showRunningBlock(this);
 
    U32* const code = this->code;
    // The next code word; IP() is its index.
@@ -2084,6 +2155,39 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                STR.setStringValue("");
             else
             {
+               const bool callWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
+               if (entry->code == this && argv && smCurrentCodeBlock == this && !gEvalState.traceOn &&
+                   haveRoomForCall())
+               {
+                  // The callee runs here (see WaitingCaller), entered as execute enters it.
+                  if (gRunBudgetOn && runBudgetSpent())
+                  {
+                     refuseExecution(this, fnName, StackMark(false));
+                     gEvalState.thisObject = savedThis;
+                     goto callReturned;
+                  }
+                  gWaitingCallers[gWaitingCallerCount++] = {pc,       functionName, packageName, curObject,
+                                                            curField, savedThis,    objectBase,  wantsNumber};
+                  gExecutionDepth++;
+                  gCallDepth++;
+                  STR.functionOffset = 0;
+                  const FunctionStart start = startFunction(this, entry->codeOffset, entry->ns, U32(callArgc),
+                                                            callArgv, STR.argumentNumbers(), true);
+                  functionName = fnName;
+                  thisNamespace = entry->ns;
+                  packageName = entry->package;
+                  slots = start.slots;
+                  slotCount = start.slotCount;
+                  locals = start.locals;
+                  wantsNumber = callWantsNumber;
+                  curObject = nullptr;
+                  curField = nullptr;
+                  objectBase = gObjectTop;
+                  result = {};
+                  showRunningBlock(this);
+                  pc = code + start.ip;
+                  NEXT();
+               }
                if (gEvalState.traceOn)
                {
                   if (callType == 0)
@@ -2091,11 +2195,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   STR.writeArgumentTexts(U32(callArgc - 1));
                }
                gCallNumbers = STR.argumentNumbers();
-               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
+               gCallWantsNumber = callWantsNumber;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
                                     entry->package, -1);
-               if (!gUnwinding)
-                  pc += deliverKnownResult(pc);
+               gEvalState.thisObject = savedThis;
+               goto callReturned;
             }
          }
          else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
@@ -2113,6 +2217,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             goto unwind;
          NEXT();
       }
+      // A script function's return to its call (the this-object is back already).
+      callReturned:
+         if (!gUnwinding)
+            pc += deliverKnownResult(pc);
+         LOAD_REGISTERS();
+         if (gUnwinding)
+            goto unwind;
+         NEXT();
 
       OPCODE(OP_STR_ADVANCE): STR.advance(); NEXT();
       OPCODE(OP_STR_ADVANCE_CHAR): STR.advanceChar(char(*pc++)); NEXT();
@@ -2311,7 +2423,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
 unwind:
    result.kind = KnownNumber::Unknown;
-   mark.restore();
+   // A callee run in this loop started with no stack mark, as a nested one would.
+   if (gWaitingCallerCount > callerBase)
+      STR.setStringValue("");
+   else
+      mark.restore();
    goto leave;
 
 exitExecution:
@@ -2320,13 +2436,36 @@ exitExecution:
    if (gObjectTop > objectBase)
       result.kind = KnownNumber::Unknown;
 leave:
+   endActivation(objectBase, slotCount, popFrame);
+   if (gWaitingCallerCount > callerBase)
+   {
+      // A callee run in this loop returns to its waiting caller, left as execute leaves.
+      if (gEvalState.traceOn)
+         traceLeave(packageName, thisNamespace, functionName, STR.getStringValue());
+      smCurrentCodeBlock = this;
+      showRunningBlock(this);
+      gCallDepth--;
+      gExecutionDepth--;
+      gResultNumber = result;
+      const WaitingCaller& caller = gWaitingCallers[--gWaitingCallerCount];
+      locals = &gEvalState.getCurrentFrame();
+      slots = locals->slots;
+      slotCount = locals->slotCount;
+      thisNamespace = locals->frameNamespace;
+      pc = caller.pc;
+      functionName = caller.functionName;
+      packageName = caller.packageName;
+      curObject = caller.object;
+      curField = caller.field;
+      gEvalState.thisObject = caller.thisObject;
+      // A result's parses are set only just before a return: a caller has none at its call.
+      result.kind = KnownNumber::Unknown;
+      objectBase = caller.objectBase;
+      wantsNumber = caller.wantsNumber;
+      goto callReturned;
+   }
 #undef SAVE_REGISTERS
 #undef LOAD_REGISTERS
-   if (gObjectTop > objectBase)
-      leaveObjectBlocks(objectBase);
-   gSlotTop -= slotCount;
-   if (popFrame)
-      gEvalState.popCallFrame();
    if (!argv)
    {
       delete[] globalStrings;
@@ -2337,11 +2476,7 @@ leave:
    else if (gEvalState.traceOn)
       traceLeave(packageName, thisNamespace, functionName, STR.getStringValue());
    smCurrentCodeBlock = savedBlock;
-   if (savedBlock && savedBlock->name)
-   {
-      Con::gCurrentFile = savedBlock->name;
-      Con::gCurrentRoot = savedBlock->modPath;
-   }
+   showRunningBlock(savedBlock);
    if (holdsItself)
       decRefCount();
    gResultNumber = result;
