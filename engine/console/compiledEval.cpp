@@ -669,13 +669,15 @@ Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary:
 /// never written, to a fresh local slot. Its entry becomes the number
 /// directly, as argumentVariable and setDecimal would make it (a fresh slot
 /// is never bound to a native variable). False leaves it to the general way.
-INTERP_INLINE bool bindUnwrittenArgument(const KnownNumber& number, StringTableEntry name, S32 slot,
-                                         Dictionary::Entry** slots, Dictionary* frame)
+/// ownSlots: every argument has its own slot (see FunctionLocals), so this
+/// one's is fresh and the frame still keeps its slots outside the table.
+INTERP_INLINE bool bindUnwrittenArgument(const KnownNumber& number, StringTableEntry name, S32 slot, bool ownSlots,
+                                         Dictionary::Entry** slots, U32 slotBase, Dictionary* frame)
 {
-   if (number.kind != KnownNumber::Unwritten || slot < 0 || slots[slot] || !frame->slotsOutside)
+   if (number.kind != KnownNumber::Unwritten || (!ownSlots && (slot < 0 || slots[slot] || !frame->slotsOutside)))
       return false;
-   Dictionary::Entry* const entry = defineSlot(slots, U32(slot), name);
-   entry->setNumber(Dictionary::KindDecimal, F32(number.asInt), number.asInt);
+   Dictionary::Entry* const entry = gSlotEntries.at(slotBase + U32(slot));
+   entry->resetToNumber(name, Dictionary::KindDecimal, F32(number.asInt), number.asInt);
    slots[slot] = entry;
    return true;
 }
@@ -718,10 +720,12 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
    locals.functionName = ident(code[ip]);
    const U32 declared = code[ip + 5];
    locals.argumentCount = declared;
+   locals.argumentsInOwnSlots = true;
    for (U32 i = 0; i < declared; i++)
    {
       locals.argumentNames.push_back(ident(code[ip + 6 + i]));
       locals.argumentSlots.push_back(slotOf(locals.argumentNames.back()));
+      locals.argumentsInOwnSlots = locals.argumentsInOwnSlots && locals.argumentSlots.back() == S32(i);
    }
    // A body holds no declarations, so every instruction's size follows from its operand letters.
    const U32 end = code[ip + 4];
@@ -1017,19 +1021,19 @@ Dictionary::Entry* storeElementFromVariable(const U32* selection, Dictionary::En
    return element;
 }
 
-/// A script function's known result fed straight to the numeric conversion
-/// at next, if one follows (its text stays the current string). Returns the
-/// instructions to skip (0 or 1).
-inline U32 deliverKnownResult(const U32* next)
+/// A script function's known result (number) fed straight to the numeric
+/// conversion at next, if one follows, onto the stacks with those tops (its
+/// text stays the current string). Returns the instructions to skip (0 or 1).
+INTERP_INLINE U32 deliverKnownResult(const U32* next, const KnownNumber& number, S64*& intTop, F64*& floatTop)
 {
-   if (*next == OP_STR_TO_FLOAT && gResultNumber.known())
+   if (*next == OP_STR_TO_FLOAT && number.known())
    {
-      *++gFloatTop = F64(gResultNumber.asFloat);
+      *++floatTop = F64(number.asFloat);
       return 1;
    }
-   if (*next == OP_STR_TO_INT && gResultNumber.known())
+   if (*next == OP_STR_TO_INT && number.known())
    {
-      *++gIntTop = S64(U32(gResultNumber.asInt));
+      *++intTop = S64(U32(number.asInt));
       return 1;
    }
    return 0;
@@ -1392,22 +1396,25 @@ INTERP_INLINE FunctionStart startFunction(CodeBlock* block, U32 ip, Namespace* n
    const U32 numbered = block->localSlots.empty() ? 0 : block->localSlots[ip];
    const CodeBlock::FunctionLocals& declaredLocals =
       numbered ? block->functionLocals[numbered - 1] : numberLocals(block, ip);
-   Dictionary::Entry** const slots = gSlotStack + gSlotTop;
+   const U32 slotBase = gSlotTop;
+   Dictionary::Entry** const slots = gSlotStack + slotBase;
    const U32 slotCount = declaredLocals.slotCount;
-   gSlotTop += slotCount;
+   gSlotTop = slotBase + slotCount;
    clearSlots(slots, slotCount);
    // The declaration's own name operand: interned, whatever the caller passed.
    Dictionary* const locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
    const U32 declared = declaredLocals.argumentCount;
    const U32 given = argc > 0 ? argc - 1 : 0;
    const U32 bound = declared < given ? declared : given;
+   const StringTableEntry* const names = declaredLocals.argumentNames.data();
+   const S32* const argumentSlots = declaredLocals.argumentSlots.data();
+   const bool ownSlots = declaredLocals.argumentsInOwnSlots;
    for (U32 i = 0; i < bound; i++)
    {
-      if (textsInPlace && bindUnwrittenArgument(argNumbers[i], declaredLocals.argumentNames[i],
-                                                declaredLocals.argumentSlots[i], slots, locals))
+      if (textsInPlace && bindUnwrittenArgument(argNumbers[i], names[i], argumentSlots[i], ownSlots, slots,
+                                                slotBase, locals))
          continue;
-      Dictionary::Entry* variable =
-         argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
+      Dictionary::Entry* variable = argumentVariable(names[i], argumentSlots[i], slots, locals);
       const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
       if (argNumbers && argNumbers[i].known())
       {
@@ -1467,10 +1474,10 @@ struct WaitingCaller
    U32 objectBase;
    bool wantsNumber;
 };
-/// The callers waiting in every running execution, innermost last; an
-/// execution owns those above the count it started with.
+/// The callers waiting in every running execution, innermost last (below
+/// gWaitingTop); an execution owns those above the top it started with.
 WaitingCaller gWaitingCallers[Interpreter::MaxCallDepth];
-U32 gWaitingCallerCount = 0;
+WaitingCaller* gWaitingTop = gWaitingCallers;
 
 /// The dispatch table of the threaded interpreter: one handler per opcode and
 /// fused opcode, and the end-of-execution handler for every other value of a
@@ -1593,7 +1600,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // The parses of the result text, when the instruction before the return knew them.
    KnownNumber result;
    // Callers waiting above this count are this execution's (see WaitingCaller).
-   const U32 callerBase = gWaitingCallerCount;
+   WaitingCaller* const callerBase = gWaitingTop;
 
    smCurrentCodeBlock = this;
    showRunningBlock(this);
@@ -2156,8 +2163,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
             {
                const bool callWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT;
-               if (entry->code == this && argv && smCurrentCodeBlock == this && !gEvalState.traceOn &&
-                   haveRoomForCall())
+               // Between runs of nested executions this block is the running one (they put it back).
+               if (entry->code == this && argv && !gEvalState.traceOn && haveRoomForCall())
                {
                   // The callee runs here (see WaitingCaller), entered as execute enters it.
                   if (gRunBudgetOn && runBudgetSpent())
@@ -2166,8 +2173,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                      gEvalState.thisObject = savedThis;
                      goto callReturned;
                   }
-                  gWaitingCallers[gWaitingCallerCount++] = {pc,       functionName, packageName, curObject,
-                                                            curField, savedThis,    objectBase,  wantsNumber};
+                  *gWaitingTop++ = {pc,       functionName, packageName, curObject,
+                                    curField, savedThis,    objectBase,  wantsNumber};
                   gExecutionDepth++;
                   gCallDepth++;
                   STR.functionOffset = 0;
@@ -2183,7 +2190,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   curObject = nullptr;
                   curField = nullptr;
                   objectBase = gObjectTop;
-                  result = {};
+                  result.kind = KnownNumber::Unknown;
                   showRunningBlock(this);
                   pc = code + start.ip;
                   NEXT();
@@ -2220,7 +2227,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       // A script function's return to its call (the this-object is back already).
       callReturned:
          if (!gUnwinding)
-            pc += deliverKnownResult(pc);
+            pc += deliverKnownResult(pc, gResultNumber, gIntTop, gFloatTop);
+      // The same once the result is delivered.
+      resultDelivered:
          LOAD_REGISTERS();
          if (gUnwinding)
             goto unwind;
@@ -2424,7 +2433,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 unwind:
    result.kind = KnownNumber::Unknown;
    // A callee run in this loop started with no stack mark, as a nested one would.
-   if (gWaitingCallerCount > callerBase)
+   if (gWaitingTop > callerBase)
       STR.setStringValue("");
    else
       mark.restore();
@@ -2437,17 +2446,16 @@ exitExecution:
       result.kind = KnownNumber::Unknown;
 leave:
    endActivation(objectBase, slotCount, popFrame);
-   if (gWaitingCallerCount > callerBase)
+   if (gWaitingTop > callerBase)
    {
       // A callee run in this loop returns to its waiting caller, left as execute leaves.
       if (gEvalState.traceOn)
          traceLeave(packageName, thisNamespace, functionName, STR.getStringValue());
-      smCurrentCodeBlock = this;
+      // Still the running block (see the call); $Con::File follows it again.
       showRunningBlock(this);
       gCallDepth--;
       gExecutionDepth--;
-      gResultNumber = result;
-      const WaitingCaller& caller = gWaitingCallers[--gWaitingCallerCount];
+      const WaitingCaller& caller = *--gWaitingTop;
       locals = &gEvalState.getCurrentFrame();
       slots = locals->slots;
       slotCount = locals->slotCount;
@@ -2458,11 +2466,14 @@ leave:
       curObject = caller.object;
       curField = caller.field;
       gEvalState.thisObject = caller.thisObject;
-      // A result's parses are set only just before a return: a caller has none at its call.
-      result.kind = KnownNumber::Unknown;
       objectBase = caller.objectBase;
       wantsNumber = caller.wantsNumber;
-      goto callReturned;
+      // The callee's result parses go to the call straight from here, not through gResultNumber.
+      if (!gUnwinding)
+         pc += deliverKnownResult(pc, result, gIntTop, gFloatTop);
+      // A result's parses are set only just before a return: a caller has none at its call.
+      result.kind = KnownNumber::Unknown;
+      goto resultDelivered;
    }
 #undef SAVE_REGISTERS
 #undef LOAD_REGISTERS

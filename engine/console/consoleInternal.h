@@ -92,6 +92,16 @@ public:
          boundData = nullptr;
          numberShown = false;
       }
+      /// reset(newName) then setNumber(numberKind, asFloat, asInt), each field written once.
+      void resetToNumber(StringTableEntry newName, EntryKind numberKind, F32 asFloat, S32 asInt)
+      {
+         name = newName;
+         next = nullptr;
+         textLength = 0;
+         boundData = nullptr;
+         setNumber(numberKind, asFloat, asInt);
+         text[0] = 0;
+      }
       Entry(const Entry&) = delete;
       Entry& operator=(const Entry&) = delete;
 

@@ -249,7 +249,7 @@ struct ScriptStringStack
    /// its sign), so its text reads back as itself.
    static bool isSmallWhole(F64 value, S32* whole)
    {
-      if (!(value > -1e6 && value < 1e6))
+      if (!(std::fabs(value) < 1e6))
          return false;
       *whole = S32(value);
       return F64(*whole) == value && (*whole != 0 || !std::signbit(value));
