@@ -2,8 +2,10 @@
 //
 // One activation of CodeBlock::execute runs a function body or the top-level
 // code of a block on the shared value stacks and string stack (opcodes.h,
-// stringStack.h). Calls nest on the native stack; each activation saves and
-// restores the running code block and the object of a method call.
+// stringStack.h). Calls nest on the native stack, but for calls between the
+// functions of one block, which run in the caller's loop (WaitingCaller);
+// each activation saves and restores the running code block and the object
+// of a method call.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -1039,6 +1041,41 @@ INTERP_INLINE U32 deliverKnownResult(const U32* next, const KnownNumber& number,
    return 0;
 }
 
+// ---- calls run in their caller's loop ----
+
+/// A script call into the code block that makes it, from a function body,
+/// runs in the caller's dispatch loop rather than in an execution of its
+/// own: what the caller's activation keeps beside its call frame waits here
+/// until the callee returns (the slots, the namespace and the string and
+/// float tables follow from the frame and the block), with the callee's
+/// names. Every step of an execution's entry and exit is taken as ever
+/// (depths, frame, slots, $Con::File, the result's parses), so nothing
+/// differs but the native stack. Calls with trace on, and calls into other
+/// blocks, nest executions.
+struct WaitingCaller
+{
+   U32* pc;
+   /// The callee's called name and package (execute's functionName and packageName).
+   const char* calleeName;
+   StringTableEntry calleePackage;
+   SimObject* object;
+   StringTableEntry field;
+   SimObject* thisObject;
+   U32 objectBase;
+   bool wantsNumber;
+};
+/// The callers waiting in every running execution, innermost last (below
+/// gWaitingTop); an execution owns those above the top it started with.
+WaitingCaller gWaitingCallers[Interpreter::MaxCallDepth];
+WaitingCaller* gWaitingTop = gWaitingCallers;
+
+/// The called name of the function running in the execution that was called
+/// as executed and whose callers wait above base.
+const char* runningFunctionName(const char* executed, const WaitingCaller* base)
+{
+   return gWaitingTop > base ? gWaitingTop[-1].calleeName : executed;
+}
+
 // ---- native calls ----
 
 /// A typed native result: fed straight to a following numeric conversion or
@@ -1059,9 +1096,11 @@ U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
    }
 }
 
-/// Runs a native entry whose limits allow argc; returns the instructions to skip.
+/// Runs a native entry whose limits allow argc; returns the instructions to
+/// skip. functionName and waitingBase: the calling execution's, for
+/// runningFunctionName.
 U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32* code, U32 ip, S32 argc,
-               const char** argv, const char* functionName)
+               const char** argv, const char* functionName, const WaitingCaller* waitingBase)
 {
    SimObject* object = gEvalState.thisObject;
    switch (entry->kind)
@@ -1095,7 +1134,7 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
       STR.setStringValue("");
       if (code[ip] != OP_STR_TO_NONE)
          Con::warnf("%s: Call to %s in %s uses result of void function call.", block->getFileLine(callIp),
-                    nameOrEmpty(argv[0]), nameOrEmpty(functionName));
+                    nameOrEmpty(argv[0]), nameOrEmpty(runningFunctionName(functionName, waitingBase)));
       return 0;
    default: STR.setStringValue(""); return 0;
    }
@@ -1375,34 +1414,26 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
 
 // ---- function activations ----
 
-/// What the entry of a script function sets up: where its body starts, its
-/// local slots and its call frame.
-struct FunctionStart
-{
-   U32 ip;
-   Dictionary::Entry** slots;
-   U32 slotCount;
-   Dictionary* locals;
-};
-
 /// Starts the activation of the function declared in block at ip (its name
-/// operand) for the namespace ns: its slots, its call frame, and the first
-/// arguments of argv bound to the declared names. argNumbers (a script
-/// call's) gives what is known of the argument texts; with textsInPlace the
-/// texts are read where the closed argument frame left them, not from argv.
-INTERP_INLINE FunctionStart startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 argc, const char** argv,
-                                          const KnownNumber* argNumbers, bool textsInPlace)
+/// operand) for the namespace ns: its slots (slots, slotCount), its call
+/// frame (locals), and the first arguments of argv bound to the declared
+/// names; returns where its body starts. argNumbers (a script call's) gives
+/// what is known of the argument texts; with textsInPlace the texts are read
+/// where the closed argument frame left them, not from argv.
+INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 argc, const char** argv,
+                                const KnownNumber* argNumbers, bool textsInPlace, Dictionary::Entry**& slots,
+                                U32& slotCount, Dictionary*& locals)
 {
    const U32 numbered = block->localSlots.empty() ? 0 : block->localSlots[ip];
    const CodeBlock::FunctionLocals& declaredLocals =
       numbered ? block->functionLocals[numbered - 1] : numberLocals(block, ip);
    const U32 slotBase = gSlotTop;
-   Dictionary::Entry** const slots = gSlotStack + slotBase;
-   const U32 slotCount = declaredLocals.slotCount;
+   slots = gSlotStack + slotBase;
+   slotCount = declaredLocals.slotCount;
    gSlotTop = slotBase + slotCount;
    clearSlots(slots, slotCount);
    // The declaration's own name operand: interned, whatever the caller passed.
-   Dictionary* const locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
+   locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
    const U32 declared = declaredLocals.argumentCount;
    const U32 given = argc > 0 ? argc - 1 : 0;
    const U32 bound = declared < given ? declared : given;
@@ -1432,7 +1463,7 @@ INTERP_INLINE FunctionStart startFunction(CodeBlock* block, U32 ip, Namespace* n
       else
          variable->setText(text);
    }
-   return {ip + 6 + declared, slots, slotCount, locals};
+   return ip + 6 + declared;
 }
 
 /// Ends an activation: its object blocks, its slots and its call frame go.
@@ -1455,29 +1486,6 @@ INTERP_INLINE void showRunningBlock(const CodeBlock* block)
    }
 }
 
-/// A script call into the code block that makes it, from a function body,
-/// runs in the caller's dispatch loop rather than in an execution of its
-/// own: what the caller's activation keeps beside its call frame waits here
-/// until the callee returns (the slots, the namespace and the string and
-/// float tables follow from the frame and the block). Every step of an
-/// execution's entry and exit is taken as ever (depths, frame, slots,
-/// $Con::File, the result's parses), so nothing differs but the native
-/// stack. Calls with trace on, and calls into other blocks, nest executions.
-struct WaitingCaller
-{
-   U32* pc;
-   const char* functionName;
-   StringTableEntry packageName;
-   SimObject* object;
-   StringTableEntry field;
-   SimObject* thisObject;
-   U32 objectBase;
-   bool wantsNumber;
-};
-/// The callers waiting in every running execution, innermost last (below
-/// gWaitingTop); an execution owns those above the top it started with.
-WaitingCaller gWaitingCallers[Interpreter::MaxCallDepth];
-WaitingCaller* gWaitingTop = gWaitingCallers;
 
 /// The dispatch table of the threaded interpreter: one handler per opcode and
 /// fused opcode, and the end-of-execution handler for every other value of a
@@ -1560,12 +1568,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          traceEnter(packageName, thisNamespace, functionName, argc < declared + 1 ? argc : declared + 1, argv);
       }
       // A script call leaves argv to the trace and hands over the texts where they lie.
-      const FunctionStart start =
-         startFunction(this, ip, thisNamespace, argc, argv, argNumbers, argNumbers && !tracing);
-      ip = start.ip;
-      slots = start.slots;
-      slotCount = start.slotCount;
-      locals = start.locals;
+      ip = startFunction(this, ip, thisNamespace, argc, argv, argNumbers, argNumbers && !tracing, slots,
+                         slotCount, locals);
       popFrame = true;
       curStrings = functionStrings;
       curFloats = functionFloats;
@@ -2173,26 +2177,21 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                      gEvalState.thisObject = savedThis;
                      goto callReturned;
                   }
-                  *gWaitingTop++ = {pc,       functionName, packageName, curObject,
-                                    curField, savedThis,    objectBase,  wantsNumber};
+                  *gWaitingTop++ = {pc,       fnName,    entry->package, curObject,
+                                    curField, savedThis, objectBase,     wantsNumber};
                   gExecutionDepth++;
                   gCallDepth++;
                   STR.functionOffset = 0;
-                  const FunctionStart start = startFunction(this, entry->codeOffset, entry->ns, U32(callArgc),
-                                                            callArgv, STR.argumentNumbers(), true);
-                  functionName = fnName;
+                  const U32 bodyStart = startFunction(this, entry->codeOffset, entry->ns, U32(callArgc), callArgv,
+                                                      STR.argumentNumbers(), true, slots, slotCount, locals);
                   thisNamespace = entry->ns;
-                  packageName = entry->package;
-                  slots = start.slots;
-                  slotCount = start.slotCount;
-                  locals = start.locals;
                   wantsNumber = callWantsNumber;
                   curObject = nullptr;
                   curField = nullptr;
                   objectBase = gObjectTop;
                   result.kind = KnownNumber::Unknown;
                   showRunningBlock(this);
-                  pc = code + start.ip;
+                  pc = code + bodyStart;
                   NEXT();
                }
                if (gEvalState.traceOn)
@@ -2216,7 +2215,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             if (callType == 0)
                STR.fillArgumentVector(U32(callArgc - 1));
             STR.writeArgumentTexts(U32(callArgc - 1));
-            pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
+            pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName, callerBase);
          }
          LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
@@ -2449,8 +2448,10 @@ leave:
    if (gWaitingTop > callerBase)
    {
       // A callee run in this loop returns to its waiting caller, left as execute leaves.
+      // The trace's line may run script: the caller waits until it has printed.
       if (gEvalState.traceOn)
-         traceLeave(packageName, thisNamespace, functionName, STR.getStringValue());
+         traceLeave(gWaitingTop[-1].calleePackage, thisNamespace, gWaitingTop[-1].calleeName,
+                    STR.getStringValue());
       // Still the running block (see the call); $Con::File follows it again.
       showRunningBlock(this);
       gCallDepth--;
@@ -2461,8 +2462,6 @@ leave:
       slotCount = locals->slotCount;
       thisNamespace = locals->frameNamespace;
       pc = caller.pc;
-      functionName = caller.functionName;
-      packageName = caller.packageName;
       curObject = caller.object;
       curField = caller.field;
       gEvalState.thisObject = caller.thisObject;

@@ -85,8 +85,9 @@ const ConformanceCase gCallRows[] = {
     " function rcJ2(%n) { %p = new ScriptObject() {}; %p.g = %n; %r = %p.g; %p.delete(); return %r; }"
     " function rcF1() { $Con::File = \"elsewhere\"; %in = rcF2(); return %in @ ($Con::File $= \"elsewhere\"); }"
     " function rcF2() { return $Con::File $= \"elsewhere\"; } %o = new ScriptObject() {};"
-    " echo(rcK(2) @ \" \" @ rcJ(%o) @ \" \" @ rcF1()); %o.delete();",
-    "leaf12 2 00"},
+    " echo(rcK(2) @ \" \" @ rcJ(%o) @ \" \" @ rcF1()); %o.delete();"
+    " function rcVo() { %v = echo(\"v\"); return %v; } function rcVw() { return rcVo() @ \"w\"; } echo(rcVw());",
+    "leaf12 2 00\nv\ntest.cs (1): Call to echo in rcVo uses result of void function call.\nw"},
    {"ArgumentsOfEveryKindBetweenFunctionsOfABlock",
     "function rcW2(%a, %a) { return %a; } function rcZ2(%a, $rcZg2, %c) { eval(\"%b = %a + 1;\");"
     " return %a @ \"|\" @ $rcZg2 @ \"|\" @ %b @ \"|\" @ %c; } function rcWrap(%n) { return rcW2(%n, %n + 1) @"
