@@ -960,7 +960,8 @@ const KnownNumber* gCallNumbers = nullptr;
 /// over a known result without writing its text, which nothing would read.
 bool gCallWantsNumber = false;
 /// The parses of the result text of the execution that ended last, when
-/// they are known; every execution sets it as it ends.
+/// they are known; every execution sets it as it ends (a callee run in its
+/// caller's loop hands them over directly).
 KnownNumber gResultNumber;
 
 /// The parses of the text the variable gives, when its kind says them
@@ -1486,7 +1487,6 @@ INTERP_INLINE void showRunningBlock(const CodeBlock* block)
    }
 }
 
-
 /// The dispatch table of the threaded interpreter: one handler per opcode and
 /// fused opcode, and the end-of-execution handler for every other value of a
 /// word's low byte.
@@ -1603,7 +1603,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    U32 objectBase = gObjectTop;
    // The parses of the result text, when the instruction before the return knew them.
    KnownNumber result;
-   // Callers waiting above this count are this execution's (see WaitingCaller).
+   // Callers waiting above this top are this execution's (see WaitingCaller).
    WaitingCaller* const callerBase = gWaitingTop;
 
    smCurrentCodeBlock = this;
