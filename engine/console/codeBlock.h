@@ -99,6 +99,8 @@ public:
       /// Per declared argument: its name and its slot, or -1 (a "$" name, or past the slots).
       std::vector<StringTableEntry> argumentNames;
       std::vector<S32> argumentSlots;
+      /// Whether argument i has slot i, for every declared one (no "$" name, none declared twice).
+      bool argumentsInOwnSlots = false;
    };
    /// Per code word: at a variable selection's name operand, its slot + 1; at a
    /// declaration's name operand, its functionLocals index + 1; else 0. Empty

@@ -2,8 +2,10 @@
 //
 // One activation of CodeBlock::execute runs a function body or the top-level
 // code of a block on the shared value stacks and string stack (opcodes.h,
-// stringStack.h). Calls nest on the native stack; each activation saves and
-// restores the running code block and the object of a method call.
+// stringStack.h). Calls nest on the native stack, but for calls between the
+// functions of one block, which run in the caller's loop (WaitingCaller);
+// each activation saves and restores the running code block and the object
+// of a method call.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -580,7 +582,7 @@ U32 gSlotTop = 0;
 class SlotEntries
 {
 public:
-   Dictionary::Entry* at(U32 place)
+   INTERP_INLINE Dictionary::Entry* at(U32 place)
    {
       Dictionary::Entry*& block = mBlocks[place / BlockSize];
       if (!block)
@@ -602,7 +604,7 @@ private:
 
 /// The variable of a local slot (0-based) of the running function, made in
 /// the slot's own entry while its frame keeps slots outside the table.
-inline Dictionary::Entry* defineSlot(Dictionary::Entry** slots, U32 slot, StringTableEntry name)
+INTERP_INLINE Dictionary::Entry* defineSlot(Dictionary::Entry** slots, U32 slot, StringTableEntry name)
 {
    Dictionary::Entry* entry = gSlotEntries.at(U32(slots - gSlotStack) + slot);
    entry->reset(name);
@@ -669,13 +671,15 @@ Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary:
 /// never written, to a fresh local slot. Its entry becomes the number
 /// directly, as argumentVariable and setDecimal would make it (a fresh slot
 /// is never bound to a native variable). False leaves it to the general way.
-INTERP_INLINE bool bindUnwrittenArgument(const KnownNumber& number, StringTableEntry name, S32 slot,
-                                         Dictionary::Entry** slots, Dictionary* frame)
+/// ownSlots: every argument has its own slot (see FunctionLocals), so this
+/// one's is fresh and the frame still keeps its slots outside the table.
+INTERP_INLINE bool bindUnwrittenArgument(const KnownNumber& number, StringTableEntry name, S32 slot, bool ownSlots,
+                                         Dictionary::Entry** slots, U32 slotBase, Dictionary* frame)
 {
-   if (number.kind != KnownNumber::Unwritten || slot < 0 || slots[slot] || !frame->slotsOutside)
+   if (number.kind != KnownNumber::Unwritten || (!ownSlots && (slot < 0 || slots[slot] || !frame->slotsOutside)))
       return false;
-   Dictionary::Entry* const entry = defineSlot(slots, U32(slot), name);
-   entry->setNumber(Dictionary::KindDecimal, F32(number.asInt), number.asInt);
+   Dictionary::Entry* const entry = gSlotEntries.at(slotBase + U32(slot));
+   entry->resetToNumber(name, Dictionary::KindDecimal, F32(number.asInt), number.asInt);
    slots[slot] = entry;
    return true;
 }
@@ -718,10 +722,12 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
    locals.functionName = ident(code[ip]);
    const U32 declared = code[ip + 5];
    locals.argumentCount = declared;
+   locals.argumentsInOwnSlots = true;
    for (U32 i = 0; i < declared; i++)
    {
       locals.argumentNames.push_back(ident(code[ip + 6 + i]));
       locals.argumentSlots.push_back(slotOf(locals.argumentNames.back()));
+      locals.argumentsInOwnSlots = locals.argumentsInOwnSlots && locals.argumentSlots.back() == S32(i);
    }
    // A body holds no declarations, so every instruction's size follows from its operand letters.
    const U32 end = code[ip + 4];
@@ -979,7 +985,8 @@ const KnownNumber* gCallNumbers = nullptr;
 /// nothing would read.
 bool gCallWantsNumber = false;
 /// The parses of the result text of the execution that ended last, when
-/// they are known; every execution sets it as it ends.
+/// they are known; every execution sets it as it ends (a callee run in its
+/// caller's loop hands them over directly).
 KnownNumber gResultNumber;
 
 /// The parses of the text the variable gives, when its kind says them
@@ -1042,22 +1049,57 @@ Dictionary::Entry* storeElementFromVariable(const U32* selection, Dictionary::En
    return element;
 }
 
-/// A script function's known result fed straight to the numeric conversion
-/// at next, if one follows (its text stays the current string). Returns the
-/// instructions to skip (0 or 1).
-inline U32 deliverKnownResult(const U32* next)
+/// A script function's known result (number) fed straight to the numeric
+/// conversion at next, if one follows, onto the stacks with those tops (its
+/// text stays the current string). Returns the instructions to skip (0 or 1).
+INTERP_INLINE U32 deliverKnownResult(const U32* next, const KnownNumber& number, S64*& intTop, F64*& floatTop)
 {
-   if (*next == OP_STR_TO_FLOAT && gResultNumber.known())
+   if (*next == OP_STR_TO_FLOAT && number.known())
    {
-      *++gFloatTop = F64(gResultNumber.asFloat);
+      *++floatTop = F64(number.asFloat);
       return 1;
    }
-   if (*next == OP_STR_TO_INT && gResultNumber.known())
+   if (*next == OP_STR_TO_INT && number.known())
    {
-      *++gIntTop = S64(U32(gResultNumber.asInt));
+      *++intTop = S64(U32(number.asInt));
       return 1;
    }
    return 0;
+}
+
+// ---- calls run in their caller's loop ----
+
+/// A script call into the code block that makes it, from a function body,
+/// runs in the caller's dispatch loop rather than in an execution of its
+/// own: what the caller's activation keeps beside its call frame waits here
+/// until the callee returns (the slots, the namespace and the string and
+/// float tables follow from the frame and the block), with the callee's
+/// names. Every step of an execution's entry and exit is taken as ever
+/// (depths, frame, slots, $Con::File, the result's parses), so nothing
+/// differs but the native stack. Calls with trace on, and calls into other
+/// blocks, nest executions.
+struct WaitingCaller
+{
+   U32* pc;
+   /// The callee's called name and package (execute's functionName and packageName).
+   const char* calleeName;
+   StringTableEntry calleePackage;
+   SimObject* object;
+   StringTableEntry field;
+   SimObject* thisObject;
+   U32 objectBase;
+   bool wantsNumber;
+};
+/// The callers waiting in every running execution, innermost last (below
+/// gWaitingTop); an execution owns those above the top it started with.
+WaitingCaller gWaitingCallers[Interpreter::MaxCallDepth];
+WaitingCaller* gWaitingTop = gWaitingCallers;
+
+/// The called name of the function running in the execution that was called
+/// as executed and whose callers wait above base.
+const char* runningFunctionName(const char* executed, const WaitingCaller* base)
+{
+   return gWaitingTop > base ? gWaitingTop[-1].calleeName : executed;
 }
 
 // ---- native calls ----
@@ -1084,9 +1126,11 @@ U32 deliverNumber(const U32* code, U32 ip, S64 asInt, F64 asFloat, bool isFloat)
    }
 }
 
-/// Runs a native entry whose limits allow argc; returns the instructions to skip.
+/// Runs a native entry whose limits allow argc; returns the instructions to
+/// skip. functionName and waitingBase: the calling execution's, for
+/// runningFunctionName.
 U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32* code, U32 ip, S32 argc,
-               const char** argv, const char* functionName)
+               const char** argv, const char* functionName, const WaitingCaller* waitingBase)
 {
    SimObject* object = gEvalState.thisObject;
    switch (entry->kind)
@@ -1120,7 +1164,7 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
       STR.setStringValue("");
       if (!dropsString(code[ip]))
          Con::warnf("%s: Call to %s in %s uses result of void function call.", block->getFileLine(callIp),
-                    nameOrEmpty(argv[0]), nameOrEmpty(functionName));
+                    nameOrEmpty(argv[0]), nameOrEmpty(runningFunctionName(functionName, waitingBase)));
       return 0;
    default: STR.setStringValue(""); return 0;
    }
@@ -1363,7 +1407,7 @@ struct ExecutionScope
 };
 /// Empties the first count slots; most functions have a handful, so a few
 /// stores beat a call of memset.
-inline void clearSlots(Dictionary::Entry** slots, U32 count)
+INTERP_INLINE void clearSlots(Dictionary::Entry** slots, U32 count)
 {
    switch (count)
    {
@@ -1396,6 +1440,80 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
    block->incRefCount();
    block->decRefCount();
    return STR.getStringValue();
+}
+
+// ---- function activations ----
+
+/// Starts the activation of the function declared in block at ip (its name
+/// operand) for the namespace ns: its slots (slots, slotCount), its call
+/// frame (locals), and the first arguments of argv bound to the declared
+/// names; returns where its body starts. argNumbers (a script call's) gives
+/// what is known of the argument texts; with textsInPlace the texts are read
+/// where the closed argument frame left them, not from argv.
+INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 argc, const char** argv,
+                                const KnownNumber* argNumbers, bool textsInPlace, Dictionary::Entry**& slots,
+                                U32& slotCount, Dictionary*& locals)
+{
+   const U32 numbered = block->localSlots.empty() ? 0 : block->localSlots[ip];
+   const CodeBlock::FunctionLocals& declaredLocals =
+      numbered ? block->functionLocals[numbered - 1] : numberLocals(block, ip);
+   const U32 slotBase = gSlotTop;
+   slots = gSlotStack + slotBase;
+   slotCount = declaredLocals.slotCount;
+   gSlotTop = slotBase + slotCount;
+   clearSlots(slots, slotCount);
+   // The declaration's own name operand: interned, whatever the caller passed.
+   locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
+   const U32 declared = declaredLocals.argumentCount;
+   const U32 given = argc > 0 ? argc - 1 : 0;
+   const U32 bound = declared < given ? declared : given;
+   const StringTableEntry* const names = declaredLocals.argumentNames.data();
+   const S32* const argumentSlots = declaredLocals.argumentSlots.data();
+   const bool ownSlots = declaredLocals.argumentsInOwnSlots;
+   for (U32 i = 0; i < bound; i++)
+   {
+      if (textsInPlace && bindUnwrittenArgument(argNumbers[i], names[i], argumentSlots[i], ownSlots, slots,
+                                                slotBase, locals))
+         continue;
+      Dictionary::Entry* variable = argumentVariable(names[i], argumentSlots[i], slots, locals);
+      const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
+      if (argNumbers && argNumbers[i].known())
+      {
+         const KnownNumber& number = argNumbers[i];
+         if (number.decimal())
+         {
+            variable->setDecimal(number.asInt);
+            // A text already written (an object's id, say) is kept as the variable's.
+            if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
+               variable->showNumber(text, number.length);
+         }
+         else
+            variable->setParsedText(text, number.length, number.asFloat, number.asInt);
+      }
+      else
+         variable->setText(text);
+   }
+   return ip + 6 + declared;
+}
+
+/// Ends an activation: its object blocks, its slots and its call frame go.
+INTERP_INLINE void endActivation(U32 objectBase, U32 slotCount, bool popFrame)
+{
+   if (gObjectTop > objectBase)
+      leaveObjectBlocks(objectBase);
+   gSlotTop -= slotCount;
+   if (popFrame)
+      gEvalState.popCallFrame();
+}
+
+/// $Con::File and $Con::Root follow the running code block when it has a name.
+INTERP_INLINE void showRunningBlock(const CodeBlock* block)
+{
+   if (block && block->name)
+   {
+      Con::gCurrentFile = block->name;
+      Con::gCurrentRoot = block->modPath;
+   }
 }
 
 /// The dispatch table of the threaded interpreter: one handler per opcode and
@@ -1445,7 +1563,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 {
    // The numbers beside the arguments belong to this execution alone.
    const KnownNumber* const argNumbers = gCallNumbers;
-   const bool wantsNumber = gCallWantsNumber;
+   bool wantsNumber = gCallWantsNumber;
    gCallNumbers = nullptr;
    gCallWantsNumber = false;
    // Only a script call hands over numbers (possibly none known).
@@ -1467,7 +1585,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    const F64* curFloats;
    bool popFrame = false;
    // The activation's local slots (function bodies only) and the slot numbers beside the code.
-   Dictionary::Entry** const slots = gSlotStack + gSlotTop;
+   Dictionary::Entry** slots = gSlotStack + gSlotTop;
    U32 slotCount = 0;
    Dictionary* locals = nullptr;
    if (argv)
@@ -1478,44 +1596,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          const U32 declared = code[ip + 5];
          traceEnter(packageName, thisNamespace, functionName, argc < declared + 1 ? argc : declared + 1, argv);
       }
-      const U32 numbered = localSlots.empty() ? 0 : localSlots[ip];
-      const FunctionLocals& declaredLocals = numbered ? functionLocals[numbered - 1] : numberLocals(this, ip);
-      slotCount = declaredLocals.slotCount;
-      gSlotTop += slotCount;
-      clearSlots(slots, slotCount);
-      // The declaration's own name operand: interned, whatever the caller passed.
-      locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, thisNamespace, slots, slotCount, true);
-      popFrame = true;
-      const U32 declared = declaredLocals.argumentCount;
-      const U32 given = argc > 0 ? argc - 1 : 0;
-      const U32 bound = declared < given ? declared : given;
       // A script call leaves argv to the trace and hands over the texts where they lie.
-      const bool textsInPlace = argNumbers && !tracing;
-      for (U32 i = 0; i < bound; i++)
-      {
-         if (textsInPlace && bindUnwrittenArgument(argNumbers[i], declaredLocals.argumentNames[i],
-                                                   declaredLocals.argumentSlots[i], slots, locals))
-            continue;
-         Dictionary::Entry* variable =
-            argumentVariable(declaredLocals.argumentNames[i], declaredLocals.argumentSlots[i], slots, locals);
-         const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
-         if (argNumbers && argNumbers[i].known())
-         {
-            const KnownNumber& number = argNumbers[i];
-            if (number.decimal())
-            {
-               variable->setDecimal(number.asInt);
-               // A text already written (an object's id, say) is kept as the variable's.
-               if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
-                  variable->showNumber(text, number.length);
-            }
-            else
-               variable->setParsedText(text, number.length, number.asFloat, number.asInt);
-         }
-         else
-            variable->setText(text);
-      }
-      ip += 6 + declared;
+      ip = startFunction(this, ip, thisNamespace, argc, argv, argNumbers, argNumbers && !tracing, slots,
+                         slotCount, locals);
+      popFrame = true;
       curStrings = functionStrings;
       curFloats = functionFloats;
    }
@@ -1545,16 +1629,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
    SimObject* curObject = nullptr;
    StringTableEntry curField = nullptr;
-   const U32 objectBase = gObjectTop;
+   U32 objectBase = gObjectTop;
    // The parses of the result text, when the instruction before the return knew them.
    KnownNumber result;
+   // Callers waiting above this top are this execution's (see WaitingCaller).
+   WaitingCaller* const callerBase = gWaitingTop;
 
    smCurrentCodeBlock = this;
-   if (name)
-   {
-      Con::gCurrentFile = name;
-      Con::gCurrentRoot = modPath;
-   }
+   showRunningBlock(this);
 
    U32* const code = this->code;
    // The next code word; IP() is its index.
@@ -2121,6 +2203,35 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                STR.setStringValue("");
             else
             {
+               const bool callWantsNumber =
+                  *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT || *pc == FUSED_DROP_UNREAD_STRING;
+               // Between runs of nested executions this block is the running one (they put it back).
+               if (entry->code == this && argv && !gEvalState.traceOn && haveRoomForCall())
+               {
+                  // The callee runs here (see WaitingCaller), entered as execute enters it.
+                  if (gRunBudgetOn && runBudgetSpent())
+                  {
+                     refuseExecution(this, fnName, StackMark(false));
+                     gEvalState.thisObject = savedThis;
+                     goto callReturned;
+                  }
+                  *gWaitingTop++ = {pc,       fnName,    entry->package, curObject,
+                                    curField, savedThis, objectBase,     wantsNumber};
+                  gExecutionDepth++;
+                  gCallDepth++;
+                  STR.functionOffset = 0;
+                  const U32 bodyStart = startFunction(this, entry->codeOffset, entry->ns, U32(callArgc), callArgv,
+                                                      STR.argumentNumbers(), true, slots, slotCount, locals);
+                  thisNamespace = entry->ns;
+                  wantsNumber = callWantsNumber;
+                  curObject = nullptr;
+                  curField = nullptr;
+                  objectBase = gObjectTop;
+                  result.kind = KnownNumber::Unknown;
+                  showRunningBlock(this);
+                  pc = code + bodyStart;
+                  NEXT();
+               }
                if (gEvalState.traceOn)
                {
                   if (callType == 0)
@@ -2128,11 +2239,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   STR.writeArgumentTexts(U32(callArgc - 1));
                }
                gCallNumbers = STR.argumentNumbers();
-               gCallWantsNumber = *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT || *pc == FUSED_DROP_UNREAD_STRING;
+               gCallWantsNumber = callWantsNumber;
                entry->code->execute(entry->codeOffset, fnName, entry->ns, U32(callArgc), callArgv, false,
                                     entry->package, -1);
-               if (!gUnwinding)
-                  pc += deliverKnownResult(pc);
+               gEvalState.thisObject = savedThis;
+               goto callReturned;
             }
          }
          else if ((entry->minArgs && callArgc < entry->minArgs) || (entry->maxArgs && callArgc > entry->maxArgs))
@@ -2142,7 +2253,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             if (callType == 0)
                STR.fillArgumentVector(U32(callArgc - 1));
             STR.writeArgumentTexts(U32(callArgc - 1));
-            pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName);
+            pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName, callerBase);
          }
          LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
@@ -2150,6 +2261,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             goto unwind;
          NEXT();
       }
+      // A script function's return to its call (the this-object is back already).
+      callReturned:
+         if (!gUnwinding)
+            pc += deliverKnownResult(pc, gResultNumber, gIntTop, gFloatTop);
+      // The same once the result is delivered.
+      resultDelivered:
+         LOAD_REGISTERS();
+         if (gUnwinding)
+            goto unwind;
+         NEXT();
 
       OPCODE(OP_STR_ADVANCE): STR.advance(); NEXT();
       OPCODE(OP_STR_ADVANCE_CHAR): STR.advanceChar(char(*pc++)); NEXT();
@@ -2426,7 +2547,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
 unwind:
    result.kind = KnownNumber::Unknown;
-   mark.restore();
+   // A callee run in this loop started with no stack mark, as a nested one would.
+   if (gWaitingTop > callerBase)
+      STR.setStringValue("");
+   else
+      mark.restore();
    goto leave;
 
 exitExecution:
@@ -2435,13 +2560,38 @@ exitExecution:
    if (gObjectTop > objectBase)
       result.kind = KnownNumber::Unknown;
 leave:
+   endActivation(objectBase, slotCount, popFrame);
+   if (gWaitingTop > callerBase)
+   {
+      // A callee run in this loop returns to its waiting caller, left as execute leaves.
+      // The trace's line may run script: the caller waits until it has printed.
+      if (gEvalState.traceOn)
+         traceLeave(gWaitingTop[-1].calleePackage, thisNamespace, gWaitingTop[-1].calleeName,
+                    STR.getStringValue());
+      // Still the running block (see the call); $Con::File follows it again.
+      showRunningBlock(this);
+      gCallDepth--;
+      gExecutionDepth--;
+      const WaitingCaller& caller = *--gWaitingTop;
+      locals = &gEvalState.getCurrentFrame();
+      slots = locals->slots;
+      slotCount = locals->slotCount;
+      thisNamespace = locals->frameNamespace;
+      pc = caller.pc;
+      curObject = caller.object;
+      curField = caller.field;
+      gEvalState.thisObject = caller.thisObject;
+      objectBase = caller.objectBase;
+      wantsNumber = caller.wantsNumber;
+      // The callee's result parses go to the call straight from here, not through gResultNumber.
+      if (!gUnwinding)
+         pc += deliverKnownResult(pc, result, gIntTop, gFloatTop);
+      // A result's parses are set only just before a return: a caller has none at its call.
+      result.kind = KnownNumber::Unknown;
+      goto resultDelivered;
+   }
 #undef SAVE_REGISTERS
 #undef LOAD_REGISTERS
-   if (gObjectTop > objectBase)
-      leaveObjectBlocks(objectBase);
-   gSlotTop -= slotCount;
-   if (popFrame)
-      gEvalState.popCallFrame();
    if (!argv)
    {
       delete[] globalStrings;
@@ -2452,11 +2602,7 @@ leave:
    else if (gEvalState.traceOn)
       traceLeave(packageName, thisNamespace, functionName, STR.getStringValue());
    smCurrentCodeBlock = savedBlock;
-   if (savedBlock && savedBlock->name)
-   {
-      Con::gCurrentFile = savedBlock->name;
-      Con::gCurrentRoot = savedBlock->modPath;
-   }
+   showRunningBlock(savedBlock);
    if (holdsItself)
       decRefCount();
    gResultNumber = result;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/inlining.h"
 #include "core/dynamicArray.h"
 
 class ScriptEvalState;
@@ -90,6 +91,16 @@ public:
          floatCache = 0.0f;
          boundData = nullptr;
          numberShown = false;
+      }
+      /// reset(newName) then setNumber(numberKind, asFloat, asInt), each field written once.
+      void resetToNumber(StringTableEntry newName, EntryKind numberKind, F32 asFloat, S32 asInt)
+      {
+         name = newName;
+         next = nullptr;
+         textLength = 0;
+         boundData = nullptr;
+         setNumber(numberKind, asFloat, asInt);
+         text[0] = 0;
       }
       Entry(const Entry&) = delete;
       Entry& operator=(const Entry&) = delete;
@@ -252,7 +263,7 @@ public:
    Dictionary* last() const { return mFrames[mCount - 1]; }
    /// Pushes the kept frame of the next depth (made on first use); it has a
    /// table of its own, empty; the caller sets every frame field.
-   Dictionary* pushOwn(ScriptEvalState* state)
+   INTERP_INLINE Dictionary* pushOwn(ScriptEvalState* state)
    {
       if (mCount == mCapacity)
          grow();
@@ -270,7 +281,7 @@ public:
       mFrames[mCount++] = frame;
    }
    /// Pops the innermost frame: a kept one is emptied for the next call, any other destroyed.
-   void pop()
+   INTERP_INLINE void pop()
    {
       Dictionary* frame = mFrames[--mCount];
       if (frame != mKept[mCount])
@@ -309,7 +320,7 @@ public:
    }
    /// pushCallFrame for a function that keeps count locals in slots outside
    /// the table when slotsOutside (see Local slots).
-   Dictionary* pushFunctionFrame(StringTableEntry frameName, Namespace* ns, Dictionary::Entry** slots, U32 count,
+   INTERP_INLINE Dictionary* pushFunctionFrame(StringTableEntry frameName, Namespace* ns, Dictionary::Entry** slots, U32 count,
                                  bool slotsOutside)
    {
       Dictionary* frame = stack.pushOwn(this);
@@ -324,7 +335,7 @@ public:
    }
    /// A new frame sharing the table of the frame at stackIndex.
    void pushSharedFrame(S32 stackIndex);
-   void popCallFrame() { stack.pop(); }
+   INTERP_INLINE void popCallFrame() { stack.pop(); }
    U32 getStackDepth() const { return stack.size(); }
    Dictionary& getCurrentFrame() { return *stack.last(); }
 };

@@ -3,7 +3,10 @@
 // calls.
 //
 // Rules:
-// - Script calls nest on the native stack. A call deeper than MaxCallDepth,
+// - Script calls nest on the native stack, except a call from a function body
+//   into a function of the same code block (with trace off), which runs in
+//   its caller's dispatch loop; it counts as a nested execution all the same,
+//   so every limit below applies as to any call. A call deeper than MaxCallDepth,
 //   an execution deeper than MaxExecutionDepth, or one made with the value
 //   or string stacks nearly full, is refused with the console error "Script
 //   stack overflow ..."; every running execution then unwinds (as if it
@@ -46,7 +49,7 @@ bool tagInPlace(char* literal, U32 id);
 /// Values pending on the integer / float stack (0 when balanced).
 U32 getIntStackDepth();
 U32 getFloatStackDepth();
-/// Activations of CodeBlock::execute now running.
+/// Executions now running, calls run in their caller's loop included.
 U32 getExecutionDepth();
 /// Objects under construction in the running executions (0 when none runs).
 U32 getPendingObjectCount();

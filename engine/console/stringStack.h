@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/inlining.h"
 #include "platform/numberText.h"
 #include "platform/platform.h"
 #include "platform/types.h"
@@ -132,16 +133,6 @@ inline void copyShortBytes(char* to, const char* text, U32 size)
    }
 }
 
-// The interpreter's hot helpers (argument pushes here, selections in its
-// loop) inlined whatever the compiler makes of the loop's size, and their
-// rare paths kept out of it.
-#if defined(__GNUC__)
-#define INTERP_INLINE inline __attribute__((always_inline))
-#define INTERP_NOINLINE __attribute__((noinline))
-#else
-#define INTERP_INLINE inline
-#define INTERP_NOINLINE
-#endif
 
 /// What the parsers give for a text, as a variable set from it keeps them
 /// (the float parse as a 32-bit float, the integer parse's low 32 bits), and
@@ -258,7 +249,7 @@ struct ScriptStringStack
    /// its sign), so its text reads back as itself.
    static bool isSmallWhole(F64 value, S32* whole)
    {
-      if (!(value > -1e6 && value < 1e6))
+      if (!(std::fabs(value) < 1e6))
          return false;
       *whole = S32(value);
       return F64(*whole) == value && (*whole != 0 || !std::signbit(value));

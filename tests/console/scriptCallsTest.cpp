@@ -77,6 +77,27 @@ const ConformanceCase gCallRows[] = {
     " return %a @ \"|\" @ $rcZg @ \"|\" @ %b @ \"|\" @ strlen(%a) @ \"|\" @ %c; }"
     " echo(rcW(1, 2) @ \" \" @ rcZ(7 | 0, 8 | 0, -5) @ \" \" @ rcZ(-12 | 0, 0, 1e3 * 1) @ \" \" @ $rcZg);",
     "2 7|8|8|1|-5! -12|0|-11|3|1000! 0"},
+   // Calls between functions of one block run in the caller's loop: whatever the caller had going (an
+   // object under construction, a field being set, $Con::File, the kinds of arguments) is as it was.
+   {"CallsWithinABlockKeepTheCallersState",
+    "function rcK(%n) { if (%n == 0) return \"leaf\"; %o = new ScriptObject() { v = rcK(%n - 1); w = %n; };"
+    " %r = %o.v @ %o.w; %o.delete(); return %r; } function rcJ(%o) { %o.f[rcJ2(1)] = rcJ2(2); return %o.f1; }"
+    " function rcJ2(%n) { %p = new ScriptObject() {}; %p.g = %n; %r = %p.g; %p.delete(); return %r; }"
+    " function rcF1() { $Con::File = \"elsewhere\"; %in = rcF2(); return %in @ ($Con::File $= \"elsewhere\"); }"
+    " function rcF2() { return $Con::File $= \"elsewhere\"; } %o = new ScriptObject() {};"
+    " echo(rcK(2) @ \" \" @ rcJ(%o) @ \" \" @ rcF1()); %o.delete();"
+    " function rcVo() { %v = echo(\"v\"); return %v; } function rcVw() { return rcVo() @ \"w\"; } echo(rcVw());",
+    "leaf12 2 00\nv\ntest.cs (1): Call to echo in rcVo uses result of void function call.\nw"},
+   {"ArgumentsOfEveryKindBetweenFunctionsOfABlock",
+    "function rcW2(%a, %a) { return %a; } function rcZ2(%a, $rcZg2, %c) { eval(\"%b = %a + 1;\");"
+    " return %a @ \"|\" @ $rcZg2 @ \"|\" @ %b @ \"|\" @ %c; } function rcWrap(%n) { return rcW2(%n, %n + 1) @"
+    " \" \" @ rcZ2(%n, %n * 2, \"t\" @ %n) @ \" \" @ rcZ2(%n) @ \" \" @ rcZ2(1.5 * %n, 2, 3, 4) @ \" \" @ $rcZg2; }"
+    " echo(rcWrap(3));",
+    "4 3|6|4|t3 3|6|4| 4.5|2|5.5|3 2"},
+   {"ANativeRunningScriptOfTheSameBlockInsideItsCalls",
+    "function rcN1(%n) { if (%n <= 0) return \".\"; return call(\"rcN1\", %n - 1) @ rcN1(%n - 1) @ %n; }"
+    " echo(rcN1(2));",
+    "..1..12"},
    {"MoreArgumentsThanAVectorHolds",
     "function rcY(%a1, %a2, %a3, %a4, %a5, %a6, %a7, %a8, %a9, %a10, %a11, %a12, %a13, %a14, %a15, %a16, %a17, %a18, %a19, %a20, %a21) { return %a1 @ %a20 @ \"[\" @ %a21 @ \"]\"; } echo(rcY(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22));",
     "120[]"},
