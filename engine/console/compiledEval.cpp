@@ -1127,8 +1127,9 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
 }
 
 /// The entry a call of the given type reaches, or none. A method call makes
-/// the object named by argv[1] the this-object.
-Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
+/// the object named by argv[1] the this-object. Inlined: every call asks, and
+/// its arguments cost more to pass than its common path costs to run.
+INTERP_INLINE Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
                              Namespace* thisNamespace, const char** argv, S32 argc)
 {
    switch (callType)
