@@ -295,6 +295,17 @@ const ConformanceCase gRememberedRows[] = {
     " if (%i == 2) deactivatePackage(RkMemoPack); if (%i == 3) %o.delete();"
     " if (%i == 4) %o = new ScriptObject() { class = RkMemo2; }; } echo(%r); %o.delete(); %p.delete();",
     "ac.bc.pc.bc.c.cc."},
+   // A method call finds the object from its first argument and the method through that object's namespace
+   // now: each call after a relink, a package, a deletion, a new object or a negative number.
+   {"MethodsAfterRelinksRemovalsAndNewObjects",
+    "function RkRoot::f(%this) { return \"r\"; } function RkOther::f(%this) { return \"o\"; }"
+    " %o = new ScriptObject() { class = RkLeaf; superClass = RkRoot; }; %id = %o | 0; %r = %o.f() @ %id.f();"
+    " %p = new ScriptObject() { class = RkOtherLeaf; superClass = RkOther; }; %r = %r @ %p.f() @ %id.f();"
+    " package RkLeafPack { function RkLeaf::f(%this) { return \"l\" @ %this.n; } }; activatePackage(RkLeafPack);"
+    " %o.n = 1; %r = %r @ %id.f() @ %o.f(); deactivatePackage(RkLeafPack); %r = %r @ %id.f(); %o.delete();"
+    " %r = %r @ \"[\" @ %id.f() @ \"]\"; %q = new ScriptObject() { class = RkOther; }; %r = %r @ %q.f() @ %p.f();"
+    " %m = -1 | 0; %r = %r @ \"[\" @ %m.n @ \"]\" @ %q.f(); %q.delete(); %p.delete(); echo(%r);",
+    "rrorl1l1r[]oo[]o"},
    // An overflow deep in calls that hand numbers on unwinds them all; the next row runs as ever.
    {"KnownNumbersInCallsThatOverflow",
     "function rkDeep(%n) { if (%n > 100000) return %n; return rkDeep(%n + 1) + 1; } %r = rkDeep(0);"
