@@ -967,7 +967,7 @@ void storeField(SimObject* object, StringTableEntry field, const KnownNumber& nu
 
 /// storeField of "%d" of value without the current string, for a dynamic
 /// field reached without index; false (nothing done) for any other field.
-bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
+INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
 {
    SimFieldDictionaryEntry* entry = gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
    if (!entry)
