@@ -227,6 +227,12 @@ const ConformanceCase gRememberedRows[] = {
     "function rlK(%n) { %x = %n * 2; %s = %x @ \"\"; return %s @ %x; } echo(rlK(1) @ rlK(2));"
     " function rlL(%set) { if (%set) { %x = 7; %y = %x @ \"\"; } return \"[\" @ %x @ \"]\"; } echo(rlL(1) @ rlL(0));",
     "2244\n[7][]"},
+   {"NumbersShownInBuffersOfEverySize",
+    "function rlSh(%a) { %r = %a @ \"|\"; %a = \"a text longer than sixteen bytes\"; %a = 7; %r = %r @ %a @ \"|\";"
+    " %a = 1e15 + 0.5; return %r @ %a; } %o = new ScriptObject() {}; %id = %o.getId();"
+    " echo(rlSh(\"a text longer than sixteen bytes\") SPC (rlSh(%id) $= (%id @ \"|7|1e+15\")) SPC rlSh(-2147483648)"
+    " SPC rlSh(12345678901234567)); %o.delete();",
+    "a text longer than sixteen bytes|7|1e+15 1 -2.14748e+09|7|1e+15 2147483647|7|1e+15"},
    {"AGlobalNumberChangedByNameAfterItWasShown",
     "$rlN = 4; echo($rlN); eval(\"$rlN = 5;\"); echo($rlN); $rlN += 1; echo($rlN); deleteVariables(\"$rlN\");"
     " echo(\"[\" @ $rlN @ \"]\"); $rlN = 8; echo($rlN);",
