@@ -1139,7 +1139,7 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
 /// the object named by argv[1] the this-object. Inlined: every call asks, and
 /// its arguments cost more to pass than its common path costs to run.
 INTERP_INLINE Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
-                             Namespace* thisNamespace, const char** argv, S32 argc)
+                                           Namespace* thisNamespace, const char** argv, S32 argc)
 {
    switch (callType)
    {
