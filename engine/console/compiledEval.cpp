@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -787,16 +788,18 @@ bool tagLiteral(char* text, const char** tagged)
 /// The object a short text named when last looked up. Method calls and field
 /// accesses name one object again and again; the answer stands while no
 /// object enters or leaves the simulation's dictionaries. When the text is
-/// "%d" of a number known beside it, the number is kept too (-1 otherwise).
+/// "%d" of a number known beside it, the number is kept too (NoNumber
+/// otherwise: no 32-bit integer, so no variable's number ever matches it).
 struct RecentObject
 {
+   static constexpr S64 NoNumber = S64(1) << 40;
    ShortText text;
-   S64 number = -1;
+   S64 number = NoNumber;
    SimObject* object = nullptr;
    U32 generation = 0;
 } gRecentObject;
 
-SimObject* findAndRememberObject(const char* text, S64 number = -1);
+SimObject* findAndRememberObject(const char* text, S64 number = RecentObject::NoNumber);
 
 /// Sim::findObject(text), from the recent object when text is its text.
 inline SimObject* findObjectNamed(const char* text)
@@ -851,8 +854,10 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
 inline bool rememberedObjectOf(const Dictionary::Entry* var, SimObject** object)
 {
    const RecentObject& recent = gRecentObject;
-   if (!var || (var->kind != Dictionary::KindDecimal && var->kind != Dictionary::KindInt) || var->intCache < 0 ||
-       recent.number != var->intCache || recent.generation != Sim::getLookupGeneration())
+   // A remembered number is never negative, so a negative integer's text never matches.
+   static_assert(Dictionary::KindInt == Dictionary::KindDecimal + 1);
+   if (!var || U32(var->kind) - U32(Dictionary::KindDecimal) > 1 || recent.number != var->intCache ||
+       recent.generation != Sim::getLookupGeneration())
       return false;
    *object = recent.object;
    return true;
@@ -871,10 +876,14 @@ struct RecentField
    StringTableEntry name = nullptr;
    SimFieldDictionaryEntry* entry = nullptr;
    U32 removals = 0;
-   const AbstractClassRep* rep = nullptr;
-   const AbstractClassRep::Field* fields = nullptr;
-   size_t fieldCount = 0;
+   /// The class's field list (an empty one without class) and its extent when remembered.
+   const AbstractClassRep::FieldList* fieldList = nullptr;
+   const AbstractClassRep::Field* fieldsBegin = nullptr;
+   const AbstractClassRep::Field* fieldsEnd = nullptr;
 } gRecentField;
+
+/// The field list of a field lookup without class.
+const AbstractClassRep::FieldList gNoFields;
 
 /// The lookup dynamicFieldEntry could not answer; remembered when there is an entry.
 SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntry name)
@@ -887,9 +896,10 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    recent.name = name;
    recent.entry = entry;
    recent.removals = SimFieldDictionary::getRemovals();
-   recent.rep = object->getClassRep();
-   recent.fields = recent.rep ? recent.rep->getFieldList().data() : nullptr;
-   recent.fieldCount = recent.rep ? recent.rep->getFieldList().size() : 0;
+   const AbstractClassRep* rep = object->getClassRep();
+   recent.fieldList = rep ? &rep->getFieldList() : &gNoFields;
+   recent.fieldsBegin = std::to_address(recent.fieldList->begin());
+   recent.fieldsEnd = std::to_address(recent.fieldList->end());
    return entry;
 }
 
@@ -898,9 +908,8 @@ inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTable
 {
    const RecentField& recent = gRecentField;
    if (object == recent.object && name == recent.name && recent.removals == SimFieldDictionary::getRemovals() &&
-       object->isModDynamicFields() &&
-       (!recent.rep ||
-        (recent.rep->getFieldList().data() == recent.fields && recent.rep->getFieldList().size() == recent.fieldCount)))
+       object->isModDynamicFields() && std::to_address(recent.fieldList->begin()) == recent.fieldsBegin &&
+       std::to_address(recent.fieldList->end()) == recent.fieldsEnd)
       return recent.entry;
    return findAndRememberField(object, name);
 }
@@ -964,7 +973,7 @@ void storeField(SimObject* object, StringTableEntry field, const KnownNumber& nu
 
 /// storeField of "%d" of value without the current string, for a dynamic
 /// field reached without index; false (nothing done) for any other field.
-bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
+INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
 {
    SimFieldDictionaryEntry* entry = gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
    if (!entry)
@@ -1171,9 +1180,10 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
 }
 
 /// The entry a call of the given type reaches, or none. A method call makes
-/// the object named by argv[1] the this-object.
-Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
-                             Namespace* thisNamespace, const char** argv, S32 argc)
+/// the object named by argv[1] the this-object. Inlined: every call asks, and
+/// its arguments cost more to pass than its common path costs to run.
+INTERP_INLINE Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
+                                           Namespace* thisNamespace, const char** argv, S32 argc)
 {
    switch (callType)
    {

@@ -219,16 +219,10 @@ void Dictionary::Entry::storeText(const char* value, U32 len)
       dMemcpy(text, value, len + 1);
 }
 
-void Dictionary::Entry::showNumber(const char* shown, U32 length)
+void Dictionary::Entry::copyShownText(const char* shown, U32 length)
 {
-   // Most numbers fit 16 bytes, copied as one block.
-   const U32 needed = reserveText(length);
-   if (needed == 16)
-      dMemcpy(text, shown, 16);
-   else
-      dMemcpy(text, shown, length + 1);
-   textLength = length;
-   numberShown = true;
+   reserveText(length);
+   dMemcpy(text, shown, length + 1);
 }
 
 void Dictionary::Entry::setBoundFrom(S32 numberType, void* value)

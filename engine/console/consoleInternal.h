@@ -149,7 +149,18 @@ public:
       /// Keeps shown (length bytes, at most NumberText::BufferSize with its
       /// terminator, readable up to that size) as the text of a number
       /// variable's value, so that it is not formatted again until the next set.
-      void showNumber(const char* shown, U32 length);
+      void showNumber(const char* shown, U32 length)
+      {
+         // Most numbers fit 16 bytes, copied as one block into a buffer that holds them.
+         if (length < 16 && textCapacity >= 16)
+            dMemcpy(text, shown, 16);
+         else
+            copyShownText(shown, length);
+         textLength = length;
+         numberShown = true;
+      }
+      /// text := the length bytes at shown and a terminator, in a buffer grown to hold them.
+      void copyShownText(const char* shown, U32 length);
       /// Float to int truncated toward zero; NaN gives 0, values outside the range saturate.
       static S32 truncateToInt(F32 value)
       {

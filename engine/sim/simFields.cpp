@@ -24,8 +24,6 @@ constexpr U32 SlotNameSize = 256;
 /// The scratch size of a static field write.
 constexpr U32 FieldWriteSize = 2048;
 constexpr U32 DynamicFieldResultSize = 256;
-/// The longest "%d" of a 32-bit integer with its terminator.
-constexpr U32 DecimalTextSize = 12;
 
 constexpr const char* BeginMarker = "//--- OBJECT WRITE BEGIN ---";
 constexpr const char* EndMarker = "//--- OBJECT WRITE END ---";
@@ -153,16 +151,6 @@ void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* 
    storeInBuffer(entry, text, size);
 }
 
-void SimFieldDictionary::storeDecimal(SimFieldDictionaryEntry* entry, S32 value)
-{
-   // Room for "-2147483648" and its terminator now, so that a reader's write never allocates.
-   reserveBuffer(entry, DecimalTextSize);
-   entry->numberFloat = F32(value);
-   entry->numberInt = value;
-   entry->numberKnown = true;
-   entry->textPending = true;
-}
-
 void SimFieldDictionaryEntry::writePendingText() const
 {
    NumberText::formatInt(valueBuffer, numberInt);
@@ -175,18 +163,14 @@ void SimFieldDictionary::storeInBuffer(SimFieldDictionaryEntry* entry, const cha
    dMemmove(entry->valueBuffer, text, size);
 }
 
-void SimFieldDictionary::reserveBuffer(SimFieldDictionaryEntry* entry, U32 size)
+void SimFieldDictionary::growBuffer(SimFieldDictionaryEntry* entry, U32 size)
 {
-   // In its own buffer when that is large enough.
-   if (!entry->valueBuffer || entry->capacity < size)
-   {
-      // Rounded up so that a value growing by a few characters keeps its buffer.
-      const U32 capacity = (size + 15) & ~15u;
-      char* buffer = static_cast<char*>(dMalloc(capacity));
-      dFree(entry->valueBuffer);
-      entry->valueBuffer = buffer;
-      entry->capacity = capacity;
-   }
+   // Rounded up so that a value growing by a few characters keeps its buffer.
+   const U32 capacity = (size + 15) & ~15u;
+   char* buffer = static_cast<char*>(dMalloc(capacity));
+   dFree(entry->valueBuffer);
+   entry->valueBuffer = buffer;
+   entry->capacity = capacity;
 }
 
 U32 SimFieldDictionary::sRemovals = 0;

@@ -63,7 +63,15 @@ public:
    static void storeValue(SimFieldDictionaryEntry* entry, const char* text, U32 length);
    /// The entry's value := "%d" of value, with its parses; the text is
    /// written when something first reads it.
-   static void storeDecimal(SimFieldDictionaryEntry* entry, S32 value);
+   static void storeDecimal(SimFieldDictionaryEntry* entry, S32 value)
+   {
+      // Room for "-2147483648" and its terminator now, so that a reader's write never allocates.
+      reserveBuffer(entry, DecimalTextSize);
+      entry->numberFloat = F32(value);
+      entry->numberInt = value;
+      entry->numberKnown = true;
+      entry->textPending = true;
+   }
    /// Moves on whenever an entry of any dictionary goes: an entry found
    /// while it stays is still its dictionary's entry of its name.
    static U32 getRemovals() { return sRemovals; }
@@ -82,10 +90,18 @@ private:
    /// and again, and this spares hashing its name's text each time.
    mutable SimFieldDictionaryEntry* mRecent = nullptr;
    static U32 sRemovals;
+   /// The longest "%d" of a 32-bit integer with its terminator.
+   static constexpr U32 DecimalTextSize = 12;
    /// storeValue of size bytes (the terminator included) through dMemmove, growing the buffer when needed.
    static void storeInBuffer(SimFieldDictionaryEntry* entry, const char* text, U32 size);
    /// A buffer of at least size bytes for the entry's value (its text is lost when it grows).
-   static void reserveBuffer(SimFieldDictionaryEntry* entry, U32 size);
+   static void reserveBuffer(SimFieldDictionaryEntry* entry, U32 size)
+   {
+      if (!entry->valueBuffer || entry->capacity < size)
+         growBuffer(entry, size);
+   }
+   /// A new buffer of at least size bytes for the entry's value.
+   static void growBuffer(SimFieldDictionaryEntry* entry, U32 size);
    /// Back to the entry pool, with its value.
    static void freeEntry(SimFieldDictionaryEntry* entry);
 };

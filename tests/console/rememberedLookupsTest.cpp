@@ -227,6 +227,12 @@ const ConformanceCase gRememberedRows[] = {
     "function rlK(%n) { %x = %n * 2; %s = %x @ \"\"; return %s @ %x; } echo(rlK(1) @ rlK(2));"
     " function rlL(%set) { if (%set) { %x = 7; %y = %x @ \"\"; } return \"[\" @ %x @ \"]\"; } echo(rlL(1) @ rlL(0));",
     "2244\n[7][]"},
+   {"NumbersShownInBuffersOfEverySize",
+    "function rlSh(%a) { %r = %a @ \"|\"; %a = \"a text longer than sixteen bytes\"; %a = 7; %r = %r @ %a @ \"|\";"
+    " %a = 1e15 + 0.5; return %r @ %a; } %o = new ScriptObject() {}; %id = %o.getId();"
+    " echo(rlSh(\"a text longer than sixteen bytes\") SPC (rlSh(%id) $= (%id @ \"|7|1e+15\")) SPC rlSh(-2147483648)"
+    " SPC rlSh(12345678901234567)); %o.delete();",
+    "a text longer than sixteen bytes|7|1e+15 1 -2.14748e+09|7|1e+15 2147483647|7|1e+15"},
    {"AGlobalNumberChangedByNameAfterItWasShown",
     "$rlN = 4; echo($rlN); eval(\"$rlN = 5;\"); echo($rlN); $rlN += 1; echo($rlN); deleteVariables(\"$rlN\");"
     " echo(\"[\" @ $rlN @ \"]\"); $rlN = 8; echo($rlN);",
@@ -295,6 +301,17 @@ const ConformanceCase gRememberedRows[] = {
     " if (%i == 2) deactivatePackage(RkMemoPack); if (%i == 3) %o.delete();"
     " if (%i == 4) %o = new ScriptObject() { class = RkMemo2; }; } echo(%r); %o.delete(); %p.delete();",
     "ac.bc.pc.bc.c.cc."},
+   // A method call finds the object from its first argument and the method through that object's namespace
+   // now: each call after a relink, a package, a deletion, a new object or a negative number.
+   {"MethodsAfterRelinksRemovalsAndNewObjects",
+    "function RkRoot::f(%this) { return \"r\"; } function RkOther::f(%this) { return \"o\"; }"
+    " %o = new ScriptObject() { class = RkLeaf; superClass = RkRoot; }; %id = %o | 0; %r = %o.f() @ %id.f();"
+    " %p = new ScriptObject() { class = RkOtherLeaf; superClass = RkOther; }; %r = %r @ %p.f() @ %id.f();"
+    " package RkLeafPack { function RkLeaf::f(%this) { return \"l\" @ %this.n; } }; activatePackage(RkLeafPack);"
+    " %o.n = 1; %r = %r @ %id.f() @ %o.f(); deactivatePackage(RkLeafPack); %r = %r @ %id.f(); %o.delete();"
+    " %r = %r @ \"[\" @ %id.f() @ \"]\"; %q = new ScriptObject() { class = RkOther; }; %r = %r @ %q.f() @ %p.f();"
+    " %m = -1 | 0; %r = %r @ \"[\" @ %m.n @ \"]\" @ %q.f(); %q.delete(); %p.delete(); echo(%r);",
+    "rrorl1l1r[]oo[]o"},
    // An overflow deep in calls that hand numbers on unwinds them all; the next row runs as ever.
    {"KnownNumbersInCallsThatOverflow",
     "function rkDeep(%n) { if (%n > 100000) return %n; return rkDeep(%n + 1) + 1; } %r = rkDeep(0);"
