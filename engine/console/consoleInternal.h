@@ -331,8 +331,8 @@ public:
    }
    /// pushCallFrame for a function that keeps count locals in slots outside
    /// the table when slotsOutside (see Local slots).
-   INTERP_INLINE Dictionary* pushFunctionFrame(StringTableEntry frameName, Namespace* ns, Dictionary::Entry** slots, U32 count,
-                                 bool slotsOutside)
+   INTERP_INLINE Dictionary* pushFunctionFrame(StringTableEntry frameName, Namespace* ns, Dictionary::Entry** slots,
+                                               U32 count, bool slotsOutside)
    {
       Dictionary* frame = stack.pushOwn(this);
       frame->frameName = frameName;

@@ -133,7 +133,6 @@ inline void copyShortBytes(char* to, const char* text, U32 size)
    }
 }
 
-
 /// What the parsers give for a text, as a variable set from it keeps them
 /// (the float parse as a 32-bit float, the integer parse's low 32 bits), and
 /// the text's length (0 while unwritten). A decimal one's asFloat is not kept:
