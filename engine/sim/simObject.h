@@ -16,7 +16,7 @@ struct SimFieldDictionaryEntry
    StringTableEntry slotName;
    /// The value's text; every reader goes through getValue, which writes it
    /// first when an integer store left it pending.
-   mutable char* valueBuffer;
+   char* valueBuffer;
    SimFieldDictionaryEntry* next;
    /// Bytes allocated for valueBuffer: a new value that fits is copied in place.
    U32 capacity;
