@@ -1113,6 +1113,13 @@ const char* runningFunctionName(const char* executed, const WaitingCaller* base)
 
 // ---- native calls ----
 
+/// Whether the instruction after a call (at next) converts its result to a
+/// number straight away or drops it unread (see gCallWantsNumber).
+INTERP_INLINE bool resultTakenAsNumber(const U32* next)
+{
+   return *next == OP_STR_TO_FLOAT || *next == OP_STR_TO_INT || *next == FUSED_DROP_UNREAD_STRING;
+}
+
 /// Whether the instruction word drops the current string (fused or not).
 inline bool dropsString(U32 word) { return word == OP_STR_TO_NONE || word == FUSED_DROP_UNREAD_STRING; }
 
@@ -1454,6 +1461,58 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
 
 // ---- function activations ----
 
+/// Opens the activation of a function with those locals for the namespace
+/// ns: its slots (slots, slotCount, all empty) and its call frame (locals);
+/// returns the place of its first slot.
+INTERP_INLINE U32 openActivation(const CodeBlock::FunctionLocals& declaredLocals, Namespace* ns,
+                                 Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
+{
+   const U32 slotBase = gSlotTop;
+   slots = gSlotStack + slotBase;
+   slotCount = declaredLocals.slotCount;
+   gSlotTop = slotBase + slotCount;
+   clearSlots(slots, slotCount);
+   // The declaration's own name operand: interned, whatever the caller passed.
+   locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
+   return slotBase;
+}
+
+/// The locals of the function a number call (see fusedCode.h) at call (its
+/// OP_CALL word) reaches, when the call may bind its argument straight into
+/// the first slot: a function of block with a body, numbered already, whose
+/// first argument has a slot. None otherwise.
+INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, const CodeBlock* block,
+                                                            Namespace::Entry** calleeEntry)
+{
+   if (call[0] != OP_CALL)
+      return nullptr;
+   Namespace::Entry* const entry = wordToEntry(call[2]);
+   if (!entry || entry->kind != Namespace::Entry::ScriptFunctionType || entry->code != block ||
+       entry->codeOffset == 0)
+      return nullptr;
+   const U32 numbered = block->localSlots[entry->codeOffset];
+   if (numbered == 0)
+      return nullptr;
+   const CodeBlock::FunctionLocals& declaredLocals = block->functionLocals[numbered - 1];
+   if (declaredLocals.argumentCount == 0 || declaredLocals.argumentSlots[0] < 0)
+      return nullptr;
+   *calleeEntry = entry;
+   return &declaredLocals;
+}
+
+/// startFunction of a call whose one argument is "%d" of value, its text never
+/// written: the argument's variable is that number in its fresh slot, as
+/// bindUnwrittenArgument makes it (numberCallee tells that it has one).
+INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
+                                      S32 value, Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
+{
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals);
+   const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
+   bindUnwrittenArgument(number, declaredLocals.argumentNames[0], declaredLocals.argumentSlots[0], true, slots,
+                         slotBase, locals);
+   return ip + 6 + declaredLocals.argumentCount;
+}
+
 /// Starts the activation of the function declared in block at ip (its name
 /// operand) for the namespace ns: its slots (slots, slotCount), its call
 /// frame (locals), and the first arguments of argv bound to the declared
@@ -1467,13 +1526,7 @@ INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 arg
    const U32 numbered = block->localSlots.empty() ? 0 : block->localSlots[ip];
    const CodeBlock::FunctionLocals& declaredLocals =
       numbered ? block->functionLocals[numbered - 1] : numberLocals(block, ip);
-   const U32 slotBase = gSlotTop;
-   slots = gSlotStack + slotBase;
-   slotCount = declaredLocals.slotCount;
-   gSlotTop = slotBase + slotCount;
-   clearSlots(slots, slotCount);
-   // The declaration's own name operand: interned, whatever the caller passed.
-   locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals);
    const U32 declared = declaredLocals.argumentCount;
    const U32 given = argc > 0 ? argc - 1 : 0;
    const U32 bound = declared < given ? declared : given;
@@ -1762,6 +1815,31 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       STR.setIntValue(integer);                                                                              \
    } while (0)
 
+// Enters the callee entry of a call run in this loop (see WaitingCaller),
+// pc just past the call: the caller waits, and start (startFunction or the
+// like) opens the callee's activation and gives where its body starts.
+#define ENTER_CALLEE_HERE(entry, fnName, savedThis, callWantsNumber, start)                                 \
+   do                                                                                                        \
+   {                                                                                                         \
+      *gWaitingTop++ = {pc, fnName, (entry)->package, curObject, curField, savedThis, objectBase, wantsNumber};\
+      gExecutionDepth++;                                                                                     \
+      gCallDepth++;                                                                                          \
+      STR.functionOffset = 0;                                                                                \
+      const U32 bodyStart = (start);                                                                         \
+      thisNamespace = (entry)->ns;                                                                           \
+      wantsNumber = (callWantsNumber);                                                                       \
+      curObject = nullptr;                                                                                   \
+      curField = nullptr;                                                                                    \
+      objectBase = gObjectTop;                                                                               \
+      result.kind = KnownNumber::Unknown;                                                                    \
+      showRunningBlock(this);                                                                                \
+      pc = code + bodyStart;                                                                                 \
+      NEXT();                                                                                                \
+   } while (0)
+
+   // Set by a number call's fused opening that left its frame unopened, until
+   // its argument's conversion (see fusedCode.h); nothing between can call or jump.
+   bool numberCallOpen = false;
    U32 instruction;
    for (;;)
    {
@@ -2213,8 +2291,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                STR.setStringValue("");
             else
             {
-               const bool callWantsNumber =
-                  *pc == OP_STR_TO_FLOAT || *pc == OP_STR_TO_INT || *pc == FUSED_DROP_UNREAD_STRING;
+               const bool callWantsNumber = resultTakenAsNumber(pc);
                // Between runs of nested executions this block is the running one (they put it back).
                if (entry->code == this && argv && !gEvalState.traceOn && haveRoomForCall())
                {
@@ -2225,22 +2302,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                      gEvalState.thisObject = savedThis;
                      goto callReturned;
                   }
-                  *gWaitingTop++ = {pc,       fnName,    entry->package, curObject,
-                                    curField, savedThis, objectBase,     wantsNumber};
-                  gExecutionDepth++;
-                  gCallDepth++;
-                  STR.functionOffset = 0;
-                  const U32 bodyStart = startFunction(this, entry->codeOffset, entry->ns, U32(callArgc), callArgv,
-                                                      STR.argumentNumbers(), true, slots, slotCount, locals);
-                  thisNamespace = entry->ns;
-                  wantsNumber = callWantsNumber;
-                  curObject = nullptr;
-                  curField = nullptr;
-                  objectBase = gObjectTop;
-                  result.kind = KnownNumber::Unknown;
-                  showRunningBlock(this);
-                  pc = code + bodyStart;
-                  NEXT();
+                  ENTER_CALLEE_HERE(entry, fnName, savedThis, callWantsNumber,
+                                    startFunction(this, entry->codeOffset, entry->ns, U32(callArgc), callArgv,
+                                                  STR.argumentNumbers(), true, slots, slotCount, locals));
                }
                if (gEvalState.traceOn)
                {
@@ -2509,6 +2573,55 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL): FUSED_STORE_FLOAT_FIELD(false);
       OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL_RETURNED): FUSED_STORE_FLOAT_FIELD(true);
       OPCODE(FUSED_DROP_UNREAD_STRING): NEXT();
+      OPCODE(FUSED_OPEN_NUMBER_CALL):
+         // A selection among the argument's instructions may warn, and what
+         // the warning runs must find the frame open.
+         if (Con::gWarnUndefinedVariables)
+            RUN_AS(OP_PUSH_FRAME);
+         numberCallOpen = true;
+         NEXT();
+// The argument of a number call whose frame is left unopened: when take
+// gives its value and the call may bind it straight (numberCallee), the
+// callee is entered as the call would enter it, the value popped, no text
+// written; otherwise the frame opens now and the conversion runs as ever.
+#define NUMBER_CALL_ARGUMENT(conversion, take, pop)                                                          \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (!numberCallOpen)                                                                                   \
+         RUN_AS(conversion);                                                                                 \
+      numberCallOpen = false;                                                                                \
+      S32 value = 0;                                                                                         \
+      Namespace::Entry* entry = nullptr;                                                                     \
+      const CodeBlock::FunctionLocals* calleeLocals;                                                         \
+      /* pc: the push; the call follows it */                                                              \
+      if ((take) && !noCalls && argv && !gEvalState.traceOn && !gRunBudgetOn &&                              \
+          (calleeLocals = numberCallee(pc + 1, this, &entry)) != nullptr && haveRoomForCall())               \
+      {                                                                                                      \
+         pop;                                                                                                \
+         if (locals)                                                                                         \
+         {                                                                                                   \
+            locals->codeBlock = this;                                                                        \
+            locals->codeIndex = IP() + 1;                                                                    \
+         }                                                                                                   \
+         const char* const fnName = ident(pc[2]);                                                            \
+         SimObject* const savedThis = gEvalState.thisObject;                                                 \
+         pc += 5;                                                                                            \
+         SAVE_REGISTERS();                                                                                   \
+         /* The current string where the frame's closing would leave it. */                                \
+         STR.len = 0;                                                                                        \
+         ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc),                                \
+                           startNumberFunction(*calleeLocals, entry->codeOffset, entry->ns, value, slots,    \
+                                               slotCount, locals));                                          \
+      }                                                                                                      \
+      STR.pushFrame();                                                                                       \
+      RUN_AS(conversion);                                                                                    \
+   } while (0)
+      OPCODE(FUSED_FLOAT_ARGUMENT_CALL):
+         NUMBER_CALL_ARGUMENT(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &value), floats--);
+      OPCODE(FUSED_INT_ARGUMENT_CALL):
+         // The text is "%d" of the low 32 bits.
+         NUMBER_CALL_ARGUMENT(OP_INT_TO_STR, (value = S32(U32(U64(*ints))), true), ints--);
+#undef NUMBER_CALL_ARGUMENT
 #undef FUSED_STORE_FLOAT_FIELD
 #undef FUSED_STORE_INT_FIELD
 #undef FUSED_STORE_FIELD_OF_LOCAL
@@ -2551,6 +2664,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef LOAD_FIELD
 #undef FIELD_TEXT
 #undef INTEGER_TEXT
+#undef ENTER_CALLEE_HERE
 #undef IP
 #undef SLOT_OF_PC
 #undef SLOT_AT

@@ -135,6 +135,76 @@ bool elementRowApplies(const U32* code, const FusedRow& row, const U32* position
       }
    return true;
 }
+
+/// Whether the row is fused only by linkNumberCall, never by its sequence alone.
+bool linkedRow(U32 opcode)
+{
+   return opcode == FUSED_OPEN_NUMBER_CALL || opcode == FUSED_FLOAT_ARGUMENT_CALL ||
+          opcode == FUSED_INT_ARGUMENT_CALL;
+}
+
+/// Whether an instruction of a number call's argument only works on the value
+/// stacks and the selected variable: it writes no text, reads no string,
+/// calls nothing, jumps nowhere and prints nothing (a selection may warn, which
+/// the interpreter rules out as it opens the call). No fused row holds a text
+/// conversion past its first instruction, so a row starting among these ends
+/// among them.
+bool numericStep(U32 opcode)
+{
+   switch (opcode)
+   {
+   case OP_LOAD_INT:
+   case OP_LOAD_FLOAT:
+   case OP_FLOAT_TO_INT:
+   case OP_INT_TO_FLOAT: return true;
+   default:
+      // The comparisons and arithmetic of both value stacks.
+      return opcode >= OP_FLOAT_EQ && opcode <= OP_FLOAT_NEG;
+   }
+}
+
+/// Fuses the number call whose frame opens at code[at] (OP_PUSH_FRAME), if it
+/// is one: numeric steps and loads of local variables selected among them (a
+/// local is never bound to a native variable, whose reads may run native
+/// code), the conversion, its push, and the call of a function.
+void linkNumberCall(U32* code, U32 at, U32 end)
+{
+   bool selected = false;
+   for (U32 step = at + sizeAt(code, at, end); step < end;)
+   {
+      const U32 opcode = fusedBase(code[step]);
+      const U32 size = sizeAt(code, step, end);
+      if (size == 0)
+         return;
+      if (opcode == OP_FLOAT_TO_STR || opcode == OP_INT_TO_STR)
+      {
+         const U32 push = step + size;
+         const U32 call = push + 1;
+         if (call >= end || code[push] != OP_PUSH_ARG ||
+             (code[call] != OP_CALL_RESOLVE && code[call] != OP_CALL) || sizeAt(code, call, end) != 4 ||
+             code[call + 3] != 0)
+            return;
+         code[at] = FUSED_OPEN_NUMBER_CALL;
+         code[step] = opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ARGUMENT_CALL : FUSED_INT_ARGUMENT_CALL;
+         return;
+      }
+      if (opcode == OP_SET_VAR)
+      {
+         const StringTableEntry name = Compiler::wordToIdent(code[step + 1]);
+         if (!name || name[0] == '$')
+            return;
+         selected = true;
+      }
+      else if (opcode == OP_LOAD_VAR_INT || opcode == OP_LOAD_VAR_FLOAT)
+      {
+         if (!selected)
+            return;
+      }
+      else if (!numericStep(opcode))
+         return;
+      step += size;
+   }
+}
 } // namespace
 
 U32 fusedBase(U32 opcode)
@@ -188,10 +258,14 @@ void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf)
       const U32 size = sizeAt(code, at, end);
       if (size == 0)
          return;
+      if (code[at] == OP_PUSH_FRAME)
+         linkNumberCall(code, at, end);
+      // An instruction fused by linkNumberCall stays as it made it.
       for (const FusedRow& row : gRows)
       {
          U32 after;
-         if (!matches(code, at, end, row, positions, &after) || !elementRowApplies(code, row, positions, slotOf) ||
+         if (code[at] != fusedBase(code[at]) || linkedRow(row.opcode) ||
+             !matches(code, at, end, row, positions, &after) || !elementRowApplies(code, row, positions, slotOf) ||
              (leavesTextUnwritten(row.opcode) && !currentStringIsDead(code, after, begin, end)))
             continue;
          code[at] = row.opcode;

@@ -12,6 +12,13 @@
 //   first instruction and goes on with the second, as the code would.
 // - The rows whose sequence leaves a text as the current string that nothing
 //   reads afterwards (currentStringIsDead) may leave that text unwritten.
+// - A number call: a function call (OP_PUSH_FRAME ... OP_CALL) whose one
+//   argument is computed by instructions that only touch the value stacks and
+//   local variables, then converted to text and pushed. Its frame's opening
+//   and its argument's conversion are fused together, so that the call may
+//   bind the number straight into its callee's slot without opening the
+//   frame at all; where it does not, the frame is opened at the conversion,
+//   which nothing between can tell from its opening before.
 //
 // Rules: the file's code never holds a fused opcode (the reader refuses any
 // opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
@@ -96,6 +103,11 @@
    FUSED_FIELD_STORES(X, , )                                                                               \
    /* a result dropped that nothing reads afterwards */                                                    \
    X(FUSED_DROP_UNREAD_STRING, OP_STR_TO_NONE)                                                             \
+   /* a function call whose one argument is a number (see linkNumberCall): its frame's opening, and the */ \
+   /* argument's text conversion and push                                                              */ \
+   X(FUSED_OPEN_NUMBER_CALL, OP_PUSH_FRAME)                                                                \
+   X(FUSED_FLOAT_ARGUMENT_CALL, OP_FLOAT_TO_STR, OP_PUSH_ARG)                                              \
+   X(FUSED_INT_ARGUMENT_CALL, OP_INT_TO_STR, OP_PUSH_ARG)                                                  \
    /* local pushed (after the rows above that begin the same way) */                                       \
    X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
 

@@ -101,6 +101,45 @@ const ConformanceCase gCallRows[] = {
    {"MoreArgumentsThanAVectorHolds",
     "function rcY(%a1, %a2, %a3, %a4, %a5, %a6, %a7, %a8, %a9, %a10, %a11, %a12, %a13, %a14, %a15, %a16, %a17, %a18, %a19, %a20, %a21) { return %a1 @ %a20 @ \"[\" @ %a21 @ \"]\"; } echo(rcY(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22));",
     "120[]"},
+   // A call whose one argument is a number binds it into the callee's slot without its text: every number,
+   // every callee and every reader of the argument, the frame or the caller's state sees what it would.
+   {"NumberArgumentsOfEveryValue",
+    "function rnId(%a) { return \"<\" @ %a @ \">\"; } function rnAll(%n) { return rnId(%n - 1) @ rnId(%n * 0.5)"
+    " @ rnId(%n * 1000000) @ rnId(%n * -0) @ rnId(-%n) @ rnId(%n / 0) @ rnId(%n ^ 5) @ rnId(%n << 33)"
+    " @ rnId(~0 ^ %n) @ rnId(%n < 5) @ rnId(%n % 2) @ rnId(%undefined + 1) @ rnId(%n) @ rnId(1 + 1); }"
+    " echo(rnAll(3)); echo(rnAll(-2000000));",
+    "<2><1.5><3e+06><-0><-3><inf><6><0><-4><1><1><1><3><2>\n<-2e+06><-1e+06><-2e+12><0><2e+06><-inf><-5><0><1><1><0><1>"
+    "<-2e+06><2>"},
+   {"NumberArgumentsToEveryKindOfCallee",
+    "function rnNone() { return \"none\" @ %a; } function rnTwo(%a, %b) { return %a @ \"[\" @ %b @ \"]\"; }"
+    " function rnSame(%a, %a) { return %a; } function rnGlobal($rnG) { return $rnG; }"
+    " function rnEval(%a) { eval(\"%b = %a * 2;\"); return %b @ strlen(%a); } function rnEmpty(%a) {}"
+    " function rnCaller(%n) { %t = \"text\"; return rnNone(%n + 1) @ rnTwo(%n + 1) @ rnSame(%n + 2)"
+    " @ rnGlobal(%n + 3) @ $rnG @ rnEval(%n * 4) @ \"|\" @ rnEmpty(%n + 1) @ \"|\" @ rnMissing(%n + 1)"
+    " @ strlen(%n * 100) @ getWord(\"a b c\", %n - 1) @ rnOther(%n + 1); }"
+    " eval(\"function rnOther(%a) { return \\\"o\\\" @ %a; }\"); echo(rnCaller(2)); echo(rnCaller(1));",
+    "none3[]455161||3bo3\nnone2[]34481||3ao2"},
+   {"NumberCallsWhileTheCallersStateMatters",
+    "function rnLeaf(%n) { backtrace(); return %n; } function rnObj(%n) { %o = new ScriptObject() { v = rnLeaf(%n + 1);"
+    " w = %n; }; %r = %o.v @ %o.w; %o.delete(); return %r; } function rnFile(%n) { $Con::File = \"elsewhere\";"
+    " %in = rnSeen(%n + 1); return %in @ ($Con::File $= \"elsewhere\"); } function rnSeen(%n) { return"
+    " $Con::File $= \"elsewhere\"; } function rnDrop(%n) { rnLeaf(%n * 2); return rnLeaf(%n * 3) + 1; }"
+    " echo(rnObj(1) @ \" \" @ rnFile(1) @ \" \" @ rnDrop(2));",
+    "BackTrace: ->->rnObj->rnLeaf\nBackTrace: ->->rnDrop->rnLeaf\nBackTrace: ->->rnDrop->rnLeaf\n21 00 7"},
+   {"NumberCallsWithTraceWarningsAndRedefinitions",
+    "function rnT(%n) { if (%n < 1) return 0; return rnT(%n - 1) + 1; } trace(1); echo(rnT(2)); trace(0);"
+    " $Con::warnUndefinedVariables = 1; function rnU(%n) { return rnT(%nothing + 1); } echo(rnU(1));"
+    " $Con::warnUndefinedVariables = 0; function rnR(%n) { if (%n) eval(\"function rnR(%n) { return \\\"new\\\" @ %n; }\");"
+    " return \"old\" @ %n @ (%n ? rnR(%n - 1) : \"\"); } echo(rnR(1) @ \" \" @ rnR(2));"
+    " function rnP(%v) { return \"base\" @ %v; } package RnPk { function rnP(%v) { return \"pkg\" @ Parent::rnP(%v); } };"
+    " function rnQ(%v) { return rnP(%v + 1); } echo(rnQ(1)); activatePackage(RnPk); echo(rnQ(2));"
+    " deactivatePackage(RnPk); echo(rnQ(3));",
+    "   Console trace is on.\n   Entering rnT(2)\n      Entering rnT(1)\n         Entering rnT(0)\n"
+    "         Leaving rnT() - return 0\n      Leaving rnT() - return 1\n   Leaving rnT() - return 2\n   2\n"
+    "Console trace is off.\nVariable referenced before assignment: %nothing\n1\nold1new0 new2\nbase2\nbase3\nbase4"},
+   {"OverflowThroughIntegerArguments",
+    "function rcI(%n) { return 1 + rcI(%n | 0); } rcI(0);",
+    "Script stack overflow: rcI called 800 levels deep; script execution stopped."},
    // Entries: a call site keeps its entry, which follows redefinitions, even while the old body runs.
    {"AFunctionRedefinedWhileItRuns",
     "function rcR(%n) { if (%n) eval(\"function rcR(%n) { return \\\"new\\\" @ %n; }\"); return \"old\" @ %n @"
