@@ -101,6 +101,8 @@ public:
       std::vector<S32> argumentSlots;
       /// Whether argument i has slot i, for every declared one (no "$" name, none declared twice).
       bool argumentsInOwnSlots = false;
+      /// Whether there is an argument and the first has slot 0 (slots are numbered from the arguments on).
+      bool firstArgumentInSlot = false;
    };
    /// Per code word: at a variable selection's name operand, its slot + 1; at a
    /// declaration's name operand, its functionLocals index + 1; else 0. Empty

@@ -739,6 +739,7 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
          block->localSlots[at + 1] = U32(slotOf(ident(code[at + 1])) + 1);
       at += 1 + U32(dStrlen(getOpcodeOperands(opcode)));
    }
+   locals.firstArgumentInSlot = declared > 0 && locals.argumentSlots[0] == 0;
    locals.slotCount = U32(names.size());
    fuseInstructions(block->code, ip + 6 + declared, end, block->localSlots.data());
    block->functionLocals.push_back(std::move(locals));
@@ -1462,16 +1463,16 @@ const char* refuseExecution(CodeBlock* block, const char* functionName, const St
 // ---- function activations ----
 
 /// Opens the activation of a function with those locals for the namespace
-/// ns: its slots (slots, slotCount, all empty) and its call frame (locals);
-/// returns the place of its first slot.
+/// ns: its slots (slots, slotCount, all empty but the first kept ones, which
+/// the caller fills) and its call frame (locals); returns the place of its first slot.
 INTERP_INLINE U32 openActivation(const CodeBlock::FunctionLocals& declaredLocals, Namespace* ns,
-                                 Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
+                                 Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals, U32 kept = 0)
 {
    const U32 slotBase = gSlotTop;
    slots = gSlotStack + slotBase;
    slotCount = declaredLocals.slotCount;
    gSlotTop = slotBase + slotCount;
-   clearSlots(slots, slotCount);
+   clearSlots(slots + kept, slotCount - kept);
    // The declaration's own name operand: interned, whatever the caller passed.
    locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
    return slotBase;
@@ -1480,7 +1481,7 @@ INTERP_INLINE U32 openActivation(const CodeBlock::FunctionLocals& declaredLocals
 /// The locals of the function a number call (see fusedCode.h) at call (its
 /// OP_CALL word) reaches, when the call may bind its argument straight into
 /// the first slot: a function of block with a body, numbered already, whose
-/// first argument has a slot. None otherwise.
+/// first argument has that slot. None otherwise.
 INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, const CodeBlock* block,
                                                             Namespace::Entry** calleeEntry)
 {
@@ -1494,7 +1495,7 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
    if (numbered == 0)
       return nullptr;
    const CodeBlock::FunctionLocals& declaredLocals = block->functionLocals[numbered - 1];
-   if (declaredLocals.argumentCount == 0 || declaredLocals.argumentSlots[0] < 0)
+   if (!declaredLocals.firstArgumentInSlot)
       return nullptr;
    *calleeEntry = entry;
    return &declaredLocals;
@@ -1506,10 +1507,9 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
 INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
                                       S32 value, Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
 {
-   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals);
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 1);
    const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
-   bindUnwrittenArgument(number, declaredLocals.argumentNames[0], declaredLocals.argumentSlots[0], true, slots,
-                         slotBase, locals);
+   bindUnwrittenArgument(number, declaredLocals.argumentNames[0], 0, true, slots, slotBase, locals);
    return ip + 6 + declaredLocals.argumentCount;
 }
 
@@ -2339,11 +2339,19 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       callReturned:
          if (!gUnwinding)
             pc += deliverKnownResult(pc, gResultNumber, gIntTop, gFloatTop);
-      // The same once the result is delivered.
-      resultDelivered:
          LOAD_REGISTERS();
          if (gUnwinding)
             goto unwind;
+         NEXT();
+      // The same for a callee run in this loop, whose result's parses come
+      // straight from its return, not through gResultNumber.
+      calleeReturned:
+         LOAD_REGISTERS();
+         if (gUnwinding)
+            goto unwind;
+         pc += deliverKnownResult(pc, result, ints, floats);
+         // A result's parses are set only just before a return: a caller has none at its call.
+         result.kind = KnownNumber::Unknown;
          NEXT();
 
       OPCODE(OP_STR_ADVANCE): STR.advance(); NEXT();
@@ -2573,6 +2581,21 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL): FUSED_STORE_FLOAT_FIELD(false);
       OPCODE(FUSED_STORE_FLOAT_FIELD_OF_LOCAL_RETURNED): FUSED_STORE_FLOAT_FIELD(true);
       OPCODE(FUSED_DROP_UNREAD_STRING): NEXT();
+      OPCODE(FUSED_RETURN_LOCAL):
+         // An integer returned to a caller that takes it as a number goes
+         // without its text, as INTEGER_TEXT lets it; anything else as the
+         // instructions do it.
+         FUSED_SELECT(false, pc);
+         if (curVar && !curVar->hasOwnText() &&
+             (curVar->kind == Dictionary::KindDecimal || curVar->kind == Dictionary::KindInt) && wantsNumber &&
+             gObjectTop == objectBase && !gEvalState.traceOn)
+         {
+            result = {F32(curVar->intCache), curVar->intCache, 0, KnownNumber::Decimal};
+            STR.len = 0;
+            goto exitExecution;
+         }
+         pc += 2;
+         RUN_AS(OP_LOAD_VAR_STR);
       OPCODE(FUSED_OPEN_NUMBER_CALL):
          // A selection among the argument's instructions may warn, and what
          // the warning runs must find the frame open.
@@ -2707,12 +2730,7 @@ leave:
       gEvalState.thisObject = caller.thisObject;
       objectBase = caller.objectBase;
       wantsNumber = caller.wantsNumber;
-      // The callee's result parses go to the call straight from here, not through gResultNumber.
-      if (!gUnwinding)
-         pc += deliverKnownResult(pc, result, gIntTop, gFloatTop);
-      // A result's parses are set only just before a return: a caller has none at its call.
-      result.kind = KnownNumber::Unknown;
-      goto resultDelivered;
+      goto calleeReturned;
    }
 #undef SAVE_REGISTERS
 #undef LOAD_REGISTERS

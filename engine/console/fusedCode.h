@@ -103,6 +103,8 @@
    FUSED_FIELD_STORES(X, , )                                                                               \
    /* a result dropped that nothing reads afterwards */                                                    \
    X(FUSED_DROP_UNREAD_STRING, OP_STR_TO_NONE)                                                             \
+   /* a local's value returned */                                                                          \
+   X(FUSED_RETURN_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_RETURN)                                          \
    /* a function call whose one argument is a number (see linkNumberCall): its frame's opening, and the */ \
    /* argument's text conversion and push                                                              */ \
    X(FUSED_OPEN_NUMBER_CALL, OP_PUSH_FRAME)                                                                \

@@ -137,6 +137,16 @@ const ConformanceCase gCallRows[] = {
     "   Console trace is on.\n   Entering rnT(2)\n      Entering rnT(1)\n         Entering rnT(0)\n"
     "         Leaving rnT() - return 0\n      Leaving rnT() - return 1\n   Leaving rnT() - return 2\n   2\n"
     "Console trace is off.\nVariable referenced before assignment: %nothing\n1\nold1new0 new2\nbase2\nbase3\nbase4"},
+   {"LocalsOfEveryKindReturned",
+    "function rrK(%k) { %t = \"12abc\"; %i = 7 | 0; %f = 2.5; %w = 3 * 1; %s = -4 | 0; %u = %s @ \"\"; %m = -1 | 0;"
+    " if (%k == 0) return %t; if (%k == 1) return %i; if (%k == 2) return %f; if (%k == 3) return %w;"
+    " if (%k == 4) return %s; if (%k == 5) return %undefined; return %m; } function rrD(%a) { return %a; }"
+    " function rrAll() { for (%k = 0; %k < 7; %k++) { %r = %r @ (rrK(%k) + 1) @ \",\" @ (rrK(%k) | 0) @ \",\""
+    " @ rrK(%k) @ \",\" @ (rrD(%k - 2) * 2) @ \",\" @ rrD(%k - 2) @ \";\"; rrK(%k); rrD(%k); }"
+    " %o = new ScriptObject() { v = rrD(%k + 1) + 1; }; %r = %r @ %o.v; %o.delete(); return %r; }"
+    " echo(rrAll()); trace(1); echo(rrD(5 | 0) + 1); trace(0);",
+    "13,12,12abc,-4,-2;8,7,7,-2,-1;3.5,2,2.5,0,0;4,3,3,2,1;-3,-4,-4,4,2;1,0,,6,3;0,-1,-1,8,4;9\n"
+    "   Console trace is on.\n   Entering rrD(5)\n   Leaving rrD() - return 5\n   6\nConsole trace is off."},
    {"OverflowThroughIntegerArguments",
     "function rcI(%n) { return 1 + rcI(%n | 0); } rcI(0);",
     "Script stack overflow: rcI called 800 levels deep; script execution stopped."},
