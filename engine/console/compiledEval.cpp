@@ -989,6 +989,10 @@ INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, 
 /// before it runs a script function, taken (and cleared) by that execution
 /// as it starts, so no other execution ever sees them.
 const KnownNumber* gCallNumbers = nullptr;
+/// Set by a number call's fused opening that left its frame unopened, until
+/// its argument's conversion (see fusedCode.h): nothing between can call,
+/// jump or run another execution.
+bool gNumberCallOpen = false;
 /// Set by OP_CALL with gCallNumbers when the instruction after the call
 /// converts the result to a number straight away or drops it unread: the
 /// callee may then hand over a known result without writing its text, which
@@ -1837,9 +1841,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       NEXT();                                                                                                \
    } while (0)
 
-   // Set by a number call's fused opening that left its frame unopened, until
-   // its argument's conversion (see fusedCode.h); nothing between can call or jump.
-   bool numberCallOpen = false;
    U32 instruction;
    for (;;)
    {
@@ -2601,7 +2602,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          // the warning runs must find the frame open.
          if (Con::gWarnUndefinedVariables)
             RUN_AS(OP_PUSH_FRAME);
-         numberCallOpen = true;
+         gNumberCallOpen = true;
          NEXT();
 // The argument of a number call whose frame is left unopened: when take
 // gives its value and the call may bind it straight (numberCallee), the
@@ -2610,9 +2611,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define NUMBER_CALL_ARGUMENT(conversion, take, pop)                                                          \
    do                                                                                                        \
    {                                                                                                         \
-      if (!numberCallOpen)                                                                                   \
+      if (!gNumberCallOpen)                                                                                   \
          RUN_AS(conversion);                                                                                 \
-      numberCallOpen = false;                                                                                \
+      gNumberCallOpen = false;                                                                                \
       S32 value = 0;                                                                                         \
       Namespace::Entry* entry = nullptr;                                                                     \
       const CodeBlock::FunctionLocals* calleeLocals;                                                         \
