@@ -1822,10 +1822,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 // Enters the callee entry of a call run in this loop (see WaitingCaller),
 // pc just past the call: the caller waits, and start (startFunction or the
 // like) opens the callee's activation and gives where its body starts.
-#define ENTER_CALLEE_HERE(entry, fnName, savedThis, callWantsNumber, start)                                 \
+#define ENTER_CALLEE_HERE(entry, fnName, savedThis, callWantsNumber, start)                                  \
    do                                                                                                        \
    {                                                                                                         \
-      *gWaitingTop++ = {pc, fnName, (entry)->package, curObject, curField, savedThis, objectBase, wantsNumber};\
+      *gWaitingTop++ = {pc,       fnName,    (entry)->package, curObject,                                    \
+                        curField, savedThis, objectBase,       wantsNumber};                                 \
       gExecutionDepth++;                                                                                     \
       gCallDepth++;                                                                                          \
       STR.functionOffset = 0;                                                                                \
@@ -2611,13 +2612,13 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #define NUMBER_CALL_ARGUMENT(conversion, take, pop)                                                          \
    do                                                                                                        \
    {                                                                                                         \
-      if (!gNumberCallOpen)                                                                                   \
+      if (!gNumberCallOpen)                                                                                  \
          RUN_AS(conversion);                                                                                 \
-      gNumberCallOpen = false;                                                                                \
+      gNumberCallOpen = false;                                                                               \
       S32 value = 0;                                                                                         \
       Namespace::Entry* entry = nullptr;                                                                     \
       const CodeBlock::FunctionLocals* calleeLocals;                                                         \
-      /* pc: the push; the call follows it */                                                              \
+      /* pc: the push; the call follows it */                                                                \
       if ((take) && !noCalls && argv && !gEvalState.traceOn && !gRunBudgetOn &&                              \
           (calleeLocals = numberCallee(pc + 1, this, &entry)) != nullptr && haveRoomForCall())               \
       {                                                                                                      \
@@ -2631,7 +2632,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          SimObject* const savedThis = gEvalState.thisObject;                                                 \
          pc += 5;                                                                                            \
          SAVE_REGISTERS();                                                                                   \
-         /* The current string where the frame's closing would leave it. */                                \
+         /* The current string where the frame's closing would leave it. */                                  \
          STR.len = 0;                                                                                        \
          ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc),                                \
                            startNumberFunction(*calleeLocals, entry->codeOffset, entry->ns, value, slots,    \
