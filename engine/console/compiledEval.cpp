@@ -668,16 +668,18 @@ Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary:
    return isGlobalName(name) ? gEvalState.globalVars.add(name) : frame->add(name);
 }
 
-/// The common binding of a script call: an integer argument whose text was
-/// never written, to a fresh local slot. Its entry becomes the number
-/// directly, as argumentVariable and setDecimal would make it (a fresh slot
-/// is never bound to a native variable). False leaves it to the general way.
-/// ownSlots: every argument has its own slot (see FunctionLocals), so this
-/// one's is fresh and the frame still keeps its slots outside the table.
-INTERP_INLINE bool bindUnwrittenArgument(const KnownNumber& number, StringTableEntry name, S32 slot, bool ownSlots,
-                                         Dictionary::Entry** slots, U32 slotBase, Dictionary* frame)
+/// The common binding of a script call: an argument whose text is "%d" of
+/// an integer (written or not: an object's id, a count), to a fresh local
+/// slot. Its entry becomes the number directly, as argumentVariable and
+/// setDecimal would make it (a fresh slot is never bound to a native
+/// variable); the text is not copied, as it is made again from the number
+/// when something reads it. False leaves it to the general way. ownSlots:
+/// every argument has its own slot (see FunctionLocals), so this one's is
+/// fresh and the frame still keeps its slots outside the table.
+INTERP_INLINE bool bindDecimalArgument(const KnownNumber& number, StringTableEntry name, S32 slot, bool ownSlots,
+                                       Dictionary::Entry** slots, U32 slotBase, Dictionary* frame)
 {
-   if (number.kind != KnownNumber::Unwritten || (!ownSlots && (slot < 0 || slots[slot] || !frame->slotsOutside)))
+   if (!number.decimal() || (!ownSlots && (slot < 0 || slots[slot] || !frame->slotsOutside)))
       return false;
    Dictionary::Entry* const entry = gSlotEntries.at(slotBase + U32(slot));
    entry->resetToNumber(name, Dictionary::KindDecimal, F32(number.asInt), number.asInt);
@@ -832,14 +834,22 @@ SimObject* findAndRememberObject(const char* text, S64 number)
    return object;
 }
 
+/// The recent object, when whole is its number (never so for a negative one).
+inline bool recentObjectNumbered(S64 whole, SimObject** object)
+{
+   const RecentObject& recent = gRecentObject;
+   if (recent.number != whole || recent.generation != Sim::getLookupGeneration())
+      return false;
+   *object = recent.object;
+   return true;
+}
+
 /// Sim::findObject(text) for a text that is "%d" of whole (not negative),
 /// from the recent object when whole is its number.
 inline SimObject* findObjectNumbered(S32 whole, const char* text)
 {
-   const RecentObject& recent = gRecentObject;
-   if (recent.number == whole && recent.generation == Sim::getLookupGeneration())
-      return recent.object;
-   return findAndRememberObject(text, whole);
+   SimObject* object;
+   return recentObjectNumbered(whole, &object) ? object : findAndRememberObject(text, whole);
 }
 
 /// Sim::findObject(text) for a text whose parses may be known beside it.
@@ -853,14 +863,22 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
 /// unbound integer variable's text is "%d" of its number.
 inline bool rememberedObjectOf(const Dictionary::Entry* var, SimObject** object)
 {
-   const RecentObject& recent = gRecentObject;
    // A remembered number is never negative, so a negative integer's text never matches.
    static_assert(Dictionary::KindInt == Dictionary::KindDecimal + 1);
-   if (!var || U32(var->kind) - U32(Dictionary::KindDecimal) > 1 || recent.number != var->intCache ||
-       recent.generation != Sim::getLookupGeneration())
-      return false;
-   *object = recent.object;
-   return true;
+   return var && U32(var->kind) - U32(Dictionary::KindDecimal) <= 1 && recentObjectNumbered(var->intCache, object);
+}
+
+/// The object a method call's first argument names (the frame
+/// closeArgumentFrame has just closed): its text is written only when the
+/// recent object does not answer by the argument's number.
+inline SimObject* findMethodObject()
+{
+   const KnownNumber& number = STR.argumentNumbers()[0];
+   SimObject* object;
+   if (number.decimal() && recentObjectNumbered(number.asInt, &object))
+      return object;
+   STR.writeArgumentText(0);
+   return findObjectKnown(STR.argumentText(0), number);
 }
 
 // ---- fields ----
@@ -904,7 +922,7 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
 }
 
 /// SimObject::findDynamicEntry(name), from the recent field when it is that field.
-inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
+INTERP_INLINE SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
 {
    const RecentField& recent = gRecentField;
    if (object == recent.object && name == recent.name && recent.removals == SimFieldDictionary::getRemovals() &&
@@ -1180,17 +1198,18 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
 }
 
 /// The entry a call of the given type reaches, or none. A method call makes
-/// the object named by argv[1] the this-object. Inlined: every call asks, and
-/// its arguments cost more to pass than its common path costs to run.
+/// the object named by its first argument the this-object. Inlined: every
+/// call asks, and its arguments cost more to pass than its common path costs
+/// to run.
 INTERP_INLINE Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
-                                           Namespace* thisNamespace, const char** argv, S32 argc)
+                                           Namespace* thisNamespace, S32 argc)
 {
    switch (callType)
    {
    case 0: return wordToEntry(code[ip + 1]);
    case 1:
    {
-      SimObject* object = argc > 1 ? findObjectKnown(argv[1], STR.argumentNumbers()[0]) : nullptr;
+      SimObject* object = argc > 1 ? findMethodObject() : nullptr;
       if (!object || !object->getNamespace())
          return nullptr;
       gEvalState.thisObject = object;
@@ -1482,8 +1501,8 @@ INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 arg
    const bool ownSlots = declaredLocals.argumentsInOwnSlots;
    for (U32 i = 0; i < bound; i++)
    {
-      if (textsInPlace && bindUnwrittenArgument(argNumbers[i], names[i], argumentSlots[i], ownSlots, slots,
-                                                slotBase, locals))
+      if (textsInPlace &&
+          bindDecimalArgument(argNumbers[i], names[i], argumentSlots[i], ownSlots, slots, slotBase, locals))
          continue;
       Dictionary::Entry* variable = argumentVariable(names[i], argumentSlots[i], slots, locals);
       const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
@@ -2191,18 +2210,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          S32 callArgc;
          const char** callArgv;
          // Argument texts are written for whatever reads them: the object
-         // name of a method call, a native, the trace; a script function
-         // binds its arguments from their numbers. argv, too, is filled for
-         // them alone: a function's entry finds the texts where they lie.
+         // name of a method call the recent object does not know, a native,
+         // the trace; a script function binds its arguments from their
+         // numbers. argv, too, is filled for them alone: a function's entry
+         // finds the texts where they lie.
          STR.closeArgumentFrame(fnName, &callArgc, &callArgv);
-         if (callType != 0)
-            STR.fillArgumentVector(U32(callArgc - 1));
-         if (callType == 1 && callArgc > 1)
-            STR.writeArgumentText(0);
 
          SimObject* savedThis = gEvalState.thisObject;
          Namespace::Entry* entry =
-            noCalls ? nullptr : findCallee(callType, code, IP(), fnName, thisNamespace, callArgv, callArgc);
+            noCalls ? nullptr : findCallee(callType, code, IP(), fnName, thisNamespace, callArgc);
          pc += 3;
          SAVE_REGISTERS();
          if (!entry)
@@ -2244,8 +2260,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                }
                if (gEvalState.traceOn)
                {
-                  if (callType == 0)
-                     STR.fillArgumentVector(U32(callArgc - 1));
+                  STR.fillArgumentVector(U32(callArgc - 1));
                   STR.writeArgumentTexts(U32(callArgc - 1));
                }
                gCallNumbers = STR.argumentNumbers();
@@ -2260,8 +2275,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue("");
          else
          {
-            if (callType == 0)
-               STR.fillArgumentVector(U32(callArgc - 1));
+            STR.fillArgumentVector(U32(callArgc - 1));
             STR.writeArgumentTexts(U32(callArgc - 1));
             pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName, callerBase);
          }
