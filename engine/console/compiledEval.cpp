@@ -898,6 +898,14 @@ struct RecentField
    const AbstractClassRep::FieldList* fieldList = nullptr;
    const AbstractClassRep::Field* fieldsBegin = nullptr;
    const AbstractClassRep::Field* fieldsEnd = nullptr;
+   /// The number the recent object had when the field was remembered, if
+   /// that object was this one (RecentObject::NoNumber otherwise), and the
+   /// lookup generation then: while it stays, that id still names the object,
+   /// so a variable holding it reaches the field without the recent object.
+   S64 objectNumber = RecentObject::NoNumber;
+   U32 objectGeneration = 0;
+   /// The object's dynamic-field hook does nothing (SimObject::keepsBaseDynamicHook), so stores skip it.
+   bool baseHook = false;
 } gRecentField;
 
 /// The field list of a field lookup without class.
@@ -918,18 +926,47 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    recent.fieldList = rep ? &rep->getFieldList() : &gNoFields;
    recent.fieldsBegin = std::to_address(recent.fieldList->begin());
    recent.fieldsEnd = std::to_address(recent.fieldList->end());
+   const RecentObject& found = gRecentObject;
+   recent.objectGeneration = Sim::getLookupGeneration();
+   recent.objectNumber = found.object == object && found.generation == recent.objectGeneration
+                            ? found.number
+                            : RecentObject::NoNumber;
+   recent.baseHook = object->keepsBaseDynamicHook();
    return entry;
+}
+
+/// Whether the recent field, of the recent field's object, is still the dynamic field of its name.
+INTERP_INLINE bool recentFieldStands(const RecentField& recent)
+{
+   return recent.removals == SimFieldDictionary::getRemovals() && recent.object->isModDynamicFields() &&
+          std::to_address(recent.fieldList->begin()) == recent.fieldsBegin &&
+          std::to_address(recent.fieldList->end()) == recent.fieldsEnd;
 }
 
 /// SimObject::findDynamicEntry(name), from the recent field when it is that field.
 INTERP_INLINE SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
 {
    const RecentField& recent = gRecentField;
-   if (object == recent.object && name == recent.name && recent.removals == SimFieldDictionary::getRemovals() &&
-       object->isModDynamicFields() && std::to_address(recent.fieldList->begin()) == recent.fieldsBegin &&
-       std::to_address(recent.fieldList->end()) == recent.fieldsEnd)
+   if (object == recent.object && name == recent.name && recentFieldStands(recent))
       return recent.entry;
    return findAndRememberField(object, name);
+}
+
+/// The recent field, when it is the field name of the object that loading
+/// the variable's text and naming it as the current object would find (an
+/// unbound integer variable's text is "%d" of its number): that object and
+/// its entry in one check, without the recent object.
+INTERP_INLINE bool rememberedFieldOf(const Dictionary::Entry* var, StringTableEntry name, SimObject** object,
+                                     SimFieldDictionaryEntry** entry)
+{
+   const RecentField& recent = gRecentField;
+   // A remembered number is never negative, so a negative integer's never matches.
+   if (!var || U32(var->kind) - U32(Dictionary::KindDecimal) > 1 || var->intCache != recent.objectNumber ||
+       recent.objectGeneration != Sim::getLookupGeneration() || name != recent.name || !recentFieldStands(recent))
+      return false;
+   *object = recent.object;
+   *entry = recent.entry;
+   return true;
 }
 
 /// The entry of field of object when that is a dynamic field reached without
@@ -967,36 +1004,53 @@ inline F64 fieldFloat(SimFieldDictionaryEntry* entry)
    return F64(entry->numberFloat);
 }
 
+/// Whether a store into the recent field (of its object) runs the object's
+/// dynamic-field hook. Every store below goes to an entry that
+/// dynamicFieldEntry or rememberedFieldOf gave, which is the recent field.
+inline bool recentFieldHooked() { return !gRecentField.baseHook; }
+
+/// Stores value (the current string, not empty) in the recent field's
+/// entry of object, with its parses when known.
+void storeInEntry(SimObject* object, SimFieldDictionaryEntry* entry, const char* value, const KnownNumber& number)
+{
+   // The current string's length is never more than its text's, so a
+   // terminator there means it is exact.
+   const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
+   if (!number.known() || number.length != length)
+      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, recentFieldHooked());
+   const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
+   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, recentFieldHooked());
+}
+
 /// Stores the current string in the current field of object (not none),
-/// with its parses when known; may run native setters.
-void storeField(SimObject* object, StringTableEntry field, const KnownNumber& number)
+/// with its parses when known; may run native setters. known: the field's
+/// entry when already found (a dynamic field reached without index, and the
+/// current string not empty), or none.
+void storeField(SimObject* object, StringTableEntry field, const KnownNumber& number,
+                SimFieldDictionaryEntry* known = nullptr)
 {
    const char* value = STR.getStringValue();
+   if (known)
+      return storeInEntry(object, known, value, number);
    if (gCurFieldIndex[0])
       return object->setDataField(field, gCurFieldIndex, value);
    // An empty text removes a dynamic field: that goes by name.
    if (value[0])
       if (SimFieldDictionaryEntry* entry = dynamicFieldEntry(object, field))
-      {
-         // The current string's length is never more than its text's, so a
-         // terminator there means it is exact.
-         const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
-         if (!number.known() || number.length != length)
-            return object->setDynamicEntry(entry, value, length);
-         const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
-         return object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt);
-      }
+         return storeInEntry(object, entry, value, number);
    object->setDataField(field, nullptr, value);
 }
 
 /// storeField of "%d" of value without the current string, for a dynamic
-/// field reached without index; false (nothing done) for any other field.
-INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
+/// field reached without index (known: its entry when already found);
+/// false (nothing done) for any other field.
+INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value,
+                                     SimFieldDictionaryEntry* known)
 {
-   SimFieldDictionaryEntry* entry = gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
+   SimFieldDictionaryEntry* entry = known ? known : gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
    if (!entry)
       return false;
-   object->setDynamicEntryDecimal(entry, value);
+   object->setDynamicEntryDecimal(entry, value, recentFieldHooked());
    return true;
 }
 
@@ -2067,14 +2121,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          LOAD_REGISTERS();                                                                                   \
       }                                                                                                      \
    } while (0)
-// Stores the current string, whose parses number may give.
-#define STORE_FIELD(number)                                                                                  \
+// Stores the current string, whose parses number may give (STORE_FIELD_IN:
+// in the field's entry known, when already found).
+#define STORE_FIELD(number) STORE_FIELD_IN(number, nullptr)
+#define STORE_FIELD_IN(number, known)                                                                        \
    do                                                                                                        \
    {                                                                                                         \
       if (curObject)                                                                                         \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         storeField(curObject, curField, number);                                                            \
+         storeField(curObject, curField, number, known);                                                     \
          LOAD_REGISTERS();                                                                                   \
       }                                                                                                      \
    } while (0)
@@ -2454,25 +2510,40 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 // instructions would (the local too) when the recent object gives it, and
 // then read by the sequence's last instruction; otherwise the selection is
 // done and the instructions after it run.
-#define FUSED_LOAD_FIELD_OF_LOCAL(load)                                                                      \
+// The recent field, when it is that field of that object, is read at once
+// (take, as load takes a dynamic field's entry).
+#define FUSED_LOAD_FIELD_OF_LOCAL(load, take)                                                                \
    do                                                                                                        \
    {                                                                                                         \
       FUSED_SELECT(false, pc);                                                                               \
       SimObject* object;                                                                                     \
-      if (!rememberedObjectOf(curVar, &object))                                                              \
+      SimFieldDictionaryEntry* entry;                                                                        \
+      const StringTableEntry field = ident(pc[4]);                                                           \
+      const bool known = rememberedFieldOf(curVar, field, &object, &entry);                                  \
+      if (!known && !rememberedObjectOf(curVar, &object))                                                    \
       {                                                                                                      \
          pc++;                                                                                               \
          NEXT();                                                                                             \
       }                                                                                                      \
       curObject = object;                                                                                    \
-      curField = ident(pc[4]);                                                                               \
+      curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += 6;                                                                                               \
-      RUN_AS(load);                                                                                          \
+      if (!known)                                                                                            \
+         RUN_AS(load);                                                                                       \
+      take(entry);                                                                                           \
+      NEXT();                                                                                                \
    } while (0)
-      OPCODE(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_INT);
-      OPCODE(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_FLOAT);
-      OPCODE(FUSED_LOAD_FIELD_STR_OF_LOCAL): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_STR);
+#define FUSED_PUSH_FIELD_INT(entry) (*++ints = fieldInt(entry))
+#define FUSED_PUSH_FIELD_FLOAT(entry) (*++floats = fieldFloat(entry))
+#define FUSED_SHOW_FIELD(entry) STR.setStringValue((entry)->getValue())
+      OPCODE(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_INT, FUSED_PUSH_FIELD_INT);
+      OPCODE(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET):
+         FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_FLOAT, FUSED_PUSH_FIELD_FLOAT);
+      OPCODE(FUSED_LOAD_FIELD_STR_OF_LOCAL): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_STR, FUSED_SHOW_FIELD);
+#undef FUSED_SHOW_FIELD
+#undef FUSED_PUSH_FIELD_FLOAT
+#undef FUSED_PUSH_FIELD_INT
 // number := the top's value as the text conversion first (base) would
 // write it; the number's text is then the current string, where the advance
 // and the rewind around the object's name would leave it. Otherwise (a
@@ -2485,22 +2556,24 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    {                                                                                                         \
       S32 number;                                                                                            \
       SimObject* object;                                                                                     \
+      SimFieldDictionaryEntry* entry = nullptr;                                                              \
+      const StringTableEntry field = ident(pc[6]);                                                           \
       Dictionary::Entry* const holder = selectVariable<false>(pc[2], SLOT_AT(pc + 2), slots, locals);       \
       if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth ||                               \
-          !rememberedObjectOf(holder, &object))                                                              \
+          (!rememberedFieldOf(holder, field, &object, &entry) && !rememberedObjectOf(holder, &object)))      \
       {                                                                                                      \
          RUN_AS(base);                                                                                       \
       }                                                                                                      \
       pop;                                                                                                   \
       curVar = holder;                                                                                       \
       curObject = object;                                                                                    \
-      curField = ident(pc[6]);                                                                               \
+      curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += 9;                                                                                               \
       if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                      \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         const bool stored = object && storeFieldDecimal(object, curField, number);                          \
+         const bool stored = object && storeFieldDecimal(object, field, number, entry);                      \
          LOAD_REGISTERS();                                                                                   \
          if (stored || !object)                                                                              \
          {                                                                                                   \
@@ -2510,7 +2583,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }                                                                                                   \
       }                                                                                                      \
       STR.setIntValue(number);                                                                               \
-      STORE_FIELD((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}));                        \
+      STORE_FIELD_IN((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}), entry);              \
       NEXT();                                                                                                \
    } while (0)
 // The text is "%d" of the low 32 bits.
@@ -2562,6 +2635,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef KNOWN_CURRENT_STRING
 #undef ADVANCE_KNOWN
 #undef STORE_FIELD
+#undef STORE_FIELD_IN
 #undef LOAD_FIELD
 #undef FIELD_TEXT
 #undef INTEGER_TEXT
