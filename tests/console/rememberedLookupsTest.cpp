@@ -192,6 +192,16 @@ const ConformanceCase gRememberedRows[] = {
     " %o.delete(); %o = new ScriptObject() { n = 4; }; %num = %o | 0;"
     " echo(rlFk(%num) @ \" [\" @ %num.n @ \"]\" @ rlFr(%num, 1) @ \"[\" @ rlFi(%num, 3) @ \"]\");",
     "1 1.5 -1 -1 4 999999 999999|1e+06 -2146483649\n2 []1[3]"},
+   // A field reached by the id a local holds: the object and field remembered together, through other
+   // objects, stores by name, a removed field, a new object and a deletion.
+   {"FieldsOfObjectsByTheIdsLocalsHold",
+    "function rlQ(%o) { %o.f = %o.f + 1; return %o.f; } function rlQr(%o) { return %o.f + 0; }"
+    " %a = new ScriptObject(RlQa) { f = 10; }; %b = new ScriptObject() { f = 20; }; %ia = %a | 0; %ib = %b | 0;"
+    " %r = rlQ(%ia) @ rlQ(%ib) @ rlQ(%ia) @ \" \" @ RlQa.f @ rlQr(%ia); RlQa.f = 5; %r = %r @ \" \" @ rlQr(%ia) @ rlQ(%ia);"
+    " %a.setFieldValue(f, \"\"); %r = %r @ \" [\" @ %a.f @ \"]\" @ rlQr(%ia) @ rlQ(%ia) @ %a.getDynamicFieldCount();"
+    " %c = new ScriptObject() { f = 30; }; %r = %r @ \" \" @ rlQr(%ia) @ rlQ(%c | 0) @ rlQr(%ia);"
+    " %a.delete(); %r = %r @ \" [\" @ rlQr(%ia) @ rlQ(%ia) @ \"]\" @ rlQ(%ib); %b.delete(); %c.delete(); echo(%r);",
+    "112112 1212 56 []011 1311 [0]22"},
    // A result dropped unread may go without its text; one read afterwards by anything keeps it.
    {"ResultsDroppedReadOrTakenAsNumbers",
     "function RlDrop::bump(%this, %by) { %this.n = %this.n + %by; } function RlDrop::name(%this) { %this.internalName = %this.internalName + 1; }"
