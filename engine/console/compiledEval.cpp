@@ -944,7 +944,7 @@ INTERP_INLINE bool recentFieldStands(const RecentField& recent)
 }
 
 /// SimObject::findDynamicEntry(name), from the recent field when it is that field.
-INTERP_INLINE SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
+inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
 {
    const RecentField& recent = gRecentField;
    if (object == recent.object && name == recent.name && recentFieldStands(recent))
