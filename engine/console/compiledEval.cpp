@@ -2020,7 +2020,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue("", 0);
             NEXT();
          }
-         if (curVar->hasOwnText())
+         // An integer pushed as an argument goes as its number, its text
+         // kept or not (see INTEGER_TEXT below): mostly an object's id, whose
+         // text a method call needs only when the recent object does not
+         // know the number.
+         if (curVar->hasOwnText() &&
+             !((curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal) && *pc == OP_PUSH_ARG))
          {
             // An own buffer has at least 16 bytes.
             if (curVar->textCapacity >= 16)
@@ -2032,16 +2037,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   curVar->kind == Dictionary::KindFloat)
          {
             S32 whole = curVar->intCache;
-            if (curVar->kind == Dictionary::KindInt && *pc == OP_PUSH_ARG)
-            {
-               // Mostly an object's id, whose text the call reads to find
-               // the object: written once and kept, then copied.
-               STR.setIntValue(whole);
-               curVar->showNumber(STR.getStringValue(), STR.len);
-               pc++;
-               STR.pushKnownArgument(F32(whole), whole, true);
-               NEXT();
-            }
             if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
                INTEGER_TEXT(whole);
             else

@@ -337,6 +337,13 @@ const ConformanceCase gRememberedRows[] = {
     " %p = new ScriptObject() { class = RlMo; tag = \"p\"; }; %r = %r @ (%p | 0).f(7) @ (%o | 0).f(8) @ (%p * 1).f(9);"
     " %o.delete(); %r = %r @ \"[\" @ (%o | 0).f(9) @ %o.f(9) @ \"]\" @ %p.f(10); %p.delete(); echo(%r);",
     "1a01a10a21a3[0a7]101a11a20[0a3]5<a>11p71a81p9[]1p10"},
+   // Integer variables pushed as arguments go as their numbers, shown or not: every reader sees the text.
+   {"IntegerVariablesAsArguments",
+    "function rlIv(%v) { eval(\"%w = %v;\"); return %v @ \"|\" @ %w @ \"|\" @ strlen(%v) @ \"|\" @ (%v + 1); }"
+    " function rlIvAll() { %i = 7 | 0; %n = -2147483648 | 0; %z = 0 | 0; %r = strlen(%i) @ getWord(\"a b c d e f g h\", %i)"
+    " @ rlIv(%i) @ \" \" @ rlIv(%n) @ \" \" @ rlIv(%z); %s = %i @ %n; %r = %r @ \" \" @ strlen(%i) @ strlen(%n) @ rlIv(%i)"
+    " @ \" \" @ %s; %i++; %r = %r @ \" \" @ rlIv(%i) @ strlen(%i); return %r; } echo(rlIvAll());",
+    "1h7|7|1|8 -2147483647|-2147483647|11|-2.14748e+09 0|0|1|1 1117|7|1|8 7-2147483647 8|8|1|91"},
    // An overflow deep in calls that hand numbers on unwinds them all; the next row runs as ever.
    {"KnownNumbersInCallsThatOverflow",
     "function rkDeep(%n) { if (%n > 100000) return %n; return rkDeep(%n + 1) + 1; } %r = rkDeep(0);"
