@@ -668,16 +668,18 @@ Dictionary::Entry* argumentVariable(StringTableEntry name, S32 slot, Dictionary:
    return isGlobalName(name) ? gEvalState.globalVars.add(name) : frame->add(name);
 }
 
-/// The common binding of a script call: an integer argument whose text was
-/// never written, to a fresh local slot. Its entry becomes the number
-/// directly, as argumentVariable and setDecimal would make it (a fresh slot
-/// is never bound to a native variable). False leaves it to the general way.
-/// ownSlots: every argument has its own slot (see FunctionLocals), so this
-/// one's is fresh and the frame still keeps its slots outside the table.
-INTERP_INLINE bool bindUnwrittenArgument(const KnownNumber& number, StringTableEntry name, S32 slot, bool ownSlots,
-                                         Dictionary::Entry** slots, U32 slotBase, Dictionary* frame)
+/// The common binding of a script call: an argument whose text is "%d" of
+/// an integer (written or not: an object's id, a count), to a fresh local
+/// slot. Its entry becomes the number directly, as argumentVariable and
+/// setDecimal would make it (a fresh slot is never bound to a native
+/// variable); the text is not copied, as it is made again from the number
+/// when something reads it. False leaves it to the general way. ownSlots:
+/// every argument has its own slot (see FunctionLocals), so this one's is
+/// fresh and the frame still keeps its slots outside the table.
+INTERP_INLINE bool bindDecimalArgument(const KnownNumber& number, StringTableEntry name, S32 slot, bool ownSlots,
+                                       Dictionary::Entry** slots, U32 slotBase, Dictionary* frame)
 {
-   if (number.kind != KnownNumber::Unwritten || (!ownSlots && (slot < 0 || slots[slot] || !frame->slotsOutside)))
+   if (!number.decimal() || (!ownSlots && (slot < 0 || slots[slot] || !frame->slotsOutside)))
       return false;
    Dictionary::Entry* const entry = gSlotEntries.at(slotBase + U32(slot));
    entry->resetToNumber(name, Dictionary::KindDecimal, F32(number.asInt), number.asInt);
@@ -833,14 +835,22 @@ SimObject* findAndRememberObject(const char* text, S64 number)
    return object;
 }
 
+/// The recent object, when whole is its number (never so for a negative one).
+inline bool recentObjectNumbered(S64 whole, SimObject** object)
+{
+   const RecentObject& recent = gRecentObject;
+   if (recent.number != whole || recent.generation != Sim::getLookupGeneration())
+      return false;
+   *object = recent.object;
+   return true;
+}
+
 /// Sim::findObject(text) for a text that is "%d" of whole (not negative),
 /// from the recent object when whole is its number.
 inline SimObject* findObjectNumbered(S32 whole, const char* text)
 {
-   const RecentObject& recent = gRecentObject;
-   if (recent.number == whole && recent.generation == Sim::getLookupGeneration())
-      return recent.object;
-   return findAndRememberObject(text, whole);
+   SimObject* object;
+   return recentObjectNumbered(whole, &object) ? object : findAndRememberObject(text, whole);
 }
 
 /// Sim::findObject(text) for a text whose parses may be known beside it.
@@ -854,14 +864,22 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
 /// unbound integer variable's text is "%d" of its number.
 inline bool rememberedObjectOf(const Dictionary::Entry* var, SimObject** object)
 {
-   const RecentObject& recent = gRecentObject;
    // A remembered number is never negative, so a negative integer's text never matches.
    static_assert(Dictionary::KindInt == Dictionary::KindDecimal + 1);
-   if (!var || U32(var->kind) - U32(Dictionary::KindDecimal) > 1 || recent.number != var->intCache ||
-       recent.generation != Sim::getLookupGeneration())
-      return false;
-   *object = recent.object;
-   return true;
+   return var && U32(var->kind) - U32(Dictionary::KindDecimal) <= 1 && recentObjectNumbered(var->intCache, object);
+}
+
+/// The object a method call's first argument names (the frame
+/// closeArgumentFrame has just closed): its text is written only when the
+/// recent object does not answer by the argument's number.
+inline SimObject* findMethodObject()
+{
+   const KnownNumber& number = STR.argumentNumbers()[0];
+   SimObject* object;
+   if (number.decimal() && recentObjectNumbered(number.asInt, &object))
+      return object;
+   STR.writeArgumentText(0);
+   return findObjectKnown(STR.argumentText(0), number);
 }
 
 // ---- fields ----
@@ -881,6 +899,14 @@ struct RecentField
    const AbstractClassRep::FieldList* fieldList = nullptr;
    const AbstractClassRep::Field* fieldsBegin = nullptr;
    const AbstractClassRep::Field* fieldsEnd = nullptr;
+   /// The number the recent object had when the field was remembered, if
+   /// that object was this one (RecentObject::NoNumber otherwise), and the
+   /// lookup generation then: while it stays, that id still names the object,
+   /// so a variable holding it reaches the field without the recent object.
+   S64 objectNumber = RecentObject::NoNumber;
+   U32 objectGeneration = 0;
+   /// The object's dynamic-field hook does nothing (SimObject::keepsBaseDynamicHook), so stores skip it.
+   bool baseHook = false;
 } gRecentField;
 
 /// The field list of a field lookup without class.
@@ -901,18 +927,47 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    recent.fieldList = rep ? &rep->getFieldList() : &gNoFields;
    recent.fieldsBegin = std::to_address(recent.fieldList->begin());
    recent.fieldsEnd = std::to_address(recent.fieldList->end());
+   const RecentObject& found = gRecentObject;
+   recent.objectGeneration = Sim::getLookupGeneration();
+   recent.objectNumber = found.object == object && found.generation == recent.objectGeneration
+                            ? found.number
+                            : RecentObject::NoNumber;
+   recent.baseHook = object->keepsBaseDynamicHook();
    return entry;
+}
+
+/// Whether the recent field, of the recent field's object, is still the dynamic field of its name.
+INTERP_INLINE bool recentFieldStands(const RecentField& recent)
+{
+   return recent.removals == SimFieldDictionary::getRemovals() && recent.object->isModDynamicFields() &&
+          std::to_address(recent.fieldList->begin()) == recent.fieldsBegin &&
+          std::to_address(recent.fieldList->end()) == recent.fieldsEnd;
 }
 
 /// SimObject::findDynamicEntry(name), from the recent field when it is that field.
 inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
 {
    const RecentField& recent = gRecentField;
-   if (object == recent.object && name == recent.name && recent.removals == SimFieldDictionary::getRemovals() &&
-       object->isModDynamicFields() && std::to_address(recent.fieldList->begin()) == recent.fieldsBegin &&
-       std::to_address(recent.fieldList->end()) == recent.fieldsEnd)
+   if (object == recent.object && name == recent.name && recentFieldStands(recent))
       return recent.entry;
    return findAndRememberField(object, name);
+}
+
+/// The recent field, when it is the field name of the object that loading
+/// the variable's text and naming it as the current object would find (an
+/// unbound integer variable's text is "%d" of its number): that object and
+/// its entry in one check, without the recent object.
+INTERP_INLINE bool rememberedFieldOf(const Dictionary::Entry* var, StringTableEntry name, SimObject** object,
+                                     SimFieldDictionaryEntry** entry)
+{
+   const RecentField& recent = gRecentField;
+   // A remembered number is never negative, so a negative integer's never matches.
+   if (!var || U32(var->kind) - U32(Dictionary::KindDecimal) > 1 || var->intCache != recent.objectNumber ||
+       recent.objectGeneration != Sim::getLookupGeneration() || name != recent.name || !recentFieldStands(recent))
+      return false;
+   *object = recent.object;
+   *entry = recent.entry;
+   return true;
 }
 
 /// The entry of field of object when that is a dynamic field reached without
@@ -950,36 +1005,53 @@ inline F64 fieldFloat(SimFieldDictionaryEntry* entry)
    return F64(entry->numberFloat);
 }
 
+/// Whether a store into the recent field (of its object) runs the object's
+/// dynamic-field hook. Every store below goes to an entry that
+/// dynamicFieldEntry or rememberedFieldOf gave, which is the recent field.
+inline bool recentFieldHooked() { return !gRecentField.baseHook; }
+
+/// Stores value (the current string, not empty) in the recent field's
+/// entry of object, with its parses when known.
+void storeInEntry(SimObject* object, SimFieldDictionaryEntry* entry, const char* value, const KnownNumber& number)
+{
+   // The current string's length is never more than its text's, so a
+   // terminator there means it is exact.
+   const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
+   if (!number.known() || number.length != length)
+      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, recentFieldHooked());
+   const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
+   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, recentFieldHooked());
+}
+
 /// Stores the current string in the current field of object (not none),
-/// with its parses when known; may run native setters.
-void storeField(SimObject* object, StringTableEntry field, const KnownNumber& number)
+/// with its parses when known; may run native setters. known: the field's
+/// entry when already found (a dynamic field reached without index, and the
+/// current string not empty), or none.
+void storeField(SimObject* object, StringTableEntry field, const KnownNumber& number,
+                SimFieldDictionaryEntry* known = nullptr)
 {
    const char* value = STR.getStringValue();
+   if (known)
+      return storeInEntry(object, known, value, number);
    if (gCurFieldIndex[0])
       return object->setDataField(field, gCurFieldIndex, value);
    // An empty text removes a dynamic field: that goes by name.
    if (value[0])
       if (SimFieldDictionaryEntry* entry = dynamicFieldEntry(object, field))
-      {
-         // The current string's length is never more than its text's, so a
-         // terminator there means it is exact.
-         const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
-         if (!number.known() || number.length != length)
-            return object->setDynamicEntry(entry, value, length);
-         const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
-         return object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt);
-      }
+         return storeInEntry(object, entry, value, number);
    object->setDataField(field, nullptr, value);
 }
 
 /// storeField of "%d" of value without the current string, for a dynamic
-/// field reached without index; false (nothing done) for any other field.
-INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value)
+/// field reached without index (known: its entry when already found);
+/// false (nothing done) for any other field.
+INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, S32 value,
+                                     SimFieldDictionaryEntry* known)
 {
-   SimFieldDictionaryEntry* entry = gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
+   SimFieldDictionaryEntry* entry = known ? known : gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
    if (!entry)
       return false;
-   object->setDynamicEntryDecimal(entry, value);
+   object->setDynamicEntryDecimal(entry, value, recentFieldHooked());
    return true;
 }
 
@@ -1192,17 +1264,18 @@ U32 callNative(Namespace::Entry* entry, CodeBlock* block, U32 callIp, const U32*
 }
 
 /// The entry a call of the given type reaches, or none. A method call makes
-/// the object named by argv[1] the this-object. Inlined: every call asks, and
-/// its arguments cost more to pass than its common path costs to run.
+/// the object named by its first argument the this-object. Inlined: every
+/// call asks, and its arguments cost more to pass than its common path costs
+/// to run.
 INTERP_INLINE Namespace::Entry* findCallee(U32 callType, const U32* code, U32 ip, StringTableEntry functionName,
-                                           Namespace* thisNamespace, const char** argv, S32 argc)
+                                           Namespace* thisNamespace, S32 argc)
 {
    switch (callType)
    {
    case 0: return wordToEntry(code[ip + 1]);
    case 1:
    {
-      SimObject* object = argc > 1 ? findObjectKnown(argv[1], STR.argumentNumbers()[0]) : nullptr;
+      SimObject* object = argc > 1 ? findMethodObject() : nullptr;
       if (!object || !object->getNamespace())
          return nullptr;
       gEvalState.thisObject = object;
@@ -1539,8 +1612,8 @@ INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 arg
    const bool ownSlots = declaredLocals.argumentsInOwnSlots;
    for (U32 i = 0; i < bound; i++)
    {
-      if (textsInPlace && bindUnwrittenArgument(argNumbers[i], names[i], argumentSlots[i], ownSlots, slots,
-                                                slotBase, locals))
+      if (textsInPlace &&
+          bindDecimalArgument(argNumbers[i], names[i], argumentSlots[i], ownSlots, slots, slotBase, locals))
          continue;
       Dictionary::Entry* variable = argumentVariable(names[i], argumentSlots[i], slots, locals);
       const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
@@ -2027,7 +2100,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue("", 0);
             NEXT();
          }
-         if (curVar->hasOwnText())
+         // An integer pushed as an argument goes as its number, its text
+         // kept or not (see INTEGER_TEXT below): mostly an object's id, whose
+         // text a method call needs only when the recent object does not
+         // know the number.
+         if (curVar->hasOwnText() &&
+             !((curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal) && *pc == OP_PUSH_ARG))
          {
             // An own buffer has at least 16 bytes.
             if (curVar->textCapacity >= 16)
@@ -2039,16 +2117,6 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                   curVar->kind == Dictionary::KindFloat)
          {
             S32 whole = curVar->intCache;
-            if (curVar->kind == Dictionary::KindInt && *pc == OP_PUSH_ARG)
-            {
-               // Mostly an object's id, whose text the call reads to find
-               // the object: written once and kept, then copied.
-               STR.setIntValue(whole);
-               curVar->showNumber(STR.getStringValue(), STR.len);
-               pc++;
-               STR.pushKnownArgument(F32(whole), whole, true);
-               NEXT();
-            }
             if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
                INTEGER_TEXT(whole);
             else
@@ -2128,14 +2196,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          LOAD_REGISTERS();                                                                                   \
       }                                                                                                      \
    } while (0)
-// Stores the current string, whose parses number may give.
-#define STORE_FIELD(number)                                                                                  \
+// Stores the current string, whose parses number may give (STORE_FIELD_IN:
+// in the field's entry known, when already found).
+#define STORE_FIELD(number) STORE_FIELD_IN(number, nullptr)
+#define STORE_FIELD_IN(number, known)                                                                        \
    do                                                                                                        \
    {                                                                                                         \
       if (curObject)                                                                                         \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         storeField(curObject, curField, number);                                                            \
+         storeField(curObject, curField, number, known);                                                     \
          LOAD_REGISTERS();                                                                                   \
       }                                                                                                      \
    } while (0)
@@ -2271,18 +2341,15 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          S32 callArgc;
          const char** callArgv;
          // Argument texts are written for whatever reads them: the object
-         // name of a method call, a native, the trace; a script function
-         // binds its arguments from their numbers. argv, too, is filled for
-         // them alone: a function's entry finds the texts where they lie.
+         // name of a method call the recent object does not know, a native,
+         // the trace; a script function binds its arguments from their
+         // numbers. argv, too, is filled for them alone: a function's entry
+         // finds the texts where they lie.
          STR.closeArgumentFrame(fnName, &callArgc, &callArgv);
-         if (callType != 0)
-            STR.fillArgumentVector(U32(callArgc - 1));
-         if (callType == 1 && callArgc > 1)
-            STR.writeArgumentText(0);
 
          SimObject* savedThis = gEvalState.thisObject;
          Namespace::Entry* entry =
-            noCalls ? nullptr : findCallee(callType, code, IP(), fnName, thisNamespace, callArgv, callArgc);
+            noCalls ? nullptr : findCallee(callType, code, IP(), fnName, thisNamespace, callArgc);
          pc += 3;
          SAVE_REGISTERS();
          if (!entry)
@@ -2310,8 +2377,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                }
                if (gEvalState.traceOn)
                {
-                  if (callType == 0)
-                     STR.fillArgumentVector(U32(callArgc - 1));
+                  STR.fillArgumentVector(U32(callArgc - 1));
                   STR.writeArgumentTexts(U32(callArgc - 1));
                }
                gCallNumbers = STR.argumentNumbers();
@@ -2326,8 +2392,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             STR.setStringValue("");
          else
          {
-            if (callType == 0)
-               STR.fillArgumentVector(U32(callArgc - 1));
+            STR.fillArgumentVector(U32(callArgc - 1));
             STR.writeArgumentTexts(U32(callArgc - 1));
             pc += callNative(entry, this, callIp, code, IP(), callArgc, callArgv, functionName, callerBase);
          }
@@ -2514,25 +2579,40 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 // instructions would (the local too) when the recent object gives it, and
 // then read by the sequence's last instruction; otherwise the selection is
 // done and the instructions after it run.
-#define FUSED_LOAD_FIELD_OF_LOCAL(load)                                                                      \
+// The recent field, when it is that field of that object, is read at once
+// (take, as load takes a dynamic field's entry).
+#define FUSED_LOAD_FIELD_OF_LOCAL(load, take)                                                                \
    do                                                                                                        \
    {                                                                                                         \
       FUSED_SELECT(false, pc);                                                                               \
       SimObject* object;                                                                                     \
-      if (!rememberedObjectOf(curVar, &object))                                                              \
+      SimFieldDictionaryEntry* entry;                                                                        \
+      const StringTableEntry field = ident(pc[4]);                                                           \
+      const bool known = rememberedFieldOf(curVar, field, &object, &entry);                                  \
+      if (!known && !rememberedObjectOf(curVar, &object))                                                    \
       {                                                                                                      \
          pc++;                                                                                               \
          NEXT();                                                                                             \
       }                                                                                                      \
       curObject = object;                                                                                    \
-      curField = ident(pc[4]);                                                                               \
+      curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += 6;                                                                                               \
-      RUN_AS(load);                                                                                          \
+      if (!known)                                                                                            \
+         RUN_AS(load);                                                                                       \
+      take(entry);                                                                                           \
+      NEXT();                                                                                                \
    } while (0)
-      OPCODE(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_INT);
-      OPCODE(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_FLOAT);
-      OPCODE(FUSED_LOAD_FIELD_STR_OF_LOCAL): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_STR);
+#define FUSED_PUSH_FIELD_INT(entry) (*++ints = fieldInt(entry))
+#define FUSED_PUSH_FIELD_FLOAT(entry) (*++floats = fieldFloat(entry))
+#define FUSED_SHOW_FIELD(entry) STR.setStringValue((entry)->getValue())
+      OPCODE(FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_INT, FUSED_PUSH_FIELD_INT);
+      OPCODE(FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET):
+         FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_FLOAT, FUSED_PUSH_FIELD_FLOAT);
+      OPCODE(FUSED_LOAD_FIELD_STR_OF_LOCAL): FUSED_LOAD_FIELD_OF_LOCAL(OP_LOAD_FIELD_STR, FUSED_SHOW_FIELD);
+#undef FUSED_SHOW_FIELD
+#undef FUSED_PUSH_FIELD_FLOAT
+#undef FUSED_PUSH_FIELD_INT
 // number := the top's value as the text conversion first (base) would
 // write it; the number's text is then the current string, where the advance
 // and the rewind around the object's name would leave it. Otherwise (a
@@ -2545,22 +2625,24 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    {                                                                                                         \
       S32 number;                                                                                            \
       SimObject* object;                                                                                     \
+      SimFieldDictionaryEntry* entry = nullptr;                                                              \
+      const StringTableEntry field = ident(pc[6]);                                                           \
       Dictionary::Entry* const holder = selectVariable<false>(pc[2], SLOT_AT(pc + 2), slots, locals);       \
       if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth ||                               \
-          !rememberedObjectOf(holder, &object))                                                              \
+          (!rememberedFieldOf(holder, field, &object, &entry) && !rememberedObjectOf(holder, &object)))      \
       {                                                                                                      \
          RUN_AS(base);                                                                                       \
       }                                                                                                      \
       pop;                                                                                                   \
       curVar = holder;                                                                                       \
       curObject = object;                                                                                    \
-      curField = ident(pc[6]);                                                                               \
+      curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += 9;                                                                                               \
       if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                      \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         const bool stored = object && storeFieldDecimal(object, curField, number);                          \
+         const bool stored = object && storeFieldDecimal(object, field, number, entry);                      \
          LOAD_REGISTERS();                                                                                   \
          if (stored || !object)                                                                              \
          {                                                                                                   \
@@ -2570,7 +2652,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }                                                                                                   \
       }                                                                                                      \
       STR.setIntValue(number);                                                                               \
-      STORE_FIELD((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}));                        \
+      STORE_FIELD_IN((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}), entry);              \
       NEXT();                                                                                                \
    } while (0)
 // The text is "%d" of the low 32 bits.
@@ -2686,6 +2768,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 #undef KNOWN_CURRENT_STRING
 #undef ADVANCE_KNOWN
 #undef STORE_FIELD
+#undef STORE_FIELD_IN
 #undef LOAD_FIELD
 #undef FIELD_TEXT
 #undef INTEGER_TEXT

@@ -18,7 +18,9 @@
 // pointer; class names are compared case-sensitively.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <typeinfo>
 #include <vector>
 
 #include "console/console.h"
@@ -114,6 +116,12 @@ public:
    AbstractClassRep* parent = nullptr;
    Namespace* nameSpace = nullptr;
    FieldList fields;
+   /// The class's own type: an object of a subclass without a rep of its
+   /// own answers with this rep too, and only its type tells them apart.
+   const std::type_info* typeInfo = nullptr;
+   /// Whether the class keeps its dynamic-field change hook as the class
+   /// that declares the hook declares it (see keepsDeclaredDynamicHook).
+   bool keepsBaseDynamicHook = false;
 
    virtual ~AbstractClassRep() = default;
    /// A new default-constructed object of the class.
@@ -160,6 +168,21 @@ private:
    const Field* searchField(StringTableEntry fieldName) const;
 };
 
+/// Whether T's onDynamicModified is the one declared by the class whose
+/// member pointer type T inherits as DynamicHook: a class on the way that
+/// overrides or hides it makes &T::onDynamicModified name its own member,
+/// of another type. False for classes without such a hook.
+template <class T>
+constexpr bool keepsDeclaredDynamicHook()
+{
+   if constexpr (requires { typename T::DynamicHook; })
+      return requires {
+         { &T::onDynamicModified } -> std::same_as<typename T::DynamicHook>;
+      };
+   else
+      return false;
+}
+
 /// The rep of class T, declared by DECLARE_CONOBJECT / IMPLEMENT_CONOBJECT.
 template <class T>
 class ConcreteClassRep : public AbstractClassRep
@@ -168,6 +191,8 @@ public:
    ConcreteClassRep(const char* name, U32 groupMask, S32 classType, S32 eventDirection)
        : AbstractClassRep(name, groupMask, classType, eventDirection, T::getParentStaticClassRep())
    {
+      typeInfo = &typeid(T);
+      keepsBaseDynamicHook = keepsDeclaredDynamicHook<T>();
    }
 
    ConsoleObject* create() const override { return new T; }

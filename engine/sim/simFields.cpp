@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "console/consoleInternal.h"
@@ -327,6 +328,12 @@ SimFieldDictionaryEntry* SimObject::findDynamicEntry(StringTableEntry slotName)
    if (!slotName || !isModDynamicFields() || !mFieldDictionary || findField(slotName))
       return nullptr;
    return mFieldDictionary->findEntry(slotName);
+}
+
+bool SimObject::keepsBaseDynamicHook() const
+{
+   const AbstractClassRep* rep = getClassRep();
+   return rep && rep->keepsBaseDynamicHook && rep->typeInfo && typeid(*this) == *rep->typeInfo;
 }
 
 const char* SimObject::getDataField(StringTableEntry slotName, const char* array)

@@ -239,23 +239,30 @@ public:
    SimFieldDictionaryEntry* findDynamicEntry(StringTableEntry slotName);
    /// setDataField(the entry's name, none, value) for such an entry and a
    /// value of length bytes that is not empty; with known set, asFloat and
-   /// asInt are what the script parsers give for value.
+   /// asInt are what the script parsers give for value. hooked false skips
+   /// onDynamicModified, for a caller that knows keepsBaseDynamicHook.
    void setDynamicEntry(SimFieldDictionaryEntry* entry, const char* value, U32 length, bool known = false,
-                        F32 asFloat = 0.0f, S32 asInt = 0)
+                        F32 asFloat = 0.0f, S32 asInt = 0, bool hooked = true)
    {
       SimFieldDictionary::storeValue(entry, value, length);
       // Before the hook, which may store another value.
       entry->numberFloat = asFloat;
       entry->numberInt = asInt;
       entry->numberKnown = known;
-      onDynamicModified(entry->slotName);
+      if (hooked)
+         onDynamicModified(entry->slotName);
    }
    /// setDynamicEntry of "%d" of value, with its parses.
-   void setDynamicEntryDecimal(SimFieldDictionaryEntry* entry, S32 value)
+   void setDynamicEntryDecimal(SimFieldDictionaryEntry* entry, S32 value, bool hooked = true)
    {
       SimFieldDictionary::storeDecimal(entry, value);
-      onDynamicModified(entry->slotName);
+      if (hooked)
+         onDynamicModified(entry->slotName);
    }
+   /// Whether onDynamicModified is SimObject's own, which does nothing: the
+   /// object is of exactly its rep's class, and that class keeps the hook
+   /// (proven from its type, see keepsDeclaredDynamicHook).
+   bool keepsBaseDynamicHook() const;
    /// Copies the parent's fields: static ones only when both share a class.
    void assignFieldsFrom(SimObject* parent);
    SimFieldDictionary* getFieldDictionary() const { return mFieldDictionary; }
@@ -274,6 +281,9 @@ public:
    virtual void onGroupRemove() {}
    virtual void onStaticModified(const char* slotName) {}
    virtual void onDynamicModified(const char* slotName) {}
+   /// The type of &SimObject::onDynamicModified, which subclasses inherit
+   /// (see keepsDeclaredDynamicHook).
+   using DynamicHook = void (SimObject::*)(const char*);
    virtual void onGroupMemberAdded() {}
    virtual void onGroupMemberRemoved() {}
    virtual void inspectPreApply() {}

@@ -192,6 +192,16 @@ const ConformanceCase gRememberedRows[] = {
     " %o.delete(); %o = new ScriptObject() { n = 4; }; %num = %o | 0;"
     " echo(rlFk(%num) @ \" [\" @ %num.n @ \"]\" @ rlFr(%num, 1) @ \"[\" @ rlFi(%num, 3) @ \"]\");",
     "1 1.5 -1 -1 4 999999 999999|1e+06 -2146483649\n2 []1[3]"},
+   // A field reached by the id a local holds: the object and field remembered together, through other
+   // objects, stores by name, a removed field, a new object and a deletion.
+   {"FieldsOfObjectsByTheIdsLocalsHold",
+    "function rlQ(%o) { %o.f = %o.f + 1; return %o.f; } function rlQr(%o) { return %o.f + 0; }"
+    " %a = new ScriptObject(RlQa) { f = 10; }; %b = new ScriptObject() { f = 20; }; %ia = %a | 0; %ib = %b | 0;"
+    " %r = rlQ(%ia) @ rlQ(%ib) @ rlQ(%ia) @ \" \" @ RlQa.f @ rlQr(%ia); RlQa.f = 5; %r = %r @ \" \" @ rlQr(%ia) @ rlQ(%ia);"
+    " %a.setFieldValue(f, \"\"); %r = %r @ \" [\" @ %a.f @ \"]\" @ rlQr(%ia) @ rlQ(%ia) @ %a.getDynamicFieldCount();"
+    " %c = new ScriptObject() { f = 30; }; %r = %r @ \" \" @ rlQr(%ia) @ rlQ(%c | 0) @ rlQr(%ia);"
+    " %a.delete(); %r = %r @ \" [\" @ rlQr(%ia) @ rlQ(%ia) @ \"]\" @ rlQ(%ib); %b.delete(); %c.delete(); echo(%r);",
+    "112112 1212 56 []011 1311 [0]22"},
    // A result dropped unread may go without its text; one read afterwards by anything keeps it.
    {"ResultsDroppedReadOrTakenAsNumbers",
     "function RlDrop::bump(%this, %by) { %this.n = %this.n + %by; } function RlDrop::name(%this) { %this.internalName = %this.internalName + 1; }"
@@ -312,6 +322,28 @@ const ConformanceCase gRememberedRows[] = {
     " %r = %r @ \"[\" @ %id.f() @ \"]\"; %q = new ScriptObject() { class = RkOther; }; %r = %r @ %q.f() @ %p.f();"
     " %m = -1 | 0; %r = %r @ \"[\" @ %m.n @ \"]\" @ %q.f(); %q.delete(); %p.delete(); echo(%r);",
     "rrorl1l1r[]oo[]o"},
+   // A method call's object by its first argument: an id's number (its text written or not), a name, a
+   // text that is no id; %this bound from the number and read as text by name, by eval, by natives and by
+   // method calls made on it, natives and parent natives reading argv.
+   {"MethodObjectsByNumberNameAndText",
+    "function RlMo::f(%this, %v) { return (%this $= %this.getId()) @ %this.tag @ %v; }"
+    " function RlMo::g(%this) { eval(\"%t = %this;\"); return (%t == %this.getId()) @ strlen(%this) - strlen(%this.getId())"
+    " @ %this.f(1) @ (%this | 0).f(2) @ ((%this @ \"\") - %this.getId()); }"
+    " function RlMo::h(%this) { %this = %this.getId() @ \" \"; return \"[\" @ %this.f(3) @ \"]\" @ strlen(%this); }"
+    " function RlMo::getFieldValue(%this, %f) { return \"<\" @ Parent::getFieldValue(%this, %f) @ \">\"; }"
+    " %o = new ScriptObject(RlMoA) { class = RlMo; tag = \"a\"; };"
+    " %r = (%o | 0).f(0) @ %o.f(1) @ RlMoA.f(2) @ (%o + 0.0).f(3) @ \"[\" @ (-1 | 0).f(5) @ (0 | 0).f(6)"
+    " @ (\"\" @ %o @ \"x\").f(7) @ \"]\" @ %o.g() @ %o.h() @ (%o | 0).getFieldValue(tag) @ ((%o | 0).getId() $= %o);"
+    " %p = new ScriptObject() { class = RlMo; tag = \"p\"; }; %r = %r @ (%p | 0).f(7) @ (%o | 0).f(8) @ (%p * 1).f(9);"
+    " %o.delete(); %r = %r @ \"[\" @ (%o | 0).f(9) @ %o.f(9) @ \"]\" @ %p.f(10); %p.delete(); echo(%r);",
+    "1a01a10a21a3[0a7]101a11a20[0a3]5<a>11p71a81p9[]1p10"},
+   // Integer variables pushed as arguments go as their numbers, shown or not: every reader sees the text.
+   {"IntegerVariablesAsArguments",
+    "function rlIv(%v) { eval(\"%w = %v;\"); return %v @ \"|\" @ %w @ \"|\" @ strlen(%v) @ \"|\" @ (%v + 1); }"
+    " function rlIvAll() { %i = 7 | 0; %n = -2147483648 | 0; %z = 0 | 0; %r = strlen(%i) @ getWord(\"a b c d e f g h\", %i)"
+    " @ rlIv(%i) @ \" \" @ rlIv(%n) @ \" \" @ rlIv(%z); %s = %i @ %n; %r = %r @ \" \" @ strlen(%i) @ strlen(%n) @ rlIv(%i)"
+    " @ \" \" @ %s; %i++; %r = %r @ \" \" @ rlIv(%i) @ strlen(%i); return %r; } echo(rlIvAll());",
+    "1h7|7|1|8 -2147483647|-2147483647|11|-2.14748e+09 0|0|1|1 1117|7|1|8 7-2147483647 8|8|1|91"},
    // An overflow deep in calls that hand numbers on unwinds them all; the next row runs as ever.
    {"KnownNumbersInCallsThatOverflow",
     "function rkDeep(%n) { if (%n > 100000) return %n; return rkDeep(%n + 1) + 1; } %r = rkDeep(0);"
@@ -398,6 +430,24 @@ TEST_F(RememberedLookupsTest, FusedInstructionsDoWhatTheirSequencesDo)
       const std::string function = "function rfBody() { " + statements + " } rfBody(); rfBody();";
       EXPECT_EQ(run(function.c_str()), topLevel + "\n" + topLevel) << body;
       EXPECT_EQ(runCompiled(function.c_str()), topLevel + "\n" + topLevel) << body << " from a compiled file";
+   }
+}
+
+TEST_F(RememberedLookupsTest, TraceShowsTheIdTextOfEveryMethodCall)
+{
+   // The id goes as its number, written or not; the trace prints its text, and %this's, as ever.
+   const char* script = "function RlTr::f(%this, %v) { if (%v == 1) %this.f(3); return %v; }"
+                        " %o = new ScriptObject() { class = RlTr; }; trace(1); (%o | 0).f(1); %o.f(2 | 0); trace(0);"
+                        " echo(%o.getId()); %o.delete();";
+   for (const bool compiled : {false, true})
+   {
+      const std::string output = compiled ? runCompiled(script) : run(script);
+      const std::string id = output.substr(output.rfind('\n') + 1);
+      const std::string expected = "   Console trace is on.\n   Entering RlTr::f(" + id + ", 1)\n      Entering RlTr::f(" +
+                                   id + ", 3)\n      Leaving RlTr::f() - return 3\n   Leaving RlTr::f() - return 1\n"
+                                   "   Entering RlTr::f(" + id + ", 2)\n   Leaving RlTr::f() - return 2\n"
+                                   "Console trace is off.\n" + id;
+      EXPECT_EQ(output, expected) << (compiled ? "from a compiled file" : "from source");
    }
 }
 

@@ -208,6 +208,54 @@ TEST_F(SimFieldsTest, IntegersStoredWithoutTextReadAsTheirTextEverywhere)
       }
 }
 
+/// A subclass without a rep of its own whose hook counts its calls.
+class HookedOther : public SimOtherTestObject
+{
+public:
+   void onDynamicModified(const char*) override { hits++; }
+   S32 hits = 0;
+};
+/// A subclass that keeps its parent's overriding hook; one that hides the hook by an overload.
+class KeepsTestHook : public SimTestObject
+{
+};
+class HidesHook : public SimOtherTestObject
+{
+public:
+   void onDynamicModified(int) {}
+};
+
+TEST_F(SimFieldsTest, ScriptFieldStoresSkipOnlyTheHookSimObjectDeclares)
+{
+   // From the type: only a class whose hook is SimObject's own keeps it.
+   EXPECT_TRUE(keepsDeclaredDynamicHook<SimObject>());
+   EXPECT_TRUE(keepsDeclaredDynamicHook<SimOtherTestObject>());
+   EXPECT_FALSE(keepsDeclaredDynamicHook<SimTestObject>());
+   EXPECT_FALSE(keepsDeclaredDynamicHook<KeepsTestHook>());
+   EXPECT_FALSE(keepsDeclaredDynamicHook<HidesHook>());
+   EXPECT_FALSE(keepsDeclaredDynamicHook<ConsoleObject>());
+
+   SimTestObject* hooked = make();
+   HookedOther* subclass = make<HookedOther>();
+   SimOtherTestObject* plain = make<SimOtherTestObject>();
+   EXPECT_FALSE(hooked->keepsBaseDynamicHook());
+   EXPECT_FALSE(subclass->keepsBaseDynamicHook()) << "answers with its parent's rep";
+   EXPECT_TRUE(plain->keepsBaseDynamicHook());
+
+   // Every store a script makes runs the hook: by name, fused, and as a dropped result without its text.
+   Con::evaluate("function sfHook(%o, %n) { for (%i = 0; %i < %n; %i++) %o.n = %o.n + 1; %o.n = %o.n + 0.5; }"
+                 " function sfHookRun(%o) { %p = %o | 0; sfHook(%p, 3); sfHook(%p, 1); return %p.n; }",
+                 false, "sfHook.cs");
+   events().clear();
+   EXPECT_EQ(call("sfHookRun", {idText(hooked).c_str()}), "5");
+   EXPECT_EQ(eventsOf("dynamic").size(), 6u);
+   EXPECT_EQ(call("sfHookRun", {idText(subclass).c_str()}), "5");
+   EXPECT_EQ(subclass->hits, 6);
+   EXPECT_EQ(call("sfHookRun", {idText(plain).c_str()}), "5");
+   EXPECT_EQ(call("sfHookRun", {idText(hooked).c_str()}), "10");
+   EXPECT_EQ(eventsOf("dynamic").size(), 12u);
+}
+
 TEST_F(SimFieldsTest, TheWritableFlagsChooseThePath)
 {
    SimTestObject* object = make();
