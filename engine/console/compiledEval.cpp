@@ -1580,13 +1580,13 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
 
 /// startFunction of a call whose one argument is "%d" of value, its text never
 /// written: the argument's variable is that number in its fresh slot, as
-/// bindUnwrittenArgument makes it (numberCallee tells that it has one).
+/// bindDecimalArgument makes it (numberCallee tells that it has one).
 INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
                                       S32 value, Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
 {
    const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 1);
    const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
-   bindUnwrittenArgument(number, declaredLocals.argumentNames[0], 0, true, slots, slotBase, locals);
+   bindDecimalArgument(number, declaredLocals.argumentNames[0], 0, true, slots, slotBase, locals);
    return ip + 6 + declaredLocals.argumentCount;
 }
 

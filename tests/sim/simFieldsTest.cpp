@@ -219,11 +219,15 @@ public:
 class KeepsTestHook : public SimTestObject
 {
 };
+// The hiding is what the test checks.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
 class HidesHook : public SimOtherTestObject
 {
 public:
    void onDynamicModified(int) {}
 };
+#pragma GCC diagnostic pop
 
 TEST_F(SimFieldsTest, ScriptFieldStoresSkipOnlyTheHookSimObjectDeclares)
 {
