@@ -1061,10 +1061,17 @@ INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, 
 /// before it runs a script function, taken (and cleared) by that execution
 /// as it starts, so no other execution ever sees them.
 const KnownNumber* gCallNumbers = nullptr;
-/// Set by a number call's fused opening that left its frame unopened, until
-/// its argument's conversion (see fusedCode.h): nothing between can call,
-/// jump or run another execution.
-bool gNumberCallOpen = false;
+/// The kind of number call whose fused opening left its frame unopened,
+/// until its argument's conversion (see fusedCode.h): nothing between can
+/// call, jump or run another execution.
+enum class OpenNumberCall : U8
+{
+   None,
+   Function,
+   Method, ///< its object's id in gNumberCallObject, not pushed
+};
+OpenNumberCall gNumberCallOpen = OpenNumberCall::None;
+S32 gNumberCallObject = 0;
 /// Set by OP_CALL with gCallNumbers when the instruction after the call
 /// converts the result to a number straight away or drops it unread: the
 /// callee may then hand over a known result without writing its text, which
@@ -1555,38 +1562,64 @@ INTERP_INLINE U32 openActivation(const CodeBlock::FunctionLocals& declaredLocals
    return slotBase;
 }
 
+/// The locals of entry when it is a function of block with a body, numbered already; none otherwise.
+INTERP_INLINE const CodeBlock::FunctionLocals* numberedCallee(const Namespace::Entry* entry, const CodeBlock* block)
+{
+   if (!entry || entry->kind != Namespace::Entry::ScriptFunctionType || entry->code != block ||
+       entry->codeOffset == 0)
+      return nullptr;
+   const U32 numbered = block->localSlots[entry->codeOffset];
+   return numbered == 0 ? nullptr : &block->functionLocals[numbered - 1];
+}
+
 /// The locals of the function a number call (see fusedCode.h) at call (its
 /// OP_CALL word) reaches, when the call may bind its argument straight into
-/// the first slot: a function of block with a body, numbered already, whose
-/// first argument has that slot. None otherwise.
+/// the first slot: a numberedCallee whose first argument has that slot. None
+/// otherwise.
 INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, const CodeBlock* block,
                                                             Namespace::Entry** calleeEntry)
 {
    if (call[0] != OP_CALL)
       return nullptr;
    Namespace::Entry* const entry = wordToEntry(call[2]);
-   if (!entry || entry->kind != Namespace::Entry::ScriptFunctionType || entry->code != block ||
-       entry->codeOffset == 0)
-      return nullptr;
-   const U32 numbered = block->localSlots[entry->codeOffset];
-   if (numbered == 0)
-      return nullptr;
-   const CodeBlock::FunctionLocals& declaredLocals = block->functionLocals[numbered - 1];
-   if (!declaredLocals.firstArgumentInSlot)
+   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
+   if (!declaredLocals || !declaredLocals->firstArgumentInSlot)
       return nullptr;
    *calleeEntry = entry;
-   return &declaredLocals;
+   return declaredLocals;
 }
 
-/// startFunction of a call whose one argument is "%d" of value, its text never
-/// written: the argument's variable is that number in its fresh slot, as
-/// bindDecimalArgument makes it (numberCallee tells that it has one).
-INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
-                                      S32 value, Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
+/// The same for a method number call on the object numbered id: the object
+/// the recent object gives for the number (findMethodObject's quick way) and
+/// the method its namespace finds now (findCallee's), a numberedCallee with
+/// the object's and the number's arguments in the first two slots.
+INTERP_INLINE const CodeBlock::FunctionLocals* methodNumberCallee(const U32* call, const CodeBlock* block, S32 id,
+                                                                  SimObject** object, Namespace::Entry** calleeEntry)
 {
-   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 1);
-   const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
-   bindDecimalArgument(number, declaredLocals.argumentNames[0], 0, true, slots, slotBase, locals);
+   if (call[0] != OP_CALL || !recentObjectNumbered(id, object) || !*object || !(*object)->getNamespace())
+      return nullptr;
+   Namespace::Entry* const entry = (*object)->getNamespace()->lookup(ident(call[1]));
+   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
+   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 2)
+      return nullptr;
+   *calleeEntry = entry;
+   return declaredLocals;
+}
+
+/// startFunction of a call whose first count (1 or 2) arguments are "%d" of
+/// values, their texts never written, and no more are given: the arguments'
+/// variables are those numbers in their fresh slots, as bindDecimalArgument
+/// makes them (numberCallee and methodNumberCallee tell that they have them).
+INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
+                                      const S32* values, U32 count, Dictionary::Entry**& slots, U32& slotCount,
+                                      Dictionary*& locals)
+{
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, count);
+   for (U32 i = 0; i < count; i++)
+   {
+      const KnownNumber number{F32(values[i]), values[i], 0, KnownNumber::Unwritten};
+      bindDecimalArgument(number, declaredLocals.argumentNames[i], S32(i), true, slots, slotBase, locals);
+   }
    return ip + 6 + declaredLocals.argumentCount;
 }
 
@@ -2685,49 +2718,77 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          // the warning runs must find the frame open.
          if (Con::gWarnUndefinedVariables)
             RUN_AS(OP_PUSH_FRAME);
-         gNumberCallOpen = true;
+         gNumberCallOpen = OpenNumberCall::Function;
          NEXT();
-// The argument of a number call whose frame is left unopened: when take
-// gives its value and the call may bind it straight (numberCallee), the
-// callee is entered as the call would enter it, the value popped, no text
-// written; otherwise the frame opens now and the conversion runs as ever.
-#define NUMBER_CALL_ARGUMENT(conversion, take, pop)                                                          \
+      OPCODE(FUSED_OPEN_METHOD_NUMBER_CALL):
+         // The object's local holds an integer, which its push would push as
+         // its number; anything else opens the frame and runs as ever.
+         if (Con::gWarnUndefinedVariables)
+            RUN_AS(OP_PUSH_FRAME);
+         FUSED_SELECT(false, pc + 1);
+         if (!curVar || (curVar->kind != Dictionary::KindInt && curVar->kind != Dictionary::KindDecimal))
+            RUN_AS(OP_PUSH_FRAME);
+         gNumberCallOpen = OpenNumberCall::Method;
+         gNumberCallObject = curVar->intCache;
+         pc += 4;
+         NEXT();
+// The argument of a number call whose frame is left unopened, its push at
+// pushAt and the call after it: when take gives its value and the call may
+// bind it straight (numberCallee, methodNumberCallee), the callee is entered
+// as the call would enter it, the value popped, no text written; otherwise
+// the frame opens now (with a method call's object pushed as its number, as
+// its local's push would push it) and the conversion runs as ever.
+#define NUMBER_CALL_ARGUMENT(conversion, take, pop, pushAt)                                                  \
    do                                                                                                        \
    {                                                                                                         \
-      if (!gNumberCallOpen)                                                                                  \
+      const OpenNumberCall open = gNumberCallOpen;                                                           \
+      if (open == OpenNumberCall::None)                                                                      \
          RUN_AS(conversion);                                                                                 \
-      gNumberCallOpen = false;                                                                               \
+      gNumberCallOpen = OpenNumberCall::None;                                                                \
       S32 value = 0;                                                                                         \
+      U32* const push = (pushAt);                                                                            \
       Namespace::Entry* entry = nullptr;                                                                     \
+      SimObject* object = nullptr;                                                                           \
       const CodeBlock::FunctionLocals* calleeLocals;                                                         \
-      /* pc: the push; the call follows it */                                                                \
       if ((take) && !noCalls && argv && !gEvalState.traceOn && !gRunBudgetOn &&                              \
-          (calleeLocals = numberCallee(pc + 1, this, &entry)) != nullptr && haveRoomForCall())               \
+          (calleeLocals = open == OpenNumberCall::Function                                                   \
+                             ? numberCallee(push + 1, this, &entry)                                          \
+                             : methodNumberCallee(push + 1, this, gNumberCallObject, &object, &entry)) !=    \
+             nullptr &&                                                                                      \
+          haveRoomForCall())                                                                                 \
       {                                                                                                      \
          pop;                                                                                                \
          if (locals)                                                                                         \
          {                                                                                                   \
             locals->codeBlock = this;                                                                        \
-            locals->codeIndex = IP() + 1;                                                                    \
+            locals->codeIndex = U32(push + 1 - code);                                                        \
          }                                                                                                   \
-         const char* const fnName = ident(pc[2]);                                                            \
+         const char* const fnName = ident(push[2]);                                                          \
          SimObject* const savedThis = gEvalState.thisObject;                                                 \
-         pc += 5;                                                                                            \
+         const S32 bound[2] = {object ? gNumberCallObject : value, value};                                   \
+         if (object)                                                                                         \
+            gEvalState.thisObject = object;                                                                  \
+         pc = push + 5;                                                                                      \
          SAVE_REGISTERS();                                                                                   \
          /* The current string where the frame's closing would leave it. */                                  \
          STR.len = 0;                                                                                        \
          ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc),                                \
-                           startNumberFunction(*calleeLocals, entry->codeOffset, entry->ns, value, slots,    \
-                                               slotCount, locals));                                          \
+                           startNumberFunction(*calleeLocals, entry->codeOffset, entry->ns, bound,           \
+                                               object ? 2 : 1, slots, slotCount, locals));                   \
       }                                                                                                      \
       STR.pushFrame();                                                                                       \
+      if (open == OpenNumberCall::Method)                                                                    \
+         STR.pushUnwrittenDecimal(gNumberCallObject);                                                        \
       RUN_AS(conversion);                                                                                    \
    } while (0)
       OPCODE(FUSED_FLOAT_ARGUMENT_CALL):
-         NUMBER_CALL_ARGUMENT(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &value), floats--);
+         NUMBER_CALL_ARGUMENT(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &value), floats--, pc);
       OPCODE(FUSED_INT_ARGUMENT_CALL):
          // The text is "%d" of the low 32 bits.
-         NUMBER_CALL_ARGUMENT(OP_INT_TO_STR, (value = S32(U32(U64(*ints))), true), ints--);
+         NUMBER_CALL_ARGUMENT(OP_INT_TO_STR, (value = S32(U32(U64(*ints))), true), ints--, pc);
+      OPCODE(FUSED_LITERAL_ARGUMENT_CALL):
+         // Only a literal that is "%d" of its number goes as one (see OP_LOAD_STR).
+         NUMBER_CALL_ARGUMENT(OP_LOAD_STR, NumberText::readDecimalText(curStrings + *pc, &value), (void)0, pc + 1);
 #undef NUMBER_CALL_ARGUMENT
 #undef FUSED_STORE_FLOAT_FIELD
 #undef FUSED_STORE_INT_FIELD

@@ -140,7 +140,26 @@ bool elementRowApplies(const U32* code, const FusedRow& row, const U32* position
 bool linkedRow(U32 opcode)
 {
    return opcode == FUSED_OPEN_NUMBER_CALL || opcode == FUSED_FLOAT_ARGUMENT_CALL ||
-          opcode == FUSED_INT_ARGUMENT_CALL;
+          opcode == FUSED_INT_ARGUMENT_CALL || opcode == FUSED_LITERAL_ARGUMENT_CALL ||
+          opcode == FUSED_OPEN_METHOD_NUMBER_CALL;
+}
+
+/// Whether code[at] selects a local variable (OP_SET_VAR of a "%" name).
+bool selectsLocal(const U32* code, U32 at, U32 end)
+{
+   if (fusedBase(code[at]) != OP_SET_VAR || sizeAt(code, at, end) != 2)
+      return false;
+   const StringTableEntry name = Compiler::wordToIdent(code[at + 1]);
+   return name && name[0] != '$';
+}
+
+/// Whether code[at] pushes a local variable as a call's argument (its
+/// selection, text and push); a local is never bound to a native variable,
+/// whose reads may run native code.
+bool pushesLocal(const U32* code, U32 at, U32 end)
+{
+   return at + 3 < end && selectsLocal(code, at, end) && code[at + 2] == OP_LOAD_VAR_STR &&
+          code[at + 3] == OP_PUSH_ARG;
 }
 
 /// Whether an instruction of a number call's argument only works on the value
@@ -164,34 +183,42 @@ bool numericStep(U32 opcode)
 }
 
 /// Fuses the number call whose frame opens at code[at] (OP_PUSH_FRAME), if it
-/// is one: numeric steps and loads of local variables selected among them (a
-/// local is never bound to a native variable, whose reads may run native
-/// code), the conversion, its push, and the call of a function.
+/// is one: a function call, or a method call on the object a local names
+/// (its push first), whose one further argument is a literal or is made of
+/// numeric steps and loads of local variables selected among them, then
+/// converted and pushed.
 void linkNumberCall(U32* code, U32 at, U32 end)
 {
+   U32 step = at + sizeAt(code, at, end);
+   const bool method = pushesLocal(code, step, end);
+   if (method)
+      step += 4;
+   const U32 argumentStart = step;
    bool selected = false;
-   for (U32 step = at + sizeAt(code, at, end); step < end;)
+   while (step < end)
    {
       const U32 opcode = fusedBase(code[step]);
       const U32 size = sizeAt(code, step, end);
       if (size == 0)
          return;
-      if (opcode == OP_FLOAT_TO_STR || opcode == OP_INT_TO_STR)
+      const bool literal = opcode == OP_LOAD_STR && step == argumentStart;
+      if (opcode == OP_FLOAT_TO_STR || opcode == OP_INT_TO_STR || literal)
       {
          const U32 push = step + size;
          const U32 call = push + 1;
          if (call >= end || code[push] != OP_PUSH_ARG ||
              (code[call] != OP_CALL_RESOLVE && code[call] != OP_CALL) || sizeAt(code, call, end) != 4 ||
-             code[call + 3] != 0)
+             code[call + 3] != (method ? 1u : 0u))
             return;
-         code[at] = FUSED_OPEN_NUMBER_CALL;
-         code[step] = opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ARGUMENT_CALL : FUSED_INT_ARGUMENT_CALL;
+         code[at] = method ? FUSED_OPEN_METHOD_NUMBER_CALL : FUSED_OPEN_NUMBER_CALL;
+         code[step] = literal                     ? FUSED_LITERAL_ARGUMENT_CALL
+                      : opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ARGUMENT_CALL
+                                                  : FUSED_INT_ARGUMENT_CALL;
          return;
       }
       if (opcode == OP_SET_VAR)
       {
-         const StringTableEntry name = Compiler::wordToIdent(code[step + 1]);
-         if (!name || name[0] == '$')
+         if (!selectsLocal(code, step, end))
             return;
          selected = true;
       }

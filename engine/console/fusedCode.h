@@ -110,6 +110,10 @@
    X(FUSED_OPEN_NUMBER_CALL, OP_PUSH_FRAME)                                                                \
    X(FUSED_FLOAT_ARGUMENT_CALL, OP_FLOAT_TO_STR, OP_PUSH_ARG)                                              \
    X(FUSED_INT_ARGUMENT_CALL, OP_INT_TO_STR, OP_PUSH_ARG)                                                  \
+   X(FUSED_LITERAL_ARGUMENT_CALL, OP_LOAD_STR, OP_PUSH_ARG)                                                \
+   /* a method call on the object a local names whose one further argument is a number: its frame's   */  \
+   /* opening and the object's push (the argument as above)                                           */  \
+   X(FUSED_OPEN_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_SET_VAR, OP_LOAD_VAR_STR, OP_PUSH_ARG)               \
    /* local pushed (after the rows above that begin the same way) */                                       \
    X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
 

@@ -337,6 +337,48 @@ const ConformanceCase gRememberedRows[] = {
     " %p = new ScriptObject() { class = RlMo; tag = \"p\"; }; %r = %r @ (%p | 0).f(7) @ (%o | 0).f(8) @ (%p * 1).f(9);"
     " %o.delete(); %r = %r @ \"[\" @ (%o | 0).f(9) @ %o.f(9) @ \"]\" @ %p.f(10); %p.delete(); echo(%r);",
     "1a01a10a21a3[0a7]101a11a20[0a3]5<a>11p71a81p9[]1p10"},
+   // A method call on the object a local names with one number argument binds both straight when the local
+   // holds an id the recent object knows and the method is a script one of the same file with both
+   // arguments in slots: every other local (a float, a text, a name, no object), argument (a text, a
+   // fraction, a literal that is no "%d"), method (missing, native, fewer or more arguments, a global
+   // argument, a native's override) and reader of %this (by name, eval, natives) sees today's values.
+   {"MethodNumberCallsOnLocalsAndArgumentsOfEveryKind",
+    "function RlMn::f(%this, %v) { return (%this $= %this.getId()) @ %this.tag @ %v @ strlen(%v) @ \",\"; }"
+    " function RlMn::one(%this) { return \"one\" @ %this.tag; }"
+    " function RlMn::three(%this, %v, %w) { return %v @ \"[\" @ %w @ \"]\"; }"
+    " function RlMn::glob(%this, $rlMnG) { return $rlMnG; }"
+    " function RlMn::ev(%this, %v) { eval(\"%t = %this @ %v;\"); return (%t $= %this.getId() @ %v)"
+    " @ strlen(%this) - strlen(%this.getId()); }"
+    " function RlMn::setName(%this, %v) { Parent::setName(%this, \"RlMnN\" @ %v); return %this.getName(); }"
+    " function rlMnRun() { %o = new ScriptObject(RlMnA) { class = RlMn; tag = \"a\"; };"
+    " %p = new ScriptObject() { class = RlMn; tag = \"p\"; }; %id = %o | 0; %flt = %id + 0.5 - 0.5; %txt = %id @ \"\";"
+    " %name = \"RlMnA\"; %neg = -1 | 0; %i = 2;"
+    " %r = %o.f(1) @ %id.f(2) @ %flt.f(3) @ %txt.f(4) @ %name.f(5) @ \"[\" @ %neg.f(6) @ %nothing.f(7) @ \"]\";"
+    " %r = %r @ %o.f(%i + 1) @ %o.f(%i | 0) @ %o.f(0.5 * 3) @ %o.f(-0 * 1) @ %o.f(\"01\") @ %o.f(1.5) @ %o.f(-7)"
+    " @ %o.f(2147483647); for (%k = 0; %k < 2; %k++) %r = %r @ %o.f(%k) @ %p.f(%k * 2);"
+    " %o.setHidden(1); %r = %r @ %o.one(1) @ %o.three(1) @ %o.glob(8) @ $rlMnG @ %o.ev(9) @ %o.isMethod(1)"
+    " @ %o.isHidden() @ %o.setName(3) @ \"[\" @ %o.noSuch(1) @ \"]\"; $Con::warnUndefinedVariables = 1;"
+    " %r = %r @ %o.f(%undefined + 1); $Con::warnUndefinedVariables = 0; %o.delete();"
+    " %r = %r @ \"[\" @ %id.f(1) @ %o.f(2) @ \"]\" @ %p.f(3); %p.delete(); return %r; } echo(rlMnRun());",
+    "Variable referenced before assignment: %undefined\n1a11,1a21,1a31,1a41,0a51,[]1a31,1a21,1a1.53,1a-02,1a012,"
+    "1a1.53,1a-72,1a214748364710,1a01,1p01,1a11,1p21,onea1[]8809001RlMnN3[]1a11,[]1p31,"},
+   // ... and finds the method now: after a redefinition (in another file, by eval), a package, a deletion.
+   {"MethodNumberCallsAfterRedefinitionsPackagesAndDeletions",
+    "function RlMr::f(%this, %v) { return \"a\" @ %v; } package RlMrPack { function RlMr::f(%this, %v) { return \"p\" @ %v; } };"
+    " function RlMr::redo(%this, %v) { eval(\"function RlMr::redo(%this, %v) { return \\\"e\\\" @ %v; }\"); return \"r\" @ %v; }"
+    " function rlMrRun() { %o = new ScriptObject() { class = RlMr; }; %r = \"\";"
+    " for (%i = 0; %i < 6; %i++) { %r = %r @ %o.f(%i) @ %o.redo(%i + 1) @ \".\";"
+    " if (%i == 0) eval(\"function RlMr::f(%this, %v) { return \\\"b\\\" @ %v; }\"); if (%i == 1) activatePackage(RlMrPack);"
+    " if (%i == 2) deactivatePackage(RlMrPack); if (%i == 3) %o.delete(); if (%i == 4) %o = new ScriptObject() {}; }"
+    " %o.delete(); return %r; } echo(rlMrRun());",
+    "a0r1.b1e2.p2e3.b3e4..."},
+   // ... and has room for the call. The stopped run leaves its object, which the next run deletes first.
+   {"MethodNumberCallsThatOverflow",
+    "if (isObject(RlMdObj)) RlMdObj.delete();"
+    " function RlMd::deep(%this, %n) { if (%n > 100000) return %n; return %this.deep(%n + 1) + 1; }"
+    " function rlMd() { %o = new ScriptObject(RlMdObj) { class = RlMd; }; return %o.deep(0); } %r = rlMd();"
+    " echo(\"[\" @ %r @ \"]\");",
+    "Script stack overflow: deep called 800 levels deep; script execution stopped."},
    // Integer variables pushed as arguments go as their numbers, shown or not: every reader sees the text.
    {"IntegerVariablesAsArguments",
     "function rlIv(%v) { eval(\"%w = %v;\"); return %v @ \"|\" @ %w @ \"|\" @ strlen(%v) @ \"|\" @ (%v + 1); }"
