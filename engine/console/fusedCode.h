@@ -106,7 +106,7 @@
    /* a local's value returned */                                                                          \
    X(FUSED_RETURN_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_RETURN)                                          \
    /* a function call whose one argument is a number (see linkNumberCall): its frame's opening, and the */ \
-   /* argument's text conversion and push                                                              */ \
+   /* argument's text conversion and push, or its literal's load and push                             */ \
    X(FUSED_OPEN_NUMBER_CALL, OP_PUSH_FRAME)                                                                \
    X(FUSED_FLOAT_ARGUMENT_CALL, OP_FLOAT_TO_STR, OP_PUSH_ARG)                                              \
    X(FUSED_INT_ARGUMENT_CALL, OP_INT_TO_STR, OP_PUSH_ARG)                                                  \
