@@ -1606,16 +1606,18 @@ INTERP_INLINE const CodeBlock::FunctionLocals* methodNumberCallee(const U32* cal
    return declaredLocals;
 }
 
-/// startFunction of a call whose first count (1 or 2) arguments are "%d" of
+/// startFunction of a call whose first Count arguments are "%d" of
 /// values, their texts never written, and no more are given: the arguments'
 /// variables are those numbers in their fresh slots, as bindDecimalArgument
 /// makes them (numberCallee and methodNumberCallee tell that they have them).
+template <U32 Count>
 INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
-                                      const S32* values, U32 count, Dictionary::Entry**& slots, U32& slotCount,
+                                      const S32 (&values)[Count], Dictionary::Entry**& slots, U32& slotCount,
                                       Dictionary*& locals)
 {
-   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, count);
-   for (U32 i = 0; i < count; i++)
+   static_assert(Count == 1 || Count == 2);
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, Count);
+   for (U32 i = 0; i < Count; i++)
    {
       const KnownNumber number{F32(values[i]), values[i], 0, KnownNumber::Unwritten};
       bindDecimalArgument(number, declaredLocals.argumentNames[i], S32(i), true, slots, slotBase, locals);
@@ -1949,6 +1951,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    } while (0)
 
    U32 instruction;
+   // A method number call's argument and its push, for methodNumberCall.
+   S32 numberArgument = 0;
+   U32* numberPush = nullptr;
    for (;;)
    {
       instruction = *pc++;
@@ -2732,12 +2737,36 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          gNumberCallObject = curVar->intCache;
          pc += 4;
          NEXT();
+// Enters the callee entry (its locals calleeLocals) of the number call whose
+// push is at push, the call after it, with the numbers bound in its first
+// slots and object (none: the caller's) as the this-object.
+#define ENTER_NUMBER_CALLEE(push, entry, calleeLocals, object, bound)                                        \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (locals)                                                                                            \
+      {                                                                                                      \
+         locals->codeBlock = this;                                                                           \
+         locals->codeIndex = U32((push) + 1 - code);                                                         \
+      }                                                                                                      \
+      const char* const fnName = ident((push)[2]);                                                           \
+      SimObject* const savedThis = gEvalState.thisObject;                                                    \
+      if (SimObject* const thisObject = (object))                                                            \
+         gEvalState.thisObject = thisObject;                                                                 \
+      pc = (push) + 5;                                                                                       \
+      SAVE_REGISTERS();                                                                                      \
+      /* The current string where the frame's closing would leave it. */                                     \
+      STR.len = 0;                                                                                           \
+      ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc),                                   \
+                        startNumberFunction(*(calleeLocals), (entry)->codeOffset, (entry)->ns, bound, slots,  \
+                                            slotCount, locals));                                             \
+   } while (0)
 // The argument of a number call whose frame is left unopened, its push at
 // pushAt and the call after it: when take gives its value and the call may
-// bind it straight (numberCallee, methodNumberCallee), the callee is entered
-// as the call would enter it, the value popped, no text written; otherwise
-// the frame opens now (with a method call's object pushed as its number, as
-// its local's push would push it) and the conversion runs as ever.
+// bind it straight (numberCallee; a method call goes on at
+// methodNumberCall), the callee is entered as the call would enter it, the
+// value popped, no text written; otherwise the frame opens now (with a
+// method call's object pushed as its number, as its local's push would push
+// it) and the conversion runs as ever.
 #define NUMBER_CALL_ARGUMENT(conversion, take, pop, pushAt)                                                  \
    do                                                                                                        \
    {                                                                                                         \
@@ -2748,37 +2777,28 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       S32 value = 0;                                                                                         \
       U32* const push = (pushAt);                                                                            \
       Namespace::Entry* entry = nullptr;                                                                     \
-      SimObject* object = nullptr;                                                                           \
       const CodeBlock::FunctionLocals* calleeLocals;                                                         \
+      if (open == OpenNumberCall::Method)                                                                    \
+      {                                                                                                      \
+         if (!(take))                                                                                        \
+         {                                                                                                   \
+            STR.pushFrame();                                                                                 \
+            STR.pushUnwrittenDecimal(gNumberCallObject);                                                     \
+            RUN_AS(conversion);                                                                              \
+         }                                                                                                   \
+         pop;                                                                                                \
+         numberArgument = value;                                                                             \
+         numberPush = push;                                                                                  \
+         goto methodNumberCall;                                                                              \
+      }                                                                                                      \
       if ((take) && !noCalls && argv && !gEvalState.traceOn && !gRunBudgetOn &&                              \
-          (calleeLocals = open == OpenNumberCall::Function                                                   \
-                             ? numberCallee(push + 1, this, &entry)                                          \
-                             : methodNumberCallee(push + 1, this, gNumberCallObject, &object, &entry)) !=    \
-             nullptr &&                                                                                      \
-          haveRoomForCall())                                                                                 \
+          (calleeLocals = numberCallee(push + 1, this, &entry)) != nullptr && haveRoomForCall())             \
       {                                                                                                      \
          pop;                                                                                                \
-         if (locals)                                                                                         \
-         {                                                                                                   \
-            locals->codeBlock = this;                                                                        \
-            locals->codeIndex = U32(push + 1 - code);                                                        \
-         }                                                                                                   \
-         const char* const fnName = ident(push[2]);                                                          \
-         SimObject* const savedThis = gEvalState.thisObject;                                                 \
-         const S32 bound[2] = {object ? gNumberCallObject : value, value};                                   \
-         if (object)                                                                                         \
-            gEvalState.thisObject = object;                                                                  \
-         pc = push + 5;                                                                                      \
-         SAVE_REGISTERS();                                                                                   \
-         /* The current string where the frame's closing would leave it. */                                  \
-         STR.len = 0;                                                                                        \
-         ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc),                                \
-                           startNumberFunction(*calleeLocals, entry->codeOffset, entry->ns, bound,           \
-                                               object ? 2 : 1, slots, slotCount, locals));                   \
+         const S32 bound[1] = {value};                                                                       \
+         ENTER_NUMBER_CALLEE(push, entry, calleeLocals, nullptr, bound);                                     \
       }                                                                                                      \
       STR.pushFrame();                                                                                       \
-      if (open == OpenNumberCall::Method)                                                                    \
-         STR.pushUnwrittenDecimal(gNumberCallObject);                                                        \
       RUN_AS(conversion);                                                                                    \
    } while (0)
       OPCODE(FUSED_FLOAT_ARGUMENT_CALL):
@@ -2789,7 +2809,32 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(FUSED_LITERAL_ARGUMENT_CALL):
          // Only a literal that is "%d" of its number goes as one (see OP_LOAD_STR).
          NUMBER_CALL_ARGUMENT(OP_LOAD_STR, NumberText::readDecimalText(curStrings + *pc, &value), (void)0, pc + 1);
+      // A method number call's argument, numberArgument, taken and popped, its
+      // push at numberPush: the object the local's id names and its method
+      // are found now, as the call would find them, and %this and the number
+      // are bound straight when they may be; otherwise both are pushed as
+      // their pushes would push them and the call runs as ever.
+      methodNumberCall:
+      {
+         SimObject* object = nullptr;
+         Namespace::Entry* entry = nullptr;
+         const CodeBlock::FunctionLocals* calleeLocals;
+         if (!noCalls && argv && !gEvalState.traceOn && !gRunBudgetOn &&
+             (calleeLocals = methodNumberCallee(numberPush + 1, this, gNumberCallObject, &object, &entry)) !=
+                nullptr &&
+             haveRoomForCall())
+         {
+            const S32 bound[2] = {gNumberCallObject, numberArgument};
+            ENTER_NUMBER_CALLEE(numberPush, entry, calleeLocals, object, bound);
+         }
+         STR.pushFrame();
+         STR.pushUnwrittenDecimal(gNumberCallObject);
+         STR.pushUnwrittenDecimal(numberArgument);
+         pc = numberPush + 1;
+         NEXT();
+      }
 #undef NUMBER_CALL_ARGUMENT
+#undef ENTER_NUMBER_CALLEE
 #undef FUSED_STORE_FLOAT_FIELD
 #undef FUSED_STORE_INT_FIELD
 #undef FUSED_STORE_FIELD_OF_LOCAL
