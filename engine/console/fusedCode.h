@@ -14,11 +14,14 @@
 //   reads afterwards (currentStringIsDead) may leave that text unwritten.
 // - A number call: a function call (OP_PUSH_FRAME ... OP_CALL) whose one
 //   argument is computed by instructions that only touch the value stacks and
-//   local variables, then converted to text and pushed. Its frame's opening
-//   and its argument's conversion are fused together, so that the call may
-//   bind the number straight into its callee's slot without opening the
-//   frame at all; where it does not, the frame is opened at the conversion,
-//   which nothing between can tell from its opening before.
+//   local variables, then converted to text and pushed, or is a literal. Its
+//   frame's opening and its argument's conversion are fused together, so that
+//   the call may bind the number straight into its callee's slot without
+//   opening the frame at all; where it does not, the frame is opened at the
+//   conversion, which nothing between can tell from its opening before. A
+//   method number call is the same on the object a local names, pushed first:
+//   the object's id (its local's integer) and the number go into the first two
+//   slots; where they do not, both are pushed at the conversion.
 //
 // Rules: the file's code never holds a fused opcode (the reader refuses any
 // opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
