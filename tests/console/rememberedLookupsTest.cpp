@@ -337,6 +337,17 @@ const ConformanceCase gRememberedRows[] = {
     " %p = new ScriptObject() { class = RlMo; tag = \"p\"; }; %r = %r @ (%p | 0).f(7) @ (%o | 0).f(8) @ (%p * 1).f(9);"
     " %o.delete(); %r = %r @ \"[\" @ (%o | 0).f(9) @ %o.f(9) @ \"]\" @ %p.f(10); %p.delete(); echo(%r);",
     "1a01a10a21a3[0a7]101a11a20[0a3]5<a>11p71a81p9[]1p10"},
+   // A function call with one literal argument in a body binds it straight when it is "%d" of its number and
+   // the callee a script one of the same file with its argument in a slot; the same calls at top level run
+   // instruction by instruction.
+   {"LiteralArgumentsInFunctionBodies",
+    "function rlLit(%v) { return %v @ \"|\" @ (%v | 0) @ \"|\" @ strlen(%v) @ \",\"; } function rlLitNone() { return \"n\"; }"
+    " function rlLitRun() { return rlLit(1) @ rlLit(0) @ rlLit(\"01\") @ rlLit(-7) @ rlLit(2147483647) @ rlLit(1.5)"
+    " @ rlLit(\"x\") @ rlLitNone(3) @ strlen(12345) @ \"[\" @ rlLitMissing(1) @ \"]\"; }"
+    " echo(rlLitRun()); echo(rlLit(1) @ rlLit(0) @ rlLit(\"01\") @ rlLit(-7) @ rlLit(2147483647) @ rlLit(1.5)"
+    " @ rlLit(\"x\") @ rlLitNone(3) @ strlen(12345) @ \"[\" @ rlLitMissing(1) @ \"]\");",
+    "1|1|1,0|0|1,01|1|2,-7|-7|2,2147483647|2147483647|10,1.5|1|3,x|0|1,n5[]\n"
+    "1|1|1,0|0|1,01|1|2,-7|-7|2,2147483647|2147483647|10,1.5|1|3,x|0|1,n5[]"},
    // A method call on the object a local names with one number argument binds both straight when the local
    // holds an id the recent object knows and the method is a script one of the same file with both
    // arguments in slots: every other local (a float, a text, a name, no object), argument (a text, a
