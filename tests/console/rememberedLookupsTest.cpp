@@ -338,14 +338,15 @@ const ConformanceCase gRememberedRows[] = {
     " %o.delete(); %r = %r @ \"[\" @ (%o | 0).f(9) @ %o.f(9) @ \"]\" @ %p.f(10); %p.delete(); echo(%r);",
     "1a01a10a21a3[0a7]101a11a20[0a3]5<a>11p71a81p9[]1p10"},
    // A function call with one literal argument in a body binds it straight when it is "%d" of its number and
-   // the callee a script one of the same file with its argument in a slot; the same calls at top level run
-   // instruction by instruction.
+   // the callee a script one of the same file with its argument in a slot (from the second run on, once the
+   // calls have found their functions); the same calls at top level run instruction by instruction.
    {"LiteralArgumentsInFunctionBodies",
     "function rlLit(%v) { return %v @ \"|\" @ (%v | 0) @ \"|\" @ strlen(%v) @ \",\"; } function rlLitNone() { return \"n\"; }"
     " function rlLitRun() { return rlLit(1) @ rlLit(0) @ rlLit(\"01\") @ rlLit(-7) @ rlLit(2147483647) @ rlLit(1.5)"
     " @ rlLit(\"x\") @ rlLitNone(3) @ strlen(12345) @ \"[\" @ rlLitMissing(1) @ \"]\"; }"
-    " echo(rlLitRun()); echo(rlLit(1) @ rlLit(0) @ rlLit(\"01\") @ rlLit(-7) @ rlLit(2147483647) @ rlLit(1.5)"
+    " echo(rlLitRun()); echo(rlLitRun()); echo(rlLit(1) @ rlLit(0) @ rlLit(\"01\") @ rlLit(-7) @ rlLit(2147483647) @ rlLit(1.5)"
     " @ rlLit(\"x\") @ rlLitNone(3) @ strlen(12345) @ \"[\" @ rlLitMissing(1) @ \"]\");",
+    "1|1|1,0|0|1,01|1|2,-7|-7|2,2147483647|2147483647|10,1.5|1|3,x|0|1,n5[]\n"
     "1|1|1,0|0|1,01|1|2,-7|-7|2,2147483647|2147483647|10,1.5|1|3,x|0|1,n5[]\n"
     "1|1|1,0|0|1,01|1|2,-7|-7|2,2147483647|2147483647|10,1.5|1|3,x|0|1,n5[]"},
    // A method call on the object a local names with one number argument binds both straight when the local
@@ -367,12 +368,12 @@ const ConformanceCase gRememberedRows[] = {
     " %r = %o.f(1) @ %id.f(2) @ %flt.f(3) @ %txt.f(4) @ %name.f(5) @ \"[\" @ %neg.f(6) @ %nothing.f(7) @ \"]\";"
     " %r = %r @ %o.f(%i + 1) @ %o.f(%i | 0) @ %o.f(0.5 * 3) @ %o.f(-0 * 1) @ %o.f(\"01\") @ %o.f(1.5) @ %o.f(-7)"
     " @ %o.f(2147483647); for (%k = 0; %k < 2; %k++) %r = %r @ %o.f(%k) @ %p.f(%k * 2);"
-    " %o.setHidden(1); %r = %r @ %o.one(1) @ %o.three(1) @ %o.glob(8) @ $rlMnG @ %o.ev(9) @ %o.isMethod(1)"
+    " %o.setHidden(1); %r = %r @ %o.one(1) @ %o.three(1) @ %o.glob(8) @ $rlMnG @ %o.ev(9) @ %o.ev(9) @ %o.isMethod(1)"
     " @ %o.isHidden() @ %o.setName(3) @ \"[\" @ %o.noSuch(1) @ \"]\"; $Con::warnUndefinedVariables = 1;"
     " %r = %r @ %o.f(%undefined + 1); $Con::warnUndefinedVariables = 0; %o.delete();"
     " %r = %r @ \"[\" @ %id.f(1) @ %o.f(2) @ \"]\" @ %p.f(3); %p.delete(); return %r; } echo(rlMnRun());",
     "Variable referenced before assignment: %undefined\n1a11,1a21,1a31,1a41,0a51,[]1a31,1a21,1a1.53,1a-02,1a012,"
-    "1a1.53,1a-72,1a214748364710,1a01,1p01,1a11,1p21,onea1[]8809001RlMnN3[]1a11,[]1p31,"},
+    "1a1.53,1a-72,1a214748364710,1a01,1p01,1a11,1p21,onea1[]8809009001RlMnN3[]1a11,[]1p31,"},
    // ... and finds the method now: after a redefinition (in another file, by eval), a package, a deletion.
    {"MethodNumberCallsAfterRedefinitionsPackagesAndDeletions",
     "function RlMr::f(%this, %v) { return \"a\" @ %v; } package RlMrPack { function RlMr::f(%this, %v) { return \"p\" @ %v; } };"
