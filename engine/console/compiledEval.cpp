@@ -865,8 +865,7 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
 inline bool rememberedObjectOf(const Dictionary::Entry* var, SimObject** object)
 {
    // A remembered number is never negative, so a negative integer's text never matches.
-   static_assert(Dictionary::KindInt == Dictionary::KindDecimal + 1);
-   return var && U32(var->kind) - U32(Dictionary::KindDecimal) <= 1 && recentObjectNumbered(var->intCache, object);
+   return var && var->holdsInteger() && recentObjectNumbered(var->intCache, object);
 }
 
 /// The object a method call's first argument names (the frame
@@ -962,7 +961,7 @@ INTERP_INLINE bool rememberedFieldOf(const Dictionary::Entry* var, StringTableEn
 {
    const RecentField& recent = gRecentField;
    // A remembered number is never negative, so a negative integer's never matches.
-   if (!var || U32(var->kind) - U32(Dictionary::KindDecimal) > 1 || var->intCache != recent.objectNumber ||
+   if (!var || !var->holdsInteger() || var->intCache != recent.objectNumber ||
        recent.objectGeneration != Sim::getLookupGeneration() || name != recent.name || !recentFieldStands(recent))
       return false;
    *object = recent.object;
@@ -2142,8 +2141,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          // kept or not (see INTEGER_TEXT below): mostly an object's id, whose
          // text a method call needs only when the recent object does not
          // know the number.
-         if (curVar->hasOwnText() &&
-             !((curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal) && *pc == OP_PUSH_ARG))
+         if (curVar->hasOwnText() && !(curVar->holdsInteger() && *pc == OP_PUSH_ARG))
          {
             // An own buffer has at least 16 bytes.
             if (curVar->textCapacity >= 16)
@@ -2151,8 +2149,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
                STR.setStringValue(curVar->text, curVar->textLength);
          }
-         else if (curVar->kind == Dictionary::KindInt || curVar->kind == Dictionary::KindDecimal ||
-                  curVar->kind == Dictionary::KindFloat)
+         else if (curVar->holdsInteger() || curVar->kind == Dictionary::KindFloat)
          {
             S32 whole = curVar->intCache;
             if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
@@ -2172,8 +2169,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          if (*pc == OP_SET_OBJECT)
          {
             // Mostly %this: the object of an id's text found by the id.
-            if ((curVar->kind == Dictionary::KindDecimal || curVar->kind == Dictionary::KindInt) &&
-                curVar->intCache >= 0)
+            if (curVar->holdsInteger() && curVar->intCache >= 0)
             {
                pc++;
                curObject = findObjectNumbered(curVar->intCache, STR.getStringValue());
@@ -2708,9 +2704,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          // without its text, as INTEGER_TEXT lets it; anything else as the
          // instructions do it.
          FUSED_SELECT(false, pc);
-         if (curVar && !curVar->hasOwnText() &&
-             (curVar->kind == Dictionary::KindDecimal || curVar->kind == Dictionary::KindInt) && wantsNumber &&
-             gObjectTop == objectBase && !gEvalState.traceOn)
+         if (curVar && !curVar->hasOwnText() && curVar->holdsInteger() && wantsNumber && gObjectTop == objectBase &&
+             !gEvalState.traceOn)
          {
             result = {F32(curVar->intCache), curVar->intCache, 0, KnownNumber::Decimal};
             STR.len = 0;
@@ -2731,7 +2726,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          if (Con::gWarnUndefinedVariables)
             RUN_AS(OP_PUSH_FRAME);
          FUSED_SELECT(false, pc + 1);
-         if (!curVar || (curVar->kind != Dictionary::KindInt && curVar->kind != Dictionary::KindDecimal))
+         if (!curVar || !curVar->holdsInteger())
             RUN_AS(OP_PUSH_FRAME);
          gNumberCallOpen = OpenNumberCall::Method;
          gNumberCallObject = curVar->intCache;

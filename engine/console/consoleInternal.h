@@ -106,6 +106,12 @@ public:
       Entry& operator=(const Entry&) = delete;
 
       bool isBound() const { return kind >= 0; }
+      /// Whether the value is an integer whose text is "%d" of intCache (KindInt or KindDecimal).
+      bool holdsInteger() const
+      {
+         static_assert(KindInt == KindDecimal + 1);
+         return U32(kind) - U32(KindDecimal) <= 1;
+      }
       const char* getText();
       S32 getInt() { return isBound() ? getBoundInt() : intCache; }
       F32 getFloat() { return isBound() ? getBoundFloat() : floatCache; }
