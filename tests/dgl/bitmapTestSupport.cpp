@@ -289,7 +289,8 @@ std::vector<U8> makeGif(const GifFixture& f)
    EXPECT_NE(EGifPutScreenDesc(gif, f.screenWidth, f.screenHeight, 8, f.background, screen), GIF_ERROR);
    if (f.controlExtensionFirst)
    {
-      GifByteType control[4] = {0, 10, 0, 0};
+      const bool transparent = f.transparentIndex >= 0;
+      GifByteType control[4] = {GifByteType(transparent ? 1 : 0), 10, 0, GifByteType(transparent ? f.transparentIndex : 0)};
       EXPECT_NE(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), GIF_ERROR);
    }
    EXPECT_NE(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local), GIF_ERROR);

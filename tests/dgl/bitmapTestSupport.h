@@ -115,6 +115,7 @@ struct GifFixture
    int background = 0;
    std::vector<U8> screenColors; ///< RGB triples; empty for no screen colour map
    bool controlExtensionFirst = false;
+   int transparentIndex = -1; ///< of the control extension; -1 for none
    int left = 0, top = 0, width = 4, height = 4;
    bool interlaced = false;
    std::vector<U8> localColors; ///< RGB triples; empty for none
