@@ -12,18 +12,6 @@ using namespace bitmapTest;
 
 namespace
 {
-void putU32(std::vector<U8>& bytes, U32 value)
-{
-   for (int i = 0; i < 4; i++)
-      bytes.push_back(U8(value >> (8 * i)));
-}
-
-void putU16(std::vector<U8>& bytes, U16 value)
-{
-   bytes.push_back(U8(value));
-   bytes.push_back(U8(value >> 8));
-}
-
 U32 wordAt(const std::vector<U8>& bytes, size_t at)
 {
    return U32(bytes[at]) | U32(bytes[at + 1]) << 8 | U32(bytes[at + 2]) << 16 | U32(bytes[at + 3]) << 24;
@@ -165,66 +153,6 @@ TEST_F(BitmapFilesTest, Bm8RoundTripsAndRefusesDamage)
 }
 
 // ---- BMP -------------------------------------------------------------------------------
-
-/// A BMP file in the standard layout, built byte by byte.
-struct BmpFixture
-{
-   S32 width = 2, height = 2; ///< a negative height stores the top row first
-   U16 bits = 24;
-   U32 infoSize = 40;
-   U32 compression = 0;
-   std::vector<U32> masks; ///< behind a 40-byte header, or inside a larger one (red, green, blue, alpha)
-   U32 colorsUsed = 0;
-   std::vector<U8> table;              ///< colour table entries (blue, green, red, 0)
-   U32 gap = 0;                        ///< bytes between the table and the pixels
-   std::vector<std::vector<U8>> rows;  ///< stored rows, each padded here to four bytes
-};
-
-std::vector<U8> bmpFile(const BmpFixture& f)
-{
-   std::vector<U8> header;
-   putU32(header, f.infoSize);
-   putU32(header, U32(f.width));
-   putU32(header, U32(f.height));
-   putU16(header, 1);
-   putU16(header, f.bits);
-   putU32(header, f.compression);
-   std::vector<U8> pixels;
-   for (const std::vector<U8>& row : f.rows)
-   {
-      pixels.insert(pixels.end(), row.begin(), row.end());
-      pixels.resize((pixels.size() + 3) / 4 * 4, 0);
-   }
-   putU32(header, U32(pixels.size()));
-   putU32(header, 2835); // 72 dots per inch
-   putU32(header, 2835);
-   putU32(header, f.colorsUsed);
-   putU32(header, 0);
-   for (U32 mask : f.masks)
-      putU32(header, mask);
-   if (f.infoSize > 40)
-      header.resize(f.infoSize, 0);
-   header.insert(header.end(), f.table.begin(), f.table.end());
-   header.resize(header.size() + f.gap, 0xEE);
-
-   std::vector<U8> file;
-   putU16(file, 0x4D42);
-   putU32(file, U32(14 + header.size() + pixels.size()));
-   putU32(file, 0);
-   putU32(file, U32(14 + header.size()));
-   file.insert(file.end(), header.begin(), header.end());
-   file.insert(file.end(), pixels.begin(), pixels.end());
-   return file;
-}
-
-/// A colour table of n entries; entry i is red 10i+1, green 10i+2, blue 10i+3.
-std::vector<U8> bmpTable(U32 n)
-{
-   std::vector<U8> table;
-   for (U32 i = 0; i < n; i++)
-      table.insert(table.end(), {U8(10 * i + 3), U8(10 * i + 2), U8(10 * i + 1), 0});
-   return table;
-}
 
 TEST_F(BitmapFilesTest, BmpLayoutsReadAsTheStandardSays)
 {
