@@ -32,21 +32,11 @@ new GuiControl(ContainersRoot) {
          extent = "100 40";
       };
    };
-   // Grows upward: each child added moves it up so its bottom edge stays at 210.
    new GuiStackControl(ContainersRise) {
       position = "420 200";
       extent = "100 10";
       VertStacking = "Bottom to Top";
       Padding = "5";
-      new GuiControl() {
-         extent = "100 20";
-      };
-      new GuiControl() {
-         extent = "100 30";
-      };
-      new GuiControl() {
-         extent = "100 40";
-      };
    };
    new GuiTabBookCtrl(ContainersBook) {
       position = "0 300";
@@ -65,6 +55,14 @@ new GuiControl(ContainersRoot) {
       };
    };
 };
+// Children 20, 30 and 40 high.
+function containersFillStack(%stack)
+{
+   for (%height = 20; %height <= 40; %height += 10)
+      %stack.addGuiControl(new GuiControl() { extent = "100" SPC %height; });
+}
+// Grows upward: each child added moves it up so its bottom edge stays at 210.
+containersFillStack(ContainersRise);
 Canvas.pushDialog(ContainersRoot);
 
 // The content area is 170 less the 1-pixel border at each edge: 168 high.
