@@ -115,11 +115,11 @@ struct BmpFixture
    U16 bits = 24;
    U32 infoSize = 40;
    U32 compression = 0;
-   std::vector<U32> masks; ///< behind a 40-byte header, or inside a larger one (red, green, blue, alpha)
+   std::vector<U32> masks = {}; ///< behind a 40-byte header, or inside a larger one (red, green, blue, alpha)
    U32 colorsUsed = 0;
-   std::vector<U8> table;             ///< colour table entries (blue, green, red, 0)
-   U32 gap = 0;                       ///< bytes between the table and the pixels
-   std::vector<std::vector<U8>> rows; ///< stored rows, each padded here to four bytes
+   std::vector<U8> table = {};             ///< colour table entries (blue, green, red, 0)
+   U32 gap = 0;                            ///< bytes between the table and the pixels
+   std::vector<std::vector<U8>> rows = {}; ///< stored rows, each padded here to four bytes
 };
 std::vector<U8> bmpFile(const BmpFixture& fixture);
 /// A BMP colour table of n entries; entry i is red 10i+1, green 10i+2, blue 10i+3.
