@@ -25,6 +25,15 @@ add_library(engine_options INTERFACE)
 target_compile_options(engine_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${ENGINE_WARNINGS}>)
 target_include_directories(engine_options INTERFACE ${PROJECT_SOURCE_DIR}/engine)
+if(WIN32)
+  # One program file that needs no DLLs beside it; GLEW, liblzma and the
+  # benchmark library are linked statically, which their headers must know.
+  target_link_options(engine_options INTERFACE -static -static-libgcc -static-libstdc++)
+  target_compile_definitions(engine_options INTERFACE GLEW_STATIC LZMA_API_STATIC BENCHMARK_STATIC_DEFINE
+    _USE_MATH_DEFINES)
+  # Every folder sees the cross-built headers, as /usr/include on Linux.
+  target_include_directories(engine_options SYSTEM INTERFACE ${WINDOWS_DEPS_PREFIX}/include)
+endif()
 if(ENGINE_SANITIZE)
   target_compile_options(engine_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -208,7 +208,7 @@ template <class T> T* lookup(Handle handle, Kind kind)
 
 /// Logs the call (when the log is on) and answers the result injected for
 /// it, ResultOk when none: a call goes on only while this answers ResultOk.
-Result enter(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+Result enter(const char* call, const char* format, ...) PRINTF_FORMAT(2, 3);
 /// "x y z", or "none" for no point (in a buffer of the caller's).
 const char* describe(const Point3F* point, char (&buffer)[64]);
 

@@ -169,7 +169,7 @@ bool readCompiledParts(BoundedReader& in, CompiledScript& out)
    return in.ok();
 }
 
-bool fail(char* reason, U32 reasonSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool fail(char* reason, U32 reasonSize, const char* format, ...) PRINTF_FORMAT(3, 4);
 
 bool fail(char* reason, U32 reasonSize, const char* format, ...)
 {

@@ -59,7 +59,7 @@ private:
    std::vector<Body> mBodies;
    U32 mEnd = 0; ///< end of the region being walked
 
-   bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)))
+   bool fail(const char* format, ...) PRINTF_FORMAT(2, 3)
    {
       va_list args;
       va_start(args, format);

@@ -130,11 +130,11 @@ bool isMainThread();
 
 // ---- output ---------------------------------------------------------------
 void _printf(ConsoleLogLevel level, ConsoleLogType type, const char* format, va_list args);
-void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void warnf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void errorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void warnf(ConsoleLogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void errorf(ConsoleLogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void printf(const char* format, ...) PRINTF_FORMAT(1, 2);
+void warnf(const char* format, ...) PRINTF_FORMAT(1, 2);
+void errorf(const char* format, ...) PRINTF_FORMAT(1, 2);
+void warnf(ConsoleLogType type, const char* format, ...) PRINTF_FORMAT(2, 3);
+void errorf(ConsoleLogType type, const char* format, ...) PRINTF_FORMAT(2, 3);
 
 void addConsumer(ConsumerCallback consumer);
 /// Removes the first entry equal to consumer.
@@ -195,7 +195,7 @@ bool classLinkNamespaces(Namespace* parent, Namespace* child);
 /// Compiles and runs text; with a file name in a fresh frame, else in the
 /// innermost frame. Returns the result text.
 const char* evaluate(const char* text, bool echo = false, const char* fileName = nullptr);
-const char* evaluatef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* evaluatef(const char* format, ...) PRINTF_FORMAT(1, 2);
 /// Calls global function argv[0]; "" when it does not exist.
 const char* execute(S32 argc, const char** argv);
 const char* executef(S32 argc, ...);

@@ -101,7 +101,7 @@ const char* tokenName(S32 kind, char* buffer, U32 size);
 
 /// The "cs" syntax-error reporter: prints the message with file, line and
 /// context, appends to $ScriptError and sets $ScriptErrorHash.
-void reportSyntaxError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void reportSyntaxError(const char* format, ...) PRINTF_FORMAT(1, 2);
 
 /// The parse hook of the "cs" syntax (csParser.cpp); a ScriptSyntax parse result.
 S32 csParse();

@@ -581,7 +581,7 @@ namespace Con
 /// interpreter expects a native function's result.
 char* getReturnBuffer(U32 size);
 /// The formatted text in a new return buffer of size bytes (cut to fit).
-char* getReturnBufferf(U32 size, const char* format, ...) __attribute__((format(printf, 2, 3)));
+char* getReturnBufferf(U32 size, const char* format, ...) PRINTF_FORMAT(2, 3);
 /// Room for size bytes of argument text that survive until the call returns.
 char* getArgBuffer(U32 size);
 /// "%g" / "%d" of value in argument-buffer space.

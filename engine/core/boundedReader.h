@@ -38,7 +38,7 @@ public:
    const char* reason() const { return mReason; }
 
    /// Records a reason (the first one sticks) and answers false.
-   bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+   bool fail(const char* format, ...) PRINTF_FORMAT(2, 3);
 
    bool readU8(U8& value);
    bool readU16(U16& value);

@@ -447,7 +447,7 @@ S32 getFileExtensionOffset(const char* path)
 namespace
 {
 /// Prints a listing line, and writes it with a line feed to file when open.
-void listLine(FileStream* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void listLine(FileStream* file, const char* format, ...) PRINTF_FORMAT(2, 3);
 void listLine(FileStream* file, const char* format, ...)
 {
    char line[1024];

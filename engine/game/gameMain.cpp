@@ -21,7 +21,6 @@
 #include "platform/platformProcess.h"
 #include "platform/platformRedBook.h"
 #include "platform/processor.h"
-#include "platformX86UNIX/x86UNIXMain.h"
 #include "sim/simBase.h"
 
 namespace
@@ -168,6 +167,8 @@ bool initGame(S32, const char**)
 
 bool runMainScript()
 {
+   if (gStartupFromScriptSource)
+      return dAtob(Con::executef(2, "exec", "main.cs"));
    StringTableEntry scriptName = StringTable::insert("main.cs");
    char path[1024];
    const S32 length = dSprintf(path, sizeof(path), "%s/main.cs.dso", Platform::getCurrentDirectory());

@@ -1,6 +1,4 @@
 // Address texts and NetAddress records.
-#include <arpa/inet.h>
-
 #include "net/netAsync.h"
 #include "net/netInternal.h"
 #include "platform/platform.h"
@@ -77,11 +75,28 @@ bool isBroadcastHost(const char* host) { return dStrcasecmp(host, BroadcastName)
 
 bool parseDottedAddress(const char* host, U8 (&bytes)[4])
 {
-   in_addr parsed;
-   if (inet_pton(AF_INET, host, &parsed) != 1)
-      return false;
-   dMemcpy(bytes, &parsed, sizeof(bytes));
-   return true;
+   // The system's strict form (inet_pton): four decimal parts of 0-255 split
+   // by dots, no leading zeros, nothing else.
+   const char* p = host;
+   for (U32 part = 0; part < 4; part++)
+   {
+      if (part > 0 && *p++ != '.')
+         return false;
+      if (!dIsdigit(*p))
+         return false;
+      U32 value = 0;
+      const char* first = p;
+      while (dIsdigit(*p))
+      {
+         value = value * 10 + U32(*p++ - '0');
+         if (value > 255)
+            return false;
+      }
+      if (*first == '0' && p - first > 1)
+         return false;
+      bytes[part] = U8(value);
+   }
+   return *p == 0;
 }
 } // namespace NetText
 

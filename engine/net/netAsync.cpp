@@ -1,11 +1,6 @@
 // The resolver thread and its queue of lookups.
 #include "net/netAsync.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <atomic>
 
 #include "console/console.h"
@@ -68,20 +63,6 @@ void resolverLoop(void*)
          Platform::sleep(IdleSleepMs);
 }
 } // namespace
-
-bool NetLookupHost(const char* host, U8 (&address)[4])
-{
-   addrinfo hints = {};
-   hints.ai_family = AF_INET;
-   hints.ai_socktype = SOCK_STREAM;
-   addrinfo* result = nullptr;
-   if (!host || getaddrinfo(host, nullptr, &hints, &result) != 0 || !result)
-      return false;
-   const sockaddr_in* inet = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-   dMemcpy(address, &inet->sin_addr, sizeof(address));
-   freeaddrinfo(result);
-   return true;
-}
 
 void NetAsyncStart()
 {

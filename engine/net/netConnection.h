@@ -274,7 +274,7 @@ public:
 
    // ---- the connections of this process -------------------------------------------
    /// Formats the shared error text (at most 255 characters).
-   static void setLastError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+   static void setLastError(const char* format, ...) PRINTF_FORMAT(1, 2);
    static const char* getErrorBuffer() { return smErrorBuffer; }
    static void clearLastError() { smErrorBuffer[0] = 0; }
    /// The established network connection of that peer address, or none.

@@ -2,6 +2,7 @@
 // per-pass socket service.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netipx/ipx.h>
 #include <poll.h>
@@ -480,6 +481,20 @@ Error waitForEvent(S32 fd, bool write, S32 timeoutMs)
 } // namespace Net
 
 // ---- the socket layer --------------------------------------------------------
+
+bool NetLookupHost(const char* host, U8 (&address)[4])
+{
+   addrinfo hints = {};
+   hints.ai_family = AF_INET;
+   hints.ai_socktype = SOCK_STREAM;
+   addrinfo* result = nullptr;
+   if (!host || getaddrinfo(host, nullptr, &hints, &result) != 0 || !result)
+      return false;
+   const sockaddr_in* inet = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+   dMemcpy(address, &inet->sin_addr, sizeof(address));
+   freeaddrinfo(result);
+   return true;
+}
 
 bool NetInit()
 {

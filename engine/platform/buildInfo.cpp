@@ -13,6 +13,8 @@ const char* const BuildChangeList = "local";
 const char* const BuildLinkStamp = "engine build " __DATE__ " " __TIME__;
 } // namespace
 
+const char* getBuildChangeList() { return BuildChangeList; }
+
 ConsoleFunction(getLinkedString, const char*, 1, 1, "") { return BuildTag; }
 
 ConsoleFunction(getBuildChangeList, const char*, 1, 1, "") { return BuildChangeList; }

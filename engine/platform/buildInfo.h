@@ -6,3 +6,6 @@
 
 /// "month/day/year -- hh:mm:ss" and a line break, e.g. "3/5/2008 -- 09:07:03\n".
 void formatLocalTimeString(const LocalTime& time, char* buffer, U32 bufferSize);
+
+/// Which sources this build was made from (the "getBuildChangeList" text).
+const char* getBuildChangeList();

@@ -5,6 +5,7 @@
 #include "platform/achievements.h"
 #include "platform/platform.h"
 #include "platform/platformAssert.h"
+#include "platform/platformProcess.h"
 #include "platform/threads.h"
 
 GameInterface* Game = nullptr;
@@ -141,27 +142,4 @@ U32 GameInterface::getPendingEventCount()
    return count;
 }
 
-// ---- time manager -------------------------------------------------------------
-
-namespace
-{
-U32 gTimeManagerLastTime = 0;
-/// Time events are posted once more than this many milliseconds have passed.
-constexpr U32 TimeManagerMinInterval = 0;
-} // namespace
-
-void setTimeManagerLastTime(U32 realMs) { gTimeManagerLastTime = realMs; }
-
-void TimeManagerProcess()
-{
-   const U32 now = Platform::getRealMilliseconds();
-   const U32 elapsed = now - gTimeManagerLastTime;
-   if (elapsed <= TimeManagerMinInterval || !Game)
-      return;
-   gTimeManagerLastTime = now;
-   TimeEvent event;
-   event.type = TimeEventType;
-   event.size = sizeof(TimeEvent);
-   event.elapsedTime = elapsed;
-   Game->postEvent(event);
-}
+bool gStartupFromScriptSource = false;

@@ -88,10 +88,10 @@ bool dIsHexString(const char* s);
 S32 dSscanf(const char* text, const char* format, ...);
 
 // ---- formatted output ---------------------------------------------------
-S32 dPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+S32 dPrintf(const char* format, ...) PRINTF_FORMAT(1, 2);
 S32 dVprintf(const char* format, va_list args);
 /// vsnprintf into a buffer of the given size (always terminated when size > 0).
-S32 dSprintf(char* buffer, dsize_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+S32 dSprintf(char* buffer, dsize_t size, const char* format, ...) PRINTF_FORMAT(3, 4);
 S32 dVsprintf(char* buffer, dsize_t size, const char* format, va_list args);
 void dQsort(void* base, dsize_t count, dsize_t elementSize, int (*compare)(const void*, const void*));
 void dFflushStdout();

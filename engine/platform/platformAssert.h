@@ -52,7 +52,7 @@ protected:
 };
 
 /// Formats into one static 4096-byte buffer (truncating); the next call overwrites it.
-const char* formatTempString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* formatTempString(const char* format, ...) PRINTF_FORMAT(1, 2);
 
 namespace Platform
 {

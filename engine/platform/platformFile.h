@@ -117,6 +117,9 @@ bool createPath(const char* path);
 /// Copies from to to, both exactly as given; false when either cannot be
 /// opened or a write fails.
 bool copyFile(const char* from, const char* to);
+/// Moves from over to in one step, replacing an existing to; both exactly as
+/// given. False when the move failed (to is then unchanged).
+bool replaceFile(const char* from, const char* to);
 
 /// Appends every file under path (user folder first, then the working
 /// directory) to files; depth 0 lists only path, a negative depth no limit.

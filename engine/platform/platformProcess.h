@@ -16,8 +16,17 @@ void PlatformProcess();
 /// One whole main-loop pass on the application object.
 void runMainLoopPass();
 
+/// The platform's part of the library start-up (the last library step).
+void PlatformInit();
+
+/// Set by a platform whose switches ask the start-up to run the start-up
+/// script's source ("main.cs") instead of its compiled form.
+extern bool gStartupFromScriptSource;
+
 namespace Platform
 {
 /// Stores mouseLocked and applies it to an enabled and active SDL input manager.
 void setMouseLocked(bool locked);
+/// Undoes PlatformInit at the end of an orderly shutdown.
+void shutdown();
 } // namespace Platform

@@ -20,6 +20,15 @@ typedef float F32;
 typedef double F64;
 typedef std::size_t dsize_t;
 
+/// Marks a printf-style function so that its calls are checked. mingw-w64's
+/// GCC checks plain "printf" against the Microsoft runtime, but the engine
+/// formats through mingw's own C99 stdio there.
+#if defined(__MINGW32__)
+#define PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#else
+#define PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
+
 /// UTF-8 text unit and UTF-16 text unit (Basic Multilingual Plane only).
 typedef char UTF8;
 typedef std::uint16_t UTF16;

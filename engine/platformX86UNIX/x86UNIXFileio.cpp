@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <pwd.h>
+#include <cstdio>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -641,6 +642,8 @@ bool collectDirectories(const char* path, DynamicArray<const char*>& directories
    dropTrailingSlash(base);
    return listDirectories(base, "", directories, depth, noBasePath);
 }
+
+bool replaceFile(const char* from, const char* to) { return from && to && std::rename(from, to) == 0; }
 
 void addExcludedDirectory(const char* name)
 {

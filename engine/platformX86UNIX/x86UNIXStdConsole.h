@@ -44,7 +44,7 @@ public:
    static bool isEnabled();
    /// Formats and writes to the terminal with tabs shown as "^" and control
    /// bytes other than line feeds removed.
-   static void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+   static void printf(const char* format, ...) PRINTF_FORMAT(1, 2);
    /// One platform pass: reads and handles what was typed.
    static void process();
 

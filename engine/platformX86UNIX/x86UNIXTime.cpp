@@ -7,6 +7,8 @@
 
 #include "platformX86UNIX/x86UNIXTime.h"
 
+#include "platform/gameInterface.h"
+
 namespace
 {
 U32 gVirtualTimeMs = 0;
@@ -77,3 +79,28 @@ bool getSystemRandomBytes(void* buffer, U32 size)
    return true;
 }
 } // namespace Platform
+
+// ---- time manager: time events from the real-time clock ---------------------
+
+namespace
+{
+U32 gTimeManagerLastTime = 0;
+/// Time events are posted once more than this many milliseconds have passed.
+constexpr U32 TimeManagerMinInterval = 0;
+} // namespace
+
+void setTimeManagerLastTime(U32 realMs) { gTimeManagerLastTime = realMs; }
+
+void TimeManagerProcess()
+{
+   const U32 now = Platform::getRealMilliseconds();
+   const U32 elapsed = now - gTimeManagerLastTime;
+   if (elapsed <= TimeManagerMinInterval || !Game)
+      return;
+   gTimeManagerLastTime = now;
+   TimeEvent event;
+   event.type = TimeEventType;
+   event.size = sizeof(TimeEvent);
+   event.elapsedTime = elapsed;
+   Game->postEvent(event);
+}

@@ -505,7 +505,7 @@ std::string writtenPath(const char* path)
 /// Replaces target by the finished temporary file in one step.
 bool replaceFile(const char* temporary, const char* target)
 {
-   return std::rename(writtenPath(temporary).c_str(), writtenPath(target).c_str()) == 0;
+   return Platform::replaceFile(writtenPath(temporary).c_str(), writtenPath(target).c_str());
 }
 
 std::string folderOf(const char* fileName, bool firstSlash)

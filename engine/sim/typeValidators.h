@@ -9,7 +9,7 @@
 /// Prints "Class - name(id) - invalid value for field: message" as a warning
 /// for the field validated by validator (the message is formatted).
 void validatorConsoleError(const TypeValidator* validator, SimObject* object, const char* format, ...)
-   __attribute__((format(printf, 3, 4)));
+   PRINTF_FORMAT(3, 4);
 
 /// A 32-bit float kept within [min, max]; a value that is not a number becomes max.
 class FRangeValidator : public TypeValidator

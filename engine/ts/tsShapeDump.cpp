@@ -12,7 +12,7 @@
 
 namespace
 {
-void put(Stream& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void put(Stream& out, const char* format, ...) PRINTF_FORMAT(2, 3);
 void put(Stream& out, const char* format, ...)
 {
    char text[1024];

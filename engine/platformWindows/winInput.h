@@ -1,0 +1,66 @@
+// The Windows input module: the DirectInput 8 manager (DInput8.dll loaded
+// by name; its devices are the next part's, so DInputDevice::create still
+// answers false and no device is kept), the activation rules, the
+// character table of the keyboard layout and the clipboard.
+#pragma once
+
+#include "platform/platformInput.h"
+#include "platformWindows/winKeyTables.h"
+
+/// One DirectInput device (keyboard, mouse or game controller).
+class DInputDevice : public InputDevice
+{
+public:
+   /// Opens the device; false until DirectInput devices are built.
+   bool create() { return false; }
+   bool process() override { return false; }
+   bool acquire() { return false; }
+   void unacquire() {}
+   U32 getType() const { return mType; }
+   U32 getNumber() const { return mNumber; }
+
+   U32 mType = 0;
+   U32 mNumber = 0;
+};
+
+class DInputManager : public InputManager
+{
+public:
+   bool onAdd() override;
+   void onRemove() override;
+   bool enable() override;
+   void disable() override;
+   void process() override;
+
+   void activateKeyboard();
+   void deactivateKeyboard();
+   void activateMouse();
+   void deactivateMouse();
+   void activateJoystick();
+   void deactivateJoystick();
+   bool isKeyboardActive() const { return mKeyboardActive; }
+   bool isMouseActive() const { return mMouseActive; }
+   bool isJoystickActive() const { return mJoystickActive; }
+   U32 getJoystickCount() const;
+
+private:
+   bool enumerateDevices();
+   /// Acquires every member of type (-1 all) and number (255 or more all); true when one was.
+   bool acquire(S32 type, U32 number);
+   void unacquire(S32 type, U32 number);
+
+   void* mLibrary = nullptr;
+   void* mDirectInput = nullptr;
+   bool mKeyboardActive = false;
+   bool mMouseActive = false;
+   bool mJoystickActive = false;
+};
+
+namespace WinInput
+{
+/// The DirectInput manager exists and its mouse (keyboard) is active.
+bool isDirectInputMouseActive();
+bool isDirectInputKeyboardActive();
+/// The layout's characters, built by Input::init.
+const WinKeys::CharacterTable& characterTable();
+} // namespace WinInput

@@ -1,0 +1,2 @@
+// ODE names the Windows header with capitals; mingw-w64 installs it in lower case.
+#include <windows.h>
