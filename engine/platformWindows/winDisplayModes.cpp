@@ -69,6 +69,23 @@ Resolution choose(const std::vector<Resolution>& list, const Resolution& wanted)
    return best ? *best : Resolution{};
 }
 
+Resolution chooseMode(const std::vector<Resolution>& list, U32 width, U32 height, bool fullScreen, U32 desktopWidth,
+                      U32 desktopHeight)
+{
+   const Resolution wanted = target(width, height, fullScreen, desktopWidth, desktopHeight);
+   if (fullScreen)
+   {
+      const Resolution mode = choose(list, wanted);
+      return mode.w ? mode : wanted;
+   }
+   std::vector<Resolution> fitting;
+   for (const Resolution& mode : list)
+      if (mode.w <= wanted.w && mode.h <= wanted.h)
+         fitting.push_back(mode);
+   const Resolution mode = choose(fitting, wanted);
+   return mode.w ? mode : wanted;
+}
+
 bool buildRamp(F32 gamma, U16 ramp[RampSize])
 {
    if (!(gamma > 0.0f) || !std::isfinite(gamma))

@@ -6,7 +6,8 @@
 //   in refresh rate are one entry. The list is sorted by
 //   (a.w - b.w) * 100 + (a.h - b.h).
 // - A window is at most the desktop less 100 pixels each way; the chosen
-//   mode is the exact entry, else the nearest by |dw| + |dh| (first on ties).
+//   mode is the exact entry, else the nearest by |dw| + |dh| (first on ties);
+//   a window never gets an entry larger than that limit.
 // - Gamma ramps: v(i) = round((i / 256) ^ gamma * 65535); reading a ramp
 //   back averages ln(v / 65535) / ln(i / 256) over the counted red entries
 //   (neither 0 nor 65535). A ramp with no counted entry has no gamma, and a
@@ -32,6 +33,11 @@ void sortModes(std::vector<Resolution>& list);
 Resolution target(U32 width, U32 height, bool fullScreen, U32 desktopWidth, U32 desktopHeight);
 /// The exact 32-bit entry, else the nearest; {0, 0, 0} for an empty list.
 Resolution choose(const std::vector<Resolution>& list, const Resolution& wanted);
+/// The mode a request gets: full screen the chosen entry; a window the
+/// chosen entry among those that fit the desktop less 100, else the limited
+/// size itself (a window need not match a display mode, and must fit).
+Resolution chooseMode(const std::vector<Resolution>& list, U32 width, U32 height, bool fullScreen, U32 desktopWidth,
+                      U32 desktopHeight);
 
 /// False (ramp untouched) for a gamma that is not a positive number.
 bool buildRamp(F32 gamma, U16 ramp[RampSize]);

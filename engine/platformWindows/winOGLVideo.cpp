@@ -257,10 +257,8 @@ void OpenGLDevice::shutdown()
 
 bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32, bool fullScreen, bool, bool, bool updatePrefs)
 {
-   const Resolution wanted = WinDisplayModes::target(width, height, fullScreen, mDesktopWidth, mDesktopHeight);
-   Resolution mode = WinDisplayModes::choose(mResolutionList, wanted);
-   if (mode.w == 0)
-      mode = wanted;
+   const Resolution mode =
+      WinDisplayModes::chooseMode(mResolutionList, width, height, fullScreen, mDesktopWidth, mDesktopHeight);
    if (gWinState.glContext && mode == Video::getResolution() && fullScreen == Video::isFullScreen())
       return true;
    const bool wasFullScreen = Video::isFullScreen();

@@ -82,6 +82,9 @@ S32 Platform::parseWindowsSwitches(S32 argc, const char** argv)
 void PlatformInit()
 {
    Con::setVariable("$platform", "windows");
+   // A window program has no terminal: its console goes to "console.log"
+   // in the user folder (with the lines printed so far).
+   Con::setLogMode(2);
    // No console window yet: input always starts.
    Input::init();
    Platform::resetKeyboardState();
