@@ -27,7 +27,7 @@ set(ZLIB_USE_STATIC_LIBS ON)
 set(GLEW_USE_STATIC_LIBS ON)
 
 # Programs built here run under wine (gtest_discover_tests, benchmarks).
-find_program(WINE_PROGRAM NAMES wine64 wine)
+find_program(WINE_PROGRAM NAMES wine)
 if(WINE_PROGRAM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
 endif()

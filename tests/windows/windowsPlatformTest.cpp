@@ -1,0 +1,246 @@
+// The Win32 side of the Windows layer, run under wine: files in the two
+// roots, messages sent to a real window of the game's class, the extension
+// test and the string services.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "core/dynamicArray.h"
+#include "core/stringTable.h"
+#include "platform/gameInterface.h"
+#include "platform/platformFile.h"
+#include "platform/platformInput.h"
+#include "platform/platformProcess.h"
+#include "platformWindows/winState.h"
+
+namespace
+{
+/// Keeps every record posted to it.
+class RecordingGame : public GameInterface
+{
+public:
+   void postEvent(const Event& event) override
+   {
+      if (event.type == InputEventType)
+         inputs.push_back(static_cast<const InputEvent&>(event));
+   }
+   std::vector<InputEvent> inputs;
+};
+
+std::vector<std::string> gErrors;
+void captureErrors(U32 level, const char* text)
+{
+   if (level == ConsoleLevelError)
+      gErrors.push_back(text);
+}
+
+class WindowsPlatform : public ::testing::Test
+{
+protected:
+   static void SetUpTestSuite()
+   {
+      StringTable::create();
+      Con::init();
+      Con::addConsumer(captureErrors);
+      game = new RecordingGame;
+      gWinState.instance = GetModuleHandleW(nullptr);
+      Platform::registerWindowClasses();
+      Input::init();
+   }
+   void SetUp() override
+   {
+      game->inputs.clear();
+      gErrors.clear();
+   }
+   static RecordingGame* game;
+};
+RecordingGame* WindowsPlatform::game = nullptr;
+
+bool writeWith(const std::string& path, const std::string& text, File::AccessMode mode)
+{
+   File file;
+   return file.open(path.c_str(), mode) == Stream::StreamOk && file.write(U32(text.size()), text.data()) == Stream::StreamOk;
+}
+
+std::string readAll(const std::string& path)
+{
+   File file;
+   if (file.open(path.c_str(), File::FileRead) != Stream::StreamOk)
+      return "<missing>";
+   std::string text(file.getSize(), 0);
+   file.read(U32(text.size()), text.data());
+   return text;
+}
+
+std::string workingPath(const std::string& relative)
+{
+   return std::string(Platform::getCurrentDirectory()) + "/" + relative;
+}
+
+/// A window of the game's class receiving queued messages.
+struct TestWindow
+{
+   TestWindow()
+   {
+      window = CreateWindowExW(0, Platform::getWindowClassName(), L"test", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300,
+                               nullptr, nullptr, gWinState.instance, nullptr);
+      gWinState.window = window;
+      gWinState.queueMessages = true;
+   }
+   ~TestWindow()
+   {
+      gWinState.queueMessages = false;
+      Platform::setMouseLocked(false);
+      DestroyWindow(window);
+      gWinState.window = nullptr;
+   }
+   void send(UINT message, WPARAM wParam, LPARAM lParam)
+   {
+      SendMessageW(window, message, wParam, lParam);
+      Platform::processQueuedMessages();
+   }
+   HWND window;
+};
+} // namespace
+
+TEST_F(WindowsPlatform, ReadsTakeTheUserCopyFirstAndWritesLandThere)
+{
+   const std::string name = "winTest/both.txt";
+   ASSERT_TRUE(writeWith(workingPath(name), "working", File::FileWrite));
+   ASSERT_TRUE(writeWith(std::string(Platform::getUserDataDirectory()) + "/" + name, "user", File::FileWrite));
+   EXPECT_EQ(readAll(name), "user");
+   ASSERT_TRUE(writeWith("winTest/new.txt", "fresh", File::FileWrite));
+   EXPECT_TRUE(Platform::isFile((std::string(Platform::getUserDataDirectory()) + "/winTest/new.txt").c_str()));
+   EXPECT_TRUE(dFileDelete("winTest/new.txt"));
+   EXPECT_TRUE(dFileDelete(name.c_str()));
+   EXPECT_EQ(readAll(name), "working");
+   EXPECT_TRUE(dFileDelete(name.c_str()));
+}
+
+TEST_F(WindowsPlatform, WriteAppendLandsAtTheEndAndShortReadsAreTheEndOfTheStream)
+{
+   const std::string name = "winTest/append.bin";
+   ASSERT_TRUE(writeWith(name, "0123456789", File::FileWrite));
+   ASSERT_TRUE(writeWith(name, "abc", File::FileWriteAppend));
+   EXPECT_EQ(readAll(name), "0123456789abc");
+
+   ASSERT_TRUE(writeWith(name, std::string(140, 'x'), File::FileWrite));
+   File file;
+   ASSERT_EQ(file.open(name.c_str(), File::FileRead), Stream::StreamOk);
+   ASSERT_EQ(file.setPosition(100), Stream::StreamOk);
+   char buffer[100];
+   U32 got = 0;
+   EXPECT_EQ(file.read(100, buffer, &got), Stream::StreamEOS);
+   EXPECT_EQ(got, 40u);
+   EXPECT_EQ(file.read(100, buffer, &got), Stream::StreamEOS);
+   EXPECT_EQ(got, 0u);
+   EXPECT_EQ(file.setPosition(140), Stream::StreamEOS);
+   file.close();
+   EXPECT_TRUE(dFileDelete(name.c_str()));
+}
+
+TEST_F(WindowsPlatform, DirectoryListingsFollowTheirDepth)
+{
+   ASSERT_TRUE(writeWith(workingPath("winTree/a/b/c/file.txt"), "x", File::FileWrite));
+   const std::string base = workingPath("winTree/a");
+   DynamicArray<const char*> shallow, deep, relative;
+   ASSERT_TRUE(Platform::collectDirectories(base.c_str(), shallow, 0, false));
+   ASSERT_TRUE(Platform::collectDirectories(base.c_str(), deep, -1, false));
+   ASSERT_TRUE(Platform::collectDirectories(base.c_str(), relative, -1, true));
+   EXPECT_EQ(std::vector<std::string>(shallow.begin(), shallow.end()), (std::vector<std::string>{base, base + "/b"}));
+   EXPECT_EQ(std::vector<std::string>(deep.begin(), deep.end()),
+             (std::vector<std::string>{base, base + "/b", base + "/b/c"}));
+   EXPECT_EQ(std::vector<std::string>(relative.begin(), relative.end()), (std::vector<std::string>{"/b", "/b/c"}));
+   EXPECT_TRUE(dFileDelete("winTree/a/b/c/file.txt"));
+}
+
+TEST_F(WindowsPlatform, WritesOutsideTheRootsAreRefusedWithAnError)
+{
+   for (const char* path : {"C:/x", "../x", "NUL"})
+   {
+      gErrors.clear();
+      File file;
+      EXPECT_NE(file.open(path, File::FileWrite), Stream::StreamOk) << path;
+      ASSERT_EQ(gErrors.size(), 1u) << path;
+      EXPECT_NE(gErrors[0].find("lies outside the user folder and the working directory"), std::string::npos);
+      EXPECT_FALSE(dFileDelete(path)) << path;
+   }
+}
+
+TEST_F(WindowsPlatform, MouseButtonsWheelAndLockedMotionBecomeInputEvents)
+{
+   TestWindow window;
+   window.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+   EXPECT_EQ(GetCapture(), window.window);
+   window.send(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+   EXPECT_EQ(GetCapture(), nullptr);
+   window.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+   window.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
+   ASSERT_EQ(game->inputs.size(), 3u);
+   EXPECT_EQ(game->inputs[0].objectCode, 0x100);
+   EXPECT_EQ(game->inputs[0].action, ActionMake);
+   EXPECT_EQ(game->inputs[1].action, ActionBreak);
+   EXPECT_EQ(game->inputs[2].objectType, AxisZ);
+   EXPECT_EQ(game->inputs[2].value, 120.0f);
+
+   game->inputs.clear();
+   Platform::setMouseLocked(true);
+   RECT rect;
+   GetWindowRect(window.window, &rect);
+   const POINT centre{(rect.left + rect.right) >> 1, (rect.top + rect.bottom) >> 1};
+   SetCursorPos(centre.x + 5, centre.y);
+   Platform::processRelativeMouse();
+   ASSERT_EQ(game->inputs.size(), 1u);
+   EXPECT_EQ(game->inputs[0].objectType, AxisX);
+   EXPECT_EQ(game->inputs[0].value, 5.0f);
+   POINT now;
+   GetCursorPos(&now);
+   EXPECT_EQ(now.x, centre.x);
+}
+
+TEST_F(WindowsPlatform, KeyMessagesKeepTheirOrderAndTheirCodes)
+{
+   TestWindow window;
+   // Right control (extended), numeric-pad enter (extended return), then two letters.
+   window.send(WM_KEYDOWN, VK_CONTROL, (0x1D << 16) | (1 << 24));
+   window.send(WM_KEYUP, VK_CONTROL, (0x1D << 16) | (1 << 24) | (1u << 30) | (1u << 31));
+   window.send(WM_KEYDOWN, VK_RETURN, (0x1C << 16) | (1 << 24));
+   // Two messages queued during one dispatch are translated in arrival order.
+   PostMessageW(window.window, WM_KEYDOWN, 'Q', 0x10 << 16);
+   PostMessageW(window.window, WM_KEYDOWN, 'W', 0x11 << 16);
+   Platform::pumpMessages();
+   ASSERT_EQ(game->inputs.size(), 5u);
+   EXPECT_EQ(game->inputs[0].objectCode, 0x72);
+   EXPECT_EQ(game->inputs[0].modifiers, 0);
+   EXPECT_EQ(game->inputs[2].objectCode, 0x56);
+   EXPECT_EQ(game->inputs[3].objectCode, KEY_A + ('q' - 'a'));
+   EXPECT_EQ(game->inputs[4].objectCode, KEY_A + ('w' - 'a'));
+}
+
+TEST_F(WindowsPlatform, ADriverWithoutBlendColorFailsWithOneErrorLine)
+{
+   auto allButBlendColor = [](const char* name) { return std::string(name) != "GL_EXT_blend_color"; };
+   static bool (*query)(const char*) = +allButBlendColor;
+   EXPECT_FALSE(WinGL::testDriver("Vendor", "2.1", query, false));
+   ASSERT_EQ(gErrors.size(), 1u);
+   EXPECT_EQ(gErrors[0], "  ! Missing OpenGL extension EXT_blend_color.");
+}
+
+TEST_F(WindowsPlatform, StringServicesAndTheLayoutsCharacters)
+{
+   EXPECT_EQ(dAtoiHex("1g2"), 1);
+   EXPECT_EQ(dAtoiHex("0x1f"), 31);
+   int unused = 7;
+   EXPECT_EQ(dSscanf("%", "%%", &unused), 0);
+   EXPECT_EQ(unused, 7);
+   char small[8];
+   dSprintf(small, sizeof(small), "%s", "twenty characters!!!");
+   EXPECT_STREQ(small, "twenty ");
+   EXPECT_EQ(Input::getKeyCode('A'), KEY_A);
+   EXPECT_EQ(Input::getKeyCode('a'), KEY_A);
+   EXPECT_EQ(Input::getAscii(KEY_A, 1), 'A');
+}
