@@ -18,3 +18,18 @@ if [ -n "$found" ]; then
    exit 1
 fi
 echo "check-includes: portable folders include no platform or game headers"
+
+# Only the Windows platform folder and engine/util include <windows.h>
+# (any case): the rest of the engine reaches Win32 through platform/.
+windows_header_check() {
+   local found
+   found=$(grep -rniE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](windows|winsock2|ws2tcpip)\.h[>"]' engine \
+      --include='*.h' --include='*.cpp' 2>/dev/null | grep -vE '^engine/(platformWindows|util)/')
+   if [ -n "$found" ]; then
+      echo "check-includes: only engine/platformWindows and engine/util include windows.h:"
+      echo "$found"
+      return 1
+   fi
+   echo "check-includes: windows.h only in engine/platformWindows and engine/util"
+}
+windows_header_check || exit 1

@@ -14,6 +14,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils xdotool xclip xfonts-base xfonts-75dpi
   mesa-utils libgl1-mesa-dri
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64
 )
 
 missing=()

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Windows program's check: cross-builds it (cmake/mingw-w64-x86_64.cmake,
+# the libraries of tools/setup/windows-deps.sh), then under wine in a private
+# X server runs its tests, the game's end-to-end scripts on the Linux
+# build's game data (build/game, from tools/run-game.sh) with the Linux
+# program's PASS count to match, the single-instance lock and a crash dump.
+#   run-windows.sh            (build/game and build/programs/quorl_ep1 must exist)
+#   JOBS=n                    parallel build jobs (default: all processors)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+jobs=${JOBS:-$(nproc)}
+cache=${HOME:-/root}/.cache/halcyne
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$repo}
+
+# ---- under the private X server: the checks --------------------------------------
+if [ "${1:-}" = "--checks" ]; then
+   export WINEPREFIX=$cache/wine-prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+   exe=$repo/build-windows/programs/quorl_ep1_final.exe
+   user="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/VelmoraGames/DunmarshEp1"
+   fail() { echo "run-windows: FAIL: $*"; exit 1; }
+
+   echo "run-windows: tests/windows under wine"
+   ctest --test-dir build-windows --output-on-failure --timeout 300
+
+   cd build/game
+   rm -rf tests && cp -r "$repo/game/tests" tests
+   echo "run-windows: the Linux program's count"
+   linux=$(timeout 300 ../programs/quorl_ep1 -testScripts tests 2>&1 | grep -a '^Test scripts:' | tail -1 || true)
+   [ -n "$linux" ] || fail "the Linux program printed no test count"
+   echo "  $linux"
+
+   echo "run-windows: quorl_ep1_final.exe -testScripts tests"
+   rm -f "$user/console.log"
+   status=0
+   timeout 300 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
+   windows=$(grep -a '^Test scripts:' "$user/console.log" | tail -1 | tr -d '\r' || true)
+   echo "  $windows (exit $status)"
+   [ "$status" -eq 0 ] || fail "the Windows program exited with $status"
+   [ "$windows" = "$linux" ] || fail "the counts differ"
+   case "$windows" in *" 0 failed"*) ;; *) fail "a script failed" ;; esac
+   grep -aqx '   Accelerated OpenGL display device detected.' <(tr -d '\r' <"$user/console.log") ||
+      fail "console.log lacks the display device line"
+
+   echo "run-windows: a second copy gets no canvas"
+   timeout 120 wine "$exe" -quitAfter 20 >/dev/null 2>&1 &
+   first=$!
+   # Long enough for the first copy to hold the lock and open its window.
+   sleep 8
+   rm -f console.log
+   timeout 120 wine "$exe" -nouserdir >/dev/null 2>&1 || true
+   grep -aq 'Demo: the game is running already' console.log || fail "the second copy opened a canvas"
+   rm -f console.log
+   wait "$first" || true
+
+   echo "run-windows: a crash leaves a dump in the user folder"
+   rm -f "$user"/*.dmp
+   timeout 120 wine "$exe" -testCrash >/dev/null 2>&1 || true
+   dump=$(ls "$user"/*.dmp 2>/dev/null | head -1 || true)
+   [ -n "$dump" ] && [ "$(head -c 4 "$dump")" = "MDMP" ] || fail "no MDMP dump in $user"
+   rm -f "$user"/*.dmp
+   wineserver -k 2>/dev/null || true
+   echo "run-windows: all checks passed"
+   exit 0
+fi
+
+# ---- the build -----------------------------------------------------------------
+bash tools/setup/install-deps.sh
+prefix=$(JOBS=$jobs bash tools/setup/windows-deps.sh | tail -1)
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DWINDOWS_DEPS_PREFIX="$prefix" \
+   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build build-windows -j "$jobs"
+
+# A wine prefix made once and kept: no Mono or Gecko is fetched, and a
+# crash prints its backtrace instead of opening WineDbg's dialog.
+prefixDir=$cache/wine-prefix
+if [ ! -f "$prefixDir/.halcyne-ready" ]; then
+   rm -rf "$prefixDir"
+   mkdir -p "$cache"
+   export WINEPREFIX=$prefixDir WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all WINEARCH=win64
+   reg=$(mktemp --suffix=.reg)
+   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"ShowCrashDialog"=dword:00000000\n' >"$reg"
+   timeout 300 xvfb-run -a sh -c "wineboot --init && wineserver -w && wine regedit /S '$reg' && wineserver -w" \
+      >/dev/null 2>&1
+   rm -f "$reg"
+   touch "$prefixDir/.halcyne-ready"
+fi
+
+exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --checks
