@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core/fileStream.h"
+#include "net/net.h"
 #include "platform/achievements.h"
 #include "platform/platform.h"
 #include "platform/platformAssert.h"
@@ -143,3 +144,14 @@ U32 GameInterface::getPendingEventCount()
 }
 
 bool gStartupFromScriptSource = false;
+
+void runMainLoopPass()
+{
+   if (!Game)
+      return;
+   Game->journalProcess();
+   NetProcess();
+   PlatformProcess();
+   TimeManagerProcess();
+   Game->processEvents();
+}

@@ -30,12 +30,6 @@ char gWorkingDirectory[MaxPath] = "";
 char gUserFolder[MaxPath] = "";
 bool gUserFolderRead = false;
 
-std::vector<std::string>& excludedDirectories()
-{
-   static std::vector<std::string> list;
-   return list;
-}
-
 const char* workingDirectory()
 {
    if (!gWorkingDirectory[0])
@@ -522,22 +516,6 @@ bool collectDirectories(const char* path, DynamicArray<const char*>& directories
    const bool result = collectDirectoriesAt(path, std::string(), directories, -1, depth < 0 ? -1 : depth, noBasePath);
    clearExcludedDirectories();
    return result;
-}
-
-void addExcludedDirectory(const char* name)
-{
-   if (name)
-      excludedDirectories().push_back(name);
-}
-
-void clearExcludedDirectories() { excludedDirectories().clear(); }
-
-bool isExcludedDirectory(const char* name)
-{
-   for (const std::string& excluded : excludedDirectories())
-      if (excluded == name)
-         return true;
-   return false;
 }
 
 bool loadFileDialog(const char* filter, char* result, U32 resultSize)

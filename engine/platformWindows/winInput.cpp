@@ -206,45 +206,29 @@ void DInputManager::unacquire(S32 type, U32 number)
             device->unacquire();
 }
 
-void DInputManager::activateKeyboard()
+bool DInputManager::activateKind(bool preference, bool& active, S32 type, U32 number)
 {
-   if (mEnabled && gActive && gKeyboardEnabled)
-      mKeyboardActive = acquire(KeyboardDeviceType, 0);
+   if (!mEnabled || !gActive || !preference)
+      return false;
+   active = acquire(type, number);
+   return true;
 }
-void DInputManager::deactivateKeyboard()
+
+void DInputManager::deactivateKind(bool& active, S32 type)
 {
-   if (mEnabled && mKeyboardActive)
-   {
-      unacquire(KeyboardDeviceType, AllNumbers);
-      mKeyboardActive = false;
-   }
+   if (!mEnabled || !active)
+      return;
+   unacquire(type, AllNumbers);
+   active = false;
 }
-void DInputManager::activateMouse()
-{
-   if (mEnabled && gActive && gMouseEnabled)
-      mMouseActive = acquire(MouseDeviceType, AllNumbers);
-}
-void DInputManager::deactivateMouse()
-{
-   if (mEnabled && mMouseActive)
-   {
-      unacquire(MouseDeviceType, AllNumbers);
-      mMouseActive = false;
-   }
-}
-void DInputManager::activateJoystick()
-{
-   if (mEnabled && gActive && gJoystickEnabled)
-      mJoystickActive = acquire(JoystickType, AllNumbers);
-}
-void DInputManager::deactivateJoystick()
-{
-   if (mEnabled && mJoystickActive)
-   {
-      unacquire(JoystickType, AllNumbers);
-      mJoystickActive = false;
-   }
-}
+
+// Only the first keyboard is acquired; every mouse and joystick is.
+void DInputManager::activateKeyboard() { activateKind(gKeyboardEnabled, mKeyboardActive, KeyboardDeviceType, 0); }
+void DInputManager::deactivateKeyboard() { deactivateKind(mKeyboardActive, KeyboardDeviceType); }
+void DInputManager::activateMouse() { activateKind(gMouseEnabled, mMouseActive, MouseDeviceType, AllNumbers); }
+void DInputManager::deactivateMouse() { deactivateKind(mMouseActive, MouseDeviceType); }
+void DInputManager::activateJoystick() { activateKind(gJoystickEnabled, mJoystickActive, JoystickType, AllNumbers); }
+void DInputManager::deactivateJoystick() { deactivateKind(mJoystickActive, JoystickType); }
 
 U32 DInputManager::getJoystickCount() const
 {

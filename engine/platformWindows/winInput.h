@@ -45,6 +45,10 @@ public:
 
 private:
    bool enumerateDevices();
+   /// Acquires a kind when DirectInput is enabled and active and its
+   /// preference is set (active then tells whether it was acquired).
+   bool activateKind(bool preference, bool& active, S32 type, U32 number);
+   void deactivateKind(bool& active, S32 type);
    /// Acquires every member of type (-1 all) and number (255 or more all); true when one was.
    bool acquire(S32 type, U32 number);
    void unacquire(S32 type, U32 number);

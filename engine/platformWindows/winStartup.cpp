@@ -11,7 +11,6 @@
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
-#include "net/net.h"
 #include "platformWindows/winCommandLine.h"
 #include "platformWindows/winInput.h"
 #include "platformWindows/winOGLVideo.h"
@@ -103,17 +102,6 @@ void PlatformProcess()
    if (!Platform::pumpMessages())
       postQuitEvent();
    Input::process();
-}
-
-void runMainLoopPass()
-{
-   if (!Game)
-      return;
-   Game->journalProcess();
-   NetProcess();
-   PlatformProcess();
-   TimeManagerProcess();
-   Game->processEvents();
 }
 
 void Platform::initWindow(const Point2I& initialSize, const char* title)

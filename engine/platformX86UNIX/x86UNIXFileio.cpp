@@ -284,11 +284,6 @@ bool listDirectories(const char* base, const char* subPath, DynamicArray<const c
    return true;
 }
 
-std::vector<std::string>& excludedDirectories()
-{
-   static std::vector<std::string> names;
-   return names;
-}
 
 void warnIfLong(const char* path, const char* who)
 {
@@ -644,25 +639,6 @@ bool collectDirectories(const char* path, DynamicArray<const char*>& directories
 }
 
 bool replaceFile(const char* from, const char* to) { return from && to && std::rename(from, to) == 0; }
-
-void addExcludedDirectory(const char* name)
-{
-   if (name)
-      excludedDirectories().push_back(name);
-}
-
-void clearExcludedDirectories()
-{
-   excludedDirectories().clear();
-}
-
-bool isExcludedDirectory(const char* name)
-{
-   for (const std::string& excluded : excludedDirectories())
-      if (excluded == name)
-         return true;
-   return false;
-}
 
 bool loadFileDialog(const char* filter, char* result, U32 resultSize)
 {

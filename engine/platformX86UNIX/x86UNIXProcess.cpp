@@ -136,17 +136,6 @@ void PlatformProcess()
       idlePause();
 }
 
-void runMainLoopPass()
-{
-   if (!Game)
-      return;
-   Game->journalProcess();
-   NetProcess();
-   PlatformProcess();
-   TimeManagerProcess();
-   Game->processEvents();
-}
-
 void Platform::setMouseLocked(bool locked)
 {
    if (x86UNIXState)
