@@ -88,9 +88,9 @@ private:
 };
 
 /// Opens an entry whose bytes lie at dataOffset in archive (a stream over a
-/// whole archive file). A stored entry reads archive in place and holds a
-/// reference on keepAlive (may be none) while it lives; a compressed one is
-/// decoded at once. An empty stored entry gives an empty stream. None when
-/// the entry cannot be read; the caller deletes the result.
-Stream* openArchiveEntry(Stream* archive, U32 compression, U32 dataOffset, U32 uncompressedSize,
+/// whole archive file of archiveSize bytes). A stored entry reads archive in
+/// place and holds a reference on keepAlive (may be none) while it lives; a
+/// compressed one is decoded at once. An empty stored entry gives an empty
+/// stream. None when the entry cannot be read; the caller deletes the result.
+Stream* openArchiveEntry(Stream* archive, U32 archiveSize, U32 compression, U32 dataOffset, U32 uncompressedSize,
                          U32 compressedSize, RefCountedObj* keepAlive);
