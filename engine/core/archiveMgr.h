@@ -13,7 +13,9 @@
 // Rules:
 // - One archive file is kept open for new opens (the selected slot). Each
 //   stored-entry stream holds its own reference on the file it reads, so it
-//   stays valid when another archive is selected.
+//   stays valid when another archive is selected. The file's size is taken
+//   once when it opens (archives are only read), so opening a stored entry
+//   costs no system call of its own.
 // - A bad archive (magic, version, tables or entries outside the file) is
 //   refused whole with a console error; a missing one is skipped silently.
 #pragma once
