@@ -21,21 +21,23 @@ if [ "${1:-}" = "--checks" ]; then
    user="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/VelmoraGames/DunmarshEp1"
    fail() { echo "run-windows: FAIL: $*"; exit 1; }
 
-   echo "run-windows: tests/windows under wine"
-   ctest --test-dir build-windows --output-on-failure --timeout 300
-
+   # The Linux program first, while no wine process holds the X server.
    cd build/game
    rm -rf tests && cp -r "$repo/game/tests" tests
    echo "run-windows: the Linux program's count"
-   linux=$(timeout 300 ../programs/quorl_ep1 -testScripts tests 2>&1 | grep -a '^Test scripts:' | tail -1 || true)
+   count='Test scripts: [0-9]* passed, [0-9]* failed'
+   linux=$(timeout 300 ../programs/quorl_ep1 -testScripts tests </dev/null 2>&1 | grep -ao "$count" | tail -1 || true)
    [ -n "$linux" ] || fail "the Linux program printed no test count"
    echo "  $linux"
+
+   echo "run-windows: tests/windows under wine"
+   ctest --test-dir "$repo/build-windows" --output-on-failure --timeout 300
 
    echo "run-windows: quorl_ep1_final.exe -testScripts tests"
    rm -f "$user/console.log"
    status=0
    timeout 300 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
-   windows=$(grep -a '^Test scripts:' "$user/console.log" | tail -1 | tr -d '\r' || true)
+   windows=$(grep -ao "$count" "$user/console.log" | tail -1 || true)
    echo "  $windows (exit $status)"
    [ "$status" -eq 0 ] || fail "the Windows program exited with $status"
    [ "$windows" = "$linux" ] || fail "the counts differ"
