@@ -208,7 +208,11 @@ bool collectDirectoriesAt(const char* base, const std::string& relative, Dynamic
          continue;
       std::string child;
       if (relative.empty())
-         child = endsWithSlash(base) ? std::string(data.cFileName) : "/" + std::string(data.cFileName);
+      {
+         // Built by appending: GCC 12 misreads "/" + name as an overlapping copy.
+         child = endsWithSlash(base) ? "" : "/";
+         child += data.cFileName;
+      }
       else
          child = joinOnce(relative.c_str(), data.cFileName);
       if (level < depth || depth == -1)
