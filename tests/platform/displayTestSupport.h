@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dgl/gBitmap.h"
+#include "dgl/gSurface.h"
 #include "dgl/glDispatch.h"
 
 #include <SDL/SDL.h>
@@ -25,16 +26,7 @@ namespace videoTest
 /// is (left, bottom) in GL window coordinates, as RGB rows, top row first.
 inline GBitmap* readBackBuffer(S32 left, S32 bottom, S32 width, S32 height)
 {
-   std::vector<U8> rows(size_t(width) * size_t(height) * 3);
-   GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-   GL::ReadBuffer(GL_BACK);
-   GL::ReadPixels(left, bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-   GBitmap* screen = new GBitmap(U32(width), U32(height), false, TextureFormat::RGB);
-   const size_t rowBytes = size_t(width) * 3;
-   for (S32 y = 0; y < height; ++y)
-      std::memcpy(screen->getWritableBits() + size_t(y) * rowBytes, rows.data() + size_t(height - 1 - y) * rowBytes,
-                  rowBytes);
-   return screen;
+   return GSurface::readBackBufferRGB(left, bottom, width, height);
 }
 
 class GameWindow

@@ -107,7 +107,8 @@ Point3F GuiButtonExCtrl::stateOffset() const
 
 RectF GuiButtonExCtrl::frameBox(Point2F offset) const
 {
-   const F32 k = (2 * stateOffset().z + mExtent.x) / mExtent.x;
+   // A button of no width has no frame to grow: k stays 1.
+   const F32 k = mExtent.x != 0 ? (2 * stateOffset().z + mExtent.x) / mExtent.x : 1;
    const Point2F size = mExtent * k;
    return RectF{offset - (size - mExtent) * 0.5f, size};
 }

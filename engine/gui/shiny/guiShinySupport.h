@@ -1,8 +1,6 @@
 // Small steps the shiny classes share. See guiShiny.h.
 #pragma once
 
-#include <cmath>
-
 #include "dgl/textureManager.h"
 #include "math/mPoint.h"
 #include "math/mRect.h"
@@ -13,7 +11,8 @@ namespace guiShiny
 /// whole pixels, a fractional size taken up to the next whole pixel.
 inline RectI captureRegion(const Point2F& position, const Point2F& extent)
 {
-   return {{S32(position.x), S32(position.y)}, {S32(extent.x + 0.9999999f), S32(extent.y + 0.9999999f)}};
+   // In double: a float sum would round 800.9999999 up to 801.
+   return {{S32(position.x), S32(position.y)}, {S32(F64(extent.x) + 0.9999999), S32(F64(extent.y) + 0.9999999)}};
 }
 
 /// The part of the power-of-two texture its bitmap uses (bitmap size over
