@@ -19,9 +19,9 @@ public:
 
    GuiTextCtrl();
 
-   /// Copies at most TextMax characters (none given: keeps the buffer); with
-   /// a profile also takes its font, auto-sizes, writes the bound variable
-   /// and redraws.
+   /// With a profile: copies at most TextMax characters (none given: keeps
+   /// the buffer), takes its font, auto-sizes, writes the bound variable and
+   /// redraws. Without one nothing changes.
    virtual void setText(const char* text);
    /// The language text of id, when the table has one.
    virtual void setTextID(S32 id);

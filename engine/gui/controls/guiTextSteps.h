@@ -26,18 +26,19 @@ struct GuiTextSteps
       buffer[TextMax] = 0;
    }
 
-   /// Copies at most TextMax characters (none given: keeps the buffer); with
-   /// a profile also takes its font, auto-sizes, writes the bound variable
-   /// and redraws (the profile held meanwhile).
+   /// With a profile: copies at most TextMax characters (none given: keeps
+   /// the buffer), takes the profile's font, auto-sizes, writes the bound
+   /// variable and redraws (the profile held meanwhile). Without one: nothing.
    template <class Control> static void setText(Control& control, const char* text)
    {
-      // The text is kept even before a profile is known (a GUI file's fields
-      // come before the wake picks the default profile); the rest needs one.
-      if (text)
-         storeText(control.mText, text);
+      // Without a profile nothing changes: a GUI file's `text` field still
+      // reaches the buffer at add time through the initial text, once the
+      // file's Profile field has been set.
       GuiControlProfile* profile = control.mProfile;
       if (!profile)
          return;
+      if (text)
+         storeText(control.mText, text);
       profile->incRefCount();
       control.mFont = profile->mFont;
       control.autoSize();
