@@ -13,13 +13,11 @@
 
 #include "allocationCounter.h"
 #include "console/console.h"
-#include "core/frameAllocator.h"
 #include "core/iTickable.h"
 #include "core/resManager.h"
 #include "dgl/glRecorder.h"
 #include "dgl/gSurface.h"
 #include "dgl/textureManager.h"
-#include "game/startupServices.h"
 #include "gui/controls/guiControls.h"
 #include "gui/core/guiCore.h"
 #include "gui/shiny/guiTickCtrl.h"
@@ -28,19 +26,6 @@
 
 namespace
 {
-void startServices()
-{
-   static bool started = false;
-   if (started)
-      return;
-   started = true;
-   testSupport::startConsole();
-   if (FrameAllocator::getSize() == 0)
-      FrameAllocator::init(3u << 20);
-   resetStartupServices();
-   startupServices().registerResourceTypes(ResourceMgr::GetShared());
-}
-
 void eval(const std::string& script) { Con::evaluate(script.c_str(), false, "bench.cs"); }
 
 /// The demo's images and fonts as the built content holds them.
@@ -54,7 +39,7 @@ struct Menu
 
    Menu()
    {
-      startServices();
+      testSupport::startResourceServices();
       savedWindow = x86UNIXState;
       window.windowWidth = 800;
       window.windowHeight = 600;
@@ -132,7 +117,7 @@ BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_TickPass(benchmark::State& state)
 {
-   startServices();
+   testSupport::startResourceServices();
    std::vector<GuiTickCtrl*> controls;
    for (S32 i = 0; i < 1000; ++i)
       controls.push_back(new GuiTickCtrl);

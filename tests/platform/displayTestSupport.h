@@ -6,8 +6,7 @@
 // GoogleTest before Xlib: Xlib's macros (None ...) clash with GoogleTest's names.
 #include "videoTestSupport.h"
 
-#include <cstring>
-#include <vector>
+#include <cstdlib>
 
 #include "dgl/gBitmap.h"
 #include "dgl/gSurface.h"
@@ -27,6 +26,21 @@ namespace videoTest
 inline GBitmap* readBackBuffer(S32 left, S32 bottom, S32 width, S32 height)
 {
    return GSurface::readBackBufferRGB(left, bottom, width, height);
+}
+
+/// The colour of pixel (x, y) of a bitmap readBackBuffer made.
+inline ColorI pixelAt(const GBitmap& screen, S32 x, S32 y)
+{
+   ColorI c;
+   screen.getPixelColor(U32(x), U32(y), c);
+   return c;
+}
+
+/// Red, green and blue each within tolerance (alpha is not compared).
+inline bool colorNear(const ColorI& a, const ColorI& b, S32 tolerance)
+{
+   return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+          std::abs(a.blue - b.blue) <= tolerance;
 }
 
 class GameWindow

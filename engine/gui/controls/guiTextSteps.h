@@ -22,8 +22,10 @@ struct GuiTextSteps
    {
       if (text == buffer)
          return;
-      std::strncpy(buffer, text, TextMax);
-      buffer[TextMax] = 0;
+      const size_t length = strnlen(text, TextMax);
+      // memmove: the text may lie in the buffer itself (a tail of it).
+      std::memmove(buffer, text, length);
+      buffer[length] = 0;
    }
 
    /// With a profile: copies at most TextMax characters (none given: keeps
