@@ -9,6 +9,7 @@
 
 #include "../platform/xvfbServer.h"
 #include "programRunner.h"
+#include "support/testSupport.h"
 
 using namespace programTest;
 
@@ -37,6 +38,28 @@ quit();
    EXPECT_FALSE(has("onExit ran")) << log;
    EXPECT_EQ(log.find("Sleep latency"), std::string::npos) << "the probe is for dedicated servers";
    EXPECT_NE(result.output.find("Exiting\n"), std::string::npos) << result.output;
+}
+
+TEST(ProgramDisplayTest, StartsOnAServerThatResetsWhenItsLastClientLeaves)
+{
+   // Such a server (xvfb-run's) drops the connections that arrive while it
+   // resets, after our own probe and SDL's: SDL's start is tried again.
+   xvfbTest::ExtraServer server(true);
+   ASSERT_FALSE(server.display().empty()) << server.why();
+   testSupport::ScopedEnvironment display{"DISPLAY", server.display().c_str()};
+   const std::string dir = makeTempDir();
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("devices " @ getDisplayDeviceList());
+quit();
+)");
+   for (int run = 0; run < 3; ++run)
+   {
+      const RunResult result = programTest::run(QUORL_EP1_PATH, {}, dir);
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_NE(result.output.find("devices OpenGL"), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("Unable to initialize SDL"), std::string::npos) << result.output;
+   }
 }
 
 TEST(ProgramDisplayTest, CreateCacheWithoutMoviesPrintsTheUsageAndEndsWell)
