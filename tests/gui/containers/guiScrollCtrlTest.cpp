@@ -1,6 +1,8 @@
 // GuiScrollCtrl: layout of bars and content, scrolling and its limits,
 // thumbs, dragging, auto-repeat on the virtual clock, the wheel, keys and
 // the skin (a full 37-piece skin and a 20-piece one that lacks the bars).
+#include <algorithm>
+
 #include "dgl/glRecorder.h"
 #include "gui/containers/containersTestSupport.h"
 #include "platform/platform.h"
@@ -289,6 +291,23 @@ TEST_F(GuiScrollCtrlTest, DraggingTheThumbFollowsThePointerWithinTheTolerance)
    scroll->onMouseUp(at({189, 68}));
    EXPECT_EQ(scroll->mHitRegion, RegionNone);
    EXPECT_EQ(canvas->getMouseLockedControl(), nullptr);
+}
+
+TEST_F(GuiScrollCtrlTest, PressAndReleaseRedrawTheBarsEvenWhenNothingScrolls)
+{
+   GuiScrollCtrl* scroll = scroller(ScrollBarAlwaysOff, ScrollBarDynamic, {100, 396});
+   const RectF whole{scroll->getScreenPosition(), scroll->getExtent()};
+   const auto marksWhole = [&] {
+      return std::find(canvas->marked.begin(), canvas->marked.end(), whole) != canvas->marked.end();
+   };
+   canvas->marked.clear();
+   scroll->onMouseDown(at({189, 27})); // on the thumb: it shows pressed, nothing moves
+   ASSERT_EQ(scroll->mHitRegion, RegionVertThumb);
+   EXPECT_EQ(scroll->getScrollPosition().y, 0);
+   EXPECT_TRUE(marksWhole()) << "the press";
+   canvas->marked.clear();
+   scroll->onMouseUp(at({189, 27}));
+   EXPECT_TRUE(marksWhole()) << "the release";
 }
 
 TEST_F(GuiScrollCtrlTest, AThumbThatFillsItsTrackCannotBeDragged)
