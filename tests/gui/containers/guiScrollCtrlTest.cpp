@@ -293,21 +293,30 @@ TEST_F(GuiScrollCtrlTest, DraggingTheThumbFollowsThePointerWithinTheTolerance)
    EXPECT_EQ(canvas->getMouseLockedControl(), nullptr);
 }
 
-TEST_F(GuiScrollCtrlTest, PressAndReleaseRedrawTheBarsEvenWhenNothingScrolls)
+TEST_F(GuiScrollCtrlTest, EveryPressDragAndReleaseRedrawsTheControl)
 {
-   GuiScrollCtrl* scroll = scroller(ScrollBarAlwaysOff, ScrollBarDynamic, {100, 396});
+   // Each changes how a bar looks (a part shown pressed or not) even where nothing scrolls.
+   GuiScrollCtrl* scroll = scroller(ScrollBarAlwaysOff, ScrollBarDynamic, {100, 396}); // thumb 17..100
    const RectF whole{scroll->getScreenPosition(), scroll->getExtent()};
-   const auto marksWhole = [&] {
-      return std::find(canvas->marked.begin(), canvas->marked.end(), whole) != canvas->marked.end();
+   const struct
+   {
+      const char* what;
+      void (GuiScrollCtrl::*handler)(const GuiEvent&);
+      Point2F pointer;
+   } steps[] = {
+      {"press on the thumb", &GuiScrollCtrl::onMouseDown, {189, 27}},
+      {"the thumb held still", &GuiScrollCtrl::onMouseDragged, {189, 27}},
+      {"release", &GuiScrollCtrl::onMouseUp, {189, 27}},
+      {"press on the down arrow", &GuiScrollCtrl::onMouseDown, {190, 190}},
+      {"off the arrow", &GuiScrollCtrl::onMouseDragged, {50, 50}},
+      {"release off the arrow", &GuiScrollCtrl::onMouseUp, {50, 50}},
    };
-   canvas->marked.clear();
-   scroll->onMouseDown(at({189, 27})); // on the thumb: it shows pressed, nothing moves
-   ASSERT_EQ(scroll->mHitRegion, RegionVertThumb);
-   EXPECT_EQ(scroll->getScrollPosition().y, 0);
-   EXPECT_TRUE(marksWhole()) << "the press";
-   canvas->marked.clear();
-   scroll->onMouseUp(at({189, 27}));
-   EXPECT_TRUE(marksWhole()) << "the release";
+   for (const auto& step : steps)
+   {
+      canvas->marked.clear();
+      (scroll->*step.handler)(at(step.pointer));
+      EXPECT_NE(std::find(canvas->marked.begin(), canvas->marked.end(), whole), canvas->marked.end()) << step.what;
+   }
 }
 
 TEST_F(GuiScrollCtrlTest, AThumbThatFillsItsTrackCannotBeDragged)
