@@ -118,7 +118,6 @@ void probeDedicatedSleep(PlatformState& state)
       dPrintf("%s\n", message);
       state.dedicatedSleep = true;
    }
-   dFflushStdout();
 }
 } // namespace
 

@@ -62,6 +62,36 @@ quit();
    }
 }
 
+TEST(ProgramDisplayTest, WithNoOneToClickAnAlertPrintsAndTheRunGoesOn)
+{
+   REQUIRE_XVFB();
+   // No start-up script: the game cannot start, and its alert would wait
+   // for a click on the display.
+   const std::string dir = makeTempDir();
+   struct Case
+   {
+      const char* what;
+      std::vector<std::string> args;
+      const char* ci;
+   } cases[] = {
+      {"the test scripts' run", {"-testScripts", dir}, nullptr},
+      {"CI set", {}, "true"},
+   };
+   // The run ends through main's return, where the leak checker would report Xlib's caches.
+   const char* asan = std::getenv("ASAN_OPTIONS");
+   const testSupport::ScopedEnvironment noLeakCheck{
+      "ASAN_OPTIONS", (std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0").c_str()};
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      testSupport::ScopedEnvironment ci{"CI", c.ci};
+      const RunResult result = programTest::run(QUORL_EP1_PATH, c.args, dir, 30000);
+      EXPECT_EQ(result.status, 1) << result.output;
+      EXPECT_NE(result.output.find("Alert: Error Failed to initialize game, shutting down.\n"), std::string::npos)
+         << result.output;
+   }
+}
+
 TEST(ProgramDisplayTest, CreateCacheWithoutMoviesPrintsTheUsageAndEndsWell)
 {
    REQUIRE_XVFB();
