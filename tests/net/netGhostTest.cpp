@@ -110,6 +110,20 @@ protected:
       ASSERT_TRUE(pair.server->isGhosting());
    }
 
+   /// A ghost section as the server writes it next, and its delivery note.
+   struct Section
+   {
+      U8 bytes[NetConnection::MaxPacketSize] = {};
+      NetConnection::SentPacketNote note;
+      S32 bits = 0; ///< how many were written
+   };
+   void writeSection(Section& section)
+   {
+      BitStream stream(section.bytes, sizeof(section.bytes));
+      pair.server->ghostWritePacket(&stream, &section.note);
+      section.bits = stream.getBitPosition();
+   }
+
    GhostRecord* recordOf(NetObject* object)
    {
       for (GhostRecord* record = object->getFirstObjectRef(); record; record = record->nextObjectRef)
@@ -210,11 +224,9 @@ TEST_F(NetGhostTest, SectionBitsForTheLargestIndex)
          probes.push_back(makeProbe());
          pair.server->objectLocalScopeAlways(probes.back());
       }
-      U8 buffer[NetConnection::MaxPacketSize] = {};
-      BitStream stream(buffer, sizeof(buffer));
-      NetConnection::SentPacketNote note;
-      pair.server->ghostWritePacket(&stream, &note);
-      BitStream reader(buffer, sizeof(buffer));
+      Section section;
+      writeSection(section);
+      BitStream reader(section.bytes, sizeof(section.bytes));
       EXPECT_TRUE(reader.readFlag());
       EXPECT_EQ(U32(reader.readInt(4)), c.widthField);
       U32 entries = 0;
@@ -228,9 +240,9 @@ TEST_F(NetGhostTest, SectionBitsForTheLargestIndex)
       }
       EXPECT_EQ(entries, c.objects);
       if (c.objects == 0)
-         EXPECT_EQ(stream.getBitPosition(), 6);
+         EXPECT_EQ(section.bits, 6);
       // The entries' outcome: delivered.
-      pair.server->ghostPacketReceived(&note);
+      pair.server->ghostPacketReceived(&section.note);
       for (GhostProbe* probe : probes)
          probe->deleteObject();
       exchange(3);
@@ -255,12 +267,9 @@ TEST_F(NetGhostTest, TheMostUrgentUpdatesGoFirst)
       probe->setMaskBits(0x1);
    }
    NetObject::collapseDirtyList();
-   U8 buffer[NetConnection::MaxPacketSize] = {};
-   BitStream stream(buffer, sizeof(buffer));
-   NetConnection::SentPacketNote note;
-   pair.server->ghostWritePacket(&stream, &note);
-
-   BitStream reader(buffer, sizeof(buffer));
+   Section section;
+   writeSection(section);
+   BitStream reader(section.bytes, sizeof(section.bytes));
    ASSERT_TRUE(reader.readFlag());
    const S32 width = reader.readInt(4) + 3;
    std::vector<F32> sent;
@@ -274,7 +283,7 @@ TEST_F(NetGhostTest, TheMostUrgentUpdatesGoFirst)
             sent.push_back(probe->priority);
    }
    EXPECT_EQ(sent, (std::vector<F32>{5, 3, 1})) << "a full packet leaves out the least urgent";
-   pair.server->ghostPacketReceived(&note);
+   pair.server->ghostPacketReceived(&section.note);
    for (GhostProbe* probe : probes)
       probe->deleteObject();
 }
@@ -297,16 +306,14 @@ TEST_F(NetGhostTest, GhostAlwaysObjectsTakeTheTopIndices)
    ASSERT_NE(top->obj, nullptr);
    top->obj->setMaskBits(0x10);
    NetObject::collapseDirtyList();
-   U8 buffer[NetConnection::MaxPacketSize] = {};
-   BitStream stream(buffer, sizeof(buffer));
-   NetConnection::SentPacketNote note;
-   pair.server->ghostWritePacket(&stream, &note);
-   BitStream reader(buffer, sizeof(buffer));
+   Section section;
+   writeSection(section);
+   BitStream reader(section.bytes, sizeof(section.bytes));
    reader.readFlag();
    EXPECT_EQ(reader.readInt(4), 9);
    EXPECT_TRUE(reader.readFlag());
    EXPECT_EQ(reader.readInt(12), 4095);
-   pair.server->ghostPacketReceived(&note);
+   pair.server->ghostPacketReceived(&section.note);
 
    // The end of the period deletes them, and the count follows.
    pair.server->resetGhosting();
