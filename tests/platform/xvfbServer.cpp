@@ -1,6 +1,8 @@
 // The private X servers of the display tests.
 #include "xvfbServer.h"
 
+#include <X11/Xlib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -107,6 +109,17 @@ bool startServer(std::string* why)
    if (display.empty())
       return false;
    setenv("DISPLAY", display.c_str(), 1);
+   // One connection before the tests, as a check that the server answers.
+   // Without Xlib's first connection made here, early, the leak checker's
+   // tracer at exit crashed now and then in the GL display tests run side by side.
+   Display* check = XOpenDisplay(display.c_str());
+   if (!check)
+   {
+      stopServer();
+      *why = "Xvfb does not answer on " + display;
+      return false;
+   }
+   XCloseDisplay(check);
    return true;
 }
 
