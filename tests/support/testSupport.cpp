@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "core/frameAllocator.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
+#include "game/startupServices.h"
 
 namespace testSupport
 {
@@ -32,6 +35,19 @@ void startConsole()
    StringTable::create();
    if (!Con::isActive())
       Con::init();
+}
+
+void startResourceServices()
+{
+   static bool started = false;
+   if (started)
+      return;
+   started = true;
+   startConsole();
+   if (FrameAllocator::getSize() == 0)
+      FrameAllocator::init(3u << 20);
+   resetStartupServices();
+   startupServices().registerResourceTypes(ResourceMgr::GetShared());
 }
 
 ConsoleCapture::ConsoleCapture()
@@ -115,6 +131,25 @@ int runCommand(const std::string& command, std::string* output)
          output->append(block, got);
    const int status = pclose(pipe);
    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : mName(name)
+{
+   const char* old = std::getenv(name);
+   mHad = old != nullptr;
+   mSaved = old ? old : "";
+   if (value)
+      setenv(name, value, 1);
+   else
+      unsetenv(name);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+   if (mHad)
+      setenv(mName.c_str(), mSaved.c_str(), 1);
+   else
+      unsetenv(mName.c_str());
 }
 
 std::vector<U8> readFile(const std::string& path)

@@ -17,6 +17,10 @@ namespace testSupport
 /// the user folder lives under HOME).
 void startConsole();
 
+/// startConsole, then the frame allocator and the resource types the
+/// program's start-up registers (bitmaps, fonts), once per program.
+void startResourceServices();
+
 /// A console message as printed: its level (ConsoleLevelNormal, Warning, Error) and text.
 struct ConsoleLine
 {
@@ -77,6 +81,22 @@ inline bool writeFile(const std::string& path, const std::string& text)
 /// Runs a shell command: its exit status (-1 when it could not run or a
 /// signal ended it), and what it wrote to standard output into output.
 int runCommand(const std::string& command, std::string* output = nullptr);
+
+/// Sets an environment variable (value none: removes it) while it exists,
+/// then puts back what was there.
+class ScopedEnvironment
+{
+public:
+   ScopedEnvironment(const char* name, const char* value);
+   ~ScopedEnvironment();
+   ScopedEnvironment(const ScopedEnvironment&) = delete;
+   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+   std::string mName;
+   std::string mSaved;
+   bool mHad;
+};
 
 /// Reads a whole file; empty when it can't.
 std::vector<U8> readFile(const std::string& path);
