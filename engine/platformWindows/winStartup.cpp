@@ -31,8 +31,15 @@ void peekMessages()
    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
+/// The box's answer; with no one there to click (platformAlerts.h) the text
+/// goes to the console (its log) and the answer is none of the buttons.
 int runAlert(const char* title, const char* message, UINT buttons)
 {
+   if (Platform::areAlertsUnattended())
+   {
+      Con::printf("Alert: %s %s", title ? title : "", message ? message : "");
+      return 0;
+   }
    ShowCursor(TRUE);
    static wchar_t wideTitle[AlertTitleLength];
    static wchar_t wideMessage[AlertMessageLength];

@@ -11,7 +11,6 @@
 #include "console/console.h"
 #include "console/stringStack.h"
 #include "math/mRandom.h"
-#include "platform/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformAlerts.h"
 #include "platform/platformAssert.h"
@@ -75,8 +74,6 @@ static XMessageBoxButton makeButton(const char* label, S32 id)
 
 namespace
 {
-bool gAlertsUnattended = false;
-
 /// The alert as a text line: on the terminal console while it runs, else on
 /// standard output.
 void printAlert(const char* title, const char* message)
@@ -90,14 +87,6 @@ void printAlert(const char* title, const char* message)
    }
 }
 } // namespace
-
-void Platform::setAlertsUnattended(bool unattended) { gAlertsUnattended = unattended; }
-
-bool Platform::areAlertsUnattended()
-{
-   const char* ci = getenv("CI");
-   return gAlertsUnattended || (Game && Game->isJournalReading()) || (ci && ci[0]);
-}
 
 /// Runs a box with the buttons; -1 (no choice) without an X display or font,
 /// and at once when no one is there to answer.
