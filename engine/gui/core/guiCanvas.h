@@ -152,8 +152,6 @@ private:
    U32 mHoverLeftControlTime = 0;
 };
 
-/// Fills the main loop's canvas entries of the game services.
-void installCanvasServices();
 /// Makes canvas the program's canvas (createCanvas; tests make their own).
 void setCurrentCanvas(GuiCanvas* canvas);
 /// Every left-button release runs the script function "applyCrapColor" while on.

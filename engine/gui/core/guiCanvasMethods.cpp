@@ -60,7 +60,6 @@ ConsoleFunction(createCanvas, bool, 2, 2, "(title) opens the game window with th
       delete canvas;
       return false;
    }
-   installCanvasServices();
    return true;
 }
 
