@@ -1,16 +1,12 @@
 // The game window of the display tests: SDL on the private X server, the
-// OpenGL device installed and Platform::initWindow run as the canvas does;
-// and the back buffer read into a bitmap.
+// OpenGL device installed and Platform::initWindow run as the canvas does.
+// Their pixel helpers are in support/pixelTestSupport.h.
 #pragma once
 
 // GoogleTest before Xlib: Xlib's macros (None ...) clash with GoogleTest's names.
 #include "videoTestSupport.h"
 
-#include <cstring>
-#include <vector>
-
-#include "dgl/gBitmap.h"
-#include "dgl/glDispatch.h"
+#include "support/pixelTestSupport.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_syswm.h>
@@ -21,22 +17,6 @@
 
 namespace videoTest
 {
-/// The width x height rectangle of the back buffer whose bottom-left corner
-/// is (left, bottom) in GL window coordinates, as RGB rows, top row first.
-inline GBitmap* readBackBuffer(S32 left, S32 bottom, S32 width, S32 height)
-{
-   std::vector<U8> rows(size_t(width) * size_t(height) * 3);
-   GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-   GL::ReadBuffer(GL_BACK);
-   GL::ReadPixels(left, bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-   GBitmap* screen = new GBitmap(U32(width), U32(height), false, TextureFormat::RGB);
-   const size_t rowBytes = size_t(width) * 3;
-   for (S32 y = 0; y < height; ++y)
-      std::memcpy(screen->getWritableBits() + size_t(y) * rowBytes, rows.data() + size_t(height - 1 - y) * rowBytes,
-                  rowBytes);
-   return screen;
-}
-
 class GameWindow
 {
 public:
