@@ -311,7 +311,7 @@ bool Parser::skinStatement()
    {
       std::string bone;
       F32 weight;
-      S32 boneNode;
+      S32 boneNode = 0;
       if (!word(bone, "bone") || !nodeIndex(bone, boneNode) || !number(weight, "weight"))
          return false;
       influences.push_back({boneNode, weight});
@@ -400,7 +400,7 @@ template <class Key, class ReadKey>
 bool Parser::nodeKeys(std::vector<std::pair<S32, std::vector<Key>>> Keys::*pool, ReadKey readKey)
 {
    std::string node;
-   S32 nodeI;
+   S32 nodeI = 0;
    const TSShape::Sequence* s = lastSequence();
    if (!s || !word(node, "node") || !nodeIndex(node, nodeI))
       return false;
