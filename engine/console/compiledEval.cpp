@@ -112,14 +112,23 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       return refuseExecution(this, functionName, mark);
    ExecutionScope scope(argv != nullptr);
 
-   const ExecutionStart start =
-      enterExecution(this, ip, functionName, thisNamespace, argc, argv, argNumbers, packageName, setFrame);
-   const char* const curStrings = start.strings;
-   const F64* const curFloats = start.floats;
-   Dictionary::Entry** slots = start.slots;
-   U32 slotCount = start.slotCount;
-   Dictionary* locals = start.locals;
-   const bool popFrame = start.popFrame;
+   // The innermost running execution holds its block until after this one
+   // ends, so a nested run of the same block (a recursion) needs no hold of
+   // its own. Taken here rather than in enterExecution: there the compiler
+   // kept the loop's registers worse (more instructions in bench_interp).
+   CodeBlock* const savedBlock = smCurrentCodeBlock;
+   const bool holdsItself = savedBlock != this;
+   if (holdsItself)
+      incRefCount();
+
+   const char* curStrings;
+   const F64* curFloats;
+   bool popFrame = false;
+   Dictionary::Entry** slots = gSlotStack + gSlotTop;
+   U32 slotCount = 0;
+   Dictionary* locals = nullptr;
+   enterExecution(this, ip, functionName, thisNamespace, argc, argv, argNumbers, packageName, setFrame, curStrings,
+                  curFloats, slots, slotCount, locals, popFrame);
    // Never resized once made, so the pointer stays good through nested runs.
    const U32* const slotOf = localSlots.data();
 
@@ -133,7 +142,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
 
    U32* const code = this->code;
    // The next code word; IP() is its index.
-   U32* pc = code + start.ip;
+   U32* pc = code + ip;
    // slotOf read at pc's index without the index: the distance of the two arrays in bytes.
    const std::intptr_t slotDistance = reinterpret_cast<std::intptr_t>(slotOf) - reinterpret_cast<std::intptr_t>(code);
    // In registers while instructions run (see SAVE_REGISTERS).
@@ -673,5 +682,6 @@ leave:
       wantsNumber = caller.wantsNumber;
       goto calleeReturned;
    }
-   return leaveExecution(this, start, argv != nullptr, packageName, thisNamespace, functionName, result);
+   return leaveExecution(this, savedBlock, argv != nullptr, packageName, thisNamespace, functionName,
+                         result);
 }

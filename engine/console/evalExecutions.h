@@ -8,46 +8,20 @@
 
 namespace
 {
-/// What an execution sets up as it starts (enterExecution) and puts back as
-/// it ends (leaveExecution), beside the activation its loop runs.
-struct ExecutionStart
-{
-   /// The block that ran before this execution, running again once it ends.
-   CodeBlock* savedBlock;
-   /// Whether the execution holds a reference to its block: the innermost
-   /// running execution holds its block until after this one ends, so a
-   /// nested run of the same block (a recursion) needs none of its own.
-   bool holdsItself;
-   /// Whether it pushed a call frame, popped as it ends.
-   bool popFrame = false;
-   /// Where its first instruction is.
-   U32 ip;
-   /// The string and float tables its code reads.
-   const char* strings;
-   const F64* floats;
-   /// The activation's local slots (function bodies only) and its frame.
-   Dictionary::Entry** slots;
-   U32 slotCount = 0;
-   Dictionary* locals = nullptr;
-};
-
 /// Starts an execution of block at ip, as CodeBlock::execute's arguments
-/// say: holds the block, opens a function's activation with its arguments
-/// bound (argv; argNumbers, a script call's, gives what is known of them) or
-/// gives top-level code its frame (setFrame), and makes the block the
-/// running one.
-INTERP_INLINE ExecutionStart enterExecution(CodeBlock* block, U32 ip, const char* functionName, Namespace* ns,
-                                            U32 argc, const char** argv, const KnownNumber* argNumbers,
-                                            StringTableEntry packageName, S32 setFrame)
+/// say, once the caller holds the block: opens a function's activation with
+/// its arguments bound (argv; argNumbers, a script call's, gives what is
+/// known of them) or gives top-level code its frame (setFrame), and makes
+/// the block the running one. What it sets up is the loop's own: ip becomes
+/// where the first instruction is, strings and floats the tables the code
+/// reads, slots, slotCount and locals the activation's local slots (function
+/// bodies only) and its frame, popFrame whether it pushed a call frame.
+INTERP_INLINE void enterExecution(CodeBlock* block, U32& ip, const char* functionName, Namespace* ns, U32 argc,
+                                  const char** argv, const KnownNumber* argNumbers, StringTableEntry packageName,
+                                  S32 setFrame, const char*& strings, const F64*& floats, Dictionary::Entry**& slots,
+                                  U32& slotCount, Dictionary*& locals, bool& popFrame)
 {
-   ExecutionStart start;
-   start.savedBlock = CodeBlock::smCurrentCodeBlock;
-   start.holdsItself = start.savedBlock != block;
-   if (start.holdsItself)
-      block->incRefCount();
    STR.functionOffset = 0;
-
-   start.slots = gSlotStack + gSlotTop;
    if (argv)
    {
       const bool tracing = gEvalState.traceOn;
@@ -57,44 +31,43 @@ INTERP_INLINE ExecutionStart enterExecution(CodeBlock* block, U32 ip, const char
          traceEnter(packageName, ns, functionName, argc < declared + 1 ? argc : declared + 1, argv);
       }
       // A script call leaves argv to the trace and hands over the texts where they lie.
-      start.ip = startFunction(block, ip, ns, argc, argv, argNumbers, argNumbers && !tracing, start.slots,
-                               start.slotCount, start.locals);
-      start.popFrame = true;
-      start.strings = block->functionStrings;
-      start.floats = block->functionFloats;
+      ip = startFunction(block, ip, ns, argc, argv, argNumbers, argNumbers && !tracing, slots, slotCount, locals);
+      popFrame = true;
+      strings = block->functionStrings;
+      floats = block->functionFloats;
    }
    else
    {
       // Top-level code has no slots: every selection finds its variable by name.
       if (block->localSlots.empty())
          block->localSlots.assign(block->codeSize, 0);
-      start.ip = ip;
-      start.strings = block->globalStrings;
-      start.floats = block->globalFloats;
+      strings = block->globalStrings;
+      floats = block->globalFloats;
       const U32 depth = gEvalState.getStackDepth();
       if (setFrame < 0)
       {
          gEvalState.pushCallFrame(nullptr, nullptr);
-         start.popFrame = true;
+         popFrame = true;
       }
       else if (depth > 0)
       {
          const S32 index = S32(depth) - setFrame - 1;
          gEvalState.pushSharedFrame(index > 0 ? index : 0);
-         start.popFrame = true;
+         popFrame = true;
       }
-      start.locals = gEvalState.getStackDepth() > 0 ? &gEvalState.getCurrentFrame() : nullptr;
+      locals = gEvalState.getStackDepth() > 0 ? &gEvalState.getCurrentFrame() : nullptr;
    }
    CodeBlock::smCurrentCodeBlock = block;
    showRunningBlock(block);
-   return start;
 }
 
 /// Ends the execution enterExecution started, its activation already ended:
 /// top-level code's tables go, a function's trace line is printed, the
-/// block that ran before runs again and the result's parses are handed to
-/// the caller. Returns the result text. The block may be gone afterwards.
-INTERP_INLINE const char* leaveExecution(CodeBlock* block, const ExecutionStart& start, bool isFunction,
+/// block that ran before (savedBlock) runs again, the execution's hold on
+/// block is let go (it took one unless block was that one) and the result's
+/// parses are handed to the caller. Returns the result text. The block may
+/// be gone afterwards.
+INTERP_INLINE const char* leaveExecution(CodeBlock* block, CodeBlock* savedBlock, bool isFunction,
                                          StringTableEntry packageName, Namespace* ns, const char* functionName,
                                          const KnownNumber& result)
 {
@@ -107,9 +80,9 @@ INTERP_INLINE const char* leaveExecution(CodeBlock* block, const ExecutionStart&
    }
    else if (gEvalState.traceOn)
       traceLeave(packageName, ns, functionName, STR.getStringValue());
-   CodeBlock::smCurrentCodeBlock = start.savedBlock;
-   showRunningBlock(start.savedBlock);
-   if (start.holdsItself)
+   CodeBlock::smCurrentCodeBlock = savedBlock;
+   showRunningBlock(savedBlock);
+   if (savedBlock != block)
       block->decRefCount();
    gResultNumber = result;
    return STR.getStringValue();
