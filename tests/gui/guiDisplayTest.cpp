@@ -49,19 +49,15 @@ protected:
    }
 
    /// The back buffer as RGB rows, top first.
-   static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 0, Width, Height); }
+   static GBitmap* readScreen() { return testSupport::readBackBuffer(0, 0, Width, Height); }
 
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12) { return videoTest::colorNear(a, b, tolerance); }
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return testSupport::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12) { return testSupport::colorsNear(a, b, tolerance); }
 
    /// Pixels of the area (glyphs, say) in about that colour.
    static S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color)
    {
-      S32 count = 0;
-      for (S32 y = area.point.y; y < area.point.y + area.extent.y; ++y)
-         for (S32 x = area.point.x; x < area.point.x + area.extent.x; ++x)
-            count += near(pixel(screen, x, y), color, 24) ? 1 : 0;
-      return count;
+      return testSupport::countNear(screen, area, color, 24);
    }
 
    videoTest::GameWindow window;
@@ -115,13 +111,13 @@ TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonWindowAndCursor
    };
    for (const Spot& spot : spots)
    {
-      const ColorI seen = pixel(*screen, spot.x, spot.y);
-      EXPECT_TRUE(near(seen, spot.color)) << spot.what << " at " << spot.x << "," << spot.y << ": " << int(seen.red)
-                                          << " " << int(seen.green) << " " << int(seen.blue);
+      const ColorI seen = testSupport::pixelAt(*screen, spot.x, spot.y);
+      EXPECT_TRUE(testSupport::colorsNear(seen, spot.color, 12))
+         << spot.what << " at " << spot.x << "," << spot.y << ": " << testSupport::colorText(seen);
    }
-   EXPECT_GT(countNear(*screen, RectI{{350, 180}, {100, 32}}, {255, 236, 190, 255}), 40)
+   EXPECT_GT(testSupport::countNear(*screen, RectI{{350, 180}, {100, 32}}, {255, 236, 190, 255}, 24), 40)
       << "the title's letters in its font colour";
-   EXPECT_EQ(countNear(*screen, RectI{{240, 180}, {60, 32}}, {255, 236, 190, 255}), 0)
+   EXPECT_EQ(testSupport::countNear(*screen, RectI{{240, 180}, {60, 32}}, {255, 236, 190, 255}, 24), 0)
       << "centred: none at the title bar's left end";
    EXPECT_TRUE(console.mentions("Demo: showing the Frames page")) << "a loaded book shows its last page";
    delete screen;

@@ -53,15 +53,15 @@ protected:
    {
       canvas->resetUpdateRegions();
       canvas->renderFrame(false, false);
-      GBitmap* screen = videoTest::readBackBuffer(0, 0, Width, Height);
+      GBitmap* screen = testSupport::readBackBuffer(0, 0, Width, Height);
       FileStream out;
       EXPECT_TRUE(out.open((std::string(WIDGET_FRAME_FOLDER "/") + name + ".png").c_str(), File::FileWrite));
       EXPECT_TRUE(screen->writePNG(out));
       return screen;
    }
 
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 16) { return videoTest::colorNear(a, b, tolerance); }
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return testSupport::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 16) { return testSupport::colorsNear(a, b, tolerance); }
 
    videoTest::GameWindow window;
    testSupport::ConsoleCapture console;
