@@ -23,7 +23,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
    const Row rows[] = {
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
-      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window or cursor"},
+      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, cursor, tree or icon"},
       {"frame --color 1,2 " + folder.file("x.png"), 2, "--color takes R,G,B"},
       {"frame --shiny " + folder.file("x.png"), 2, "unknown option"},
       {"frame /proc/guiskin.png", 1, "cannot write"},
@@ -40,7 +40,7 @@ class GuiSkinTest : public GuiTest
 {
 };
 
-TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeAndTwentyThreePieces)
+TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeTwentyThreeAndThirteenPieces)
 {
    struct Row
    {
@@ -48,7 +48,8 @@ TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeAndTwentyThreePieces)
       S32 border;
       S32 pieces;
    };
-   for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}, Row{"window", 0, 23}})
+   for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}, Row{"window", 0, 23},
+                          Row{"tree", 0, 13}})
    {
       const std::string relative = testFolder() + "/" + row.kind + ".png";
       const std::string path = std::string(Platform::getUserDataDirectory()) + "/" + relative;

@@ -1,14 +1,18 @@
 // guiskin: writes the demo's GUI images as PNG files: skins cut into pieces
 // by a separator colour (the colour of the top-left pixel), and cursors.
 //
-//   guiskin frame|bar|window|cursor [--color R,G,B] OUTPUT.png
+//   guiskin frame|bar|window|cursor|tree|icon [--color R,G,B] OUTPUT.png
 //
 // frame: a nine-piece frame (8-pixel corners and edges around a centre) in
 // three bands; bar: a three-piece bar (8-pixel ends, a middle) in one band,
 // 16 pixels high; window: the 23 pieces of a window (buttons, title bars,
-// edges) in four bands; cursor: a 16 x 16 arrow with its tip at the top left.
-// --color gives the fill (frame centre, bar middle, arrow body; default
-// 70,90,140). Exit status: 0 written, 1 the file could not be written,
+// edges) in four bands; cursor: a 16 x 16 arrow with its tip at the top left;
+// tree: the 13 pieces 16 x 20 of a tree view's rows (a blank, the child
+// connectors, the expanded and collapsed boxes at the top of a chain and
+// below it, without and with a next sibling, the ancestor line, the
+// highlight); icon: a 16 x 16 square icon.
+// --color gives the fill (frame centre, bar middle, arrow body, tree boxes,
+// icon; default 70,90,140). Exit status: 0 written, 1 the file could not be written,
 // 2 wrong arguments.
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +33,11 @@ constexpr U32 Edge = 8;
 
 int usage(FILE* out)
 {
-   std::fprintf(out, "usage: guiskin frame|bar|window|cursor [--color R,G,B] OUTPUT.png\n"
+   std::fprintf(out, "usage: guiskin frame|bar|window|cursor|tree|icon [--color R,G,B] OUTPUT.png\n"
                      "  frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
                      "  window: the 23-piece window skin;\n"
-                     "  cursor: a 16 x 16 arrow. --color is the fill (70,90,140).\n");
+                     "  cursor: a 16 x 16 arrow; tree: the 13-piece tree view skin;\n"
+                     "  icon: a 16 x 16 square. --color is the fill (70,90,140).\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -185,6 +190,50 @@ GBitmap* makeWindow(const ColorI& color)
    });
 }
 
+/// The tree view's row pieces: connector lines in grey, boxes with a minus
+/// (expanded) or a plus (collapsed) in the colour.
+GBitmap* makeTree(const ColorI& color)
+{
+   const ColorI clear = {0, 0, 0, 0}, line = {150, 150, 160, 255}, dark = shade(color, -50);
+   return cutSheet({{std::vector<U32>(13, 16), 20}}, [&](GBitmap& bitmap, U32, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+      fill(bitmap, x, y, w, h, clear);
+      auto vertical = [&](U32 from, U32 to) { fill(bitmap, x + 7, y + from, 1, to - from, line); };
+      if (piece == 1 || piece == 2)
+      {
+         vertical(0, piece == 1 ? 10 : h);
+         fill(bitmap, x + 7, y + 9, w - 7, 1, line);
+      }
+      else if (piece >= 3 && piece <= 10)
+      {
+         const bool expanded = piece <= 6, top = piece == 3 || piece == 4 || piece == 7 || piece == 8;
+         const bool next = piece % 2 == 0;
+         if (!top)
+            vertical(0, 5);
+         if (next || expanded)
+            vertical(14, h);
+         fill(bitmap, x + 12, y + 9, w - 12, 1, line);
+         fill(bitmap, x + 3, y + 5, 9, 9, dark);
+         fill(bitmap, x + 4, y + 6, 7, 7, color);
+         fill(bitmap, x + 5, y + 9, 5, 1, dark);
+         if (!expanded)
+            fill(bitmap, x + 7, y + 7, 1, 5, dark);
+      }
+      else if (piece == 11)
+         vertical(0, h);
+      else if (piece == 12)
+         fill(bitmap, x, y, w, h, shade(color, 60));
+   });
+}
+
+GBitmap* makeIcon(const ColorI& color)
+{
+   GBitmap* bitmap = new GBitmap(16, 16, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, 16, 16, ColorI{0, 0, 0, 0});
+   fill(*bitmap, 2, 2, 12, 12, shade(color, -60));
+   fill(*bitmap, 3, 3, 10, 10, color);
+   return bitmap;
+}
+
 GBitmap* makeCursor(const ColorI& color)
 {
    GBitmap* bitmap = new GBitmap(16, 16, false, TextureFormat::RGBA);
@@ -228,9 +277,11 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "bar")    ? makeBar(color)
                      : !std::strcmp(kind, "window") ? makeWindow(color)
                      : !std::strcmp(kind, "cursor") ? makeCursor(color)
+                     : !std::strcmp(kind, "tree")   ? makeTree(color)
+                     : !std::strcmp(kind, "icon")   ? makeIcon(color)
                                                     : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar, window or cursor", kind);
+      return fail("the kind is frame, bar, window, cursor, tree or icon", kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
    Con::init();

@@ -1,6 +1,7 @@
 #include "gui/controls/guiPopUpCtrl.h"
 
 #include <algorithm>
+#include <string>
 
 #include "dgl/gSurface.h"
 #include "gui/controls/guiControlSound.h"
@@ -192,9 +193,10 @@ void GuiPopUpMenuCtrl::setSelected(S32 id)
 
 void GuiPopUpMenuCtrl::setSelectedByText(const char* text)
 {
-   // By index: a callback may change the entries.
+   // A copy: the callbacks reuse the script's argument storage. By index: they may change the entries.
+   const std::string wanted(text ? text : "");
    for (U32 i = 0; i < mEntries.size(); ++i)
-      if (dStrcasecmp(mEntries[i].text, text) == 0)
+      if (dStrcasecmp(mEntries[i].text, wanted.c_str()) == 0)
          setSelected(mEntries[i].id);
 }
 
@@ -286,6 +288,8 @@ void GuiPopUpMenuCtrl::buildPopUpControls()
    mTl = list;
    mSc = scroll;
    mBackground = new GuiPopUpBackgroundCtrl(this, list);
+   // The menu's profile, so that the background takes clicks whenever the list does.
+   mBackground->setControlProfile(mProfile);
 }
 
 void GuiPopUpMenuCtrl::fillList(bool reversed)
