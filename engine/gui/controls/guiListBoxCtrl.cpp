@@ -39,7 +39,7 @@ bool parseItemColor(const char* text, ColorF& color)
    return words == 3;
 }
 
-StringTableEntry intern(const char* text) { return StringTable::insert(text ? text : ""); }
+StringTableEntry intern(const char* text) { return StringTable::insert(text ? text : "", true); }
 } // namespace
 
 GuiListBoxCtrl::GuiListBoxCtrl() { mActive = true; }
