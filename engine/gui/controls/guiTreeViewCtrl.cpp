@@ -300,9 +300,11 @@ S32 GuiTreeViewCtrl::insertItem(S32 parentId, const char* text, const char* valu
    appendChild(parent, item);
    if (!parent || parent->isExpanded())
       mFlags |= RebuildVisible;
+   // Taken first: the rebuild frees the item with a parent whose object is gone.
+   const S32 id = item->mId;
    if (mFlags & RebuildVisible)
       buildVisibleTree();
-   return item->mId;
+   return id;
 }
 
 GuiTreeViewCtrl::Item* GuiTreeViewCtrl::inspectObject(Item* parent, SimObject* object)
@@ -321,8 +323,9 @@ GuiTreeViewCtrl::Item* GuiTreeViewCtrl::inspectObject(Item* parent, SimObject* o
    else
       linkFirstChild(nullptr, item);
    mFlags |= RebuildVisible;
+   const S32 id = item->mId;
    buildVisibleTree();
-   return item;
+   return getItem(id);
 }
 
 bool GuiTreeViewCtrl::isShownBelow(const Item* top, const SimObject* object) const

@@ -144,7 +144,8 @@ public:
    /// A plain item under parentId (0: a root); its id, or 0 for a bad parent.
    virtual S32 insertItem(S32 parentId, const char* text, const char* value = "", const char* className = "",
                           S8 normalImage = 0, S8 expandedImage = 0);
-   /// An object item: the parent's last child, or the first root without one.
+   /// An object item: the parent's last child, or the first root without one; none when the
+   /// rebuild that follows freed it (under a parent whose object is gone).
    virtual Item* inspectObject(Item* parent, SimObject* object);
    /// The tree shows set as its root item.
    virtual void open(SimSet* set, bool okToEdit = true, bool namesOnly = false);
@@ -259,7 +260,7 @@ private:
    void renderDragFeedback(Point2F offset);
 
    // ---- selection (guiTreeViewSelection.cpp) ----
-   /// Erases the first entry of the selected-id list equal to either id.
+   /// Erases every entry of the selected-id list equal to either id.
    void eraseSelectedId(S32 id, S32 objectId);
    void reportId(const char* callback, S32 id);
    /// The id a callback names for item: its object's for object items.

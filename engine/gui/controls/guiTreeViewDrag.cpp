@@ -229,8 +229,10 @@ void GuiTreeViewCtrl::onMouseUp(const GuiEvent& event)
    }
    if (reference)
    {
+      // The rebuild may free the reference (its object gone): it is found again by id.
+      const S32 referenceId = reference->mId;
       buildVisibleTree();
-      scrollVisible(reference);
+      scrollVisible(getItem(referenceId));
       Con::executef(this, 1, "onTreeModified");
    }
    mDropPosition = DropOnto;

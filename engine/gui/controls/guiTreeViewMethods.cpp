@@ -40,12 +40,12 @@ SimObject* itemObject(const Item* item)
    return item->mObject;
 }
 
-/// The first child of the parent argument whose value equals value, ignoring case.
+/// The first child of the parent argument whose value equals value, ignoring case (empty values never match).
 Item* childByValue(GuiTreeViewCtrl* tree, const char* parentId, const char* value)
 {
    Item* parent = tree->getItem(dAtoi(parentId));
    for (Item* child = parent ? parent->mChild : nullptr; child; child = child->mNext)
-      if (!child->isInspectorData() && child->mValue && dStrcasecmp(child->mValue, value) == 0)
+      if (!child->isInspectorData() && child->mValue && child->mValue[0] && dStrcasecmp(child->mValue, value) == 0)
          return child;
    return nullptr;
 }

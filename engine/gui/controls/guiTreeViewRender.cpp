@@ -341,8 +341,11 @@ bool GuiTreeViewCtrl::scrollVisible(Item* item)
       Con::warnf("GuiTreeViewCtrl::scrollVisible - parent control is not a GuiScrollCtrl!");
       return false;
    }
+   // The rebuild may free the item (its object gone): it is found again by id.
+   const S32 id = item->mId;
    buildVisibleTree();
-   const S32 row = mVisibleItems.indexOf(item);
+   item = getItem(id);
+   const S32 row = item ? mVisibleItems.indexOf(item) : -1;
    if (row < 0)
    {
       Con::errorf("GuiTreeViewCtrl::scrollVisible - was unable to find specified item in visible list!");

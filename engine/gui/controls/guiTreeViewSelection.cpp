@@ -32,12 +32,13 @@ void GuiTreeViewCtrl::onItemSelected(Item* item)
 
 void GuiTreeViewCtrl::eraseSelectedId(S32 id, S32 objectId)
 {
-   for (U32 i = 0; i < mSelected.size(); ++i)
+   // Every entry: selecting records an id twice, and one left behind would
+   // select the item again at the next rebuild.
+   for (U32 i = 0; i < mSelected.size();)
       if (mSelected[i] == id || mSelected[i] == objectId)
-      {
          mSelected.erase(i);
-         return;
-      }
+      else
+         ++i;
 }
 
 void GuiTreeViewCtrl::addSelection(S32 id)
@@ -63,12 +64,13 @@ void GuiTreeViewCtrl::addSelection(S32 id)
       mSelected.insert(0, id);
    }
    item->mState |= Selected;
-   scrollVisible(item);
+   // Listed before scrolling: the rebuild that scrolling makes would list it quietly at the end.
    if (mSelectedItems.indexOf(item) < 0)
    {
       mSelectedItems.insert(0, item);
       reportId("onAddSelection", item->mId);
    }
+   scrollVisible(item);
 }
 
 void GuiTreeViewCtrl::removeSelection(S32 id)
@@ -99,7 +101,12 @@ bool GuiTreeViewCtrl::setItemSelected(S32 id, bool select)
       return false;
    if (select)
    {
-      addSelection(item->mId);
+      // Scrolling it into view rebuilds the rows, which frees an item whose object is gone.
+      const S32 itemId = item->mId;
+      addSelection(itemId);
+      item = getItem(itemId);
+      if (!item)
+         return false;
       onItemSelected(item);
    }
    else
@@ -147,6 +154,9 @@ void GuiTreeViewCtrl::lockSelection(bool lock)
 void GuiTreeViewCtrl::deleteSelection()
 {
    Con::executef(this, 1, "onDeleteSelection");
+   // Both lists are emptied first, so the rebuilds that removing makes select nothing again.
+   const DynamicArray<S32> selectedIds = mSelected;
+   mSelected.clear();
    if (!mSelectedItems.empty())
    {
       // By id: removing an item frees its subtree, which may hold later entries.
@@ -156,18 +166,17 @@ void GuiTreeViewCtrl::deleteSelection()
       mSelectedItems.clear();
       for (S32 id : ids)
       {
-         Item* item = getItem(id);
-         if (!item)
+         if (!getItem(id))
             continue;
          setItemSelected(id, false);
-         if (item->mParent)
+         // Found again: the script told of the deselection may have removed it.
+         if (Item* item = getItem(id); item && item->mParent)
             removeItem(id);
       }
    }
    else
    {
-      const DynamicArray<S32> ids = mSelected;
-      for (S32 id : ids)
+      for (S32 id : selectedIds)
          if (SimObject* object = id > 0 ? Sim::findObject(U32(id)) : nullptr)
             object->deleteObject();
    }
@@ -187,14 +196,19 @@ void GuiTreeViewCtrl::shiftSelect(S32 row)
       return;
    const S32 low = row < first ? row : first + 1;
    const S32 high = row < first ? first - 1 : row;
+   // Each addition rebuilds the rows: the range is taken by id first.
+   DynamicArray<S32> ids;
    for (S32 r = low; r <= high && r < S32(mVisibleItems.size()); ++r)
+      ids.push_back(mVisibleItems[U32(r)]->mId);
+   for (S32 id : ids)
    {
-      Item* item = mVisibleItems[U32(r)];
-      if (item->isSelected())
+      const Item* item = getItem(id);
+      if (!item || item->isSelected())
          continue;
-      addSelection(item->mId);
-      if (item->isInspectorData() && item->mObject)
-         reportId("onAddSelection", S32(item->mObject->getId()));
+      const S32 objectId = item->isInspectorData() && item->mObject ? S32(item->mObject->getId()) : 0;
+      addSelection(id);
+      if (objectId)
+         reportId("onAddSelection", objectId);
    }
 }
 
@@ -342,6 +356,8 @@ void GuiTreeViewCtrl::indent(Item* item)
 
 bool GuiTreeViewCtrl::keyMove(Item* item, const GuiEvent& event)
 {
+   // Moves rebuild the rows, which may free the item: it is found again by id.
+   const S32 id = item->mId;
    switch (event.keyCode)
    {
    case KEY_LEFT:
@@ -362,7 +378,7 @@ bool GuiTreeViewCtrl::keyMove(Item* item, const GuiEvent& event)
       break;
    default: return false;
    }
-   scrollVisible(item);
+   scrollVisible(getItem(id));
    return true;
 }
 

@@ -274,5 +274,6 @@ TEST_F(GuiPopUpCtrlTest, SleepingClosesTheList)
    content->removeObject(menu);
    EXPECT_FALSE(menu->isOpen());
    EXPECT_EQ(canvas->size(), dialogs - 1);
+   menu->deleteObject();
 }
 } // namespace
