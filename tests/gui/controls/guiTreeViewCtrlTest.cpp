@@ -195,8 +195,8 @@ TEST_F(GuiTreeViewCtrlTest, ScriptLookupsFindPlainItemsAndValues)
    eval("T.removeChildSelectionByValue(1, \"VC\");");
    EXPECT_EQ(eval("return T.getSelectedItemsCount() @ \"|\" @ T.getSelectedItemList();"), "0|");
    // The selected-id list, most recent first.
-   eval("T.addSelection(5); T.addSelection(2);");
-   EXPECT_EQ(eval("return T.getSelectedItemList();"), "2 5 ");
+   eval("T.addSelection(5); T.addSelection(12);");
+   EXPECT_EQ(eval("return T.getSelectedItemList();"), "12 5 ");
    makeWorld();
    tree->inspectObject(nullptr, Sim::findObject("aone"));
    console.clear();

@@ -135,13 +135,13 @@ protected:
 
 TEST_F(GuiTreeViewRandomTest, LinksAndSetsStayConsistentOverRandomRuns)
 {
-   for (U32 seed = 1; seed <= 300; ++seed)
+   for (U32 seed = 1; seed <= 1000; ++seed)
    {
       random.seed(seed);
       Con::setVariable("instantGroup", "");
       openRandomWorld();
       std::string log;
-      for (U32 n = 0; n < 100; ++n)
+      for (U32 n = 0; n < 40; ++n)
       {
          // Removing the root item deletes the world: start again.
          if (!tree->getFirstRootItem())
