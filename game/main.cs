@@ -53,6 +53,9 @@ function openDemoWindow()
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "quit();", "");
    exec("startScreen.cs");
+   exec("loadGame.cs");
+   exec("optionsChoices.cs");
+   exec("missionTree.cs");
    showStartScreen();
    startDemoSound();
    echo("Demo: window open, Escape quits");

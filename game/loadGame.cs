@@ -1,0 +1,228 @@
+// The Load Game screen: the saved games of the user folder ($LoadGame::folder,
+// "saves": slot1.cs to slot8.cs) in a text list with columns (slot, hero, date), the most
+// recent first, or the inactive row "No saved games" when there are none.
+// A save is a script, but listing it only reads it as text: the lines
+//    $Save::hero = "Aria";
+//    $Save::date = "2026-05-01 18:30";
+// fill its row. Return or a double click on a row loads that slot (through
+// the game's onLoadGame); the Back button (or B) leaves for the screen that
+// opened this one.
+
+$LoadGame::folder = "saves";
+$LoadGame::slotCount = 8;
+
+new GuiControlProfile(DemoListProfile)
+{
+   opaque = true;
+   fillColor = "36 42 66 255";
+   fillColorHL = "90 112 170 255";
+   borderColorHL = "150 170 220 255";
+   fontType = "Arial";
+   fontSize = 16;
+   fontColor = "220 226 240 255";
+   fontColorHL = "255 236 190 255";
+   fontColorNA = "130 140 170 255";
+   canKeyFocus = true;
+   tab = true;
+   modal = true;
+};
+
+new GuiControlProfile(DemoListHeaderProfile : DemoListProfile)
+{
+   opaque = false;
+   fontColorNA = "150 170 220 255";
+   canKeyFocus = false;
+   tab = false;
+};
+
+new GuiControlProfile(DemoScreenTitleProfile)
+{
+   fontType = "Blambot Casual";
+   fontSize = 24;
+   fontColor = "255 236 190 255";
+   justify = "center";
+};
+
+// Buttons take their clicks; their labels let them through.
+new GuiControlProfile(DemoScreenButtonProfile : DemoButtonProfile)
+{
+   modal = true;
+};
+
+new GuiControlProfile(DemoScreenButtonTextProfile)
+{
+   modal = false;
+   fontType = "Arial";
+   fontSize = 16;
+   fontColor = "255 255 255 255";
+   justify = "center";
+};
+
+new GuiControl(LoadGameScreen)
+{
+   HorizSizing = "width";
+   VertSizing = "height";
+   Extent = "800 600";
+
+   new GuiControl(LoadGamePanel)
+   {
+      Profile = DemoPanelProfile;
+      HorizSizing = "center";
+      VertSizing = "center";
+      Position = "130 100";
+      Extent = "540 400";
+
+      new GuiTextCtrl(LoadGameTitle)
+      {
+         Profile = DemoScreenTitleProfile;
+         HorizSizing = "width";
+         Position = "20 16";
+         Extent = "500 40";
+         text = "Load Game";
+      };
+      // The headings, as an inactive row in the list's own columns.
+      new GuiTextListCtrl(LoadGameHeader)
+      {
+         Profile = DemoListHeaderProfile;
+         Position = "24 66";
+         Extent = "492 20";
+         columns = "4 90 300";
+         fitParentWidth = false;
+      };
+      new GuiScrollCtrl(LoadGameScroll)
+      {
+         Profile = DemoListProfile;
+         Position = "20 90";
+         Extent = "500 230";
+         hScrollBar = "alwaysOff";
+         vScrollBar = "alwaysOff";
+
+         new GuiTextListCtrl(LoadGameList)
+         {
+            Profile = DemoListProfile;
+            Position = "0 0";
+            Extent = "500 20";
+            columns = "8 94 304";
+            fitParentWidth = true;
+            altCommand = "loadGameChosen();";
+         };
+      };
+      new GuiControl(LoadGameBack)
+      {
+         Profile = DemoScreenButtonProfile;
+         Position = "20 340";
+         Extent = "140 40";
+         Command = "loadGameBack();";
+         Accelerator = "b";
+
+         new GuiTextCtrl() { Profile = DemoScreenButtonTextProfile; Position = "0 10"; Extent = "140 20"; text = "Back"; };
+      };
+      new GuiControl(LoadGameLoad)
+      {
+         Profile = DemoScreenButtonProfile;
+         Position = "380 340";
+         Extent = "140 40";
+         Command = "loadGameChosen();";
+
+         new GuiTextCtrl() { Profile = DemoScreenButtonTextProfile; Position = "0 10"; Extent = "140 20"; text = "Load"; };
+      };
+   };
+};
+
+LoadGameHeader.addRow(0, "Slot" TAB "Hero" TAB "Saved");
+LoadGameHeader.setRowActive(0, false);
+
+function LoadGameBack::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function LoadGameLoad::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+/// The save of a slot, under the user folder.
+function loadGameFile(%slot)
+{
+   return $LoadGame::folder @ "/slot" @ %slot @ ".cs";
+}
+
+/// The quoted value of the line "$Save::<field> = "...";" of a save, read as text.
+function loadGameField(%file, %field)
+{
+   %reader = new FileObject();
+   %value = "";
+   if (%reader.openForRead(%file))
+   {
+      %start = "$Save::" @ %field;
+      while (!%reader.isEOF())
+      {
+         %line = trim(%reader.readLine());
+         if (strpos(%line, %start) != 0)
+            continue;
+         %open = strpos(%line, "\"");
+         %close = %open < 0 ? -1 : strpos(%line, "\"", %open + 1);
+         if (%open >= 0 && %close > %open)
+            %value = getSubStr(%line, %open + 1, %close - %open - 1);
+         break;
+      }
+      %reader.close();
+   }
+   %reader.delete();
+   return %value;
+}
+
+/// Fills the list from the save slots, the most recent first.
+function loadGameRefresh()
+{
+   LoadGameList.clear();
+   for (%slot = 1; %slot <= $LoadGame::slotCount; %slot++)
+   {
+      %file = loadGameFile(%slot);
+      if (!isFile(%file))
+         continue;
+      %hero = loadGameField(%file, "hero");
+      %date = loadGameField(%file, "date");
+      LoadGameList.addRow(%slot, %slot TAB (%hero $= "" ? "?" : %hero) TAB %date);
+   }
+   if (LoadGameList.rowCount() == 0)
+   {
+      LoadGameList.addRow(0, "No saved games");
+      LoadGameList.setRowActive(0, false);
+      return;
+   }
+   // Dates written year first sort as text.
+   LoadGameList.sort(2, false);
+   LoadGameList.setSelectedRow(0);
+}
+
+/// Shows the screen; %back runs when the player leaves it.
+function showLoadGame(%back)
+{
+   $LoadGame::back = %back;
+   loadGameRefresh();
+   Canvas.setContent(LoadGameScreen);
+   LoadGameList.makeFirstResponder(true);
+}
+
+function loadGameBack()
+{
+   %back = $LoadGame::back;
+   $LoadGame::back = "";
+   if (%back !$= "")
+      eval(%back);
+   else
+      showStartScreen();
+}
+
+/// Loads the selected slot through onLoadGame(slot, file), which the game's saving defines.
+function loadGameChosen()
+{
+   %slot = LoadGameList.getSelectedId();
+   if (%slot <= 0)
+      return;
+   echo("Demo: loading slot " @ %slot);
+   if (isFunction("onLoadGame"))
+      onLoadGame(%slot, loadGameFile(%slot));
+}
