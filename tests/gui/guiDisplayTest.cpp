@@ -16,6 +16,10 @@
 
 namespace
 {
+using videoTest::countNear;
+using videoTest::near;
+using videoTest::pixel;
+
 constexpr S32 Width = 800;
 constexpr S32 Height = 600;
 
@@ -50,29 +54,6 @@ protected:
 
    /// The back buffer as RGB rows, top first.
    static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 0, Width, Height); }
-
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y)
-   {
-      ColorI c;
-      screen.getPixelColor(U32(x), U32(y), c);
-      return c;
-   }
-
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12)
-   {
-      return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-             std::abs(a.blue - b.blue) <= tolerance;
-   }
-
-   /// Pixels of the area (glyphs, say) in about that colour.
-   static S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color)
-   {
-      S32 count = 0;
-      for (S32 y = area.point.y; y < area.point.y + area.extent.y; ++y)
-         for (S32 x = area.point.x; x < area.point.x + area.extent.x; ++x)
-            count += near(pixel(screen, x, y), color, 24) ? 1 : 0;
-      return count;
-   }
 
    videoTest::GameWindow window;
    testSupport::ConsoleCapture console;

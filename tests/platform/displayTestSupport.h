@@ -6,6 +6,7 @@
 // GoogleTest before Xlib: Xlib's macros (None ...) clash with GoogleTest's names.
 #include "videoTestSupport.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,31 @@ inline GBitmap* readBackBuffer(S32 left, S32 bottom, S32 width, S32 height)
       std::memcpy(screen->getWritableBits() + size_t(y) * rowBytes, rows.data() + size_t(height - 1 - y) * rowBytes,
                   rowBytes);
    return screen;
+}
+
+/// The colour of a pixel of a read-back screen.
+inline ColorI pixel(const GBitmap& screen, S32 x, S32 y)
+{
+   ColorI c;
+   screen.getPixelColor(U32(x), U32(y), c);
+   return c;
+}
+
+/// Red, green and blue each within tolerance.
+inline bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12)
+{
+   return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+          std::abs(a.blue - b.blue) <= tolerance;
+}
+
+/// Pixels of the area (glyphs, say) in about that colour.
+inline S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color, S32 tolerance = 24)
+{
+   S32 count = 0;
+   for (S32 y = area.point.y; y < area.point.y + area.extent.y; ++y)
+      for (S32 x = area.point.x; x < area.point.x + area.extent.x; ++x)
+         count += near(pixel(screen, x, y), color, tolerance) ? 1 : 0;
+   return count;
 }
 
 class GameWindow

@@ -15,6 +15,10 @@
 
 namespace
 {
+using videoTest::countNear;
+using videoTest::near;
+using videoTest::pixel;
+
 class GuiListDisplayTest : public ::testing::Test
 {
 protected:
@@ -32,26 +36,6 @@ protected:
       Sim::shutdown();
       ResourceMgr::GetShared()->Clear();
       TextureManager::shutdown();
-   }
-
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y)
-   {
-      ColorI c;
-      screen.getPixelColor(U32(x), U32(y), c);
-      return c;
-   }
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12)
-   {
-      return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-             std::abs(a.blue - b.blue) <= tolerance;
-   }
-   static S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color)
-   {
-      S32 count = 0;
-      for (S32 y = area.point.y; y < area.point.y + area.extent.y; ++y)
-         for (S32 x = area.point.x; x < area.point.x + area.extent.x; ++x)
-            count += near(pixel(screen, x, y), color, 60) ? 1 : 0;
-      return count;
    }
 
    videoTest::GameWindow window;
@@ -117,10 +101,10 @@ TEST_F(GuiListDisplayTest, TheSelectedRowIsFilledInTheHighlightColour)
    // The texts: row 1's in the highlight font colour, each column's text in its column.
    const RectI firstColumn{{100, 100 + rowHeight}, {140, rowHeight}};
    const RectI secondColumn{{250, 100 + rowHeight}, {100, rowHeight}};
-   EXPECT_GT(countNear(*screen, firstColumn, {255, 240, 120, 255}), 20);
-   EXPECT_GT(countNear(*screen, secondColumn, {255, 240, 120, 255}), 10);
-   EXPECT_GT(countNear(*screen, RectI{{100, 100}, {140, rowHeight}}, {230, 230, 230, 255}), 20);
-   EXPECT_EQ(countNear(*screen, RectI{{100, 100}, {140, rowHeight}}, {255, 240, 120, 255}), 0);
+   EXPECT_GT(countNear(*screen, firstColumn, {255, 240, 120, 255}, 60), 20);
+   EXPECT_GT(countNear(*screen, secondColumn, {255, 240, 120, 255}, 60), 10);
+   EXPECT_GT(countNear(*screen, RectI{{100, 100}, {140, rowHeight}}, {230, 230, 230, 255}, 60), 20);
+   EXPECT_EQ(countNear(*screen, RectI{{100, 100}, {140, rowHeight}}, {255, 240, 120, 255}, 60), 0);
    delete screen;
 }
 } // namespace

@@ -6,7 +6,6 @@
 
 #include "dgl/glRecorder.h"
 #include "gui/controls/treeTestSupport.h"
-#include "sim/simSet.h"
 
 namespace
 {
@@ -14,28 +13,9 @@ using containersTest::drawnPieces;
 using containersTest::fanRect;
 using treeTest::Item;
 using treeTest::linkProblems;
+using treeTest::members;
+using treeTest::rows;
 using treeTest::TreeTest;
-
-/// The rows as display texts, each led by a dot per level.
-std::string rows(GuiTreeViewCtrl* tree)
-{
-   std::string text;
-   for (Item* item : tree->getVisibleItems())
-      text += (text.empty() ? "" : " ") + std::string(item->mTabLevel, '.') + tree->getDisplayText(item);
-   return text;
-}
-
-/// The names of a set's members, in order.
-std::string members(const char* setName)
-{
-   SimSet* set = nullptr;
-   if (!Sim::findObject(setName, set))
-      return "(no set)";
-   std::string text;
-   for (SimObject* member : *set)
-      text += (text.empty() ? "" : " ") + std::string(member->getName() ? member->getName() : "?");
-   return text;
-}
 
 class GuiTreeViewCtrlTest : public TreeTest
 {

@@ -5,33 +5,14 @@
 #include <string>
 
 #include "gui/controls/treeTestSupport.h"
-#include "sim/simSet.h"
 
 namespace
 {
 using treeTest::Item;
 using treeTest::linkProblems;
+using treeTest::members;
+using treeTest::rows;
 using treeTest::TreeTest;
-
-std::string members(const char* setName)
-{
-   SimSet* set = nullptr;
-   if (!Sim::findObject(setName, set))
-      return "(no set)";
-   std::string text;
-   for (SimObject* member : *set)
-      text += (text.empty() ? "" : " ") + std::string(member->getName() ? member->getName() : "?");
-   return text;
-}
-
-/// The rows by name, each led by a dot per level.
-std::string rows(GuiTreeViewCtrl* tree)
-{
-   std::string text;
-   for (Item* item : tree->getVisibleItems())
-      text += (text.empty() ? "" : " ") + std::string(item->mTabLevel, '.') + tree->getDisplayText(item);
-   return text;
-}
 
 class GuiTreeViewInputTest : public TreeTest
 {

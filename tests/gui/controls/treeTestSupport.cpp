@@ -122,6 +122,25 @@ std::string linkProblems(GuiTreeViewCtrl* tree, bool checkSets)
    return problems;
 }
 
+std::string rows(GuiTreeViewCtrl* tree)
+{
+   std::string text;
+   for (Item* item : tree->getVisibleItems())
+      text += (text.empty() ? "" : " ") + std::string(item->mTabLevel, '.') + tree->getDisplayText(item);
+   return text;
+}
+
+std::string members(const char* setName)
+{
+   SimSet* set = nullptr;
+   if (!Sim::findObject(setName, set))
+      return "(no set)";
+   std::string text;
+   for (SimObject* member : *set)
+      text += (text.empty() ? "" : " ") + std::string(member->getName() ? member->getName() : "?");
+   return text;
+}
+
 void TreeTest::SetUp()
 {
    ListTest::SetUp();

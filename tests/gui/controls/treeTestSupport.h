@@ -17,6 +17,11 @@ typedef GuiTreeViewCtrl::Item Item;
 /// under an object item of a set shows a member of that set.
 std::string linkProblems(GuiTreeViewCtrl* tree, bool checkSets = true);
 
+/// The rows as display texts, each led by a dot per level.
+std::string rows(GuiTreeViewCtrl* tree);
+/// The names of a set's members, in order ("(no set)" when no set has that name).
+std::string members(const char* setName);
+
 class TreeTest : public listsTest::ListTest
 {
 protected:
