@@ -1,8 +1,11 @@
 // The Options screen's choices from pop-up menus: the window's resolution
 // (applied at once, kept in $pref::Video::windowedRes) and the difficulty
 // (kept in $pref::Game::difficulty). A click opens a menu; Up and Down move in
-// it, Return chooses and Escape closes it without a choice. The group of both,
-// OptionsChoices, sits on the options screen (placeOptionsChoices).
+// it, Return chooses and Escape closes it without a choice; the closed menu
+// under the keyboard focus steps with Up and Down. The group of both,
+// OptionsChoices, sits on the options screen under its sliders and shows the
+// current choices each time the screen opens. Needs optionsScreen.cs
+// (executed first).
 
 $Options::resolutions = "640 480" TAB "800 600" TAB "1024 768" TAB "1280 720";
 $Options::difficulties = "Easy" TAB "Normal" TAB "Hard";
@@ -27,36 +30,30 @@ new GuiControlProfile(DemoPopUpProfile)
    modal = true;
 };
 
-new GuiControlProfile(DemoOptionLabelProfile)
-{
-   modal = false;
-   fontType = "Arial";
-   fontSize = 16;
-   fontColor = "220 226 240 255";
-};
-
 new GuiControl(OptionsChoices)
 {
-   Position = "0 0";
-   Extent = "360 80";
+   Profile = MenuClearProfile;
+   Position = "40 268";
+   Extent = "400 80";
 
-   new GuiTextCtrl() { Profile = DemoOptionLabelProfile; Position = "0 8"; Extent = "130 20"; text = "Resolution"; };
+   new GuiTextCtrl() { Profile = OptionsLabelProfile; Position = "0 6"; Extent = "150 24"; text = "Resolution"; };
    new GuiPopUpMenuCtrl(OptionsResolution)
    {
       Profile = DemoPopUpProfile;
-      Position = "140 4";
-      Extent = "200 28";
+      Position = "160 4";
+      Extent = "240 28";
       maxPopupHeight = 200;
    };
-   new GuiTextCtrl() { Profile = DemoOptionLabelProfile; Position = "0 48"; Extent = "130 20"; text = "Difficulty"; };
+   new GuiTextCtrl() { Profile = OptionsLabelProfile; Position = "0 46"; Extent = "150 24"; text = "Difficulty"; };
    new GuiPopUpMenuCtrl(OptionsDifficulty)
    {
       Profile = DemoPopUpProfile;
-      Position = "140 44";
-      Extent = "200 28";
+      Position = "160 44";
+      Extent = "240 28";
       maxPopupHeight = 200;
    };
 };
+OptionsPanel.add(OptionsChoices);
 
 /// Fills both menus, each showing the current choice.
 function optionsChoicesRefresh()
@@ -108,10 +105,7 @@ function OptionsDifficulty::onSelect(%this, %id, %text)
    echo("Demo: difficulty " @ %text);
 }
 
-/// Puts the choices on a screen at a position and fills them.
-function placeOptionsChoices(%screen, %position)
+function OptionsChoices::onWake(%this)
 {
-   %screen.add(OptionsChoices);
-   OptionsChoices.position = %position;
    optionsChoicesRefresh();
 }

@@ -1,10 +1,12 @@
-// Lists, menus and the tree view as a player and a content author meet them:
-// the Load Game screen lists three saves (a folder of the test's own in the
-// user folder) most recent first, then "No saved games"; the Options choices
-// are made from their pop-up menus by keyboard; the developer key opens the
-// mission panel, where a dragged row and an Alt-moved row move their objects
-// between and within the groups. Everything made is removed at the end and
-// the start screen is shown again.
+// Lists, menus and the tree view as a player and a content author meet them,
+// from the main menu: Load Game lists three saves (a folder of the test's
+// own in the user folder) most recent first, then "No saved games"; on
+// Options the resolution and the difficulty are chosen from their pop-up
+// menus by keyboard; the developer key opens the mission panel, where a
+// dragged row and an Alt-moved row move their objects between and within the
+// groups. The frames load-game, load-game-empty, options-difficulty and
+// mission-panel are kept; everything made is removed and the settings are
+// left as found, with the main menu shown again.
 
 function listsCheck(%what, %got, %want)
 {
@@ -43,8 +45,10 @@ function listsLoadGame()
    listsWriteSave(1, "Aria", "2026-04-02 10:15");
    listsWriteSave(3, "Bren", "2026-05-01 18:30");
    listsWriteSave(2, "Cato", "2026-03-15 09:00");
-   showLoadGame("showStartScreen();");
-   testRunFrames(2, 16);
+   showMainMenu();
+   testRunFrames(1, 16);
+   listsClick(MenuLoadGame);
+   listsCheck("a click on Load Game opens the list", Canvas.getContent(), LoadGameScreen.getId());
    listsCheck("Load Game lists every save", LoadGameList.rowCount(), 3);
    listsCheck("the most recent save comes first", LoadGameList.getRowText(0), "3" TAB "Bren" TAB "2026-05-01 18:30");
    listsCheck("then the older ones by date", LoadGameList.getRowId(1) SPC LoadGameList.getRowId(2), "1 2");
@@ -52,30 +56,34 @@ function listsLoadGame()
    testPostKey("down");
    testRunFrames(1, 16);
    listsCheck("Down moves the selection", LoadGameList.getSelectedId(), 1);
+   testPostMouse("move", 400, 580);
+   testRunFrames(1, 16);
    testSaveFrame("load-game");
    listsClick(LoadGameBack);
-   listsCheck("Back leaves the screen", Canvas.getContent(), StartScreen.getId());
+   listsCheck("Back returns to the main menu", Canvas.getContent(), MainMenu.getId());
    for (%slot = 1; %slot <= 3; %slot++)
       fileDelete(loadGameFile(%slot));
-   showLoadGame("showStartScreen();");
-   testRunFrames(2, 16);
+   listsClick(MenuLoadGame);
    listsCheck("without saves one row says so", LoadGameList.rowCount() TAB LoadGameList.getRowText(0), "1" TAB "No saved games");
-   listsCheck("and it cannot be chosen", LoadGameList.isRowActive(0), 0);
+   listsCheck("and it cannot be chosen", LoadGameList.isRowActive(0) SPC LoadGameLoad.isActive(), "0 0");
    testSaveFrame("load-game-empty");
+   testPostKey("escape");
+   testRunFrames(1, 16);
+   listsCheck("Escape returns to the main menu", Canvas.getContent(), MainMenu.getId());
    $LoadGame::folder = $listsSavedFolder;
 }
 
 // ---- Options: each menu opened by a click, the choice made by keyboard ----
 function listsOptions()
 {
-   new GuiControl(ListsOptionsScreen) { Extent = "800 600"; };
-   placeOptionsChoices(ListsOptionsScreen, "200 200");
-   Canvas.setContent(ListsOptionsScreen);
-   testRunFrames(2, 16);
-   $listsDifficulty = $pref::Game::difficulty;
-   listsCheck("the difficulty menu shows the current one", OptionsDifficulty.getText(), $pref::Game::difficulty);
+   $listsSaved = $pref::Game::difficulty TAB $pref::Video::windowedRes TAB $Demo::prefsFile;
+   $Demo::prefsFile = "testFrames/lists-prefs.cs";
    $pref::Game::difficulty = "Normal";
-   optionsChoicesRefresh();
+   listsClick(MenuOptions);
+   listsCheck("a click on Options opens the options", Canvas.getContent(), OptionsScreen.getId());
+   listsCheck("the difficulty menu shows the current one", OptionsDifficulty.getText(), "Normal");
+   listsCheck("the resolution menu shows the window's size", OptionsResolution.getText(),
+              getWord(getRes(), 0) @ " x " @ getWord(getRes(), 1));
    // An opened list starts without a selected row: Down goes to Easy, Normal, then Hard.
    listsClick(OptionsDifficulty);
    testSaveFrame("options-difficulty");
@@ -88,7 +96,7 @@ function listsOptions()
    listsCheck("the menu shows the choice", OptionsDifficulty.getText(), "Hard");
 
    // The closed menu under the keyboard focus steps through its entries.
-   $listsRes = getWords(getRes(), 0, 1);
+   %res = getWords(getRes(), 0, 1);
    testPostKey("shift tab");
    testPostKey("up");
    testRunFrames(2, 16);
@@ -96,12 +104,14 @@ function listsOptions()
    listsCheck("the menu shows it", OptionsResolution.getText(), "640 x 480");
    testPostKey("down");
    testRunFrames(2, 16);
-   listsCheck("and Down the window it was", getWords(getRes(), 0, 1), $listsRes);
-   $pref::Game::difficulty = $listsDifficulty;
-   ListsOptionsScreen.remove(OptionsChoices);
-   ListsOptionsScreen.delete();
-   showStartScreen();
-   testRunFrames(1, 16);
+   listsCheck("and Down the window it was", getWords(getRes(), 0, 1), %res);
+
+   listsClick(OptionsBack);
+   listsCheck("Back returns to the main menu", Canvas.getContent(), MainMenu.getId());
+   fileDelete($Demo::prefsFile);
+   $pref::Game::difficulty = getField($listsSaved, 0);
+   $pref::Video::windowedRes = getField($listsSaved, 1);
+   $Demo::prefsFile = getField($listsSaved, 2);
 }
 
 // ---- The mission panel ----

@@ -16,10 +16,6 @@
 
 namespace
 {
-using videoTest::countNear;
-using videoTest::near;
-using videoTest::pixel;
-
 constexpr S32 Width = 800;
 constexpr S32 Height = 600;
 
@@ -54,6 +50,15 @@ protected:
 
    /// The back buffer as RGB rows, top first.
    static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 0, Width, Height); }
+
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12) { return videoTest::colorNear(a, b, tolerance); }
+
+   /// Pixels of the area (glyphs, say) in about that colour.
+   static S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color)
+   {
+      return videoTest::countNear(screen, area, color, 24);
+   }
 
    videoTest::GameWindow window;
    testSupport::ConsoleCapture console;

@@ -23,7 +23,10 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
    const Row rows[] = {
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
-      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, cursor, tree or icon"},
+      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button or meter"},
+      {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
+      {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
+      {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
       {"frame --color 1,2 " + folder.file("x.png"), 2, "--color takes R,G,B"},
       {"frame --shiny " + folder.file("x.png"), 2, "unknown option"},
       {"frame /proc/guiskin.png", 1, "cannot write"},
@@ -40,7 +43,7 @@ class GuiSkinTest : public GuiTest
 {
 };
 
-TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeTwentyThreeAndThirteenPieces)
+TEST_F(GuiSkinTest, ItsSkinsCutIntoTheirPieces)
 {
    struct Row
    {
@@ -49,7 +52,7 @@ TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeTwentyThreeAndThirteenPieces)
       S32 pieces;
    };
    for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}, Row{"window", 0, 23},
-                          Row{"tree", 0, 13}})
+                          Row{"slider", 0, 5}, Row{"checkbox", 0, 4}, Row{"tree", 0, 13}})
    {
       const std::string relative = testFolder() + "/" + row.kind + ".png";
       const std::string path = std::string(Platform::getUserDataDirectory()) + "/" + relative;
@@ -60,5 +63,28 @@ TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeTwentyThreeAndThirteenPieces)
       profile->incRefCount();
       EXPECT_EQ(profile->constructBitmapArray(), row.pieces) << row.kind;
    }
+}
+TEST(GuiSkinToolTest, ButtonStatesDifferAndTakeTheirSize)
+{
+   testSupport::TempFolder folder("guiskin");
+   std::vector<std::string> faces;
+   for (const char* state : {"normal", "hover", "down", "inactive"})
+   {
+      const std::string path = folder.file(std::string(state) + ".png");
+      ASSERT_EQ(runGuiskin(std::string("button --size 120x30 --state ") + state + " " + path), 0) << state;
+      const std::string bytes = testSupport::readText(path);
+      faces.push_back(bytes);
+      // The PNG header's width and height, big-endian at bytes 16 and 20.
+      ASSERT_GT(bytes.size(), 24u);
+      EXPECT_EQ(U8(bytes[19]), 120) << state;
+      EXPECT_EQ(U8(bytes[23]), 30) << state;
+   }
+   for (size_t i = 1; i < faces.size(); ++i)
+      EXPECT_NE(faces[i], faces[0]) << i;
+   ASSERT_EQ(runGuiskin("meter " + folder.file("meter.png")), 0);
+   const std::string meter = testSupport::readText(folder.file("meter.png"));
+   ASSERT_GT(meter.size(), 24u);
+   EXPECT_EQ(U8(meter[19]), 128);
+   EXPECT_EQ(U8(meter[23]), 16);
 }
 } // namespace

@@ -8,7 +8,7 @@
 #include "dgl/gSurface.h"
 #include "gui/containers/guiPanCtrl.h"
 #include "gui/containers/guiScrollCtrl.h"
-#include "gui/controls/guiControlSound.h"
+#include "gui/controls/guiWidgetSupport.h"
 #include "gui/core/guiDefaultControlRender.h"
 #include "platform/platformInput.h"
 
@@ -369,8 +369,7 @@ void GuiListBoxCtrl::onMouseDown(const GuiEvent& event)
    const S32 index = local.y < 0 || mItemSize.y <= 0 ? -1 : S32(std::floor(local.y / mItemSize.y));
    if (!isItemIndex(index))
       return;
-   if (mProfile)
-      playProfileSound(mProfile->mSoundButtonDown);
+   guiWidget::playProfileSound(mProfile, &GuiControlProfile::mSoundButtonDown);
    Item* item = mItems[U32(index)];
    if (mMultipleSelections)
       mouseDownMultiple(item, index, event);

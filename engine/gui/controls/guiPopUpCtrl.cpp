@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dgl/gSurface.h"
-#include "gui/controls/guiControlSound.h"
+#include "gui/controls/guiWidgetSupport.h"
 #include "gui/controls/guiListText.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
@@ -37,8 +37,7 @@ bool isModified(const GuiEvent& event) { return event.modifier != 0; }
 
 void GuiPopUpTextListCtrl::onMouseDown(const GuiEvent& event)
 {
-   if (mProfile)
-      playProfileSound(mProfile->mSoundButtonDown);
+   guiWidget::playProfileSound(mProfile, &GuiControlProfile::mSoundButtonDown);
    Parent::onMouseDown(event);
    // Closing deletes this list: nothing may follow.
    mPopUpCtrl->closePopUp();
@@ -253,8 +252,7 @@ void GuiPopUpMenuCtrl::setEnumContent(const char* className, const char* fieldNa
 
 void GuiPopUpMenuCtrl::onMouseDown(const GuiEvent& event)
 {
-   if (mProfile)
-      playProfileSound(mProfile->mSoundButtonDown);
+   guiWidget::playProfileSound(mProfile, &GuiControlProfile::mSoundButtonDown);
    onAction();
 }
 

@@ -15,9 +15,9 @@
 
 namespace
 {
+using videoTest::colorNear;
 using videoTest::countNear;
-using videoTest::near;
-using videoTest::pixel;
+using videoTest::pixelAt;
 
 class GuiListDisplayTest : public ::testing::Test
 {
@@ -94,8 +94,8 @@ TEST_F(GuiListDisplayTest, TheSelectedRowIsFilledInTheHighlightColour)
    for (const Spot& spot : spots)
    {
       const S32 y = 100 + spot.row * rowHeight + rowHeight / 2;
-      const ColorI seen = pixel(*screen, x, y);
-      EXPECT_TRUE(near(seen, spot.color)) << spot.what << " at " << x << "," << y << ": " << int(seen.red) << " "
+      const ColorI seen = pixelAt(*screen, x, y);
+      EXPECT_TRUE(colorNear(seen, spot.color, 12)) << spot.what << " at " << x << "," << y << ": " << int(seen.red) << " "
                                           << int(seen.green) << " " << int(seen.blue);
    }
    // The texts: row 1's in the highlight font colour, each column's text in its column.

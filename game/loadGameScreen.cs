@@ -1,12 +1,13 @@
 // The Load Game screen: the saved games of the user folder ($LoadGame::folder,
-// "saves": slot1.cs to slot8.cs) in a text list with columns (slot, hero, date), the most
-// recent first, or the inactive row "No saved games" when there are none.
-// A save is a script, but listing it only reads it as text: the lines
+// "saves": slot1.cs to slot8.cs) in a text list with columns (slot, hero,
+// date), the most recent first, or the inactive row "No saved games" when
+// there are none. A save is a script, but listing it only reads it as text:
+// the lines
 //    $Save::hero = "Aria";
 //    $Save::date = "2026-05-01 18:30";
-// fill its row. Return or a double click on a row loads that slot (through
-// the game's onLoadGame); the Back button (or B) leaves for the screen that
-// opened this one.
+// fill its row. Load, Return or a double click on a row loads that slot
+// (through the game's onLoadGame); Back returns to the main menu. Needs
+// startScreen.cs and mainMenu.cs (executed first).
 
 $LoadGame::folder = "saves";
 $LoadGame::slotCount = 8;
@@ -35,31 +36,9 @@ new GuiControlProfile(DemoListHeaderProfile : DemoListProfile)
    tab = false;
 };
 
-new GuiControlProfile(DemoScreenTitleProfile)
-{
-   fontType = "Blambot Casual";
-   fontSize = 24;
-   fontColor = "255 236 190 255";
-   justify = "center";
-};
-
-// Buttons take their clicks; their labels let them through.
-new GuiControlProfile(DemoScreenButtonProfile : DemoButtonProfile)
-{
-   modal = true;
-};
-
-new GuiControlProfile(DemoScreenButtonTextProfile)
-{
-   modal = false;
-   fontType = "Arial";
-   fontSize = 16;
-   fontColor = "255 255 255 255";
-   justify = "center";
-};
-
 new GuiControl(LoadGameScreen)
 {
+   Profile = MenuBackdropProfile;
    HorizSizing = "width";
    VertSizing = "height";
    Extent = "800 600";
@@ -74,10 +53,10 @@ new GuiControl(LoadGameScreen)
 
       new GuiTextCtrl(LoadGameTitle)
       {
-         Profile = DemoScreenTitleProfile;
+         Profile = DemoTitleTextProfile;
          HorizSizing = "width";
-         Position = "20 16";
-         Extent = "500 40";
+         Position = "16 16";
+         Extent = "508 40";
          text = "Load Game";
       };
       // The headings, as an inactive row in the list's own columns.
@@ -107,40 +86,31 @@ new GuiControl(LoadGameScreen)
             altCommand = "loadGameChosen();";
          };
       };
-      new GuiControl(LoadGameBack)
+      new GuiBitmapButtonTextCtrl(LoadGameBack)
       {
-         Profile = DemoScreenButtonProfile;
-         Position = "20 340";
-         Extent = "140 40";
-         Command = "loadGameBack();";
-         Accelerator = "b";
-
-         new GuiTextCtrl() { Profile = DemoScreenButtonTextProfile; Position = "0 10"; Extent = "140 20"; text = "Back"; };
+         Profile = MenuButtonProfile;
+         VertSizing = "top";
+         Position = "40 340";
+         Extent = "200 40";
+         bitmap = $MainMenu::buttonImages;
+         text = "Back";
+         Command = "showMainMenu();";
       };
-      new GuiControl(LoadGameLoad)
+      new GuiBitmapButtonTextCtrl(LoadGameLoad)
       {
-         Profile = DemoScreenButtonProfile;
-         Position = "380 340";
-         Extent = "140 40";
+         Profile = MenuButtonProfile;
+         VertSizing = "top";
+         Position = "300 340";
+         Extent = "200 40";
+         bitmap = $MainMenu::buttonImages;
+         text = "Load";
          Command = "loadGameChosen();";
-
-         new GuiTextCtrl() { Profile = DemoScreenButtonTextProfile; Position = "0 10"; Extent = "140 20"; text = "Load"; };
       };
    };
 };
 
 LoadGameHeader.addRow(0, "Slot" TAB "Hero" TAB "Saved");
 LoadGameHeader.setRowActive(0, false);
-
-function LoadGameBack::onMouseUp(%this, %unused)
-{
-   eval(%this.Command);
-}
-
-function LoadGameLoad::onMouseUp(%this, %unused)
-{
-   eval(%this.Command);
-}
 
 /// The save of a slot, under the user folder.
 function loadGameFile(%slot)
@@ -197,23 +167,13 @@ function loadGameRefresh()
    LoadGameList.setSelectedRow(0);
 }
 
-/// Shows the screen; %back runs when the player leaves it.
-function showLoadGame(%back)
+function showLoadGameScreen()
 {
-   $LoadGame::back = %back;
    loadGameRefresh();
    Canvas.setContent(LoadGameScreen);
+   // A bitmap button wakes active; Load stays so only with a save to load.
+   LoadGameLoad.setActive(LoadGameList.getSelectedId() > 0);
    LoadGameList.makeFirstResponder(true);
-}
-
-function loadGameBack()
-{
-   %back = $LoadGame::back;
-   $LoadGame::back = "";
-   if (%back !$= "")
-      eval(%back);
-   else
-      showStartScreen();
 }
 
 /// Loads the selected slot through onLoadGame(slot, file), which the game's saving defines.
