@@ -2,16 +2,9 @@
 // in a font our font maker made, row 1 selected, one canvas frame read back
 // from the back buffer, checked at chosen pixels and kept as
 // LIST_SCREEN_OUTPUT in the build folder.
-#include "dgl/drawingTestSupport.h"
-
-#include "core/fileStream.h"
-#include "core/resManager.h"
-#include "dgl/gBitmap.h"
-#include "dgl/textureManager.h"
 #include "gui/controls/guiControls.h"
-#include "gui/core/guiCore.h"
 // Last: it brings Xlib and its macros.
-#include "platform/displayTestSupport.h"
+#include "gui/guiDisplayTestSupport.h"
 
 namespace
 {
@@ -19,27 +12,10 @@ using videoTest::colorNear;
 using videoTest::countNear;
 using videoTest::pixelAt;
 
-class GuiListDisplayTest : public ::testing::Test
+class GuiListDisplayTest : public guiDisplayTest::GuiDisplayFixture
 {
 protected:
-   static void SetUpTestSuite() { drawingTest::startDrawingServices(); }
-   void SetUp() override
-   {
-      REQUIRE_XVFB();
-      ASSERT_TRUE(window.open("Text List")) << SDL_GetError();
-      TextureManager::create();
-      Sim::init();
-   }
-   void TearDown() override
-   {
-      setCurrentCanvas(nullptr);
-      Sim::shutdown();
-      ResourceMgr::GetShared()->Clear();
-      TextureManager::shutdown();
-   }
-
-   videoTest::GameWindow window;
-   testSupport::ConsoleCapture console;
+   GuiListDisplayTest() : GuiDisplayFixture("Text List") {}
 };
 
 TEST_F(GuiListDisplayTest, TheSelectedRowIsFilledInTheHighlightColour)
@@ -71,12 +47,7 @@ TEST_F(GuiListDisplayTest, TheSelectedRowIsFilledInTheHighlightColour)
    ASSERT_GT(rowHeight, 10);
    ASSERT_GT(rowWidth, 150);
 
-   canvas->renderFrame(false, false);
-   GBitmap* screen = videoTest::readBackBuffer(0, 0, 800, 600);
-   FileStream out;
-   ASSERT_TRUE(out.open(LIST_SCREEN_OUTPUT, File::FileWrite));
-   ASSERT_TRUE(screen->writePNG(out));
-   out.close();
+   GBitmap* screen = keepFrame(*canvas, LIST_SCREEN_OUTPUT);
 
    // In the room the cells keep right of the widest text, in the middle of each row.
    const S32 x = 100 + rowWidth - 4;
