@@ -2,41 +2,20 @@
 // the demo's profiles and controls from game/startScreen.cs with the images
 // and fonts the build made, one canvas frame read back from the back buffer,
 // checked at chosen pixels and kept as GUI_SCREEN_OUTPUT in the build folder.
-#include "dgl/drawingTestSupport.h"
-
 #include <cstring>
 
-#include "core/fileStream.h"
-#include "core/resManager.h"
-#include "dgl/gBitmap.h"
-#include "dgl/textureManager.h"
-#include "gui/core/guiCore.h"
 // Last: it brings Xlib and its macros.
-#include "platform/displayTestSupport.h"
+#include "gui/guiDisplayTestSupport.h"
 
 namespace
 {
 constexpr S32 Width = 800;
 constexpr S32 Height = 600;
 
-class GuiDisplayTest : public ::testing::Test
+class GuiDisplayTest : public guiDisplayTest::GuiDisplayFixture
 {
 protected:
-   static void SetUpTestSuite() { drawingTest::startDrawingServices(); }
-   void SetUp() override
-   {
-      REQUIRE_XVFB();
-      ASSERT_TRUE(window.open("Start Screen")) << SDL_GetError();
-      TextureManager::create();
-      Sim::init();
-   }
-   void TearDown() override
-   {
-      setCurrentCanvas(nullptr);
-      Sim::shutdown();
-      ResourceMgr::GetShared()->Clear();
-      TextureManager::shutdown();
-   }
+   GuiDisplayTest() : GuiDisplayFixture("Start Screen") {}
 
    /// The demo's start-screen script with its image paths made absolute.
    static std::string startScreenScript()
@@ -48,9 +27,6 @@ protected:
       return text;
    }
 
-   /// The back buffer as RGB rows, top first.
-   static GBitmap* readScreen() { return testSupport::readBackBuffer(0, 0, Width, Height); }
-
    static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return testSupport::pixelAt(screen, x, y); }
    static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12) { return testSupport::colorsNear(a, b, tolerance); }
 
@@ -59,9 +35,6 @@ protected:
    {
       return testSupport::countNear(screen, area, color, 24);
    }
-
-   videoTest::GameWindow window;
-   testSupport::ConsoleCapture console;
 };
 
 TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonWindowAndCursor)
@@ -75,12 +48,7 @@ TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonWindowAndCursor
    EXPECT_FALSE(console.mentions("Failed to load/create")) << console.joined();
    EXPECT_FALSE(console.mentions("Failed to load profile bitmap (" GAME_CONTENT_DIR)) << console.joined();
 
-   canvas->renderFrame(false, false);
-   GBitmap* screen = readScreen();
-   FileStream out;
-   ASSERT_TRUE(out.open(GUI_SCREEN_OUTPUT, File::FileWrite));
-   ASSERT_TRUE(screen->writePNG(out));
-   out.close();
+   GBitmap* screen = keepFrame(*canvas, GUI_SCREEN_OUTPUT, Width, Height);
 
    struct Spot
    {
