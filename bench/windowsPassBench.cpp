@@ -8,6 +8,7 @@
 #include "allocationCounter.h"
 #include "console/console.h"
 #include "core/stringTable.h"
+#include "game/gameMain.h"
 #include "platform/gameInterface.h"
 #include "platform/platformInput.h"
 #include "platform/platformProcess.h"

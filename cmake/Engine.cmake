@@ -1,11 +1,12 @@
 # Helpers shared by every engine folder, test folder and program.
 #
 # engine_library(NAME SOURCES... [DEPS libs...])
-#   One static library per engine folder. The folders refer to each other
-#   freely (the console prints from core, core is used by the console), so
-#   programs and tests link all of them as one whole archive through
-#   `engine_all`: that also keeps the static registration records
-#   (console functions, classes) that nothing references by name.
+#   One static library per engine folder. The folders follow an order
+#   (engine/CMakeLists.txt), but a few lower ones still call up it (the
+#   console prints from core, core is used by the console), so programs
+#   and tests link all of them as one whole archive through `engine_all`:
+#   that also keeps the static registration records (console functions,
+#   classes) that nothing references by name.
 #   With ENGINE_SHARED_TESTS (on except in Release builds), test and fuzz
 #   programs (those with the target property ENGINE_SHARED) take the same
 #   archives as one shared library instead, so a build holds the engine once

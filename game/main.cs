@@ -87,6 +87,8 @@ function openDemoWindow()
    exec("mainMenu.cs");
    exec("loadGameScreen.cs");
    exec("optionsScreen.cs");
+   exec("optionsChoices.cs");
+   exec("missionTree.cs");
    showMainMenu();
    startDemoSound();
    echo("Demo: window open, Escape quits");

@@ -1,5 +1,7 @@
-// BoundedReader: the one way outside bytes are read (files, archives,
-// compiled scripts, images, fonts, shapes, packets).
+// BoundedReader: the one way outside files are read (archives, compiled
+// scripts, images, fonts, material lists, shapes, sound projects and
+// sounds). Packets go another way: bit by bit through BitStream, whose reads
+// stop at the packet's end, under the connection's checks (net/net.h).
 //
 // Rules:
 // - Every read checks the bytes left; a read that cannot be satisfied fails,

@@ -1,9 +1,9 @@
 // The dgl library: bitmaps and their files, textures, GL state, 2D drawing,
 // fonts and text, material lists.
 //
-// Concepts: (each part adds its own line as it lands)
+// Concepts:
 // - GBitmap (gBitmap.h): a picture in one of twelve TextureFormats (one
-//   table, getTextureFormatInfo, gives names and sizes), its levels and cube
+//   table, TEXTURE_FORMATS, gives names, sizes and GL forms), its levels and cube
 //   faces back to back in one array; buildMipChain fills the levels through
 //   GBitmap::mipFilterTable. GPalette (gPalette.h): 256 colours and a type.
 // - GL dispatch (glDispatch.h): every GL and GLU call is GL::Name(...)

@@ -11,9 +11,10 @@ namespace
 {
 /// Indexed by TextureFormat.
 const TextureFormatInfo FormatTable[TextureFormatCount] = {
-   {"Palettized", 1, 0}, {"Intensity", 1, 0}, {"RGB", 3, 0},       {"RGBA", 4, 0},
-   {"Alpha", 1, 0},      {"RGB565", 2, 0},    {"RGB5551", 2, 0},   {"Luminance", 1, 0},
-   {"BGR", 3, 0},        {"BGRA", 4, 0},      {"DXT1", 1, 8},      {"DXT5", 1, 16},
+#define TEXTURE_FORMAT_INFO(format, value, pixelBytes, blockBytes, glInternal, glPixels, glType)                       \
+   {#format, pixelBytes, blockBytes},
+   TEXTURE_FORMATS(TEXTURE_FORMAT_INFO)
+#undef TEXTURE_FORMAT_INFO
 };
 
 U32 atLeastOne(U32 side) { return side ? side : 1; }

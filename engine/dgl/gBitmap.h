@@ -21,23 +21,50 @@
 
 class Stream;
 
-/// A bitmap's pixel format (the texture report prints the names).
+// The pixel formats, one row each, in the order of their values (which
+// files store): the enum, the names the texture report prints, the sizes
+// and the way each goes to GL (textureUpload.cpp) come from here.
+//   X(format, value, bytes per pixel, bytes per 4x4 block, GL internal format, GL pixel format, GL component type)
+// Bytes per pixel as GBitmap::allocate sets them (DDS sets 0 for DXT); a
+// block size of 0 marks a format that is not block-compressed.
+#define TEXTURE_FORMATS(X)                                                                                             \
+   /* 1 byte: index into the palette */                                                                               \
+   X(Palettized, 0, 1, 0, GL_COLOR_INDEX8_EXT, GL_COLOR_INDEX, GL_UNSIGNED_BYTE)                                      \
+   /* 1 byte; GL has no intensity pixel format, so it comes in as luminance */                                        \
+   X(Intensity, 1, 1, 0, GL_INTENSITY8, GL_LUMINANCE, GL_UNSIGNED_BYTE)                                               \
+   /* red, green, blue */                                                                                             \
+   X(RGB, 2, 3, 0, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE)                                                                 \
+   /* red, green, blue, alpha */                                                                                      \
+   X(RGBA, 3, 4, 0, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE)                                                              \
+   /* 1 byte */                                                                                                       \
+   X(Alpha, 4, 1, 0, GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE)                                                           \
+   /* 16-bit word */                                                                                                  \
+   X(RGB565, 5, 2, 0, GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5)                                                       \
+   /* 16-bit word: red bits 15-11, green 10-6, blue 5-1, alpha bit 0 */                                               \
+   X(RGB5551, 6, 2, 0, GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1)                                                \
+   /* 1 byte */                                                                                                       \
+   X(Luminance, 7, 1, 0, GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE)                                               \
+   /* blue, green, red */                                                                                             \
+   X(BGR, 8, 3, 0, GL_RGB8, GL_BGR_EXT, GL_UNSIGNED_BYTE)                                                             \
+   /* blue, green, red, alpha */                                                                                      \
+   X(BGRA, 9, 4, 0, GL_RGBA8, GL_BGRA_EXT, GL_UNSIGNED_BYTE)                                                          \
+   /* S3TC, 8 bytes per 4x4 block */                                                                                  \
+   X(DXT1, 10, 1, 8, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0)                                                          \
+   /* S3TC, 16 bytes per 4x4 block */                                                                                 \
+   X(DXT5, 11, 1, 16, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0)
+
+/// A bitmap's pixel format (TEXTURE_FORMATS).
 enum class TextureFormat : U32
 {
-   Palettized = 0, ///< 1 byte: index into the palette
-   Intensity = 1,  ///< 1 byte
-   RGB = 2,        ///< red, green, blue
-   RGBA = 3,       ///< red, green, blue, alpha
-   Alpha = 4,      ///< 1 byte
-   RGB565 = 5,     ///< 16-bit word
-   RGB5551 = 6,    ///< 16-bit word: red bits 15-11, green 10-6, blue 5-1, alpha bit 0
-   Luminance = 7,  ///< 1 byte
-   BGR = 8,        ///< blue, green, red
-   BGRA = 9,       ///< blue, green, red, alpha
-   DXT1 = 10,      ///< S3TC, 8 bytes per 4x4 block
-   DXT5 = 11,      ///< S3TC, 16 bytes per 4x4 block
+#define TEXTURE_FORMAT_ENUM(format, value, pixelBytes, blockBytes, glInternal, glPixels, glType) format = value,
+   TEXTURE_FORMATS(TEXTURE_FORMAT_ENUM)
+#undef TEXTURE_FORMAT_ENUM
 };
-constexpr U32 TextureFormatCount = 12;
+#define TEXTURE_FORMAT_ONE(...) +1
+constexpr U32 TextureFormatCount = 0 TEXTURE_FORMATS(TEXTURE_FORMAT_ONE);
+#undef TEXTURE_FORMAT_ONE
+static_assert(TextureFormatCount == 12 && U32(TextureFormat::DXT5) == TextureFormatCount - 1,
+              "the rows are the formats 0 to 11, in order");
 
 /// What the code needs to know of a format: one row per format.
 struct TextureFormatInfo

@@ -13,7 +13,7 @@
 
 namespace
 {
-/// How each bitmap format goes to GL, in TextureFormat order.
+/// How each bitmap format goes to GL, in TextureFormat order (TEXTURE_FORMATS).
 struct UploadRow
 {
    TextureFormat format;
@@ -24,19 +24,10 @@ struct UploadRow
 };
 
 const UploadRow UploadTable[] = {
-   {TextureFormat::Palettized, GL_COLOR_INDEX8_EXT, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, false},
-   // GL has no intensity pixel format: one byte a pixel comes in as luminance.
-   {TextureFormat::Intensity, GL_INTENSITY8, GL_LUMINANCE, GL_UNSIGNED_BYTE, false},
-   {TextureFormat::RGB, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, false},
-   {TextureFormat::RGBA, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false},
-   {TextureFormat::Alpha, GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE, false},
-   {TextureFormat::RGB565, GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false},
-   {TextureFormat::RGB5551, GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, false},
-   {TextureFormat::Luminance, GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, false},
-   {TextureFormat::BGR, GL_RGB8, GL_BGR_EXT, GL_UNSIGNED_BYTE, false},
-   {TextureFormat::BGRA, GL_RGBA8, GL_BGRA_EXT, GL_UNSIGNED_BYTE, false},
-   {TextureFormat::DXT1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true},
-   {TextureFormat::DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true},
+#define TEXTURE_FORMAT_UPLOAD(format, value, pixelBytes, blockBytes, glInternal, glPixels, glType)                     \
+   {TextureFormat::format, glInternal, glPixels, glType, blockBytes != 0},
+   TEXTURE_FORMATS(TEXTURE_FORMAT_UPLOAD)
+#undef TEXTURE_FORMAT_UPLOAD
 };
 static_assert(sizeof(UploadTable) / sizeof(UploadTable[0]) == TextureFormatCount, "one row per format");
 

@@ -195,6 +195,17 @@ bool runMainScript()
    return true;
 }
 
+void runMainLoopPass()
+{
+   if (!Game)
+      return;
+   Game->journalProcess();
+   NetProcess();
+   PlatformProcess();
+   TimeManagerProcess();
+   Game->processEvents();
+}
+
 void shutdownGame()
 {
    StartupServices& services = startupServices();

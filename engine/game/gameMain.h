@@ -41,6 +41,9 @@ bool initGame(S32 argc, const char** argv);
 /// Loads "main.cs.dso" from the working directory and runs it; false when
 /// the file cannot be opened or read.
 bool runMainScript();
+/// One whole main-loop pass on the application object (the order is in
+/// platform/platformProcess.h); nothing without one.
+void runMainLoopPass();
 /// Calls "onExit", then undoes initGame.
 void shutdownGame();
 

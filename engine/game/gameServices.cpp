@@ -5,6 +5,7 @@
 #include "dgl/textureManager.h"
 #include "game/gameConnection.h"
 #include "game/processList.h"
+#include "gui/core/guiCanvas.h"
 #include "net/netInterface.h"
 #include "net/tcpObject.h"
 #include "sim/simBase.h"
@@ -64,5 +65,27 @@ void installProcessListServices()
    gServices.checkServerConnectionLag = [] {
       if (GameConnection* connection = dynamic_cast<GameConnection*>(NetConnection::getServerConnection()))
          connection->detectLag();
+   };
+}
+
+void installCanvasServices()
+{
+   // Each entry reaches the canvas createCanvas made, and does nothing while there is none.
+   gServices.canvasExists = [] { return GuiCanvas::current() != nullptr; };
+   gServices.renderCanvasFrame = [](bool preRenderOnly, bool bufferSwap) {
+      if (GuiCanvas* canvas = GuiCanvas::current())
+         canvas->renderFrame(preRenderOnly, bufferSwap);
+   };
+   gServices.canvasProcessInputEvent = [](const InputEvent* event) {
+      GuiCanvas* canvas = GuiCanvas::current();
+      return canvas && canvas->processInputEvent(event);
+   };
+   gServices.canvasProcessMouseMoveEvent = [](const MouseMoveEvent* event) {
+      if (GuiCanvas* canvas = GuiCanvas::current())
+         canvas->processMouseMoveEvent(event);
+   };
+   gServices.canvasResetUpdateRegions = [] {
+      if (GuiCanvas* canvas = GuiCanvas::current())
+         canvas->resetUpdateRegions();
    };
 }

@@ -82,3 +82,5 @@ void resetGameServices();
 void installNetworkServices();
 /// Fills the process-list entries: pause, both lists' advance and the lag check.
 void installProcessListServices();
+/// Fills the canvas entries: whether the program's canvas exists, its frame and its input.
+void installCanvasServices();

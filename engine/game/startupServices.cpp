@@ -132,6 +132,7 @@ void gameInit()
    Con::addVariable("quorl::logFileAccess", TypeBool, &gGameVariables.logFileAccess);
    installNetworkServices();
    installProcessListServices();
+   installCanvasServices();
    // The window's creation starts the shader system; the frame advances the toon colour ramps.
    ShaderManager::installPlatformHooks();
    gameServices().advanceToonRamps = ToonShader::updateColorAdjustment;

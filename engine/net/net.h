@@ -15,6 +15,32 @@
 // The net folder reaches the game only through the tables the game fills
 // (game/gameServices.h: installNetworkServices) and platform/ headers.
 //
+// How a packet is read, and refused. Datagrams are outside input; they are
+// read bit by bit from a BitStream (core/bitStream.h), which never reads
+// past the packet's end: a read there fails, sets the stream's error flag
+// and gives nothing (integers read as 0).
+// - NetInterface::processPacket: an odd first byte goes to the connection
+//   of its source address (none: dropped); an even one is a handshake or
+//   info packet, whose handler drops it unanswered when it is short or its
+//   values fail their checks, or rejects the connect request with a reason.
+// - ConnectionProtocol::receivePacket: a header with the wrong attempt bit,
+//   too many acknowledgement bytes, an unknown type, a sequence too far
+//   ahead or an acknowledgement of a packet never sent drops the packet
+//   silently; a new data packet's body is read next.
+// - The body (NetConnection::handleDataPacket): the rates, then each
+//   section in turn (game data, events, ghosts). The refusal has two parts:
+//   a reader that finds a value out of range, a class or an event that must
+//   not come from that side, or the stream's error flag set by its reads,
+//   calls NetConnection::setLastError with the reason ("Invalid packet."
+//   unless it knows better) and returns; each section looks at that shared
+//   text after every entry and stops reading. No value is used before it is
+//   checked (every unpackUpdate, unpackData and event unpack checks what it
+//   read; each is a fuzz target).
+// - After the body, a set text goes to onPacketError: the game's
+//   connection (GameConnection) then calls the script callback
+//   "onConnectionError" with it on the client's end, or disconnects with
+//   "Packet Error." on the server's, and is deleted either way.
+//
 // The socket layer: the datagram sockets of the game's connections, polled
 // TCP sockets for scripts, and the text form of network addresses.
 //

@@ -2,7 +2,6 @@
 
 #include "console/console.h"
 #include "core/fileStream.h"
-#include "net/net.h"
 #include "platform/achievements.h"
 #include "platform/platform.h"
 #include "platform/platformAssert.h"
@@ -144,14 +143,3 @@ U32 GameInterface::getPendingEventCount()
 }
 
 bool gStartupFromScriptSource = false;
-
-void runMainLoopPass()
-{
-   if (!Game)
-      return;
-   Game->journalProcess();
-   NetProcess();
-   PlatformProcess();
-   TimeManagerProcess();
-   Game->processEvents();
-}

@@ -1,6 +1,6 @@
 // The platform pass of the main loop and the mouse lock.
 //
-// Each main-loop pass runs, in this order: the journal playback step, the
+// Each main-loop pass (runMainLoopPass, game/gameMain.h) runs, in this order: the journal playback step, the
 // network pass (NetProcess), the platform pass (PlatformProcess), the time
 // manager pass (TimeManagerProcess) and the event drain (processEvents), so
 // the records posted during a pass are handled at its end.
@@ -12,9 +12,6 @@
 /// (focus, quit, selection requests, resize and expose), then services the
 /// input devices and the CD audio, and pauses while the window lacks focus.
 void PlatformProcess();
-
-/// One whole main-loop pass on the application object.
-void runMainLoopPass();
 
 /// The platform's part of the library start-up (the last library step).
 void PlatformInit();

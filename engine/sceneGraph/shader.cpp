@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "sceneGraph/toonMaterial.h"
+
 ShaderParamValue ShaderParamValue::makeBool(bool value)
 {
    ShaderParamValue p;
@@ -68,15 +70,11 @@ ShaderParamValue ShaderParamValue::makeString(const char* text)
    return p;
 }
 
+#define TOON_KNOWN_PARAMETER(field, name, kind, type, member, initial, outline)                                        \
+   {name, toonParamKind(ToonParam::kind{})},
 const ToonShaderSettings::Known ToonShaderSettings::KnownParameters[] = {
-   {"name", ShaderParamValue::KindString},       {"baseTexture", ShaderParamValue::KindTexture},
-   {"redColor", ShaderParamValue::KindFloat3},   {"greenColor", ShaderParamValue::KindFloat3},
-   {"blueColor", ShaderParamValue::KindFloat3},  {"envTexture", ShaderParamValue::KindTexture},
-   {"envContribution", ShaderParamValue::KindFloat}, {"useVertexColors", ShaderParamValue::KindBool},
-   {"useBlending", ShaderParamValue::KindBool},  {"useAlphaTest", ShaderParamValue::KindBool},
-   {"crapShader", ShaderParamValue::KindBool},   {"lineColor", ShaderParamValue::KindFloat3},
-   {"lineWidth", ShaderParamValue::KindFloat},   {"lineOn", ShaderParamValue::KindBool},
-};
+   TOON_MATERIAL_PARAMETERS(TOON_KNOWN_PARAMETER)};
+#undef TOON_KNOWN_PARAMETER
 const U32 ToonShaderSettings::KnownParameterCount = sizeof(KnownParameters) / sizeof(KnownParameters[0]);
 
 ToonShaderSettings::ToonShaderSettings()

@@ -125,7 +125,8 @@ public:
       const char* name;
       ShaderParamValue::Kind kind;
    };
-   /// The toon shader's parameters (the per-fragment form adds the line ones).
+   /// The toon shader's parameters (the per-fragment form adds the line ones), from
+   /// TOON_MATERIAL_PARAMETERS (toonMaterial.h).
    static const Known KnownParameters[];
    static const U32 KnownParameterCount;
 

@@ -1,6 +1,7 @@
 #include "sceneGraph/toonMaterial.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/stringTable.h"
 #include "dgl/glDispatch.h"
@@ -16,22 +17,10 @@ struct FieldRow
    bool outline; ///< only the per-fragment implementation draws outlines
 };
 
-const FieldRow Fields[] = {
-   {"name", ToonMaterial::FieldName, false},
-   {"baseTexture", ToonMaterial::FieldBaseTexture, false},
-   {"envTexture", ToonMaterial::FieldEnvTexture, false},
-   {"redColor", ToonMaterial::FieldRedColor, false},
-   {"greenColor", ToonMaterial::FieldGreenColor, false},
-   {"blueColor", ToonMaterial::FieldBlueColor, false},
-   {"lineColor", ToonMaterial::FieldLineColor, true},
-   {"lineWidth", ToonMaterial::FieldLineWidth, true},
-   {"envContribution", ToonMaterial::FieldEnvContribution, false},
-   {"lineOn", ToonMaterial::FieldLineOn, true},
-   {"useVertexColors", ToonMaterial::FieldUseVertexColors, false},
-   {"useBlending", ToonMaterial::FieldUseBlending, false},
-   {"useAlphaTest", ToonMaterial::FieldUseAlphaTest, false},
-   {"crapShader", ToonMaterial::FieldCrapShader, false},
-};
+#define TOON_FIELD_ROW(field, name, kind, type, member, initial, outline) {name, ToonMaterial::Field##field, outline},
+const FieldRow Fields[] = {TOON_MATERIAL_PARAMETERS(TOON_FIELD_ROW)};
+#undef TOON_FIELD_ROW
+static_assert(std::size(Fields) + 1 == ToonMaterial::FieldCount, "one row per field");
 
 const FieldRow* findRow(U32 hash, bool withLine)
 {
@@ -44,9 +33,58 @@ const FieldRow* findRow(U32 hash, bool withLine)
 
 F32 clamp01(F32 v) { return std::clamp(v, 0.0f, 1.0f); }
 
-bool setColor(ColorF& color, const ShaderParamValue& value)
+const char* textureName(const TextureRef& texture) { return texture ? texture->name : nullptr; }
+
+// store: the value into a parameter of its kind, false (nothing stored) for a value of another kind.
+// load: a parameter of its kind into a value asked for with that kind, false for another.
+
+bool isColor(const ShaderParamValue& value)
 {
-   if (value.kind != ShaderParamValue::KindFloat3 && value.kind != ShaderParamValue::KindFloat4)
+   return value.kind == ShaderParamValue::KindFloat3 || value.kind == ShaderParamValue::KindFloat4;
+}
+
+bool store(const char*& field, const ShaderParamValue& value, ToonParam::String)
+{
+   if (value.kind != ShaderParamValue::KindString)
+      return false;
+   field = value.text ? StringTable::insert(value.text) : nullptr;
+   return true;
+}
+bool load(const char* field, ShaderParamValue& value, ToonParam::String)
+{
+   if (value.kind != ShaderParamValue::KindString)
+      return false;
+   value.text = field;
+   return true;
+}
+
+bool storeTexture(TextureRef& field, const ShaderParamValue& value, bool clamp)
+{
+   if (value.kind != ShaderParamValue::KindTexture)
+      return false;
+   field = TextureRef(value.text, TextureType::Mesh, clamp);
+   return true;
+}
+bool store(TextureRef& field, const ShaderParamValue& value, ToonParam::Texture)
+{
+   return storeTexture(field, value, false);
+}
+bool store(TextureRef& field, const ShaderParamValue& value, ToonParam::CubeTexture)
+{
+   return storeTexture(field, value, true);
+}
+template <class TextureKind>
+bool load(const TextureRef& field, ShaderParamValue& value, TextureKind)
+{
+   if (value.kind != ShaderParamValue::KindTexture)
+      return false;
+   value.text = textureName(field);
+   return true;
+}
+
+bool store(ColorF& color, const ShaderParamValue& value, ToonParam::Color)
+{
+   if (!isColor(value))
       return false;
    color.red = clamp01(value.floatValues[0]);
    color.green = clamp01(value.floatValues[1]);
@@ -54,10 +92,9 @@ bool setColor(ColorF& color, const ShaderParamValue& value)
    color.alpha = value.kind == ShaderParamValue::KindFloat4 ? clamp01(value.floatValues[3]) : 1.0f;
    return true;
 }
-
-bool getColor(const ColorF& color, ShaderParamValue& value)
+bool load(const ColorF& color, ShaderParamValue& value, ToonParam::Color)
 {
-   if (value.kind != ShaderParamValue::KindFloat3 && value.kind != ShaderParamValue::KindFloat4)
+   if (!isColor(value))
       return false;
    value.floatValues[0] = color.red;
    value.floatValues[1] = color.green;
@@ -66,43 +103,43 @@ bool getColor(const ColorF& color, ShaderParamValue& value)
    return true;
 }
 
-bool* flagOf(ToonMaterial& m, ToonMaterial::Field field)
+bool store(F32& field, const ShaderParamValue& value, ToonParam::Float)
 {
-   switch (field)
-   {
-   case ToonMaterial::FieldLineOn:
-      return &m.lineOn;
-   case ToonMaterial::FieldUseVertexColors:
-      return &m.useVertexColors;
-   case ToonMaterial::FieldUseBlending:
-      return &m.useBlending;
-   case ToonMaterial::FieldUseAlphaTest:
-      return &m.useAlphaTest;
-   case ToonMaterial::FieldCrapShader:
-      return &m.crapShader;
-   default:
-      return nullptr;
-   }
+   if (value.kind != ShaderParamValue::KindFloat)
+      return false;
+   field = value.floatValues[0];
+   return true;
+}
+bool store(F32& field, const ShaderParamValue& value, ToonParam::Fraction)
+{
+   if (value.kind != ShaderParamValue::KindFloat)
+      return false;
+   field = std::min(value.floatValues[0], 1.0f);
+   return true;
+}
+template <class FloatKind>
+bool load(F32 field, ShaderParamValue& value, FloatKind)
+{
+   if (value.kind != ShaderParamValue::KindFloat)
+      return false;
+   value.floatValues[0] = field;
+   return true;
 }
 
-ColorF* colorOf(ToonMaterial& m, ToonMaterial::Field field)
+bool store(bool& flag, const ShaderParamValue& value, ToonParam::Flag)
 {
-   switch (field)
-   {
-   case ToonMaterial::FieldRedColor:
-      return &m.redColor;
-   case ToonMaterial::FieldGreenColor:
-      return &m.greenColor;
-   case ToonMaterial::FieldBlueColor:
-      return &m.blueColor;
-   case ToonMaterial::FieldLineColor:
-      return &m.lineColor;
-   default:
-      return nullptr;
-   }
+   if (value.kind != ShaderParamValue::KindBool)
+      return false;
+   flag = value.boolValue;
+   return true;
 }
-
-const char* textureName(const TextureRef& texture) { return texture ? texture->name : nullptr; }
+bool load(bool flag, ShaderParamValue& value, ToonParam::Flag)
+{
+   if (value.kind != ShaderParamValue::KindBool)
+      return false;
+   value.boolValue = flag;
+   return true;
+}
 } // namespace
 
 ToonMaterial::Field ToonMaterial::set(U32 nameHash, const ShaderParamValue& value, bool withLine)
@@ -110,43 +147,13 @@ ToonMaterial::Field ToonMaterial::set(U32 nameHash, const ShaderParamValue& valu
    const FieldRow* row = findRow(nameHash, withLine);
    if (!row)
       return FieldNone;
-   const Field field = row->field;
-   if (bool* flag = flagOf(*this, field))
+   switch (row->field)
    {
-      if (value.kind != ShaderParamValue::KindBool)
-         return FieldNone;
-      *flag = value.boolValue;
-      return field;
-   }
-   if (ColorF* color = colorOf(*this, field))
-      return setColor(*color, value) ? field : FieldNone;
-   switch (field)
-   {
-   case FieldName:
-      if (value.kind != ShaderParamValue::KindString)
-         return FieldNone;
-      name = value.text ? StringTable::insert(value.text) : nullptr;
-      return field;
-   case FieldBaseTexture:
-   case FieldEnvTexture:
-      if (value.kind != ShaderParamValue::KindTexture)
-         return FieldNone;
-      if (field == FieldBaseTexture)
-         baseTexture = TextureRef(value.text, TextureType::Mesh, false);
-      else
-         envTexture = TextureRef(value.text, TextureType::Mesh, true);
-      return field;
-   case FieldLineWidth:
-   case FieldEnvContribution:
-      if (value.kind != ShaderParamValue::KindFloat)
-         return FieldNone;
-      if (field == FieldLineWidth)
-         lineWidth = value.floatValues[0];
-      else
-         envContribution = std::min(value.floatValues[0], 1.0f);
-      return field;
-   default:
-      return FieldNone;
+#define TOON_FIELD_SET(field, name, kind, type, member, initial, outline)                                              \
+   case Field##field: return store(member, value, ToonParam::kind{}) ? Field##field : FieldNone;
+      TOON_MATERIAL_PARAMETERS(TOON_FIELD_SET)
+#undef TOON_FIELD_SET
+   default: return FieldNone;
    }
 }
 
@@ -155,37 +162,13 @@ bool ToonMaterial::get(ShaderParamValue& value, U32 nameHash, bool withLine) con
    const FieldRow* row = findRow(nameHash, withLine);
    if (!row)
       return false;
-   ToonMaterial& self = const_cast<ToonMaterial&>(*this);
-   if (const bool* flag = flagOf(self, row->field))
-   {
-      if (value.kind != ShaderParamValue::KindBool)
-         return false;
-      value.boolValue = *flag;
-      return true;
-   }
-   if (const ColorF* color = colorOf(self, row->field))
-      return getColor(*color, value);
    switch (row->field)
    {
-   case FieldName:
-      if (value.kind != ShaderParamValue::KindString)
-         return false;
-      value.text = name;
-      return true;
-   case FieldBaseTexture:
-   case FieldEnvTexture:
-      if (value.kind != ShaderParamValue::KindTexture)
-         return false;
-      value.text = textureName(row->field == FieldBaseTexture ? baseTexture : envTexture);
-      return true;
-   case FieldLineWidth:
-   case FieldEnvContribution:
-      if (value.kind != ShaderParamValue::KindFloat)
-         return false;
-      value.floatValues[0] = row->field == FieldLineWidth ? lineWidth : envContribution;
-      return true;
-   default:
-      return false;
+#define TOON_FIELD_GET(field, name, kind, type, member, initial, outline)                                              \
+   case Field##field: return load(member, value, ToonParam::kind{});
+      TOON_MATERIAL_PARAMETERS(TOON_FIELD_GET)
+#undef TOON_FIELD_GET
+   default: return false;
    }
 }
 

@@ -417,28 +417,42 @@ void SceneObject::addCollideBits(U32 bits) { setCollideBits(mCollideBits | bits)
 
 void SceneObject::clearCollideBits(U32 bits) { setCollideBits(mCollideBits & ~bits); }
 
+namespace
+{
+/// Runs a holder operation when there is a holder (each does nothing on an empty one).
+void onHolder(const std::unique_ptr<OdeGeomHolder>& holder, void (OdeGeomHolder::*operation)())
+{
+   if (holder)
+      (holder.get()->*operation)();
+}
+} // namespace
+
 void SceneObject::createPhysicsGeom()
 {
    if (!isServerObject())
       return;
-   mPhysicsGeom.create(this, OdeGeomHolder::Box);
+   if (!mPhysicsGeom)
+      mPhysicsGeom = std::make_unique<OdeGeomHolder>();
+   mPhysicsGeom->create(this, OdeGeomHolder::Box);
    mPhysicsGeomCreated = true;
 }
 
 void SceneObject::destroyPhysicsGeom()
 {
-   mPhysicsGeom.destroy();
+   onHolder(mPhysicsGeom, &OdeGeomHolder::destroy);
    mPhysicsGeomCreated = false;
 }
 
-void SceneObject::updatePhysicsGeomTransform() { mPhysicsGeom.updateTransform(); }
-void SceneObject::updatePhysicsGeomSize() { mPhysicsGeom.updateSize(); }
-void SceneObject::applyCategoryBits() { mPhysicsGeom.applyCategoryBits(); }
-void SceneObject::applyCollideBits() { mPhysicsGeom.applyCollideBits(); }
+void SceneObject::updatePhysicsGeomTransform() { onHolder(mPhysicsGeom, &OdeGeomHolder::updateTransform); }
+void SceneObject::updatePhysicsGeomSize() { onHolder(mPhysicsGeom, &OdeGeomHolder::updateSize); }
+void SceneObject::applyCategoryBits() { onHolder(mPhysicsGeom, &OdeGeomHolder::applyCategoryBits); }
+void SceneObject::applyCollideBits() { onHolder(mPhysicsGeom, &OdeGeomHolder::applyCollideBits); }
+dGeomID SceneObject::getPhysicsGeom() { return mPhysicsGeom ? mPhysicsGeom->getGeom() : nullptr; }
 
 void SceneObject::renderPhysicsGeom(const ColorF& lineColor, bool fill, const ColorF& fillColor)
 {
-   mPhysicsGeom.render(lineColor, fill, fillColor);
+   if (mPhysicsGeom)
+      mPhysicsGeom->render(lineColor, fill, fillColor);
 }
 
 // ---- script methods ------------------------------------------------------------------------------------

@@ -23,7 +23,9 @@
 //   a collision-disable count makes container queries skip the object.
 // - Physics: a server object entering the scene gets a box geom sized from
 //   its box and scale (collision/odeGeom.h); moves, scale and mask changes
-//   follow it while physics is enabled. The physics step calls the hooks
+//   follow it while physics is enabled. The object holds the geom through a
+//   holder it only declares, so this header and the physics bridge's
+//   include nothing of each other. The physics step calls the hooks
 //   prePhysicsStep, postPhysicsStep and onPhysicsContact of registered objects.
 // - Ray results: SceneRayInfo (object, world point, normal, material, t as
 //   the fraction of the segment). An object's castRay works in object space
@@ -38,7 +40,8 @@
 // allocate nothing: bin references come from chunks of 4096 and are reused.
 #pragma once
 
-#include "collision/odeGeom.h"
+#include <memory>
+
 #include "core/dynamicArray.h"
 #include "math/color.h"
 #include "math/mBox.h"
@@ -47,11 +50,17 @@
 #include "math/mSphere.h"
 #include "net/netObject.h"
 
+// The physics library's handles, declared as the library declares them.
+struct dxGeom;
+typedef struct dxGeom* dGeomID;
+struct dContact;
+
 class AbstractPolyList;
 class Container;
 class Convex;
 class LightInfo;
 struct ManagedLight;
+class OdeGeomHolder;
 class Polyhedron;
 class SceneGraph;
 class SceneObject;
@@ -313,7 +322,8 @@ public:
    virtual void postPhysicsStep(F32 step) {}
    /// Before a contact with other becomes a joint; false drops it.
    virtual bool onPhysicsContact(dContact* contact, dGeomID other, bool objectIsFirst) { return true; }
-   virtual dGeomID getPhysicsGeom() { return mPhysicsGeom.getGeom(); }
+   /// The physics geom, or none.
+   virtual dGeomID getPhysicsGeom();
    virtual void renderPhysicsGeom(const ColorF& lineColor, bool fill, const ColorF& fillColor);
    bool hasPhysicsGeom() const { return mPhysicsGeomCreated; }
    bool isPhysicsEnabled() const { return mPhysicsEnabled; }
@@ -412,7 +422,8 @@ protected:
    SceneGraph* mSceneGraph = nullptr;
    U32 mCategoryBits = 0;
    U32 mCollideBits = 0;
-   OdeGeomHolder mPhysicsGeom;
+   /// Made by the first createPhysicsGeom, kept (empty or not) until the object goes.
+   std::unique_ptr<OdeGeomHolder> mPhysicsGeom;
    bool mPhysicsGeomCreated = false;
    bool mPhysicsEnabled = true;
    bool mPhysicsStepRegistered = false;

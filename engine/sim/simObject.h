@@ -134,6 +134,7 @@ public:
       Removed = 2,          ///< unregistration under way or done
       Added = 8,            ///< onAdd succeeded: the object is live
       Selected = 16,        ///< chosen in an editor
+      Expanded = 32,        ///< shown opened in tree views (kept with the object, so every tree agrees)
       ModStaticFields = 64, ///< writes by name may reach the class's fields
       ModDynamicFields = 128, ///< writes by name may reach the dynamic fields
    };
@@ -199,6 +200,8 @@ public:
    bool isRemoved() const { return (mFlags & Removed) != 0; }
    bool isSelected() const { return (mFlags & Selected) != 0; }
    void setSelected(bool on) { setFlag(Selected, on); }
+   bool isExpanded() const { return (mFlags & Expanded) != 0; }
+   void setExpanded(bool on) { setFlag(Expanded, on); }
    bool isModStaticFields() const { return (mFlags & ModStaticFields) != 0; }
    bool isModDynamicFields() const { return (mFlags & ModDynamicFields) != 0; }
    void setModStaticFields(bool on) { setFlag(ModStaticFields, on); }

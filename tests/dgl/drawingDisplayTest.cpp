@@ -20,6 +20,7 @@
 #include "platform/displayTestSupport.h"
 
 using namespace drawingTest;
+using testSupport::pixelAt;
 
 namespace
 {
@@ -56,7 +57,7 @@ protected:
    }
 
    /// The top-left ScreenWidth x ScreenHeight of the back buffer as RGB rows, top first.
-   static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 600 - ScreenHeight, ScreenWidth, ScreenHeight); }
+   static GBitmap* readScreen() { return testSupport::readBackBuffer(0, 600 - ScreenHeight, ScreenWidth, ScreenHeight); }
 
    static bool writePng(const GBitmap& bitmap, const char* path)
    {
@@ -64,8 +65,8 @@ protected:
       return stream.open(path, File::FileWrite) && bitmap.writePNG(stream);
    }
 
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 24) { return videoTest::colorNear(a, b, tolerance); }
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return testSupport::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 24) { return testSupport::colorsNear(a, b, tolerance); }
 
    videoTest::GameWindow window;
    testSupport::ConsoleCapture console;
@@ -134,21 +135,21 @@ TEST_F(DrawingDisplayTest, TheTestScreenMatchesItsReference)
    ASSERT_TRUE(writePng(*screen, DRAWING_SCREEN_OUTPUT)) << DRAWING_SCREEN_OUTPUT;
 
    // Chosen pixels, whatever the reference says.
-   EXPECT_TRUE(near(pixel(*screen, 40, 30), {220, 40, 40, 255})) << "the fill";
-   EXPECT_TRUE(near(pixel(*screen, 80, 30), {40, 220, 40, 255})) << "the outline's left edge";
-   EXPECT_TRUE(near(pixel(*screen, 110, 30), {25, 25, 25, 255})) << "inside the outline";
-   EXPECT_GT(pixel(*screen, 14, 84).blue, 180) << "mirrored ramp: blue on the left";
-   EXPECT_GT(pixel(*screen, 70, 84).red, 180) << "and red on the right";
-   EXPECT_TRUE(near(pixel(*screen, 114, 84), green)) << "the mask's centre";
-   EXPECT_TRUE(near(pixel(*screen, 92, 62), {25, 25, 25, 255})) << "a corner of the mask stays unpainted";
-   EXPECT_TRUE(near(pixel(*screen, 86, 84), {25, 25, 25, 255})) << "outside the mask, inside the test draw";
-   EXPECT_TRUE(near(pixel(*screen, 195, 90), yellow)) << "inside the gauge's arc, lower right";
-   EXPECT_TRUE(near(pixel(*screen, 172, 72), {25, 25, 25, 255})) << "the gauge's open upper left";
+   EXPECT_TRUE(near(pixelAt(*screen, 40, 30), {220, 40, 40, 255})) << "the fill";
+   EXPECT_TRUE(near(pixelAt(*screen, 80, 30), {40, 220, 40, 255})) << "the outline's left edge";
+   EXPECT_TRUE(near(pixelAt(*screen, 110, 30), {25, 25, 25, 255})) << "inside the outline";
+   EXPECT_GT(pixelAt(*screen, 14, 84).blue, 180) << "mirrored ramp: blue on the left";
+   EXPECT_GT(pixelAt(*screen, 70, 84).red, 180) << "and red on the right";
+   EXPECT_TRUE(near(pixelAt(*screen, 114, 84), green)) << "the mask's centre";
+   EXPECT_TRUE(near(pixelAt(*screen, 92, 62), {25, 25, 25, 255})) << "a corner of the mask stays unpainted";
+   EXPECT_TRUE(near(pixelAt(*screen, 86, 84), {25, 25, 25, 255})) << "outside the mask, inside the test draw";
+   EXPECT_TRUE(near(pixelAt(*screen, 195, 90), yellow)) << "inside the gauge's arc, lower right";
+   EXPECT_TRUE(near(pixelAt(*screen, 172, 72), {25, 25, 25, 255})) << "the gauge's open upper left";
    U32 bright = 0, outlined = 0;
    for (S32 y = 130; y < 160; ++y)
       for (S32 x = 10; x < 10 + advance; ++x)
       {
-         const ColorI c = pixel(*screen, x, y);
+         const ColorI c = pixelAt(*screen, x, y);
          bright += c.red > 230 && c.green > 230 && c.blue > 230;
          outlined += c.red < 15 && c.green < 15 && c.blue < 15;
       }
@@ -167,7 +168,7 @@ TEST_F(DrawingDisplayTest, TheTestScreenMatchesItsReference)
    U32 differing = 0;
    for (S32 y = 0; y < ScreenHeight; ++y)
       for (S32 x = 0; x < ScreenWidth; ++x)
-         differing += !near(pixel(*screen, x, y), pixel(reference, x, y), 16);
+         differing += !near(pixelAt(*screen, x, y), pixelAt(reference, x, y), 16);
    EXPECT_LE(differing, U32(ScreenWidth * ScreenHeight / 100))
       << "pixels off by more than 16; the screen is " << DRAWING_SCREEN_OUTPUT;
    RefCountedObj::Release(screen);

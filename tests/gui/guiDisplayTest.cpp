@@ -2,41 +2,20 @@
 // the demo's profiles and controls from game/startScreen.cs with the images
 // and fonts the build made, one canvas frame read back from the back buffer,
 // checked at chosen pixels and kept as GUI_SCREEN_OUTPUT in the build folder.
-#include "dgl/drawingTestSupport.h"
-
 #include <cstring>
 
-#include "core/fileStream.h"
-#include "core/resManager.h"
-#include "dgl/gBitmap.h"
-#include "dgl/textureManager.h"
-#include "gui/core/guiCore.h"
 // Last: it brings Xlib and its macros.
-#include "platform/displayTestSupport.h"
+#include "gui/guiDisplayTestSupport.h"
 
 namespace
 {
 constexpr S32 Width = 800;
 constexpr S32 Height = 600;
 
-class GuiDisplayTest : public ::testing::Test
+class GuiDisplayTest : public guiDisplayTest::GuiDisplayFixture
 {
 protected:
-   static void SetUpTestSuite() { drawingTest::startDrawingServices(); }
-   void SetUp() override
-   {
-      REQUIRE_XVFB();
-      ASSERT_TRUE(window.open("Start Screen")) << SDL_GetError();
-      TextureManager::create();
-      Sim::init();
-   }
-   void TearDown() override
-   {
-      setCurrentCanvas(nullptr);
-      Sim::shutdown();
-      ResourceMgr::GetShared()->Clear();
-      TextureManager::shutdown();
-   }
+   GuiDisplayTest() : GuiDisplayFixture("Start Screen") {}
 
    /// The demo's start-screen script with its image paths made absolute.
    static std::string startScreenScript()
@@ -48,24 +27,14 @@ protected:
       return text;
    }
 
-   /// The back buffer as RGB rows, top first.
-   static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 0, Width, Height); }
-
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12) { return videoTest::colorNear(a, b, tolerance); }
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return testSupport::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12) { return testSupport::colorsNear(a, b, tolerance); }
 
    /// Pixels of the area (glyphs, say) in about that colour.
    static S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color)
    {
-      S32 count = 0;
-      for (S32 y = area.point.y; y < area.point.y + area.extent.y; ++y)
-         for (S32 x = area.point.x; x < area.point.x + area.extent.x; ++x)
-            count += near(pixel(screen, x, y), color, 24) ? 1 : 0;
-      return count;
+      return testSupport::countNear(screen, area, color, 24);
    }
-
-   videoTest::GameWindow window;
-   testSupport::ConsoleCapture console;
 };
 
 TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonWindowAndCursor)
@@ -79,12 +48,7 @@ TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonWindowAndCursor
    EXPECT_FALSE(console.mentions("Failed to load/create")) << console.joined();
    EXPECT_FALSE(console.mentions("Failed to load profile bitmap (" GAME_CONTENT_DIR)) << console.joined();
 
-   canvas->renderFrame(false, false);
-   GBitmap* screen = readScreen();
-   FileStream out;
-   ASSERT_TRUE(out.open(GUI_SCREEN_OUTPUT, File::FileWrite));
-   ASSERT_TRUE(screen->writePNG(out));
-   out.close();
+   GBitmap* screen = keepFrame(*canvas, GUI_SCREEN_OUTPUT, Width, Height);
 
    struct Spot
    {
@@ -115,13 +79,13 @@ TEST_F(GuiDisplayTest, TheDemoStartScreenShowsItsPanelTitleButtonWindowAndCursor
    };
    for (const Spot& spot : spots)
    {
-      const ColorI seen = pixel(*screen, spot.x, spot.y);
-      EXPECT_TRUE(near(seen, spot.color)) << spot.what << " at " << spot.x << "," << spot.y << ": " << int(seen.red)
-                                          << " " << int(seen.green) << " " << int(seen.blue);
+      const ColorI seen = testSupport::pixelAt(*screen, spot.x, spot.y);
+      EXPECT_TRUE(testSupport::colorsNear(seen, spot.color, 12))
+         << spot.what << " at " << spot.x << "," << spot.y << ": " << testSupport::colorText(seen);
    }
-   EXPECT_GT(countNear(*screen, RectI{{350, 180}, {100, 32}}, {255, 236, 190, 255}), 40)
+   EXPECT_GT(testSupport::countNear(*screen, RectI{{350, 180}, {100, 32}}, {255, 236, 190, 255}, 24), 40)
       << "the title's letters in its font colour";
-   EXPECT_EQ(countNear(*screen, RectI{{240, 180}, {60, 32}}, {255, 236, 190, 255}), 0)
+   EXPECT_EQ(testSupport::countNear(*screen, RectI{{240, 180}, {60, 32}}, {255, 236, 190, 255}, 24), 0)
       << "centred: none at the title bar's left end";
    EXPECT_TRUE(console.mentions("Demo: showing the Frames page")) << "a loaded book shows its last page";
    delete screen;

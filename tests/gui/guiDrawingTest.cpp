@@ -76,6 +76,20 @@ TEST_F(GuiDrawingTest, NewProfilesStartFromTheDefaultProfileExceptTheTextEffects
    EXPECT_EQ(after->getGroup(), Sim::getGuiDataGroup());
 }
 
+TEST_F(GuiDrawingTest, FieldsWithNeitherADefaultNorACopyStartCleared)
+{
+   makeProfile("BareProfile");
+   const std::pair<const char*, const char*> rows[] = {
+      {"fillColor", "0 0 0 0"},  {"fillColorNA", "0 0 0 0"},     {"borderColorHL", "0 0 0 0"},
+      {"bevelColorLL", "0 0 0 0"}, {"fontColors[9]", "0 0 0 0"}, {"fontColorLinkHL", "0 0 0 0"},
+      {"cursorColor", "0 0 0 0"}, {"fontOutlineColor", "0 0 0 0"}, {"tab", "0"},
+      {"border", "0"},           {"borderThickness", "1"},       {"fontType", ""},
+      {"textOffset", "0 0"},     {"bitmap", ""},                 {"profileForChildren", ""},
+   };
+   for (const auto& [field, text] : rows)
+      EXPECT_EQ(eval(std::string("return BareProfile.") + field + ";"), text) << field;
+}
+
 TEST_F(GuiDrawingTest, OutlineWidthsHaveALowerBoundOfOnePixel)
 {
    GuiControlProfile* profile = makeProfile("OutlineProfile");

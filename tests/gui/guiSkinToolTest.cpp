@@ -23,7 +23,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
    const Row rows[] = {
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
-      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, slider, checkbox, cursor, button or meter"},
+      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button or meter"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -52,7 +52,7 @@ TEST_F(GuiSkinTest, ItsSkinsCutIntoTheirPieces)
       S32 pieces;
    };
    for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}, Row{"window", 0, 23},
-                          Row{"slider", 0, 5}, Row{"checkbox", 0, 4}})
+                          Row{"slider", 0, 5}, Row{"checkbox", 0, 4}, Row{"tree", 0, 13}})
    {
       const std::string relative = testFolder() + "/" + row.kind + ".png";
       const std::string path = std::string(Platform::getUserDataDirectory()) + "/" + relative;

@@ -1,16 +1,12 @@
 // The game window of the display tests: SDL on the private X server, the
-// OpenGL device installed and Platform::initWindow run as the canvas does;
-// and the back buffer read into a bitmap.
+// OpenGL device installed and Platform::initWindow run as the canvas does.
+// Their pixel helpers are in support/pixelTestSupport.h.
 #pragma once
 
 // GoogleTest before Xlib: Xlib's macros (None ...) clash with GoogleTest's names.
 #include "videoTestSupport.h"
 
-#include <cstdlib>
-
-#include "dgl/gBitmap.h"
-#include "dgl/gSurface.h"
-#include "dgl/glDispatch.h"
+#include "support/pixelTestSupport.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_syswm.h>
@@ -21,28 +17,6 @@
 
 namespace videoTest
 {
-/// The width x height rectangle of the back buffer whose bottom-left corner
-/// is (left, bottom) in GL window coordinates, as RGB rows, top row first.
-inline GBitmap* readBackBuffer(S32 left, S32 bottom, S32 width, S32 height)
-{
-   return GSurface::readBackBufferRGB(left, bottom, width, height);
-}
-
-/// The colour of pixel (x, y) of a bitmap readBackBuffer made.
-inline ColorI pixelAt(const GBitmap& screen, S32 x, S32 y)
-{
-   ColorI c;
-   screen.getPixelColor(U32(x), U32(y), c);
-   return c;
-}
-
-/// Red, green and blue each within tolerance (alpha is not compared).
-inline bool colorNear(const ColorI& a, const ColorI& b, S32 tolerance)
-{
-   return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-          std::abs(a.blue - b.blue) <= tolerance;
-}
-
 class GameWindow
 {
 public:

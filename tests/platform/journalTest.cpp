@@ -9,6 +9,7 @@
 
 #include "../console/consoleTestSupport.h"
 #include "core/fileStream.h"
+#include "game/gameMain.h"
 #include "gameEventTestSupport.h"
 #include "platform/platform.h"
 #include "platform/platformProcess.h"

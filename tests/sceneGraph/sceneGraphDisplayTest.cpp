@@ -2,6 +2,7 @@
 // visit and draw order and its pixels, the light manager's script dump, and
 // server-side scoping.
 #include <algorithm>
+#include <memory>
 
 #include "console/console.h"
 #include "dgl/glState.h"
@@ -25,12 +26,11 @@ protected:
       SceneGraphFixture::SetUp();
    }
 
+   /// The red of the back buffer's pixel at (x, y) in GL window coordinates.
    static U8 redAt(S32 x, S32 y)
    {
-      U8 pixel[4] = {};
-      GL::ReadBuffer(GL_BACK);
-      GL::ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-      return pixel[0];
+      const std::unique_ptr<GBitmap> pixel(testSupport::readBackBuffer(x, y, 1, 1));
+      return testSupport::pixelAt(*pixel, 0, 0).red;
    }
 
    videoTest::GameWindow window;

@@ -82,7 +82,7 @@ protected:
 
    static bool near(const ColorI& c, S32 r, S32 g, S32 b, S32 tolerance = 6)
    {
-      return std::abs(c.red - r) <= tolerance && std::abs(c.green - g) <= tolerance && std::abs(c.blue - b) <= tolerance;
+      return testSupport::colorsNear(c, ColorI{U8(r), U8(g), U8(b), 255}, tolerance);
    }
 
    /// Along the middle row from the centre outwards: pixels of the line colour (green) next to the background.

@@ -68,19 +68,9 @@ protected:
    }
 
    /// The whole back buffer, top row first.
-   static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 0, Width, Height); }
-
-   static ColorI at(const GBitmap& screen, S32 x, S32 y)
-   {
-      ColorI c;
-      screen.getPixelColor(U32(x), U32(y), c);
-      return c;
-   }
-
-   static std::string text(const ColorI& c)
-   {
-      return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
-   }
+   static GBitmap* readScreen() { return testSupport::readBackBuffer(0, 0, Width, Height); }
+   static ColorI at(const GBitmap& screen, S32 x, S32 y) { return testSupport::pixelAt(screen, x, y); }
+   static std::string text(const ColorI& c) { return testSupport::colorText(c); }
 
    videoTest::GameWindow window;
    testSupport::ConsoleCapture console;

@@ -8,14 +8,19 @@
 // one band, 16 pixels high; window: the 23 pieces of a window (buttons, title
 // bars, edges) in four bands; slider: a slider's bar ends and middle (10
 // high) in one band, its thumb and hovered thumb (12 x 20) in a second;
-// checkbox: a check box's four 16 x 16 boxes (off, on, each pressed).
+// checkbox: a check box's four 16 x 16 boxes (off, on, each pressed); tree:
+// the 13 pieces 16 x 20 of a tree view's rows (a blank, the child
+// connectors, the expanded and collapsed boxes at the top of a chain and
+// below it, without and with a next sibling, the ancestor line, the
+// highlight).
 // Plain images: cursor: a 16 x 16 arrow with its tip at the top left;
 // button: one state image of a bitmap button (--state normal, hover, down
 // or inactive; --size, default 200x40); meter: a level meter's bar, a
-// light-to-white ramp to be tinted (--size, default 128x16).
-// --color gives the fill (frame centre, bar middle, arrow body, button face;
-// default 70,90,140). Exit status: 0 written, 1 the file could not be
-// written, 2 wrong arguments.
+// light-to-white ramp to be tinted (--size, default 128x16); icon: a 16 x 16
+// square icon.
+// --color gives the fill (frame centre, bar middle, arrow body, button face,
+// tree boxes, icon; default 70,90,140). Exit status: 0 written, 1 the file
+// could not be written, 2 wrong arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +52,8 @@ int usage(FILE* out)
    std::fprintf(out, "usage: guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] OUTPUT.png\n"
                      "  KIND frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
                      "  window: the 23-piece window skin; slider: the 5-piece slider skin;\n"
-                     "  checkbox: the 4-piece check box skin; cursor: a 16 x 16 arrow;\n"
+                     "  checkbox: the 4-piece check box skin; tree: the 13-piece tree view skin;\n"
+                     "  cursor: a 16 x 16 arrow; icon: a 16 x 16 square;\n"
                      "  button: a button's image in one STATE (normal, hover, down, inactive);\n"
                      "  meter: a level meter's bar. --color is the fill (70,90,140);\n"
                      "  --size the image's size (button 200x40, meter 128x16).\n");
@@ -226,6 +232,50 @@ GBitmap* makeWindow(const ColorI& color)
    });
 }
 
+/// The tree view's row pieces: connector lines in grey, boxes with a minus
+/// (expanded) or a plus (collapsed) in the colour.
+GBitmap* makeTree(const ColorI& color)
+{
+   const ColorI clear = {0, 0, 0, 0}, line = {150, 150, 160, 255}, dark = shade(color, -50);
+   return cutSheet({{std::vector<U32>(13, 16), 20}}, [&](GBitmap& bitmap, U32, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+      fill(bitmap, x, y, w, h, clear);
+      auto vertical = [&](U32 from, U32 to) { fill(bitmap, x + 7, y + from, 1, to - from, line); };
+      if (piece == 1 || piece == 2)
+      {
+         vertical(0, piece == 1 ? 10 : h);
+         fill(bitmap, x + 7, y + 9, w - 7, 1, line);
+      }
+      else if (piece >= 3 && piece <= 10)
+      {
+         const bool expanded = piece <= 6, top = piece == 3 || piece == 4 || piece == 7 || piece == 8;
+         const bool next = piece % 2 == 0;
+         if (!top)
+            vertical(0, 5);
+         if (next || expanded)
+            vertical(14, h);
+         fill(bitmap, x + 12, y + 9, w - 12, 1, line);
+         fill(bitmap, x + 3, y + 5, 9, 9, dark);
+         fill(bitmap, x + 4, y + 6, 7, 7, color);
+         fill(bitmap, x + 5, y + 9, 5, 1, dark);
+         if (!expanded)
+            fill(bitmap, x + 7, y + 7, 1, 5, dark);
+      }
+      else if (piece == 11)
+         vertical(0, h);
+      else if (piece == 12)
+         fill(bitmap, x, y, w, h, shade(color, 60));
+   });
+}
+
+GBitmap* makeIcon(const ColorI& color)
+{
+   GBitmap* bitmap = new GBitmap(16, 16, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, 16, 16, ColorI{0, 0, 0, 0});
+   fill(*bitmap, 2, 2, 12, 12, shade(color, -60));
+   fill(*bitmap, 3, 3, 10, 10, color);
+   return bitmap;
+}
+
 GBitmap* makeSlider(const ColorI& color)
 {
    const std::vector<Band> bands = {{{Edge, 4, Edge}, 10}, {{12, 12}, 20}};
@@ -358,12 +408,14 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "window")   ? makeWindow(color)
                      : !std::strcmp(kind, "slider")   ? makeSlider(color)
                      : !std::strcmp(kind, "checkbox") ? makeCheckBox(color)
+                     : !std::strcmp(kind, "tree")     ? makeTree(color)
                      : !std::strcmp(kind, "cursor")   ? makeCursor(color)
+                     : !std::strcmp(kind, "icon")     ? makeIcon(color)
                      : !std::strcmp(kind, "button")   ? makeButton(color, state, sized ? width : 200, sized ? height : 40)
                      : !std::strcmp(kind, "meter")    ? makeMeter(sized ? width : 128, sized ? height : 16)
                                                       : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar, window, slider, checkbox, cursor, button or meter", kind);
+      return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button or meter", kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
    Con::init();

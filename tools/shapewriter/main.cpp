@@ -30,7 +30,7 @@ void usage(FILE* to)
                 "description's own version statement, else 29, unless --version is given),\n"
                 "or prints the node transforms and object states of a shape playing a\n"
                 "sequence at a position (0 to 1) at detail 0.\n\n%s",
-                shapeWriter::descriptionHelp);
+                shapeWriter::descriptionHelp().c_str());
 }
 /// Prints the pose of the shape playing the sequence at the position.
 int showPose(const char* file, const char* sequenceName, const char* positionText)

@@ -3,35 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
 namespace shapeWriter
 {
-const char* const descriptionHelp =
-   "Statements (one a line; '#' starts a comment; names have no blanks):\n"
-   "  version N                     file version, 13 to 29 (default 29)\n"
-   "  node NAME PARENT [X Y Z]      PARENT is a node name or '-' for a root\n"
-   "  material NAME [translucent] [additive] [alphatest] [notile] [shader N]\n"
-   "  ifl FILE.ifl                  an IFL material (a placeholder material slot)\n"
-   "  shader TYPE                   a shader of the shader block (toon, crap_toon)\n"
-   "  param NAME TYPE VALUE...      a parameter of the last shader\n"
-   "  object NAME NODE MESH [| MESH ...]   one mesh per detail (NODE - for none); a MESH is\n"
-   "        box HX HY HZ [mat M] | sphere R [mat M] | cylinder R H [mat M] | none\n"
-   "  skin NAME NODE HX HY HZ [at X Y Z] BONE WEIGHT [BONE WEIGHT ...] [mat M]\n"
-   "                                a skinned box centred at X Y Z in the rest pose, in\n"
-   "                                the shape's space (so NODE is - unless the skin should\n"
-   "                                move with a node as well); every vertex has these influences\n"
-   "  decal NAME OBJECT [mat M]     a decal over the object's first triangle\n"
-   "  detail NAME SIZE [OBJECTDETAIL]   sizes below 0 are never drawn (collision-1 ...)\n"
-   "  sequence NAME KEYS DURATION [cyclic] [blend] [priority N]\n"
-   "  rotate NODE DEGREES...        z rotation keys of the last sequence (one a key)\n"
-   "  translate NODE X Y Z [X Y Z ...]   translation keys of the last sequence\n"
-   "  ground X Y Z [X Y Z ...]      ground motion frames of the last sequence\n"
-   "  trigger POSITION STATE [off] [invert]   a trigger of the last sequence\n";
-
 namespace
 {
+/// Where --help starts a statement's help when its arguments leave room.
+constexpr size_t HelpColumn = 32;
+
 /// Where the default pose puts a node (-1: the origin); default rotations are the identity here.
 Point3F restPosition(const ShapeDesc& d, S32 node)
 {
@@ -188,271 +170,358 @@ struct Parser
       return &d.sequences.back();
    }
 
+   /// Reads the line's statement (its verb at the first word).
    bool statement();
    bool finish();
+
+   // The statements (see Statements): each reads the words after its verb.
+   bool versionStatement();
+   bool nodeStatement();
+   bool materialStatement() { return addMaterial(false); }
+   bool iflStatement() { return addMaterial(true); }
+   bool addMaterial(bool ifl);
+   bool shaderStatement();
+   bool paramStatement();
+   bool objectStatement();
+   bool skinStatement();
+   bool decalStatement();
+   bool detailStatement();
+   bool sequenceStatement();
+   template <class Key, class ReadKey>
+   bool nodeKeys(std::vector<std::pair<S32, std::vector<Key>>> Keys::*pool, ReadKey readKey);
+   bool rotateStatement();
+   bool translateStatement();
+   bool groundStatement();
+   bool triggerStatement();
+};
+
+bool Parser::versionStatement()
+{
+   if (!integer(d.version, "version"))
+      return false;
+   if (d.version < 13 || d.version > TSShape::CurrentVersion)
+      return fail("the version must be 13 to 29");
+   return true;
+}
+
+bool Parser::nodeStatement()
+{
+   std::string name, parent;
+   Point3F pos;
+   if (!word(name, "node name") || !word(parent, "parent"))
+      return false;
+   S32 parentIndex;
+   if (!nodeOrNone(parent, parentIndex))
+      return false;
+   if (more() && !point(pos, "node position"))
+      return false;
+   d.addNode(name, parentIndex, pos);
+   return true;
+}
+
+bool Parser::addMaterial(bool ifl)
+{
+   MaterialDesc m;
+   if (!word(m.name, "material name"))
+      return false;
+   if (ifl)
+   {
+      m.flags = TSMaterialList::MatIflSlot;
+      TSShape::IflMaterial slot;
+      slot.nameIndex = d.name(m.name);
+      slot.materialSlot = S32(d.materials.size());
+      d.iflMaterials.push_back(slot);
+   }
+   while (more())
+   {
+      if (takeWord("translucent"))
+         m.flags |= TSMaterialList::MatTranslucent;
+      else if (takeWord("additive"))
+         m.flags |= TSMaterialList::MatAdditive;
+      else if (takeWord("alphatest"))
+         m.flags |= TSMaterialList::MatAlphaTest;
+      else if (takeWord("notile"))
+         m.flags &= ~U32(TSMaterialList::MatTileS | TSMaterialList::MatTileT);
+      else if (takeWord("shader"))
+      {
+         if (!integer(m.shader, "shader index"))
+            return false;
+      }
+      else
+         return fail("unknown material setting " + words[at]);
+   }
+   d.materials.push_back(m);
+   return true;
+}
+
+bool Parser::shaderStatement()
+{
+   ShaderDesc s;
+   if (!word(s.type, "shader type"))
+      return false;
+   d.shaders.push_back(s);
+   return true;
+}
+
+bool Parser::paramStatement()
+{
+   if (d.shaders.empty())
+      return fail("no shader yet");
+   std::array<std::string, 3> p;
+   if (!word(p[0], "parameter name") || !word(p[1], "parameter type") || !word(p[2], "parameter value"))
+      return false;
+   while (more())
+      p[2] += " " + words[at++];
+   d.shaders.back().params.push_back(p);
+   return true;
+}
+
+bool Parser::objectStatement()
+{
+   std::string name, node;
+   S32 nodeI;
+   if (!word(name, "object name") || !word(node, "node") || !nodeOrNone(node, nodeI))
+      return false;
+   std::vector<MeshDesc> meshes;
+   do
+   {
+      MeshDesc m;
+      if (!mesh(m))
+         return false;
+      meshes.push_back(m);
+   } while (takeWord("|"));
+   if (more())
+      return fail("unexpected " + words[at]);
+   d.addObject(name, nodeI, meshes);
+   return true;
+}
+
+bool Parser::skinStatement()
+{
+   std::string name, node;
+   S32 nodeI;
+   Point3F h, centre;
+   if (!word(name, "skin name") || !word(node, "node") || !nodeOrNone(node, nodeI) || !point(h, "half size") ||
+       (takeWord("at") && !point(centre, "skin centre")))
+      return false;
+   MeshDesc m = makeBox(h, centre);
+   m.type = TSMesh::MeshSkin;
+   std::vector<std::pair<S32, F32>> influences;
+   while (more() && words[at] != "mat")
+   {
+      std::string bone;
+      F32 weight;
+      S32 boneNode = 0;
+      if (!word(bone, "bone") || !nodeIndex(bone, boneNode) || !number(weight, "weight"))
+         return false;
+      influences.push_back({boneNode, weight});
+   }
+   U32 mat;
+   if (!material(mat))
+      return false;
+   for (MeshDesc::Primitive& p : m.primitives)
+      p.material = (p.material & ~TSMeshPrimitive::MaterialMask) | mat;
+   for (size_t b = 0; b < influences.size(); b++)
+   {
+      m.boneNodes.push_back(influences[b].first);
+      // The rest transform undoes the bone's place in the default pose (default
+      // rotations are the identity here), so the rest pose is the box itself.
+      Matrix4F rest;
+      rest.setPosition(-restPosition(d, influences[b].first));
+      m.restTransforms.push_back(rest);
+   }
+   for (size_t v = 0; v < m.verts.size(); v++)
+      for (size_t b = 0; b < influences.size(); b++)
+      {
+         m.influenceVertices.push_back(S32(v));
+         m.influenceBones.push_back(S32(b));
+         m.weights.push_back(influences[b].second);
+      }
+   d.addObject(name, nodeI, {m});
+   return true;
+}
+
+bool Parser::decalStatement()
+{
+   std::string name, object;
+   S32 objectI = 0;
+   U32 mat = 0;
+   if (!word(name, "decal name") || !word(object, "object") || !objectIndex(object, objectI) || !material(mat))
+      return false;
+   d.addDecal(name, objectI, mat);
+   return true;
+}
+
+bool Parser::detailStatement()
+{
+   std::string name;
+   F32 size;
+   S32 objectDetail = S32(d.details.size());
+   if (!word(name, "detail name") || !number(size, "detail size") ||
+       (more() && !integer(objectDetail, "object detail")))
+      return false;
+   d.addDetail(name, size, objectDetail);
+   return true;
+}
+
+bool Parser::sequenceStatement()
+{
+   TSShape::Sequence s;
+   std::string name;
+   if (!word(name, "sequence name") || !integer(s.numKeyframes, "key count") ||
+       !number(s.duration, "duration"))
+      return false;
+   if (s.numKeyframes < 1)
+      return fail("a sequence needs at least one key");
+   s.names[0] = d.name(name);
+   s.nameCount = 1;
+   while (more())
+   {
+      if (takeWord("cyclic"))
+         s.flags |= TSShape::Sequence::Cyclic;
+      else if (takeWord("blend"))
+         s.flags |= TSShape::Sequence::Blend;
+      else if (takeWord("priority"))
+      {
+         if (!integer(s.priority, "priority"))
+            return false;
+      }
+      else
+         return fail("unknown sequence setting " + words[at]);
+   }
+   d.sequences.push_back(s);
+   keys.emplace_back();
+   return true;
+}
+
+/// The keys of the node named next in the last sequence, one a key frame,
+/// each read by readKey, added to the pool of that sequence's keys.
+template <class Key, class ReadKey>
+bool Parser::nodeKeys(std::vector<std::pair<S32, std::vector<Key>>> Keys::*pool, ReadKey readKey)
+{
+   std::string node;
+   S32 nodeI = 0;
+   const TSShape::Sequence* s = lastSequence();
+   if (!s || !word(node, "node") || !nodeIndex(node, nodeI))
+      return false;
+   std::vector<Key> k(size_t(s->numKeyframes));
+   for (Key& key : k)
+      if (!readKey(key))
+         return false;
+   (keys.back().*pool).push_back({nodeI, k});
+   return true;
+}
+
+bool Parser::rotateStatement()
+{
+   return nodeKeys(&Keys::rotations, [this](Quat16& key) {
+      F32 degrees;
+      if (!number(degrees, "rotation key"))
+         return false;
+      QuaternionF q;
+      q.fromAngleAxis(AngleAxisF{{0, 0, 1}, degrees * 3.14159265f / 180});
+      key.setFromQuat(q);
+      return true;
+   });
+}
+
+bool Parser::translateStatement()
+{
+   return nodeKeys(&Keys::translations, [this](Point3F& key) { return point(key, "translation key"); });
+}
+
+bool Parser::groundStatement()
+{
+   TSShape::Sequence* s = lastSequence();
+   if (!s)
+      return false;
+   s->firstGroundFrame = S32(d.groundTranslations.size()) - s->numGroundFrames;
+   while (more())
+   {
+      Point3F p;
+      if (!point(p, "ground frame"))
+         return false;
+      d.groundTranslations.push_back(p);
+      d.groundRotations.push_back(Quat16());
+      s->numGroundFrames++;
+   }
+   s->firstGroundFrame = S32(d.groundTranslations.size()) - s->numGroundFrames;
+   return true;
+}
+
+bool Parser::triggerStatement()
+{
+   TSShape::Sequence* s = lastSequence();
+   TSShape::Trigger t;
+   t.on = 1;
+   if (!s || !number(t.position, "trigger position") || !integer(t.state, "trigger state"))
+      return false;
+   while (more())
+   {
+      if (takeWord("off"))
+         t.on = 0;
+      else if (takeWord("invert"))
+         t.invertWhenReversed = 1;
+      else
+         return fail("unknown trigger setting " + words[at]);
+   }
+   if (s->numTriggers == 0)
+      s->firstTrigger = S32(d.triggers.size());
+   else if (s->firstTrigger + s->numTriggers != S32(d.triggers.size()))
+      return fail("a sequence's triggers must follow each other");
+   d.triggers.push_back(t);
+   s->numTriggers++;
+   s->flags |= TSShape::Sequence::MakePath;
+   return true;
+}
+
+/// The statements, one row each: the verb, its arguments and help as
+/// --help prints them, and the handler that reads the words after the verb.
+/// help: the text beside the arguments ("\n" and blanks continue it on the
+/// lines below; starting with "\n", it starts below them).
+struct Statement
+{
+   const char* verb;
+   const char* arguments;
+   const char* help;
+   bool (Parser::*read)();
+};
+
+const Statement Statements[] = {
+   {"version", "N", "file version, 13 to 29 (default 29)", &Parser::versionStatement},
+   {"node", "NAME PARENT [X Y Z]", "PARENT is a node name or '-' for a root", &Parser::nodeStatement},
+   {"material", "NAME [translucent] [additive] [alphatest] [notile] [shader N]", "", &Parser::materialStatement},
+   {"ifl", "FILE.ifl", "an IFL material (a placeholder material slot)", &Parser::iflStatement},
+   {"shader", "TYPE", "a shader of the shader block (toon, crap_toon)", &Parser::shaderStatement},
+   {"param", "NAME TYPE VALUE...", "a parameter of the last shader", &Parser::paramStatement},
+   {"object", "NAME NODE MESH [| MESH ...]",
+    "one mesh per detail (NODE - for none); a MESH is\n"
+    "        box HX HY HZ [mat M] | sphere R [mat M] | cylinder R H [mat M] | none",
+    &Parser::objectStatement},
+   {"skin", "NAME NODE HX HY HZ [at X Y Z] BONE WEIGHT [BONE WEIGHT ...] [mat M]",
+    "\n"
+    "                                a skinned box centred at X Y Z in the rest pose, in\n"
+    "                                the shape's space (so NODE is - unless the skin should\n"
+    "                                move with a node as well); every vertex has these influences",
+    &Parser::skinStatement},
+   {"decal", "NAME OBJECT [mat M]", "a decal over the object's first triangle", &Parser::decalStatement},
+   {"detail", "NAME SIZE [OBJECTDETAIL]", "sizes below 0 are never drawn (collision-1 ...)", &Parser::detailStatement},
+   {"sequence", "NAME KEYS DURATION [cyclic] [blend] [priority N]", "", &Parser::sequenceStatement},
+   {"rotate", "NODE DEGREES...", "z rotation keys of the last sequence (one a key)", &Parser::rotateStatement},
+   {"translate", "NODE X Y Z [X Y Z ...]", "translation keys of the last sequence", &Parser::translateStatement},
+   {"ground", "X Y Z [X Y Z ...]", "ground motion frames of the last sequence", &Parser::groundStatement},
+   {"trigger", "POSITION STATE [off] [invert]", "a trigger of the last sequence", &Parser::triggerStatement},
 };
 
 bool Parser::statement()
 {
-   std::string verb = words[at++];
-   if (verb == "version")
-   {
-      if (!integer(d.version, "version"))
-         return false;
-      if (d.version < 13 || d.version > TSShape::CurrentVersion)
-         return fail("the version must be 13 to 29");
-   }
-   else if (verb == "node")
-   {
-      std::string name, parent;
-      Point3F pos;
-      if (!word(name, "node name") || !word(parent, "parent"))
-         return false;
-      S32 parentIndex;
-      if (!nodeOrNone(parent, parentIndex))
-         return false;
-      if (more() && !point(pos, "node position"))
-         return false;
-      d.addNode(name, parentIndex, pos);
-   }
-   else if (verb == "material" || verb == "ifl")
-   {
-      MaterialDesc m;
-      if (!word(m.name, "material name"))
-         return false;
-      if (verb == "ifl")
-      {
-         m.flags = TSMaterialList::MatIflSlot;
-         TSShape::IflMaterial ifl;
-         ifl.nameIndex = d.name(m.name);
-         ifl.materialSlot = S32(d.materials.size());
-         d.iflMaterials.push_back(ifl);
-      }
-      while (more())
-      {
-         if (takeWord("translucent"))
-            m.flags |= TSMaterialList::MatTranslucent;
-         else if (takeWord("additive"))
-            m.flags |= TSMaterialList::MatAdditive;
-         else if (takeWord("alphatest"))
-            m.flags |= TSMaterialList::MatAlphaTest;
-         else if (takeWord("notile"))
-            m.flags &= ~U32(TSMaterialList::MatTileS | TSMaterialList::MatTileT);
-         else if (takeWord("shader"))
-         {
-            if (!integer(m.shader, "shader index"))
-               return false;
-         }
-         else
-            return fail("unknown material setting " + words[at]);
-      }
-      d.materials.push_back(m);
-   }
-   else if (verb == "shader")
-   {
-      ShaderDesc s;
-      if (!word(s.type, "shader type"))
-         return false;
-      d.shaders.push_back(s);
-   }
-   else if (verb == "param")
-   {
-      if (d.shaders.empty())
-         return fail("no shader yet");
-      std::array<std::string, 3> p;
-      if (!word(p[0], "parameter name") || !word(p[1], "parameter type") || !word(p[2], "parameter value"))
-         return false;
-      while (more())
-         p[2] += " " + words[at++];
-      d.shaders.back().params.push_back(p);
-   }
-   else if (verb == "object")
-   {
-      std::string name, node;
-      S32 nodeI;
-      if (!word(name, "object name") || !word(node, "node") || !nodeOrNone(node, nodeI))
-         return false;
-      std::vector<MeshDesc> meshes;
-      do
-      {
-         MeshDesc m;
-         if (!mesh(m))
-            return false;
-         meshes.push_back(m);
-      } while (takeWord("|"));
-      if (more())
-         return fail("unexpected " + words[at]);
-      d.addObject(name, nodeI, meshes);
-   }
-   else if (verb == "skin")
-   {
-      std::string name, node;
-      S32 nodeI;
-      Point3F h, centre;
-      if (!word(name, "skin name") || !word(node, "node") || !nodeOrNone(node, nodeI) || !point(h, "half size") ||
-          (takeWord("at") && !point(centre, "skin centre")))
-         return false;
-      MeshDesc m = makeBox(h, centre);
-      m.type = TSMesh::MeshSkin;
-      std::vector<std::pair<S32, F32>> influences;
-      while (more() && words[at] != "mat")
-      {
-         std::string bone;
-         F32 weight;
-         S32 boneNode;
-         if (!word(bone, "bone") || !nodeIndex(bone, boneNode) || !number(weight, "weight"))
-            return false;
-         influences.push_back({boneNode, weight});
-      }
-      U32 mat;
-      if (!material(mat))
-         return false;
-      for (MeshDesc::Primitive& p : m.primitives)
-         p.material = (p.material & ~TSMeshPrimitive::MaterialMask) | mat;
-      for (size_t b = 0; b < influences.size(); b++)
-      {
-         m.boneNodes.push_back(influences[b].first);
-         // The rest transform undoes the bone's place in the default pose (default
-         // rotations are the identity here), so the rest pose is the box itself.
-         Matrix4F rest;
-         rest.setPosition(-restPosition(d, influences[b].first));
-         m.restTransforms.push_back(rest);
-      }
-      for (size_t v = 0; v < m.verts.size(); v++)
-         for (size_t b = 0; b < influences.size(); b++)
-         {
-            m.influenceVertices.push_back(S32(v));
-            m.influenceBones.push_back(S32(b));
-            m.weights.push_back(influences[b].second);
-         }
-      d.addObject(name, nodeI, {m});
-   }
-   else if (verb == "decal")
-   {
-      std::string name, object;
-      S32 objectI = 0;
-      U32 mat = 0;
-      if (!word(name, "decal name") || !word(object, "object") || !objectIndex(object, objectI) || !material(mat))
-         return false;
-      d.addDecal(name, objectI, mat);
-   }
-   else if (verb == "detail")
-   {
-      std::string name;
-      F32 size;
-      S32 objectDetail = S32(d.details.size());
-      if (!word(name, "detail name") || !number(size, "detail size") ||
-          (more() && !integer(objectDetail, "object detail")))
-         return false;
-      d.addDetail(name, size, objectDetail);
-   }
-   else if (verb == "sequence")
-   {
-      TSShape::Sequence s;
-      std::string name;
-      if (!word(name, "sequence name") || !integer(s.numKeyframes, "key count") ||
-          !number(s.duration, "duration"))
-         return false;
-      if (s.numKeyframes < 1)
-         return fail("a sequence needs at least one key");
-      s.names[0] = d.name(name);
-      s.nameCount = 1;
-      while (more())
-      {
-         if (takeWord("cyclic"))
-            s.flags |= TSShape::Sequence::Cyclic;
-         else if (takeWord("blend"))
-            s.flags |= TSShape::Sequence::Blend;
-         else if (takeWord("priority"))
-         {
-            if (!integer(s.priority, "priority"))
-               return false;
-         }
-         else
-            return fail("unknown sequence setting " + words[at]);
-      }
-      d.sequences.push_back(s);
-      keys.emplace_back();
-   }
-   else if (verb == "rotate" || verb == "translate")
-   {
-      TSShape::Sequence* s = lastSequence();
-      std::string node;
-      S32 nodeI;
-      if (!s || !word(node, "node") || !nodeIndex(node, nodeI))
-         return false;
-      if (verb == "rotate")
-      {
-         std::vector<Quat16> k;
-         for (S32 i = 0; i < s->numKeyframes; i++)
-         {
-            F32 degrees;
-            if (!number(degrees, "rotation key"))
-               return false;
-            QuaternionF q;
-            q.fromAngleAxis(AngleAxisF{{0, 0, 1}, degrees * 3.14159265f / 180});
-            Quat16 packed;
-            packed.setFromQuat(q);
-            k.push_back(packed);
-         }
-         keys.back().rotations.push_back({nodeI, k});
-      }
-      else
-      {
-         std::vector<Point3F> k;
-         for (S32 i = 0; i < s->numKeyframes; i++)
-         {
-            Point3F p;
-            if (!point(p, "translation key"))
-               return false;
-            k.push_back(p);
-         }
-         keys.back().translations.push_back({nodeI, k});
-      }
-   }
-   else if (verb == "ground")
-   {
-      TSShape::Sequence* s = lastSequence();
-      if (!s)
-         return false;
-      s->firstGroundFrame = S32(d.groundTranslations.size()) - s->numGroundFrames;
-      while (more())
-      {
-         Point3F p;
-         if (!point(p, "ground frame"))
-            return false;
-         d.groundTranslations.push_back(p);
-         d.groundRotations.push_back(Quat16());
-         s->numGroundFrames++;
-      }
-      s->firstGroundFrame = S32(d.groundTranslations.size()) - s->numGroundFrames;
-   }
-   else if (verb == "trigger")
-   {
-      TSShape::Sequence* s = lastSequence();
-      TSShape::Trigger t;
-      t.on = 1;
-      if (!s || !number(t.position, "trigger position") || !integer(t.state, "trigger state"))
-         return false;
-      while (more())
-      {
-         if (takeWord("off"))
-            t.on = 0;
-         else if (takeWord("invert"))
-            t.invertWhenReversed = 1;
-         else
-            return fail("unknown trigger setting " + words[at]);
-      }
-      if (s->numTriggers == 0)
-         s->firstTrigger = S32(d.triggers.size());
-      else if (s->firstTrigger + s->numTriggers != S32(d.triggers.size()))
-         return fail("a sequence's triggers must follow each other");
-      d.triggers.push_back(t);
-      s->numTriggers++;
-      s->flags |= TSShape::Sequence::MakePath;
-   }
-   else
+   const std::string& verb = words[at++];
+   const auto row = std::find_if(std::begin(Statements), std::end(Statements),
+                                 [&](const Statement& s) { return verb == s.verb; });
+   if (row == std::end(Statements))
       return fail("unknown statement " + verb);
+   if (!(this->*row->read)())
+      return false;
    if (more())
       return fail("unexpected " + words[at]);
    return true;
@@ -514,6 +583,22 @@ bool Parser::finish()
    return true;
 }
 } // namespace
+
+const std::string& descriptionHelp()
+{
+   static const std::string help = [] {
+      std::string text = "Statements (one a line; '#' starts a comment; names have no blanks):\n";
+      for (const Statement& s : Statements)
+      {
+         std::string line = std::string("  ") + s.verb + " " + s.arguments;
+         if (s.help[0] && s.help[0] != '\n')
+            line += std::string(line.size() < HelpColumn ? HelpColumn - line.size() : 3, ' ');
+         text += line + s.help + "\n";
+      }
+      return text;
+   }();
+   return help;
+}
 
 bool parseDescription(const std::string& text, ShapeDesc& desc, std::string& error)
 {

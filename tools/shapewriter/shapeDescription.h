@@ -1,5 +1,6 @@
 // The shape writer's text description: one statement a line, "#" starts a
-// comment. See `shapewriter --help` (descriptionHelp) for the statements.
+// comment. See `shapewriter --help` (descriptionHelp) for the statements;
+// each is one row of the table Statements (shapeDescription.cpp).
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 namespace shapeWriter
 {
 /// The statements, for --help.
-extern const char* const descriptionHelp;
+const std::string& descriptionHelp();
 
 /// Fills desc from the text; false with "line N: what" in error.
 bool parseDescription(const std::string& text, ShapeDesc& desc, std::string& error);

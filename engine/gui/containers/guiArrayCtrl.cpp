@@ -49,12 +49,7 @@ void GuiArrayCtrl::onCellSelected(Point2I cell)
    dSprintf(column, sizeof(column), "%g", F64(cell.x));
    dSprintf(row, sizeof(row), "%g", F64(cell.y));
    Con::executef(this, 3, "onSelect", column, row);
-   if (!mConsoleCommand[0])
-      return;
-   char id[16];
-   dSprintf(id, sizeof(id), "%d", S32(getId()));
-   Con::setVariable("$ThisControl", id);
-   Con::evaluate(mConsoleCommand, false);
+   runCommand(mConsoleCommand);
 }
 
 bool GuiArrayCtrl::setSelectedCell(Point2I cell)

@@ -13,13 +13,7 @@ FMOD::Event playProfileSound(const GuiControlProfile* profile, StringTableEntry 
    return gFMODManager.playEvent(profile->*sound);
 }
 
-void runCommand(GuiControl* control, const char* command)
-{
-   if (!command || !command[0])
-      return;
-   Con::setIntVariable("$ThisControl", S32(control->getId()));
-   Con::evaluate(command, false);
-}
+void runCommand(GuiControl* control, const char* command) { control->runCommand(command); }
 
 bool acceptBitmapName(const char* who, const char* name)
 {

@@ -6,7 +6,6 @@
 
 #include "dgl/gSurface.h"
 #include "dgl/renderTexture.h"
-#include "game/gameServices.h"
 #include "platform/platform.h"
 #include "platform/platformInput.h"
 #include "platform/platformVideo.h"
@@ -721,42 +720,6 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
    GSurface::setClipRect(guiClipRect(update));
    if (mCursorEnabled && mShowCursor && show)
       renderCursor(cursor);
-}
-
-// ---- the main loop's hooks -----------------------------------------------------------------------------
-
-namespace
-{
-bool canvasExists() { return gCurrentCanvas != nullptr; }
-void renderCanvasFrame(bool preRenderOnly, bool bufferSwap)
-{
-   if (gCurrentCanvas)
-      gCurrentCanvas->renderFrame(preRenderOnly, bufferSwap);
-}
-bool canvasProcessInputEvent(const InputEvent* event)
-{
-   return gCurrentCanvas && gCurrentCanvas->processInputEvent(event);
-}
-void canvasProcessMouseMoveEvent(const MouseMoveEvent* event)
-{
-   if (gCurrentCanvas)
-      gCurrentCanvas->processMouseMoveEvent(event);
-}
-void canvasResetUpdateRegions()
-{
-   if (gCurrentCanvas)
-      gCurrentCanvas->resetUpdateRegions();
-}
-} // namespace
-
-void installCanvasServices()
-{
-   GameServices& services = gameServices();
-   services.canvasExists = canvasExists;
-   services.renderCanvasFrame = renderCanvasFrame;
-   services.canvasProcessInputEvent = canvasProcessInputEvent;
-   services.canvasProcessMouseMoveEvent = canvasProcessMouseMoveEvent;
-   services.canvasResetUpdateRegions = canvasResetUpdateRegions;
 }
 
 void setCurrentCanvas(GuiCanvas* canvas) { gCurrentCanvas = canvas; }

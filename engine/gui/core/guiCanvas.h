@@ -152,8 +152,6 @@ private:
    U32 mHoverLeftControlTime = 0;
 };
 
-/// Fills the main loop's canvas entries of the game services.
-void installCanvasServices();
 /// What every canvas-making console function does: refuses a second canvas
 /// ("<function>: canvas has already been instantiated"), takes the program's
 /// single-instance lock, opens the 800 x 600 window titled title and makes

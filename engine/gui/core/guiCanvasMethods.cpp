@@ -61,7 +61,6 @@ bool openProgramCanvas(const char* function, const char* title, GuiCanvas* (*mak
       delete canvas;
       return false;
    }
-   installCanvasServices();
    return true;
 }
 

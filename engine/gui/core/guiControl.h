@@ -217,6 +217,8 @@ public:
    void setConsoleVariable(const char* variable);
    void setConsoleCommand(const char* command);
    const char* getConsoleCommand() const { return mConsoleCommand; }
+   /// Sets "$ThisControl" to this control's id and evaluates command (nothing for an empty one).
+   void runCommand(const char* command);
    void setVariable(const char* value);
    void setIntVariable(S32 value);
    void setFloatVariable(F32 value);

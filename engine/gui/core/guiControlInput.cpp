@@ -261,10 +261,17 @@ void GuiControl::onAction()
       Con::executef(this, 1, "onAction");
       return;
    }
+   runCommand(mConsoleCommand);
+}
+
+void GuiControl::runCommand(const char* command)
+{
+   if (!command || !command[0])
+      return;
    char id[16];
    dSprintf(id, sizeof(id), "%d", S32(getId()));
    Con::setVariable("$ThisControl", id);
-   Con::evaluate(mConsoleCommand, false);
+   Con::evaluate(command, false);
 }
 
 void GuiControl::setConsoleVariable(const char* variable)

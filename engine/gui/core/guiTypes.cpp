@@ -66,48 +66,78 @@ EnumTable gGuiJustifyTable(count(JustifyEnums), JustifyEnums);
 
 // ---- GuiControlProfile -------------------------------------------------------------------
 
-GuiControlProfile::GuiControlProfile()
-    : mFontType(StringTable::EmptyString), mBitmapName(StringTable::EmptyString),
-      mSoundButtonDown(StringTable::EmptyString), mSoundButtonOver(StringTable::EmptyString),
-      mSoundOnActivate(StringTable::EmptyString)
+namespace
 {
+/// A profile field's default of "nothing set" (see GUI_PROFILE_FIELDS).
+struct ClearedValue
+{
+};
+constexpr ClearedValue Cleared;
+
+template <class T>
+void clearField(T& field)
+{
+   field = T{};
+}
+void clearField(ColorI& field) { field = ColorI{0, 0, 0, 0}; }
+void clearField(StringTableEntry& field) { field = StringTable::EmptyString; }
+template <class T, size_t N>
+void clearField(T (&field)[N])
+{
+   for (T& element : field)
+      clearField(element);
+}
+
+template <class T>
+void setDefault(T& field, ClearedValue)
+{
+   clearField(field);
+}
+template <class T, class V>
+void setDefault(T& field, const V& value)
+{
+   field = value;
+}
+
+template <class T>
+void copyField(T& field, const T& from)
+{
+   field = from;
+}
+template <class T, size_t N>
+void copyField(T (&field)[N], const T (&from)[N])
+{
+   for (size_t i = 0; i < N; ++i)
+      field[i] = from[i];
+}
+
+/// The element count a field registers with: an array's length, else 1.
+template <class T>
+constexpr S32 elementCount()
+{
+   return std::is_array_v<T> ? S32(std::extent_v<T>) : 1;
+}
+} // namespace
+
+GuiControlProfile::GuiControlProfile()
+{
+#define GUI_PROFILE_DEFAULT(name, member, type, consoleType, table, initial, copied) setDefault(member, initial);
+#define GUI_PROFILE_NO_DEFAULT(name, member, consoleType, element)
+   GUI_PROFILE_FIELDS(GUI_PROFILE_DEFAULT, GUI_PROFILE_NO_DEFAULT)
+#undef GUI_PROFILE_NO_DEFAULT
+#undef GUI_PROFILE_DEFAULT
    GuiControlProfile* base = nullptr;
    if (!Sim::findObject(DefaultProfileName, base))
       return;
    // Scripts assign their fields after construction, so a profile starts
    // from the default one and overrides only what it names.
-   mTabable = base->mTabable;
-   mCanKeyFocus = base->mCanKeyFocus;
-   mModal = base->mModal;
-   mOpaque = base->mOpaque;
-   mFillColor = base->mFillColor;
-   mFillColorHL = base->mFillColorHL;
-   mFillColorNA = base->mFillColorNA;
-   mBorder = base->mBorder;
-   mBorderThickness = base->mBorderThickness;
-   mBorderColor = base->mBorderColor;
-   mBorderColorHL = base->mBorderColorHL;
-   mBorderColorNA = base->mBorderColorNA;
-   mBevelColorHL = base->mBevelColorHL;
-   mBevelColorLL = base->mBevelColorLL;
-   mFontType = base->mFontType;
-   mFontSize = base->mFontSize;
-   mFontStyle = base->mFontStyle;
-   mFontCharset = base->mFontCharset;
-   for (S32 i = 0; i < FontColorCount; ++i)
-      mFontColors[i] = base->mFontColors[i];
-   mAlignment = base->mAlignment;
-   mTextOffset = base->mTextOffset;
-   mAutoSizeWidth = base->mAutoSizeWidth;
-   mAutoSizeHeight = base->mAutoSizeHeight;
-   mReturnTab = base->mReturnTab;
-   mNumbersOnly = base->mNumbersOnly;
-   mCursorColor = base->mCursorColor;
-   mBitmapName = base->mBitmapName;
-   mSoundButtonDown = base->mSoundButtonDown;
-   mSoundButtonOver = base->mSoundButtonOver;
-   mSoundOnActivate = base->mSoundOnActivate;
-   mProfileForChildren = base->mProfileForChildren;
+#define GUI_PROFILE_COPY(name, member, type, consoleType, table, initial, copied)                                      \
+   if (copied)                                                                                                         \
+      copyField(member, base->member);
+#define GUI_PROFILE_NO_COPY(name, member, consoleType, element)
+   GUI_PROFILE_FIELDS(GUI_PROFILE_COPY, GUI_PROFILE_NO_COPY)
+#undef GUI_PROFILE_NO_COPY
+#undef GUI_PROFILE_COPY
 }
 
 GuiControlProfile::~GuiControlProfile()
@@ -120,48 +150,13 @@ GuiControlProfile::~GuiControlProfile()
 void GuiControlProfile::initPersistFields()
 {
    Parent::initPersistFields();
-   addField("tab", TypeBool, Offset(mTabable, GuiControlProfile));
-   addField("canKeyFocus", TypeBool, Offset(mCanKeyFocus, GuiControlProfile));
-   addField("mouseOverSelected", TypeBool, Offset(mMouseOverSelected, GuiControlProfile));
-   addField("modal", TypeBool, Offset(mModal, GuiControlProfile));
-   addField("opaque", TypeBool, Offset(mOpaque, GuiControlProfile));
-   addField("fillColor", TypeColorI, Offset(mFillColor, GuiControlProfile));
-   addField("fillColorHL", TypeColorI, Offset(mFillColorHL, GuiControlProfile));
-   addField("fillColorNA", TypeColorI, Offset(mFillColorNA, GuiControlProfile));
-   addField("border", TypeS32, Offset(mBorder, GuiControlProfile));
-   addField("borderThickness", TypeS32, Offset(mBorderThickness, GuiControlProfile));
-   addField("borderColor", TypeColorI, Offset(mBorderColor, GuiControlProfile));
-   addField("borderColorHL", TypeColorI, Offset(mBorderColorHL, GuiControlProfile));
-   addField("borderColorNA", TypeColorI, Offset(mBorderColorNA, GuiControlProfile));
-   addField("bevelColorHL", TypeColorI, Offset(mBevelColorHL, GuiControlProfile));
-   addField("bevelColorLL", TypeColorI, Offset(mBevelColorLL, GuiControlProfile));
-   addField("fontType", TypeString, Offset(mFontType, GuiControlProfile));
-   addField("fontSize", TypeS32, Offset(mFontSize, GuiControlProfile));
-   addField("fontStyle", TypeEnum, Offset(mFontStyle, GuiControlProfile), 1, &gGuiFontStyleTable);
-   addField("fontScaled", TypeBool, Offset(mFontScaled, GuiControlProfile));
-   addField("fontDropShadow", TypePoint2F, Offset(mFontDropShadow, GuiControlProfile));
-   addField("fontDropShadowColor", TypeColorI, Offset(mFontDropShadowColor, GuiControlProfile));
-   addField("fontOutline", TypeF32, Offset(mFontOutline, GuiControlProfile));
-   addField("fontOutlineColor", TypeColorI, Offset(mFontOutlineColor, GuiControlProfile));
-   addField("fontCharset", TypeEnum, Offset(mFontCharset, GuiControlProfile), 1, &gGuiCharsetTable);
-   addField("fontColors", TypeColorI, Offset(mFontColors, GuiControlProfile), FontColorCount);
-   // The named text colours are the first six elements of the array.
-   static const char* const NamedColors[] = {"fontColor",    "fontColorHL",   "fontColorNA",
-                                             "fontColorSEL", "fontColorLink", "fontColorLinkHL"};
-   for (S32 i = 0; i < 6; ++i)
-      addField(NamedColors[i], TypeColorI, Offset(mFontColors, GuiControlProfile) + U32(i * sizeof(ColorI)));
-   addField("justify", TypeEnum, Offset(mAlignment, GuiControlProfile), 1, &gGuiJustifyTable);
-   addField("textOffset", TypePoint2F, Offset(mTextOffset, GuiControlProfile));
-   addField("autoSizeWidth", TypeBool, Offset(mAutoSizeWidth, GuiControlProfile));
-   addField("autoSizeHeight", TypeBool, Offset(mAutoSizeHeight, GuiControlProfile));
-   addField("returnTab", TypeBool, Offset(mReturnTab, GuiControlProfile));
-   addField("numbersOnly", TypeBool, Offset(mNumbersOnly, GuiControlProfile));
-   addField("cursorColor", TypeColorI, Offset(mCursorColor, GuiControlProfile));
-   addField("bitmap", TypeFilename, Offset(mBitmapName, GuiControlProfile));
-   addField("soundButtonDown", TypeString, Offset(mSoundButtonDown, GuiControlProfile));
-   addField("soundButtonOver", TypeString, Offset(mSoundButtonOver, GuiControlProfile));
-   addField("soundOnActivate", TypeString, Offset(mSoundOnActivate, GuiControlProfile));
-   addField("profileForChildren", TypeSimObjectPtr, Offset(mProfileForChildren, GuiControlProfile));
+#define GUI_PROFILE_ADD(name, member, type, consoleType, table, initial, copied)                                       \
+   addField(name, consoleType, Offset(member, GuiControlProfile), elementCount<type>(), table);
+#define GUI_PROFILE_ADD_ALIAS(name, member, consoleType, element)                                                      \
+   addField(name, consoleType, Offset(member, GuiControlProfile) + U32((element) * sizeof(member[0])));
+   GUI_PROFILE_FIELDS(GUI_PROFILE_ADD, GUI_PROFILE_ADD_ALIAS)
+#undef GUI_PROFILE_ADD_ALIAS
+#undef GUI_PROFILE_ADD
 }
 
 bool GuiControlProfile::onAdd()

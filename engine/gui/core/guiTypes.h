@@ -4,6 +4,8 @@
 // See guiCore.h for the concepts of the GUI as a whole.
 #pragma once
 
+#include <type_traits>
+
 #include "console/consoleTypes.h"
 #include "core/dynamicArray.h"
 #include "core/resourceRef.h"
@@ -60,49 +62,68 @@ class GuiControlProfile : public SimObject
 public:
    static constexpr S32 FontColorCount = 10;
 
-   // ---- behaviour ----
-   bool mTabable = false;
-   bool mCanKeyFocus = false;
-   bool mMouseOverSelected = false;
-   bool mModal = false;
-   // ---- fill and border ----
-   bool mOpaque = false;
-   ColorI mFillColor;
-   ColorI mFillColorHL;
-   ColorI mFillColorNA;
-   S32 mBorder = 0;
-   S32 mBorderThickness = 1;
-   ColorI mBorderColor;
-   ColorI mBorderColorHL;
-   ColorI mBorderColorNA;
-   ColorI mBevelColorHL;
-   ColorI mBevelColorLL;
-   // ---- font ----
-   StringTableEntry mFontType;
-   S32 mFontSize = 0;
-   S32 mFontStyle = 0;
-   bool mFontScaled = false;
-   Point2F mFontDropShadow;
-   ColorI mFontDropShadowColor{0, 0, 0, 0};
-   F32 mFontOutline = 0;
-   ColorI mFontOutlineColor{0, 0, 0, 0};
-   S32 mFontCharset = 0;
-   /// Elements 0..5 are also the fields fontColor, fontColorHL, fontColorNA,
-   /// fontColorSEL, fontColorLink and fontColorLinkHL.
-   ColorI mFontColors[FontColorCount];
-   S32 mAlignment = JustifyLeft;
-   Point2F mTextOffset;
-   bool mAutoSizeWidth = false;
-   bool mAutoSizeHeight = false;
-   bool mReturnTab = false;
-   bool mNumbersOnly = false;
-   ColorI mCursorColor;
-   // ---- skin and sounds ----
-   StringTableEntry mBitmapName;
-   StringTableEntry mSoundButtonDown;
-   StringTableEntry mSoundButtonOver;
-   StringTableEntry mSoundOnActivate;
-   SimObject* mProfileForChildren = nullptr;
+   // The profile's script fields, in registration order, one row each; the
+   // members, a new profile's values and the copy from "GuiDefaultProfile"
+   // all come from here.
+   //   FIELD(script name, member, type, console type, enumeration table, default, copied)
+   //   ALIAS(script name, array member, console type, element): another name for one element
+   // default: a new profile's value; Cleared is false, 0, all colour channels
+   // 0, empty text or none. copied: whether a profile made while
+   // "GuiDefaultProfile" exists takes the field's value from it.
+#define GUI_PROFILE_FIELDS(FIELD, ALIAS)                                                                               \
+   /* behaviour */                                                                                                     \
+   FIELD("tab", mTabable, bool, TypeBool, nullptr, Cleared, true)                                                      \
+   FIELD("canKeyFocus", mCanKeyFocus, bool, TypeBool, nullptr, Cleared, true)                                          \
+   FIELD("mouseOverSelected", mMouseOverSelected, bool, TypeBool, nullptr, false, false)                               \
+   FIELD("modal", mModal, bool, TypeBool, nullptr, Cleared, true)                                                      \
+   /* fill and border */                                                                                               \
+   FIELD("opaque", mOpaque, bool, TypeBool, nullptr, Cleared, true)                                                    \
+   FIELD("fillColor", mFillColor, ColorI, TypeColorI, nullptr, Cleared, true)                                          \
+   FIELD("fillColorHL", mFillColorHL, ColorI, TypeColorI, nullptr, Cleared, true)                                      \
+   FIELD("fillColorNA", mFillColorNA, ColorI, TypeColorI, nullptr, Cleared, true)                                      \
+   FIELD("border", mBorder, S32, TypeS32, nullptr, Cleared, true)                                                      \
+   FIELD("borderThickness", mBorderThickness, S32, TypeS32, nullptr, 1, true)                                          \
+   FIELD("borderColor", mBorderColor, ColorI, TypeColorI, nullptr, Cleared, true)                                      \
+   FIELD("borderColorHL", mBorderColorHL, ColorI, TypeColorI, nullptr, Cleared, true)                                  \
+   FIELD("borderColorNA", mBorderColorNA, ColorI, TypeColorI, nullptr, Cleared, true)                                  \
+   FIELD("bevelColorHL", mBevelColorHL, ColorI, TypeColorI, nullptr, Cleared, true)                                    \
+   FIELD("bevelColorLL", mBevelColorLL, ColorI, TypeColorI, nullptr, Cleared, true)                                    \
+   /* font */                                                                                                          \
+   FIELD("fontType", mFontType, StringTableEntry, TypeString, nullptr, Cleared, true)                                  \
+   FIELD("fontSize", mFontSize, S32, TypeS32, nullptr, Cleared, true)                                                  \
+   FIELD("fontStyle", mFontStyle, S32, TypeEnum, &gGuiFontStyleTable, Cleared, true)                                   \
+   FIELD("fontScaled", mFontScaled, bool, TypeBool, nullptr, false, false)                                             \
+   FIELD("fontDropShadow", mFontDropShadow, Point2F, TypePoint2F, nullptr, (Point2F{0, 0}), false)                     \
+   FIELD("fontDropShadowColor", mFontDropShadowColor, ColorI, TypeColorI, nullptr, (ColorI{0, 0, 0, 0}), false)        \
+   FIELD("fontOutline", mFontOutline, F32, TypeF32, nullptr, 0, false)                                                 \
+   FIELD("fontOutlineColor", mFontOutlineColor, ColorI, TypeColorI, nullptr, (ColorI{0, 0, 0, 0}), false)              \
+   FIELD("fontCharset", mFontCharset, S32, TypeEnum, &gGuiCharsetTable, 0, true)                                       \
+   FIELD("fontColors", mFontColors, ColorI[FontColorCount], TypeColorI, nullptr, Cleared, true)                        \
+   ALIAS("fontColor", mFontColors, TypeColorI, 0)                                                                      \
+   ALIAS("fontColorHL", mFontColors, TypeColorI, 1)                                                                    \
+   ALIAS("fontColorNA", mFontColors, TypeColorI, 2)                                                                    \
+   ALIAS("fontColorSEL", mFontColors, TypeColorI, 3)                                                                   \
+   ALIAS("fontColorLink", mFontColors, TypeColorI, 4)                                                                  \
+   ALIAS("fontColorLinkHL", mFontColors, TypeColorI, 5)                                                                \
+   FIELD("justify", mAlignment, S32, TypeEnum, &gGuiJustifyTable, Cleared, true)                                       \
+   FIELD("textOffset", mTextOffset, Point2F, TypePoint2F, nullptr, Cleared, true)                                      \
+   FIELD("autoSizeWidth", mAutoSizeWidth, bool, TypeBool, nullptr, Cleared, true)                                      \
+   FIELD("autoSizeHeight", mAutoSizeHeight, bool, TypeBool, nullptr, Cleared, true)                                    \
+   FIELD("returnTab", mReturnTab, bool, TypeBool, nullptr, Cleared, true)                                              \
+   FIELD("numbersOnly", mNumbersOnly, bool, TypeBool, nullptr, Cleared, true)                                          \
+   FIELD("cursorColor", mCursorColor, ColorI, TypeColorI, nullptr, Cleared, true)                                      \
+   /* skin and sounds */                                                                                               \
+   FIELD("bitmap", mBitmapName, StringTableEntry, TypeFilename, nullptr, Cleared, true)                                \
+   FIELD("soundButtonDown", mSoundButtonDown, StringTableEntry, TypeString, nullptr, Cleared, true)                    \
+   FIELD("soundButtonOver", mSoundButtonOver, StringTableEntry, TypeString, nullptr, Cleared, true)                    \
+   FIELD("soundOnActivate", mSoundOnActivate, StringTableEntry, TypeString, nullptr, Cleared, true)                    \
+   FIELD("profileForChildren", mProfileForChildren, SimObject*, TypeSimObjectPtr, nullptr, Cleared, true)
+
+#define GUI_PROFILE_MEMBER(name, member, type, consoleType, table, initial, copied) std::type_identity_t<type> member;
+#define GUI_PROFILE_NO_MEMBER(name, member, consoleType, element)
+   GUI_PROFILE_FIELDS(GUI_PROFILE_MEMBER, GUI_PROFILE_NO_MEMBER)
+#undef GUI_PROFILE_NO_MEMBER
+#undef GUI_PROFILE_MEMBER
 
    // ---- what the first use loads ----
    ResourceRef<GFont> mFont;
@@ -110,7 +131,7 @@ public:
    DynamicArray<RectF> mBitmapArrayRects;
 
    /// Starts from the defaults, then copies the shared fields of
-   /// "GuiDefaultProfile" when that exists.
+   /// "GuiDefaultProfile" when that exists (see GUI_PROFILE_FIELDS).
    GuiControlProfile();
    ~GuiControlProfile() override;
 

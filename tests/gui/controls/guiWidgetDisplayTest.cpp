@@ -2,32 +2,25 @@
 // bitmap, a screenshot taken as a bitmap's texture and a colour picker
 // reading its colour back from the frame. Each frame is kept as a PNG in
 // the build folder (WIDGET_FRAME_FOLDER).
-#include "dgl/drawingTestSupport.h"
-
-#include "core/fileStream.h"
-#include "core/resManager.h"
-#include "dgl/gBitmap.h"
-#include "dgl/textureManager.h"
 #include "gui/controls/guiControls.h"
-#include "gui/core/guiCore.h"
 // Last: it brings Xlib and its macros.
-#include "platform/displayTestSupport.h"
+#include "gui/guiDisplayTestSupport.h"
 
 namespace
 {
 constexpr S32 Width = 800;
 constexpr S32 Height = 600;
 
-class GuiWidgetDisplayTest : public ::testing::Test
+class GuiWidgetDisplayTest : public guiDisplayTest::GuiDisplayFixture
 {
 protected:
-   static void SetUpTestSuite() { drawingTest::startDrawingServices(); }
+   GuiWidgetDisplayTest() : GuiDisplayFixture("Widgets") {}
+
    void SetUp() override
    {
-      REQUIRE_XVFB();
-      ASSERT_TRUE(window.open("Widgets")) << SDL_GetError();
-      TextureManager::create();
-      Sim::init();
+      GuiDisplayFixture::SetUp();
+      if (IsSkipped() || HasFatalFailure())
+         return;
       // The demo's fonts, made by the build: the profiles load theirs at wake.
       Con::setVariable("$fontPath", GAME_CONTENT_DIR "/fonts");
       eval("new GuiControlProfile(GuiDefaultProfile);"
@@ -38,33 +31,18 @@ protected:
       ASSERT_TRUE(canvas->registerObject("Canvas"));
       eval("Canvas.setContent(Content); Canvas.cursorOff();");
    }
-   void TearDown() override
-   {
-      setCurrentCanvas(nullptr);
-      Sim::shutdown();
-      ResourceMgr::GetShared()->Clear();
-      TextureManager::shutdown();
-   }
 
    static void eval(const std::string& script) { Con::evaluate(script.c_str(), false, "widgets.cs"); }
 
    /// One whole frame drawn, read back and kept as name.png.
    GBitmap* frame(const char* name)
    {
-      canvas->resetUpdateRegions();
-      canvas->renderFrame(false, false);
-      GBitmap* screen = videoTest::readBackBuffer(0, 0, Width, Height);
-      FileStream out;
-      EXPECT_TRUE(out.open((std::string(WIDGET_FRAME_FOLDER "/") + name + ".png").c_str(), File::FileWrite));
-      EXPECT_TRUE(screen->writePNG(out));
-      return screen;
+      return keepFrame(*canvas, std::string(WIDGET_FRAME_FOLDER "/") + name + ".png", Width, Height);
    }
 
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 16) { return videoTest::colorNear(a, b, tolerance); }
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return testSupport::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 16) { return testSupport::colorsNear(a, b, tolerance); }
 
-   videoTest::GameWindow window;
-   testSupport::ConsoleCapture console;
    GuiCanvas* canvas = nullptr;
 };
 

@@ -1,0 +1,157 @@
+// The interpreter's function activations. Part of compiledEval.cpp, the one
+// file that includes it (its names are that file's own).
+#pragma once
+
+#include "console/evalCallEntries.h"
+#include "console/evalLocalSlots.h"
+#include "console/evalObjects.h"
+#include "console/evalObjectsByName.h"
+#include "console/evalStackOverflow.h"
+
+namespace
+{
+/// Opens the activation of a function with those locals for the namespace
+/// ns: its slots (slots, slotCount, all empty but the first kept ones, which
+/// the caller fills) and its call frame (locals); returns the place of its first slot.
+INTERP_INLINE U32 openActivation(const CodeBlock::FunctionLocals& declaredLocals, Namespace* ns,
+                                 Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals, U32 kept = 0)
+{
+   const U32 slotBase = gSlotTop;
+   slots = gSlotStack + slotBase;
+   slotCount = declaredLocals.slotCount;
+   gSlotTop = slotBase + slotCount;
+   clearSlots(slots + kept, slotCount - kept);
+   // The declaration's own name operand: interned, whatever the caller passed.
+   locals = gEvalState.pushFunctionFrame(declaredLocals.functionName, ns, slots, slotCount, true);
+   return slotBase;
+}
+
+/// The locals of entry when it is a function of block with a body, numbered already; none otherwise.
+INTERP_INLINE const CodeBlock::FunctionLocals* numberedCallee(const Namespace::Entry* entry, const CodeBlock* block)
+{
+   if (!entry || entry->kind != Namespace::Entry::ScriptFunctionType || entry->code != block ||
+       entry->codeOffset == 0)
+      return nullptr;
+   const U32 numbered = block->localSlots[entry->codeOffset];
+   return numbered == 0 ? nullptr : &block->functionLocals[numbered - 1];
+}
+
+/// The locals of the function a number call (see fusedCode.h) at call (its
+/// OP_CALL word) reaches, when the call may bind its argument straight into
+/// the first slot: a numberedCallee whose first argument has that slot. None
+/// otherwise.
+INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, const CodeBlock* block,
+                                                            Namespace::Entry** calleeEntry)
+{
+   if (call[0] != OP_CALL)
+      return nullptr;
+   Namespace::Entry* const entry = wordToEntry(call[2]);
+   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
+   if (!declaredLocals || !declaredLocals->firstArgumentInSlot)
+      return nullptr;
+   *calleeEntry = entry;
+   return declaredLocals;
+}
+
+/// The same for a method number call on the object numbered id: the object
+/// the recent object gives for the number (findMethodObject's quick way) and
+/// the method its namespace finds now (findCallee's), a numberedCallee with
+/// the object's and the number's arguments in the first two slots.
+INTERP_INLINE const CodeBlock::FunctionLocals* methodNumberCallee(const U32* call, const CodeBlock* block, S32 id,
+                                                                  SimObject** object, Namespace::Entry** calleeEntry)
+{
+   if (call[0] != OP_CALL || !recentObjectNumbered(id, object) || !*object || !(*object)->getNamespace())
+      return nullptr;
+   Namespace::Entry* const entry = (*object)->getNamespace()->lookup(ident(call[1]));
+   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
+   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 2)
+      return nullptr;
+   *calleeEntry = entry;
+   return declaredLocals;
+}
+
+/// startFunction of a call whose first Count arguments are "%d" of
+/// values, their texts never written, and no more are given: the arguments'
+/// variables are those numbers in their fresh slots, as bindDecimalArgument
+/// makes them (numberCallee and methodNumberCallee tell that they have them).
+template <U32 Count>
+INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
+                                      const S32 (&values)[Count], Dictionary::Entry**& slots, U32& slotCount,
+                                      Dictionary*& locals)
+{
+   static_assert(Count == 1 || Count == 2);
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, Count);
+   for (U32 i = 0; i < Count; i++)
+   {
+      const KnownNumber number{F32(values[i]), values[i], 0, KnownNumber::Unwritten};
+      bindDecimalArgument(number, declaredLocals.argumentNames[i], S32(i), true, slots, slotBase, locals);
+   }
+   return ip + 6 + declaredLocals.argumentCount;
+}
+
+/// Starts the activation of the function declared in block at ip (its name
+/// operand) for the namespace ns: its slots (slots, slotCount), its call
+/// frame (locals), and the first arguments of argv bound to the declared
+/// names; returns where its body starts. argNumbers (a script call's) gives
+/// what is known of the argument texts; with textsInPlace the texts are read
+/// where the closed argument frame left them, not from argv.
+INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 argc, const char** argv,
+                                const KnownNumber* argNumbers, bool textsInPlace, Dictionary::Entry**& slots,
+                                U32& slotCount, Dictionary*& locals)
+{
+   const U32 numbered = block->localSlots.empty() ? 0 : block->localSlots[ip];
+   const CodeBlock::FunctionLocals& declaredLocals =
+      numbered ? block->functionLocals[numbered - 1] : numberLocals(block, ip);
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals);
+   const U32 declared = declaredLocals.argumentCount;
+   const U32 given = argc > 0 ? argc - 1 : 0;
+   const U32 bound = declared < given ? declared : given;
+   const StringTableEntry* const names = declaredLocals.argumentNames.data();
+   const S32* const argumentSlots = declaredLocals.argumentSlots.data();
+   const bool ownSlots = declaredLocals.argumentsInOwnSlots;
+   for (U32 i = 0; i < bound; i++)
+   {
+      if (textsInPlace &&
+          bindDecimalArgument(argNumbers[i], names[i], argumentSlots[i], ownSlots, slots, slotBase, locals))
+         continue;
+      Dictionary::Entry* variable = argumentVariable(names[i], argumentSlots[i], slots, locals);
+      const char* const text = textsInPlace ? STR.argumentText(i) : argv[i + 1];
+      if (argNumbers && argNumbers[i].known())
+      {
+         const KnownNumber& number = argNumbers[i];
+         if (number.decimal())
+         {
+            variable->setDecimal(number.asInt);
+            // A text already written (an object's id, say) is kept as the variable's.
+            if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
+               variable->showNumber(text, number.length);
+         }
+         else
+            variable->setParsedText(text, number.length, number.asFloat, number.asInt);
+      }
+      else
+         variable->setText(text);
+   }
+   return ip + 6 + declared;
+}
+
+/// Ends an activation: its object blocks, its slots and its call frame go.
+INTERP_INLINE void endActivation(U32 objectBase, U32 slotCount, bool popFrame)
+{
+   if (gObjectTop > objectBase)
+      leaveObjectBlocks(objectBase);
+   gSlotTop -= slotCount;
+   if (popFrame)
+      gEvalState.popCallFrame();
+}
+
+/// $Con::File and $Con::Root follow the running code block when it has a name.
+INTERP_INLINE void showRunningBlock(const CodeBlock* block)
+{
+   if (block && block->name)
+   {
+      Con::gCurrentFile = block->name;
+      Con::gCurrentRoot = block->modPath;
+   }
+}
+} // namespace

@@ -1,0 +1,78 @@
+// The interpreter's conversions. Part of compiledEval.cpp, the one file that
+// includes it (its names are that file's own).
+#pragma once
+
+#include <cstdint>
+
+#include "console/compiler.h"
+#include "console/stringStack.h"
+
+namespace
+{
+/// Truncation toward zero; NaN gives 0 and values outside the 64-bit range
+/// saturate, so no text or value makes the conversion undefined.
+inline S64 floatToInt(F64 value)
+{
+   if (!(value == value))
+      return 0;
+   if (value >= 9223372036854775807.0)
+      return INT64_MAX;
+   if (value <= -9223372036854775808.0)
+      return INT64_MIN;
+   return S64(value);
+}
+
+/// The decimal parse of a text, zero-extended from 32 bits.
+inline S64 textToInt(const char* text) { return S64(U32(S32(STR.parseLong(text)))); }
+
+/// The float parse of a text, through the 32-bit float the parsers give.
+inline F64 textToFloat(const char* text) { return F64(F32(STR.parseFloat(text))); }
+
+/// Remainder with A's sign; 0 for a zero divisor and for the one quotient
+/// that overflows.
+inline S64 intMod(S64 a, S64 b)
+{
+   if (b == 0 || (b == -1 && a == INT64_MIN))
+      return 0;
+   return a % b;
+}
+
+// Binary operators on the tops the dispatch loop keeps in registers: the
+// left operand is A (the top), the right one B below it; the result replaces B.
+template <class Op>
+inline void floatBinary(F64*& floats, Op op)
+{
+   floats[-1] = op(floats[0], floats[-1]);
+   floats--;
+}
+
+template <class Op>
+inline void intBinary(S64*& ints, Op op)
+{
+   ints[-1] = op(ints[0], ints[-1]);
+   ints--;
+}
+
+/// Compiler::wordToIdent without the call: the interpreter turns words into
+/// names on nearly every instruction.
+inline StringTableEntry ident(U32 word)
+{
+   // Word 0 wraps to an index past every name.
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 index = word - 1;
+   return index < table.count ? table.names[index] : nullptr;
+}
+
+const char* nameOrEmpty(const char* text) { return text ? text : ""; }
+
+/// OP_LOAD_IDENT: the current string := the word's name ("" for none), its length known.
+inline void loadIdentifier(U32 word)
+{
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 index = word - 1;
+   if (index < table.count)
+      STR.setStringValue(table.names[index], table.lengths[index]);
+   else
+      STR.setStringValue("", 0);
+}
+} // namespace

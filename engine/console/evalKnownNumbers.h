@@ -1,0 +1,113 @@
+// The interpreter's numbers beside texts across script calls. Part of
+// compiledEval.cpp, the one file that includes it (its names are that file's
+// own).
+#pragma once
+
+#include "console/evalArrayElements.h"
+#include "console/opcodes.h"
+
+namespace
+{
+/// The known numbers of the arguments of a script call: set by OP_CALL just
+/// before it runs a script function, taken (and cleared) by that execution
+/// as it starts, so no other execution ever sees them.
+const KnownNumber* gCallNumbers = nullptr;
+/// The kind of number call whose fused opening left its frame unopened,
+/// until its argument's conversion (see fusedCode.h): nothing between can
+/// call, jump or run another execution.
+enum class OpenNumberCall : U8
+{
+   None,
+   Function,
+   Method, ///< its object's id in gNumberCallObject, not pushed
+};
+OpenNumberCall gNumberCallOpen = OpenNumberCall::None;
+S32 gNumberCallObject = 0;
+/// Set by OP_CALL with gCallNumbers when the instruction after the call
+/// converts the result to a number straight away or drops it unread: the
+/// callee may then hand over a known result without writing its text, which
+/// nothing would read.
+bool gCallWantsNumber = false;
+/// The parses of the result text of the execution that ended last, when
+/// they are known; every execution sets it as it ends (a callee run in its
+/// caller's loop hands them over directly).
+KnownNumber gResultNumber;
+
+/// The parses of the text the variable gives, when its kind says them
+/// without parsing: a text's caches (texts shorter than 256 bytes), or an
+/// integer's text (decimal set) that an integer, a decimal text or a float
+/// printed as an integer has.
+inline bool knownParses(const Dictionary::Entry* var, F32* asFloat, S32* asInt, bool* decimal)
+{
+   S32 whole;
+   *decimal = true;
+   switch (var->kind)
+   {
+   case Dictionary::KindText:
+      *asFloat = var->floatCache;
+      *asInt = var->intCache;
+      *decimal = false;
+      return var->textLength < 256;
+   case Dictionary::KindInt:
+   case Dictionary::KindDecimal:
+      *asFloat = F32(var->intCache);
+      *asInt = var->intCache;
+      return true;
+   case Dictionary::KindFloat:
+      if (!ScriptStringStack::isSmallWhole(F64(var->floatCache), &whole))
+         return false;
+      *asFloat = F32(whole);
+      *asInt = whole;
+      return true;
+   default: return false;
+   }
+}
+
+/// $array[%index] = %value as one step (FUSED_STORE_ELEMENT_FROM_LOCAL;
+/// selection is the operand of its OP_LOAD_IDENT): the remembered element
+/// set from the value variable's number or its text with the parses it
+/// keeps, the value's text never written. None (nothing done) when it does
+/// not apply, and the instructions run one by one.
+Dictionary::Entry* storeElementFromVariable(const U32* selection, Dictionary::Entry* value,
+                                            Dictionary::Entry* indexVariable)
+{
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   const U32 word = selection[0];
+   F32 asFloat;
+   S32 asInt;
+   bool decimal;
+   U32 index;
+   // Two strings are pushed on the way; without room the instructions report it.
+   if (!value || !indexVariable || STR.startStackSize + 2 > ScriptStringStack::MaxStackDepth ||
+       !knownParses(value, &asFloat, &asInt, &decimal) || word - 1 >= table.count ||
+       !isGlobalName(table.names[word - 1]) || !readVariableIndex(indexVariable, index))
+      return nullptr;
+   Dictionary::Entry* element = gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], index);
+   // An element stored from itself takes its own text: that goes by the copy the instructions make.
+   if (!element || element == value)
+      return nullptr;
+   if (decimal)
+      element->setDecimal(asInt);
+   else
+      element->setParsedText(value->text, value->textLength, asFloat, asInt);
+   return element;
+}
+
+/// A script function's known result (number) fed straight to the numeric
+/// conversion at next, if one follows, onto the stacks with those tops (its
+/// text stays the current string). Returns the instructions to skip (0 or 1).
+INTERP_INLINE U32 deliverKnownResult(const U32* next, const KnownNumber& number, S64*& intTop, F64*& floatTop)
+{
+   if (*next == OP_STR_TO_FLOAT && number.known())
+   {
+      *++floatTop = F64(number.asFloat);
+      return 1;
+   }
+   if (*next == OP_STR_TO_INT && number.known())
+   {
+      *++intTop = S64(U32(number.asInt));
+      return 1;
+   }
+   return 0;
+}
+} // namespace

@@ -1,0 +1,108 @@
+// The game folder: the application object and its frame, the objects the
+// simulation ticks, and the connection between the server side and the
+// client side. It sits above every other engine folder but the game's own
+// GUI and editors (engine/CMakeLists.txt gives the folder order).
+//
+// Concepts:
+// - DemoGame (game/demoGame.h): the program's application object. Its event
+//   handlers are the main loop's work; its time-event handler is the frame.
+//   DemoGame::main (game/gameMain.h) starts the libraries and the game, runs
+//   the main loop and shuts down.
+// - The services tables (game/gameServices.h for the frame and the events,
+//   game/startupServices.h for start-up and shutdown): plain function
+//   pointers through which the game reaches the subsystems below it, each
+//   filled by the subsystem's install function (installNetworkServices,
+//   installProcessListServices, installCanvasServices, ...). An empty entry
+//   does nothing, so tests run the frame with whatever they fill.
+// - GameBase and GameBaseData (game/gameBase.h): an object the simulation
+//   ticks, bound to its data block (the shared, script-defined description
+//   of its kind, sent to the client before the objects that use it).
+// - The process lists (game/processList.h): the server's objects and the
+//   client's ghosts, each ticked every 32 ms; the client list runs ahead
+//   and interpolates between ticks for drawing.
+// - ShapeBase (game/shapeBase.h): the GameBase of characters and props,
+//   the kind of object a connection controls and sees the world from.
+// - GameConnection (game/gameConnection.h): the game's connection. It
+//   binds a client to the object it controls and to its camera, carries the
+//   player's moves (game/moveManager.h) in every packet, sends data blocks,
+//   and records and plays demos. Remote commands (game/remoteCommand.h) run
+//   script functions on the other side.
+// - The test driver (game/testDriver.h) runs "-testScripts <folder>".
+//
+// Rules:
+// - Main thread only.
+// - The world lives on the server side: objects are created there and
+//   ghosted to the client side, which draws them. Every unpackUpdate and
+//   unpackData is a reader of outside input (net/net.h says how a packet is
+//   refused) and a fuzz target.
+// - A class of the game layer lives in a file pair named after it
+//   (shapeBase.h / shapeBase.cpp), its data block beside it; a file past
+//   about 900 lines is split along its concepts into files that share the
+//   class's name as their prefix (gameConnection.cpp,
+//   gameConnectionMoves.cpp, gameConnectionEvents.cpp,
+//   gameConnectionDemo.cpp).
+// - Lower folders never include this one; they reach the game through
+//   declarations of their own that the game fills (the services tables,
+//   SceneObject's and the canvas's hooks).
+//
+// Where the game layer goes:
+// - engine/game: the object bases and the world's objects, one family per
+//   prefix: shapeBase* (the shape base, its data, images and mounts),
+//   player* and aiFollow* (characters and the followers' behaviours),
+//   camera* (the cameras, the camera spline and camera effects),
+//   stateProp* (state props), the world objects named after their class
+//   (trigger, physicalZone, projectile, staticShape, rigidShape*, tsStatic,
+//   missionArea, missionMarker), gameState* and adventure* (the game-state
+//   key table, items, context zones, dialogue), and the effects: particle*,
+//   explosion, debris, precipitation, splash, lightning*, and light* for
+//   the scripted lights.
+// - engine/game/combat: the battle rules: combat* (director, queue,
+//   choreographer, movers, items, cover props), attack* (the attack family
+//   and its target gathering), initiative* (timer banks), party and
+//   levelStats, weapon*, inventory*, behaviour* and pathfinder.
+// - engine/gui/game: the game's screens: the main game view (gameTSCtrl),
+//   the HUD and menu controls (gui...Ctrl, one file pair a control),
+//   presentation* (the presentation manager) and flash* / guiFlash* (the
+//   Flash movie host).
+// - engine/gui/editor: the GUI editor, the inspector and the developer
+//   tools.
+//
+// One frame, from the main loop to GL (folder of each step):
+// 1. game (gameMain): runMainLoopPass reads the journal, the sockets
+//    (NetProcess, net), the window and devices (PlatformProcess, which
+//    posts input events) and the clock (TimeManagerProcess, the platform
+//    layer, which posts a time event); then GameInterface::processEvents
+//    (platform) hands each queued event to its DemoGame handler.
+// 2. game: DemoGame::processTimeEvent is the frame. Through gameServices()
+//    it steps the toon ramps (sceneGraph), physics (collision), the server's
+//    process list (game), the server's connections (net), the simulation
+//    clock and its events (sim), the tickables (core), the client's process
+//    list, the lag check, audio and the client's connection; then the
+//    canvas, then the network time-outs (the whole order: game/demoGame.h).
+// 3. gui: renderCanvasFrame (installCanvasServices, game/gameServices.cpp)
+//    calls GuiCanvas::renderFrame, which swaps the buffers
+//    (Video::swapBuffers: platform, platformX86UNIX), lays out the controls
+//    and draws each top-level control with GuiControl::onRender and its
+//    children's; plain controls draw through GSurface (dgl).
+// 4. gui, then gui/game: a 3D view's GuiTSCtrl::onRender sets up the
+//    viewport and the matrices (GLState, dgl) from its camera query and
+//    calls renderWorld, which the main game view answers with the client
+//    scene graph's SceneGraph::renderScene (sceneGraph).
+// 5. sceneGraph: renderScene builds a SceneState from the camera, traverses
+//    the zones (each object's prepRenderImage queues render images), queues
+//    the shadows and draws the sorted images, each through its object's
+//    SceneObject::renderObject (sim; a ShapeBase draws its shape).
+// 6. ts: TSShapeInstance::render draws the instance's meshes at their
+//    detail; TSMesh::render sets each primitive's material and runs the
+//    shader's passes (ShaderManager::setCurrentShader, sceneGraph: the toon
+//    and shadow shaders) around GL::DrawElements.
+// 7. dgl: GL::Name(...) calls through the dispatch table (dgl/glDispatch.h)
+//    into the GL driver.
+#pragma once
+
+#include "game/demoGame.h"
+#include "game/gameBase.h"
+#include "game/gameConnection.h"
+#include "game/gameServices.h"
+#include "game/processList.h"
+#include "game/shapeBase.h"
