@@ -31,7 +31,9 @@ function(engine_fonts)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${F_OUTPUT_DIR}
     COMMAND ${command}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    WORKING_DIRECTORY ${F_OUTPUT_DIR}
+    # The output folder does not exist before the command makes it; fontmaker
+    # writes only below its working folder.
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS fontmaker ${F_FONT} ${F_BOLD_FONT}
     COMMENT "Making the ${F_FACE} fonts"
     VERBATIM)
