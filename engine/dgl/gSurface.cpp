@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "console/console.h"
+#include "dgl/gBitmap.h"
 #include "dgl/glState.h"
 #include "dgl/renderTexture.h"
 #include "dgl/textureManager.h"
@@ -547,3 +549,21 @@ void GSurface::resetStencilBits() { gSurface.nextStencilBit = 0; }
 U32 GSurface::getNextStencilBit() { return gSurface.nextStencilBit; }
 U32 GSurface::getMaskStencilBit() { return gSurface.maskStencilBit; }
 void GSurface::forgetStencilBitCount() { gSurface.stencilBitCount = 0; }
+
+GBitmap* GSurface::readBackBufferRGB(S32 left, S32 bottom, S32 width, S32 height)
+{
+   if (width <= 0 || height <= 0)
+      return nullptr;
+   const size_t rowBytes = size_t(width) * 3;
+   std::vector<U8> rows(rowBytes * size_t(height));
+   GL::Flush();
+   GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
+   GL::ReadBuffer(GL_BACK);
+   GL::ReadPixels(left, bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+   // GL rows run from the bottom.
+   GBitmap* bitmap = new GBitmap(U32(width), U32(height), false, TextureFormat::RGB);
+   for (S32 y = 0; y < height; ++y)
+      std::memcpy(bitmap->getWritableBits() + size_t(y) * rowBytes, rows.data() + size_t(height - 1 - y) * rowBytes,
+                  rowBytes);
+   return bitmap;
+}

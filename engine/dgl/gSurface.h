@@ -32,6 +32,7 @@
 
 struct TextureObject;
 class GFont;
+class GBitmap;
 
 /// What a bitmap draw does besides drawing (the mode argument).
 enum BitmapMode : U32
@@ -150,6 +151,12 @@ public:
    /// The first of n stencil bits; when they run out the buffer is cleared and 0 answered.
    static U32 reserveStencilBits(U32 n);
    static void resetStencilBits();
+
+   // ---- reading the frame back --------------------------------------------------------------
+   /// The back buffer's rectangle whose bottom-left corner is (left, bottom)
+   /// in GL window coordinates, read after a flush as an RGB bitmap (the
+   /// caller's), rows top first. Nothing for an empty rectangle.
+   static GBitmap* readBackBufferRGB(S32 left, S32 bottom, S32 width, S32 height);
 
    // ---- text (gText.cpp) -------------------------------------------------------------------
    // position is the line's top-left in window pixels; color null means the

@@ -6,8 +6,18 @@
 
 #include "console/console.h"
 #include "console/scriptLoader.h"
+#include "console/stringStack.h"
+#include "core/crc.h"
 #include "core/dynamicArray.h"
+#include "core/fileStream.h"
+#include "dgl/gBitmap.h"
+#include "dgl/gSurface.h"
+#include "game/demoGame.h"
+#include "platform/actionMap.h"
+#include "platform/gameInterface.h"
 #include "platform/platformFile.h"
+#include "platform/platformInput.h"
+#include "platform/platformWindow.h"
 
 namespace
 {
@@ -40,6 +50,189 @@ bool listTestScripts(const char* folder, std::vector<std::string>& names)
    names.erase(std::unique(names.begin(), names.end()), names.end());
    return true;
 }
+
+// ---- the input and frame functions of the test scripts ------------------------------------------
+
+/// One word of testPostMouse: the button records it posts after the move.
+struct MouseAction
+{
+   const char* name;
+   U16 button;       ///< 0 left, 1 right
+   bool press, release;
+};
+const MouseAction MouseActions[] = {
+   {"move", 0, false, false},     {"down", 0, true, false},      {"up", 0, false, true},
+   {"click", 0, true, true},      {"rightDown", 1, true, false}, {"rightUp", 1, false, true},
+   {"rightClick", 1, true, true},
+};
+
+/// One word of testPostKey: the key records it posts.
+struct KeyAction
+{
+   const char* name;
+   U8 first, second; ///< InputAction values; 0 for none
+};
+const KeyAction KeyActions[] = {
+   {"press", ActionMake, ActionBreak},
+   {"down", ActionMake, 0},
+   {"up", ActionBreak, 0},
+   {"repeat", ActionRepeat, 0},
+};
+
+template <class Row, size_t N>
+const Row* findRow(const Row (&rows)[N], const char* name)
+{
+   for (const Row& row : rows)
+      if (dStrcasecmp(row.name, name) == 0)
+         return &row;
+   return nullptr;
+}
+
+constexpr S32 MaxTestFrames = 10000;
+/// Where testSaveFrame writes, under the working directory.
+const char* const TestFrameFolder = "testFrames";
+
+void postButton(U16 button, U8 action, U8 modifiers)
+{
+   Game->postEvent(InputEvent::make(MouseDeviceType, 0, ObjectButton, U16(KEY_BUTTON0 + button), action,
+                                    action == ActionMake ? 1.0f : 0.0f, modifiers));
+}
+
+bool testPostMouse(SimObject*, S32 argc, const char** argv)
+{
+   const MouseAction* action = findRow(MouseActions, argv[1]);
+   if (!action || !Game)
+   {
+      Con::errorf("testPostMouse: no mouse action \"%s\" (move, down, up, click, rightDown, rightUp, rightClick)",
+                  argv[1]);
+      return false;
+   }
+   const U8 modifiers = argc > 4 ? ActionMap::parseModifiers(argv[4]) : 0;
+   MouseMoveEvent move;
+   move.xPos = dAtoi(argv[2]);
+   move.yPos = dAtoi(argv[3]);
+   move.modifiers = modifiers;
+   Game->postEvent(move);
+   if (action->press)
+      postButton(action->button, ActionMake, modifiers);
+   if (action->release)
+      postButton(action->button, ActionBreak, modifiers);
+   return true;
+}
+
+bool testPostKey(SimObject*, S32 argc, const char** argv)
+{
+   ActionMap::EventDescriptor key;
+   const KeyAction* action = findRow(KeyActions, argc > 2 ? argv[2] : "press");
+   if (!Game || !ActionMap::createEventDescriptor(argv[1], &key) || key.eventType != ObjectKey || !action)
+   {
+      Con::errorf("testPostKey: cannot post \"%s\" %s (a key as bindings name it; press, down, up or repeat)",
+                  argv[1], argc > 2 ? argv[2] : "");
+      return false;
+   }
+   for (U8 code : {action->first, action->second})
+   {
+      if (!code)
+         continue;
+      InputEvent event = InputEvent::make(KeyboardDeviceType, 0, ObjectKey, key.keyCode, code,
+                                          code == ActionBreak ? 0.0f : 1.0f, key.modifiers);
+      event.character = Input::getAscii(key.keyCode, Input::characterForm(key.modifiers));
+      Game->postEvent(event);
+   }
+   return true;
+}
+
+S32 testRunFrames(SimObject*, S32, const char** argv)
+{
+   const S32 count = dAtoi(argv[1]);
+   const S32 ms = dAtoi(argv[2]);
+   if (!Game || count < 0 || count > MaxTestFrames || ms < 0 || ms > S32(MaxFrameElapsedMs))
+   {
+      Con::errorf("testRunFrames: %s frames of %s ms: frames go from 0 to %d, ms from 0 to %u", argv[1], argv[2],
+                  MaxTestFrames, MaxFrameElapsedMs);
+      return 0;
+   }
+   // No frame: only the events posted so far.
+   if (count == 0)
+      Game->processEvents();
+   for (S32 i = 0; i < count && Game->isRunning(); i++)
+   {
+      TimeEvent frame;
+      frame.type = TimeEventType;
+      frame.size = sizeof(TimeEvent);
+      frame.elapsedTime = U32(ms);
+      Game->postEvent(frame);
+      Game->processEvents();
+   }
+   return count;
+}
+
+/// A frame name is a plain file name: letters, digits, '-', '_' and inner dots.
+bool isPlainName(const char* name)
+{
+   const size_t length = dStrlen(name);
+   if (length == 0 || length > 64 || name[0] == '.')
+      return false;
+   for (const char* c = name; *c; c++)
+      if (!dIsalnum(U8(*c)) && *c != '-' && *c != '_' && *c != '.')
+         return false;
+   return true;
+}
+
+bool writeFrame(const GBitmap& frame, const char* path)
+{
+   FileStream stream;
+   const bool written = Platform::createPath(path) && stream.open(path, File::FileWrite) && frame.writePNG(stream);
+   stream.close();
+   return written;
+}
+
+const char* testSaveFrame(SimObject*, S32, const char** argv)
+{
+   const Point2I window = Platform::getWindowSize();
+   if (!isPlainName(argv[1]))
+   {
+      Con::errorf("testSaveFrame: \"%s\" is not a plain file name (letters, digits, -, _ and .)", argv[1]);
+      return "";
+   }
+   GBitmap* frame = GSurface::readBackBufferRGB(0, 0, window.x, window.y);
+   if (!frame)
+   {
+      Con::errorf("testSaveFrame: there is no window to read");
+      return "";
+   }
+   char path[File::MaxPathLength];
+   dSprintf(path, sizeof(path), "%s/%s/%s.png", Platform::getCurrentDirectory(), TestFrameFolder, argv[1]);
+   const U32 crc = crc32Buffer(frame->getBits(), frame->width * frame->height * 3);
+   const bool written = writeFrame(*frame, path);
+   delete frame;
+   if (!written)
+   {
+      Con::errorf("testSaveFrame: cannot write %s", path);
+      return "";
+   }
+   char* result = Con::getReturnBuffer(16);
+   dSprintf(result, 16, "%08x", crc);
+   Con::printf("testSaveFrame: %s/%s.png CRC %s", TestFrameFolder, argv[1], result);
+   return result;
+}
+
+/// The functions exist only in a run of the test scripts.
+void addTestFunctions()
+{
+   static bool added = false;
+   if (added)
+      return;
+   added = true;
+   Con::addCommand(nullptr, "testPostMouse", testPostMouse,
+                   "(action, x, y, [modifiers]) posts a pointer move to x y, then the button records of action", 4,
+                   5);
+   Con::addCommand(nullptr, "testPostKey", testPostKey, "(key, [action]) posts the records of a key", 2, 3);
+   Con::addCommand(nullptr, "testRunFrames", testRunFrames,
+                   "(count, ms) handles the posted events and runs count frames of ms each", 3, 3);
+   Con::addCommand(nullptr, "testSaveFrame", testSaveFrame,
+                   "(name) saves the last drawn frame as testFrames/name.png; its CRC", 2, 2);
+}
 } // namespace
 
 const char* findTestScriptFolder(S32 argc, const char** argv)
@@ -57,6 +250,7 @@ TestScriptTally runTestScripts(const char* folder)
    std::vector<std::string> names;
    if (!listTestScripts(folder, names))
       Con::errorf("Test scripts: cannot list the folder %s", folder);
+   addTestFunctions();
    gTally = &tally;
    Con::addConsumer(countReportLine);
    for (const std::string& name : names)

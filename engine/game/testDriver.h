@@ -7,6 +7,13 @@
 // prints "Test scripts: <n> passed, <m> failed" and the program exits with
 // status 0 when nothing failed and something passed, else 1, after an
 // orderly shutdown (onExit runs, the window closes).
+//
+// While the scripts run, and only then, the console has four functions that
+// drive the game through its real event queue (their forms are in the
+// README): testPostMouse and testPostKey post input records, testRunFrames
+// handles what was posted and runs frames of a given length, testSaveFrame
+// writes the last drawn frame as "testFrames/<name>.png" under the working
+// directory and answers the CRC-32 of its pixels.
 #pragma once
 
 #include "platform/types.h"

@@ -148,6 +148,25 @@ bool ActionMap::getDeviceName(U32 type, U32 index, char out[16])
    }
 }
 
+U8 ActionMap::parseModifiers(const char* text)
+{
+   char copy[256];
+   dStrcpyBounded(copy, sizeof(copy), text ? text : "");
+   U8 modifiers = 0;
+   for (char* word = dStrtok(copy, "-"); word; word = dStrtok(nullptr, "-"))
+   {
+      if (dStrcasecmp(word, "shift") == 0)
+         modifiers |= ModShift;
+      else if (dStrcasecmp(word, "ctrl") == 0)
+         modifiers |= ModCtrl;
+      else if (dStrcasecmp(word, "alt") == 0 || dStrcasecmp(word, "cmd") == 0)
+         modifiers |= ModAlt;
+      else if (dStrcasecmp(word, "opt") == 0)
+         modifiers |= ModOpt;
+   }
+   return modifiers;
+}
+
 bool ActionMap::createEventDescriptor(const char* text, EventDescriptor* out)
 {
    if (!text || dStrlen(text) > 255)
@@ -160,17 +179,7 @@ bool ActionMap::createEventDescriptor(const char* text, EventDescriptor* out)
    {
       *blank = 0;
       key = blank + 1;
-      for (char* word = dStrtok(copy, "-"); word; word = dStrtok(nullptr, "-"))
-      {
-         if (dStrcasecmp(word, "shift") == 0)
-            d.modifiers |= ModShift;
-         else if (dStrcasecmp(word, "ctrl") == 0)
-            d.modifiers |= ModCtrl;
-         else if (dStrcasecmp(word, "alt") == 0 || dStrcasecmp(word, "cmd") == 0)
-            d.modifiers |= ModAlt;
-         else if (dStrcasecmp(word, "opt") == 0)
-            d.modifiers |= ModOpt;
-      }
+      d.modifiers = parseModifiers(copy);
    }
 
    if (key[0] && !key[1])

@@ -77,6 +77,8 @@ public:
    bool onAdd() override;
 
    // ---- binding texts ----
+   /// The modifier bits of "mod-mod" ("shift", "ctrl", "alt" or "cmd", "opt"; other words add nothing).
+   static U8 parseModifiers(const char* text);
    /// Parses "mod-mod key"; false for a text the key tables do not know.
    static bool createEventDescriptor(const char* text, EventDescriptor* out);
    /// "keyboard", "mouseN", "joystickN"; false for another word.

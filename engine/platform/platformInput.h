@@ -274,6 +274,8 @@ void loadPreferences();
 U16 getKeyCode(U16 ch);
 /// Character of a key: form 0 plain, 1 shifted, 2 ctrl/alt; 0 otherwise.
 U16 getAscii(U16 keyCode, U32 form);
+/// The getAscii form of the modifiers held: Shift wins over Ctrl and Alt.
+inline U32 characterForm(U8 modifiers) { return (modifiers & ModShift) ? 1 : ((modifiers & (ModCtrl | ModAlt)) ? 2 : 0); }
 /// Warps the mouse to window coordinates.
 void setCursorPos(S32 x, S32 y);
 } // namespace Input

@@ -320,8 +320,7 @@ void UInputManager::handleKey(const SDL_KeyboardEvent& key, bool down)
    else
    {
       event.modifiers = mModifiers;
-      const U32 form = (mModifiers & ModShift) ? 1 : ((mModifiers & (ModCtrl | ModAlt)) ? 2 : 0);
-      event.character = getKeyChar(keyCode, form);
+      event.character = getKeyChar(keyCode, Input::characterForm(mModifiers));
    }
    postInputRecord(event);
 }

@@ -1,0 +1,69 @@
+// The demo's end-to-end scripts (game/tests) in the built program on its
+// content (build/game), on a private X server: every script passes and the
+// frames they save stay under build/game/testFrames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "../platform/xvfbServer.h"
+#include "programRunner.h"
+
+using namespace programTest;
+
+namespace
+{
+class GameTestScriptsTest : public testing::Test
+{
+protected:
+   void SetUp() override
+   {
+      REQUIRE_XVFB();
+      // The single-instance lock goes under a folder of this test's own.
+      lockDir = makeTempDir();
+      saveAndSet("TMPDIR", lockDir);
+      // Mesa and Xlib keep allocations until exit that the leak checker cannot trace.
+      const char* asan = getenv("ASAN_OPTIONS");
+      saveAndSet("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
+   }
+   void TearDown() override
+   {
+      for (const Saved& saved : savedVariables)
+         saved.had ? setenv(saved.name, saved.value.c_str(), 1) : unsetenv(saved.name);
+   }
+   void saveAndSet(const char* name, const std::string& value)
+   {
+      const char* old = getenv(name);
+      savedVariables.push_back({name, old != nullptr, old ? old : ""});
+      setenv(name, value.c_str(), 1);
+   }
+   bool has(const RunResult& result, const std::string& line) const
+   {
+      const std::vector<std::string> lines = consoleLines(result.output);
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+   }
+
+   struct Saved
+   {
+      const char* name;
+      bool had;
+      std::string value;
+   };
+   std::vector<Saved> savedVariables;
+   std::string lockDir;
+};
+
+TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
+{
+   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR}, GAME_CONTENT_DIR, 240000);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
+   EXPECT_TRUE(has(result, "PASS a posted drag moves the window by the pointer's way")) << result.output;
+   for (const char* frame : {"test-driver-before", "test-driver-after"})
+   {
+      const std::string saved = std::string("testSaveFrame: testFrames/") + frame + ".png CRC ";
+      EXPECT_NE(result.output.find(saved), std::string::npos) << saved << "\n" << result.output;
+      EXPECT_TRUE(fileExists(std::string(GAME_CONTENT_DIR "/testFrames/") + frame + ".png")) << frame;
+   }
+}
+} // namespace
