@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "game/combat/levelStats.h"
 #include "game/moveManager.h"
 #include "game/processList.h"
 #include "net/netInterface.h"
@@ -18,6 +19,7 @@ namespace gameTest
 {
 IMPLEMENT_CO_DATABLOCK_V1(TestGameData);
 IMPLEMENT_CO_NETOBJECT_V1(TestShape);
+IMPLEMENT_CO_NETOBJECT_V1(LevelingShape);
 
 void TestGameData::initPersistFields()
 {
@@ -38,20 +40,6 @@ void TestGameData::unpackData(BitStream* stream)
 }
 
 TestShape::TestShape() { mObjBox = {{-1, -1, -1}, {1, 1, 1}}; }
-
-bool TestShape::onAdd()
-{
-   if (!Parent::onAdd())
-      return false;
-   addToScene();
-   return true;
-}
-
-void TestShape::onRemove()
-{
-   removeFromScene();
-   Parent::onRemove();
-}
 
 void TestShape::processTick(const Move* move)
 {
@@ -97,6 +85,27 @@ U32 TestShape::getPacketDataChecksum(GameConnection*)
    U32 bits;
    std::memcpy(&bits, &forward, sizeof(bits));
    return bits + 1;
+}
+
+bool LevelingShape::checkLevelUp()
+{
+   ShapeBaseStats& s = getStats();
+   s.statIncreaseFlags = 0;
+   const LevelStats* row = getLevelStatObject();
+   if (!row)
+      row = getHighestLevelStatObject();
+   if (!row || s.xp < row->mXP || row->mLevel <= s.level)
+      return false;
+   s.hitPointIncrease = row->mHitPoints - s.maxHitPoints;
+   s.level = row->mLevel;
+   s.maxHitPoints = row->mHitPoints;
+   s.combatRating = row->mCombat;
+   s.magicRating = row->mMagic;
+   s.toughness = row->mToughness;
+   s.speed = row->mSpeed;
+   if (s.hitPointIncrease > 0)
+      s.statIncreaseFlags |= ShapeBaseStats::HitPointsIncreased;
+   return true;
 }
 
 void startGameWorld()

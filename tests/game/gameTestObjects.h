@@ -11,9 +11,10 @@
 
 namespace gameTest
 {
-class TestGameData : public GameBaseData
+/// A shape data block (no shape file) with one field of its own.
+class TestGameData : public ShapeBaseData
 {
-   typedef GameBaseData Parent;
+   typedef ShapeBaseData Parent;
 
 public:
    S32 speed = 0;
@@ -23,14 +24,14 @@ public:
    DECLARE_CONOBJECT(TestGameData);
 };
 
-/// Enters the scene on add; records ticks and moves; its update carries
-/// its position and forward total (mask bit 0x100).
+/// A shape that records ticks and moves; its update carries its position
+/// and forward total (the mask bit above ShapeBase's).
 class TestShape : public ShapeBase
 {
    typedef ShapeBase Parent;
 
 public:
-   static constexpr U32 StateMask = 0x100;
+   static constexpr U32 StateMask = ShapeBase::NextFreeMask;
    std::vector<Move> moves;
    U32 ticks = 0;
    F32 forward = 0;
@@ -38,8 +39,6 @@ public:
    TestShape();
    /// Marks it a ghost before registration (as the ghosting layer does).
    void forceGhost() { mNetFlags = IsGhost; }
-   bool onAdd() override;
-   void onRemove() override;
    void processTick(const Move* move) override;
    U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;
    void unpackUpdate(NetConnection* connection, BitStream* stream) override;
@@ -47,6 +46,18 @@ public:
    void readPacketData(GameConnection* connection, BitStream* stream) override;
    U32 getPacketDataChecksum(GameConnection* connection) override;
    DECLARE_CONOBJECT(TestShape);
+};
+
+/// A shape that levels up as characters do: from its level row (or the
+/// highest row) once its experience reaches the row's and the row's level
+/// is above its own.
+class LevelingShape : public TestShape
+{
+   typedef TestShape Parent;
+
+public:
+   bool checkLevelUp() override;
+   DECLARE_CONOBJECT(LevelingShape);
 };
 
 /// Console, tagged strings, simulation, move variables and scene graphs,
