@@ -84,14 +84,16 @@ void ShapeBase::scriptCallback(const char* name, const char* a, const char* b, c
 {
    if (!isServerObject() || !mDataBlock)
       return;
+   // Not getIdString: its one buffer may hold an argument (another object's id).
+   const Int id{S32(getId())};
    if (c)
-      Con::executef(mDataBlock, 5, name, getIdString(), a, b, c);
+      Con::executef(mDataBlock, 5, name, id.text, a, b, c);
    else if (b)
-      Con::executef(mDataBlock, 4, name, getIdString(), a, b);
+      Con::executef(mDataBlock, 4, name, id.text, a, b);
    else if (a)
-      Con::executef(mDataBlock, 3, name, getIdString(), a);
+      Con::executef(mDataBlock, 3, name, id.text, a);
    else
-      Con::executef(mDataBlock, 2, name, getIdString());
+      Con::executef(mDataBlock, 2, name, id.text);
 }
 
 // ---- life ----------------------------------------------------------------------------------------------
@@ -103,6 +105,8 @@ bool ShapeBase::onAdd()
    for (ScriptThread& record : mScriptThreads)
       if (record.thread)
          updateThread(record);
+   if (!mShapeBaseData)
+      return false;
    if (isGhost())
    {
       if (mShapeBaseData->cloakTexName[0])
@@ -204,6 +208,8 @@ void ShapeBase::buildShapeInstance()
    mShapeInstance = new TSShapeInstance(TSShapeInstance::HoldsResource, shape, isGhost());
    if (isGhost())
       mShapeInstance->makeMaterialListUnique();
+   // The default pose, so node and mount transforms hold before any animation.
+   mShapeInstance->updateNodeTransforms(true);
    mStationaryNodes.setSize(U32(shape->nodes.count));
    mStationaryNodeCache.setSize(U32(shape->nodes.count));
    for (U32 i = 0; i < mStationaryNodes.size(); i++)
@@ -255,6 +261,9 @@ void ShapeBase::buildShapeInstance()
 void ShapeBase::processTick(const Move* move)
 {
    Parent::processTick(move);
+   // A ghost whose update named a block of another class is dropped with its connection.
+   if (!mShapeBaseData)
+      return;
    followMount(false);
    tickEnergy();
    tickRepair();
@@ -276,6 +285,8 @@ void ShapeBase::processTick(const Move* move)
 void ShapeBase::advanceTime(F32 dt)
 {
    Parent::advanceTime(dt);
+   if (!mShapeBaseData)
+      return;
    mLastFrameTime = dt;
    advanceThreads(dt);
    for (U32 slot = 0; slot < MaxMountedImages; slot++)
@@ -443,14 +454,15 @@ void ShapeBase::updateDamageLevel()
    if (!mDamageThread)
       return;
    const F32 destroyedLevel = mShapeBaseData->destroyedLevel;
+   const S32 lost = mStats.getMaximum() - mStats.hitPoints;
    F32 position;
    if (F32(mStats.hitPoints) <= destroyedLevel)
       position = mDamageState == Destroyed ? 0.0f : 1.0f;
+   else if (destroyedLevel > 0)
+      position = F32(lost) / destroyedLevel;
    else
-      position = F32(mStats.getMaximum() - mStats.hitPoints) / destroyedLevel;
-   // A destroyed level of 0 (or one from a strange block) must not reach the thread.
-   if (!std::isfinite(position))
-      position = 1.0f;
+      // A destroyed level of 0 (or below, or NaN) would divide by nothing.
+      position = lost > 0 ? 1.0f : 0.0f;
    mShapeInstance->setThreadPos(mDamageThread, std::clamp(position, 0.0f, 1.0f));
 }
 

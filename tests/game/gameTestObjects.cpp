@@ -13,6 +13,7 @@
 #include "sceneGraph/sceneGraph.h"
 #include "sim/simBase.h"
 #include "sim/simDataBlock.h"
+#include "ts/tsShapeInstance.h"
 #include "support/testSupport.h"
 
 namespace gameTest
@@ -85,6 +86,22 @@ U32 TestShape::getPacketDataChecksum(GameConnection*)
    U32 bits;
    std::memcpy(&bits, &forward, sizeof(bits));
    return bits + 1;
+}
+
+void TestShape::explode()
+{
+   explosions++;
+   Parent::explode();
+}
+
+F32 TestShape::getDamageThreadPosition() const
+{
+   return mDamageThread ? mShapeInstance->getThreadPos(mDamageThread) : -1.0f;
+}
+
+F32 TestShape::getHulkThreadPosition() const
+{
+   return mHulkThread ? mShapeInstance->getThreadPos(mHulkThread) : -1.0f;
 }
 
 bool LevelingShape::checkLevelUp()

@@ -45,6 +45,16 @@ public:
    void writePacketData(GameConnection* connection, BitStream* stream) override;
    void readPacketData(GameConnection* connection, BitStream* stream) override;
    U32 getPacketDataChecksum(GameConnection* connection) override;
+   /// Counts the explosions, then explodes.
+   void explode() override;
+   U32 explosions = 0;
+
+   // What the shape base keeps to itself.
+   U32 getThreadDirtyMask() const { return mThreadDirtyMask; }
+   void clearThreadDirtyMask() { mThreadDirtyMask = 0; }
+   /// -1 without the thread.
+   F32 getDamageThreadPosition() const;
+   F32 getHulkThreadPosition() const;
    DECLARE_CONOBJECT(TestShape);
 };
 

@@ -17,7 +17,7 @@ using gameTest::LevelingShape;
 using gameTest::TestGameData;
 using gameTest::TestShape;
 
-/// Data block "HeroData" whose callbacks append "name args" to $log (joined by "|").
+/// Data block "HeroData" whose callbacks go to the call log.
 class ShapeBaseStatsTest : public shapeBaseTest::ShapeBaseTest
 {
 protected:
@@ -26,13 +26,9 @@ protected:
       ShapeBaseTest::SetUp();
       data = makeData("HeroData");
       data->characterType = StringTable::insert("Hero");
-      const char* callbacks[] = {"onDamage",       "onKilled",        "onResurrect",         "onXPAdded",
-                                 "onLevelUp",      "onCriticalHit",   "onWeaknessExploited", "onAttackResisted",
-                                 "onAIBlock",      "onBuffStatusChange"};
-      for (const char* name : callbacks)
-         Con::evaluatef("function HeroData::%s(%%db, %%obj, %%a, %%b) { logCall(\"%s\", %%a, %%b); }", name, name);
-      Con::evaluate("function logCall(%name, %a, %b) { %line = trim(%name SPC %a SPC %b);"
-                    " $log = $log $= \"\" ? %line : $log @ \"|\" @ %line; }");
+      shapeBaseTest::logCallbacks("HeroData", {"onDamage", "onKilled", "onResurrect", "onXPAdded", "onLevelUp",
+                                               "onCriticalHit", "onWeaknessExploited", "onAttackResisted", "onAIBlock",
+                                               "onBuffStatusChange"});
       gCombatTuning = CombatTuning();
       shape = makeShape(data);
       shape->getStats().hitPoints = 100;
@@ -45,8 +41,8 @@ protected:
       ShapeBaseTest::TearDown();
    }
 
-   static std::string log() { return Con::getVariable("log"); }
-   static void clearLog() { Con::setVariable("log", ""); }
+   static std::string log() { return shapeBaseTest::callLog(); }
+   static void clearLog() { shapeBaseTest::clearCallLog(); }
 
    TestGameData* data = nullptr;
    TestShape* shape = nullptr;

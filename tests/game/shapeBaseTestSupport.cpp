@@ -48,8 +48,8 @@ ShapeDesc stageShape()
    d.finish();
    shapeFixtures::SequenceBuilder(d, "open", 2, 1.0f).rotate(1, {0, QuarterTurn});
    shapeFixtures::SequenceBuilder(d, "spin", 2, 1.0f, TSShape::Sequence::Cyclic).rotate(1, {0, QuarterTurn});
-   shapeFixtures::SequenceBuilder(d, "Damage", 2, 1.0f).rotate(1, {0, QuarterTurn});
-   shapeFixtures::SequenceBuilder(d, "Visibility", 2, 1.0f).rotate(1, {0, QuarterTurn});
+   shapeFixtures::SequenceBuilder(d, "Damage", 2, 1.0f).rotate(3, {0, QuarterTurn});
+   shapeFixtures::SequenceBuilder(d, "Visibility", 2, 1.0f).rotate(4, {0, QuarterTurn});
    return d;
 }
 
@@ -82,6 +82,19 @@ void makeHeroLevels()
                  "LevelStatObjects.add(new LevelStats() { name = \"Hero\"; level = 3; XP = 300; hitPoints = 150; });");
 }
 
+void logCallbacks(const char* dataName, std::initializer_list<const char*> callbacks)
+{
+   Con::evaluate("function logCall(%name, %a, %b, %c, %d) { %line = trim(%name SPC %a SPC %b SPC %c SPC %d);"
+                 " $callLog = $callLog $= \"\" ? %line : $callLog @ \"|\" @ %line; }");
+   for (const char* name : callbacks)
+      Con::evaluatef("function %s::%s(%%db, %%obj, %%a, %%b, %%c, %%d) { logCall(\"%s\", %%a, %%b, %%c, %%d); }",
+                     dataName, name, name);
+}
+
+std::string callLog() { return Con::getVariable("callLog"); }
+
+void clearCallLog() { Con::setVariable("callLog", ""); }
+
 void ShapeBaseTest::SetUp()
 {
    GameTest::SetUp();
@@ -111,10 +124,10 @@ gameTest::TestGameData* ShapeBaseTest::makeShapeData(const std::string& shapeFil
    return data;
 }
 
-gameTest::TestGameData* ShapeBaseTest::stageData()
+gameTest::TestGameData* ShapeBaseTest::stageData(const char* name)
 {
    static const std::string file = writeDataFile("stage.dts", shapeWriter::writeShape(stageShape()));
-   return makeShapeData(file);
+   return makeShapeData(file, name);
 }
 
 gameTest::TestShape* ShapeBaseTest::makeShapeOn(gameTest::TestGameData* data, const Point3F& position)
