@@ -52,6 +52,14 @@ public:
    // What the shape base keeps to itself.
    U32 getThreadDirtyMask() const { return mThreadDirtyMask; }
    void clearThreadDirtyMask() { mThreadDirtyMask = 0; }
+   /// What a sound would do to its slot (no operation plays one yet).
+   void setSoundSlot(U32 slot, bool play, U32 profileId)
+   {
+      mSoundThreads[slot] = {play, profileId};
+      mSoundDirtyMask |= 1u << slot;
+      setMaskBits(SoundSlotsMask);
+   }
+   const SoundSlot& getSoundSlot(U32 slot) const { return mSoundThreads[slot]; }
    /// -1 without the thread.
    F32 getDamageThreadPosition() const;
    F32 getHulkThreadPosition() const;
