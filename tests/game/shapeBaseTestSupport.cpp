@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "console/console.h"
 #include "core/bitStream.h"
 #include "core/resManager.h"
@@ -69,8 +71,14 @@ std::string writeDataFile(const std::string& name, const std::vector<U8>& bytes)
 {
    const std::string relative = "shapeBaseFiles/" + name;
    std::filesystem::create_directories(std::filesystem::path(relative).parent_path());
-   std::ofstream out(relative, std::ios::binary);
-   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+   // Test programs run side by side: each writes its own copy and renames it
+   // into place, so no reader sees half a file.
+   const std::string own = relative + "." + std::to_string(getpid());
+   {
+      std::ofstream out(own, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+   }
+   std::filesystem::rename(own, relative);
    return relative;
 }
 
