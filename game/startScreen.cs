@@ -191,6 +191,7 @@ new GuiControl(StartScreen)
 
          new GuiTabPageCtrl(StartNotesPage)
          {
+            Profile = GuiTabPageProfile;
             text = "Notes";
 
             new GuiTextCtrl(StartNote)
@@ -204,6 +205,7 @@ new GuiControl(StartScreen)
          };
          new GuiTabPageCtrl(StartFramesPage)
          {
+            Profile = GuiTabPageProfile;
             text = "Frames";
 
             new GuiFrameSetCtrl(StartFrames)

@@ -1,4 +1,7 @@
 // GIF through giflib 5: the first image of the file, placed on its screen.
+// Clear pixels are those of the transparent index of the graphic control
+// extension before the image, or, in a file without one, of the screen's
+// background index.
 #include <gif_lib.h>
 
 #include <vector>
@@ -35,8 +38,16 @@ bool gifFailed(BoundedReader& reader, GifFileType* gif)
    return reader.fail("%s", text ? text : "the GIF library refused it");
 }
 
-/// Skips extensions up to the first image descriptor, then reads it.
-bool findFirstImage(BoundedReader& reader, GifFileType* gif)
+/// Transparency of the first image, from the graphic control extension before it.
+struct ImageControl
+{
+   bool present = false;
+   int transparentIndex = NO_TRANSPARENT_COLOR;
+};
+
+/// Skips extensions up to the first image descriptor, then reads it; the
+/// last well-formed graphic control extension on the way is kept.
+bool findFirstImage(BoundedReader& reader, GifFileType* gif, ImageControl& control)
 {
    for (;;)
    {
@@ -51,6 +62,9 @@ bool findFirstImage(BoundedReader& reader, GifFileType* gif)
       GifByteType* block = nullptr;
       if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
          return gifFailed(reader, gif);
+      GraphicsControlBlock gcb;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+         control = {true, gcb.TransparentColor};
       while (block)
          if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
             return gifFailed(reader, gif);
@@ -87,7 +101,8 @@ bool readGifImage(BoundedReader& reader, GBitmap& image)
       return reader.fail("%s", text ? text : "it is not a GIF image");
    }
    GifFileType* gif = file.gif;
-   if (!findFirstImage(reader, gif))
+   ImageControl control;
+   if (!findFirstImage(reader, gif, control))
       return false;
 
    const U32 screenWidth = U32(std::max(gif->SWidth, 1)), screenHeight = U32(std::max(gif->SHeight, 1));
@@ -107,8 +122,11 @@ bool readGifImage(BoundedReader& reader, GBitmap& image)
    if (!map || !map->Colors)
       return reader.fail("it has no colour map");
 
-   const bool transparentBackground = gif->SBackGroundColor != 0;
-   const TextureFormat format = transparentBackground ? TextureFormat::RGBA : TextureFormat::RGB;
+   // A graphic control extension says which index is clear, if any; a file
+   // without one has its background index clear (unless that is 0).
+   const int clearIndex = control.present ? control.transparentIndex : gif->SBackGroundColor;
+   const bool withAlpha = control.present ? clearIndex != NO_TRANSPARENT_COLOR : clearIndex != 0;
+   const TextureFormat format = withAlpha ? TextureFormat::RGBA : TextureFormat::RGB;
    image.allocate(screenWidth, screenHeight, false, format);
    const U32 bpp = image.bytesPerPixel;
    const std::vector<U32> rows = storedRowOrder(height, desc.Interlace);
@@ -119,14 +137,14 @@ bool readGifImage(BoundedReader& reader, GBitmap& image)
       for (U32 x = 0; x < width; x++, destination += bpp)
       {
          const GifPixelType index = source[x];
-         const bool background = transparentBackground && index == gif->SBackGroundColor;
+         const bool clear = withAlpha && index == clearIndex;
          // An index past the map is black.
-         const GifColorType color = index < map->ColorCount && !background ? map->Colors[index] : GifColorType{};
+         const GifColorType color = index < map->ColorCount && !clear ? map->Colors[index] : GifColorType{};
          destination[0] = color.Red;
          destination[1] = color.Green;
          destination[2] = color.Blue;
-         if (transparentBackground)
-            destination[3] = background ? 0 : 255;
+         if (withAlpha)
+            destination[3] = clear ? 0 : 255;
       }
    }
    return true;

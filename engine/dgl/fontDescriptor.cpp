@@ -48,6 +48,27 @@ public:
       return true;
    }
 
+   /// The number of lines from here on that begin with the word "char",
+   /// up to the first that does not; the position is kept.
+   S32 countCharacterLines()
+   {
+      const size_t start = mReader.position();
+      S32 count = 0;
+      std::string line;
+      while (mReader.remaining() && next(line, "character") && isCharacterLine(line))
+         count++;
+      mReader.seek(start);
+      return count;
+   }
+
+   /// True when the line's first word is "char" ("chars" is the count line's).
+   static bool isCharacterLine(const std::string& line)
+   {
+      const size_t word = line.find_first_not_of(" \t");
+      return word != std::string::npos && line.compare(word, 4, "char") == 0 &&
+             (word + 4 == line.size() || line[word + 4] == ' ' || line[word + 4] == '\t');
+   }
+
    BoundedReader& reader() { return mReader; }
 
 private:
@@ -179,8 +200,19 @@ bool readFontDescriptor(GFont& font, const U8* data, size_t size, const char* fi
       font.addSheetTexture(page);
    }
 
+   // Some generators leave the count line out: the character lines that
+   // follow then give the count.
    S32 count = 0;
-   if (!lines.next(line, "count") || !readKey(lines, line, "count=", count, "count"))
+   const size_t countLineStart = reader.position();
+   if (!lines.next(line, "count"))
+      return damaged();
+   const bool countGiven = line.find("count=") != std::string::npos || !LineSource::isCharacterLine(line);
+   if (!countGiven)
+   {
+      reader.seek(countLineStart);
+      count = lines.countCharacterLines();
+   }
+   else if (!readKey(lines, line, "count=", count, "count"))
       return damaged();
    if (count < 0)
    {
@@ -205,6 +237,11 @@ bool readFontDescriptor(GFont& font, const U8* data, size_t size, const char* fi
       glyph.yOrigin = F32(base) - F32(c.yOffset);
       glyph.xAdvance = F32(c.xAdvance);
       font.addGlyph(UTF16(c.id), glyph);
+   }
+   if (countGiven && lines.countCharacterLines() > 0)
+   {
+      reader.fail("more character lines follow the %d the count line gives", count);
+      return damaged();
    }
    return true;
 }

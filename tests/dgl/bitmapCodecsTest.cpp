@@ -322,6 +322,13 @@ TEST_F(BitmapCodecsTest, GifVariantsReadTheirOwnWay)
    GifFixture transparent = whole({});
    transparent.background = 2;
    transparent.indices = {1, 2, 3, 2};
+   GifFixture controlClear = whole({});
+   controlClear.controlExtensionFirst = true;
+   controlClear.transparentIndex = 3;
+   controlClear.background = 2;
+   controlClear.indices = {1, 2, 3, 2};
+   GifFixture controlOpaque = controlClear;
+   controlOpaque.transparentIndex = -1;
    GifFixture local = whole({});
    local.localColors = other;
    local.indices = {0, 1, 1, 0};
@@ -334,6 +341,10 @@ TEST_F(BitmapCodecsTest, GifVariantsReadTheirOwnWay)
       {"a graphic-control extension first", withControl, TextureFormat::RGB, rgbOf({1, 2, 3, 0}, colors)},
       {"background index 2: transparent", transparent, TextureFormat::RGBA,
        {255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0}},
+      {"the control extension's index is clear, not the background", controlClear, TextureFormat::RGBA,
+       {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 255, 0, 255}},
+      {"a control extension without one leaves the background opaque", controlOpaque, TextureFormat::RGB,
+       rgbOf({1, 2, 3, 2}, colors)},
       {"the image's own colour map", local, TextureFormat::RGB, rgbOf({0, 1, 1, 0}, other)},
       {"interlaced rows are put in order", interlaced, TextureFormat::RGB, rgbOf({0, 3, 2, 1, 1}, colors)},
    };

@@ -12,18 +12,6 @@ using namespace bitmapTest;
 
 namespace
 {
-void putU32(std::vector<U8>& bytes, U32 value)
-{
-   for (int i = 0; i < 4; i++)
-      bytes.push_back(U8(value >> (8 * i)));
-}
-
-void putU16(std::vector<U8>& bytes, U16 value)
-{
-   bytes.push_back(U8(value));
-   bytes.push_back(U8(value >> 8));
-}
-
 U32 wordAt(const std::vector<U8>& bytes, size_t at)
 {
    return U32(bytes[at]) | U32(bytes[at + 1]) << 8 | U32(bytes[at + 2]) << 16 | U32(bytes[at + 3]) << 24;
@@ -166,93 +154,150 @@ TEST_F(BitmapFilesTest, Bm8RoundTripsAndRefusesDamage)
 
 // ---- BMP -------------------------------------------------------------------------------
 
-std::vector<U8> bmpFile(S32 width, S32 height, U16 bits, U32 colorsUsed, const std::vector<U8>& table,
-                        const std::vector<U8>& pixels)
+TEST_F(BitmapFilesTest, BmpLayoutsReadAsTheStandardSays)
 {
-   std::vector<U8> file;
-   putU16(file, 0x4D42);
-   putU32(file, U32(54 + table.size() + pixels.size()));
-   putU32(file, 0);
-   putU32(file, U32(54 + table.size()));
-   putU32(file, 40);
-   putU32(file, U32(width));
-   putU32(file, U32(height));
-   putU16(file, 1);
-   putU16(file, bits);
-   putU32(file, 0);
-   putU32(file, U32(pixels.size()));
-   putU32(file, 0);
-   putU32(file, 0);
-   putU32(file, colorsUsed);
-   putU32(file, 0);
-   file.insert(file.end(), table.begin(), table.end());
-   file.insert(file.end(), pixels.begin(), pixels.end());
-   return file;
+   const U32 v5 = 124, v4 = 108, bitFields = 3;
+   struct Case
+   {
+      const char* label;
+      BmpFixture file;
+      TextureFormat format;
+      std::vector<U8> pixels; ///< level 0, top row first
+   };
+   // Three pixels a row: every row but a multiple of four bytes is padded.
+   const std::vector<std::vector<U8>> bgr3x2 = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {11, 12, 13, 14, 15, 16, 17, 18, 19}};
+   const std::vector<U8> rgb3x2 = {13, 12, 11, 16, 15, 14, 19, 18, 17, 3, 2, 1, 6, 5, 4, 9, 8, 7};
+   const Case cases[] = {
+      {"24 bits, padded rows, bottom up", {.width = 3, .rows = bgr3x2}, TextureFormat::RGB, rgb3x2},
+      {"24 bits, top down", {.width = 3, .height = -2, .rows = bgr3x2}, TextureFormat::RGB,
+       {3, 2, 1, 6, 5, 4, 9, 8, 7, 13, 12, 11, 16, 15, 14, 19, 18, 17}},
+      {"24 bits behind a 108-byte header", {.width = 3, .infoSize = v4, .rows = bgr3x2}, TextureFormat::RGB, rgb3x2},
+      {"24 bits behind a 124-byte header", {.width = 3, .infoSize = v5, .rows = bgr3x2}, TextureFormat::RGB, rgb3x2},
+      {"32 bits without masks: the fourth byte is not alpha",
+       {.width = 1, .height = 2, .bits = 32, .rows = {{1, 2, 3, 0}, {4, 5, 6, 0}}}, TextureFormat::RGB,
+       {6, 5, 4, 3, 2, 1}},
+      {"32 bits with an alpha mask",
+       {.width = 1, .height = 2, .bits = 32, .infoSize = v5, .compression = bitFields,
+        .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, .rows = {{1, 2, 3, 0}, {4, 5, 6, 200}}},
+       TextureFormat::RGBA, {6, 5, 4, 200, 3, 2, 1, 0}},
+      {"32 bits, three masks behind the 40-byte header",
+       {.width = 1, .height = 1, .bits = 32, .compression = bitFields, .masks = {0x000000FF, 0x0000FF00, 0x00FF0000},
+        .rows = {{1, 2, 3, 4}}},
+       TextureFormat::RGB, {1, 2, 3}},
+      {"16 bits without masks: 5-5-5",
+       {.width = 3, .height = 1, .bits = 16, .rows = {{0x00, 0x7C, 0xE0, 0x03, 0x10, 0x42}}}, TextureFormat::RGB,
+       {255, 0, 0, 0, 255, 0, 132, 132, 132}},
+      {"16 bits, 5-6-5 masks in a 108-byte header",
+       {.width = 2, .height = 1, .bits = 16, .infoSize = v4, .compression = bitFields,
+        .masks = {0xF800, 0x07E0, 0x001F, 0}, .rows = {{0xE0, 0x07, 0x1F, 0xF8}}},
+       TextureFormat::RGB, {0, 255, 0, 255, 0, 255}},
+      {"8 bits: the pixels start where the offset says",
+       {.width = 3, .bits = 8, .colorsUsed = 4, .table = bmpTable(4), .gap = 6, .rows = {{0, 1, 2}, {3, 2, 1}}},
+       TextureFormat::Palettized, {3, 2, 1, 0, 1, 2}},
+      {"4 bits: two pixels a byte, the left one high",
+       {.width = 3, .bits = 4, .table = bmpTable(16), .rows = {{0x12, 0x30}, {0xFE, 0xD0}}},
+       TextureFormat::Palettized, {15, 14, 13, 1, 2, 3}},
+      {"1 bit: eight pixels a byte across a byte edge",
+       {.width = 9, .height = 1, .bits = 1, .table = bmpTable(2), .rows = {{0xA5, 0x80}}}, TextureFormat::Palettized,
+       {1, 0, 1, 0, 0, 1, 0, 1, 1}},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      GBitmap bitmap;
+      ASSERT_TRUE(readFrom(bmpFile(c.file), [&](Stream& s) { return bitmap.readBmp(s); })) << console.joined();
+      EXPECT_EQ(bitmap.internalFormat, c.format);
+      EXPECT_EQ(bitmap.width, U32(c.file.width));
+      EXPECT_EQ(levelBytes(bitmap, 0), c.pixels);
+   }
+
+   // The 1-bit table: two colours when the count is 0, after the header.
+   GBitmap mono;
+   ASSERT_TRUE(readFrom(bmpFile({.width = 1, .height = 1, .bits = 1, .table = bmpTable(2), .rows = {{0x80}}}),
+                        [&](Stream& s) { return mono.readBmp(s); }));
+   ASSERT_NE(mono.palette, nullptr);
+   EXPECT_EQ(mono.palette->colors[1], (ColorI{11, 12, 13, 255}));
+   EXPECT_EQ(mono.palette->colors[2], (ColorI{0, 0, 0, 255})) << "colours the file does not list are black";
 }
 
-TEST_F(BitmapFilesTest, BmpRowsRunBottomUpInBlueGreenRed)
+TEST_F(BitmapFilesTest, BmpWritesTheStandardLayoutAndReadsItBack)
 {
-   // Stored bottom row first: (10, 20, 30) is the bottom-left pixel's blue, green, red.
-   const std::vector<U8> file = bmpFile(2, 2, 24, 0, {}, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
-   GBitmap bitmap;
-   ASSERT_TRUE(readFrom(file, [&](Stream& s) { return bitmap.readBmp(s); }));
-   EXPECT_EQ(bitmap.internalFormat, TextureFormat::RGB);
-   ColorI c;
-   ASSERT_TRUE(bitmap.getPixelColor(0, 1, c));
-   EXPECT_EQ(c, (ColorI{30, 20, 10, 255}));
-   ASSERT_TRUE(bitmap.getPixelColor(1, 0, c));
-   EXPECT_EQ(c, (ColorI{120, 110, 100, 255}));
-   EXPECT_EQ(written([&](Stream& s) { return bitmap.writeBmp(s); }), file) << "written back byte for byte";
+   GBitmap* rgb = makeBitmap(3, 2, TextureFormat::RGB, countingBytes(18, 1));
+   GBitmap* palettized = makeBitmap(3, 2, TextureFormat::Palettized, {0, 1, 2, 255, 254, 253});
+   GPalette* palette = new GPalette;
+   for (U32 i = 0; i < GPalette::ColorCount; i++)
+      palette->colors[i] = {U8(10 * i + 1), U8(10 * i + 2), U8(10 * i + 3), 255};
+   palettized->setPalette(palette);
+   struct Case
+   {
+      const char* label;
+      GBitmap* bitmap;
+      BmpFixture expected;
+   };
+   const Case cases[] = {
+      {"24 bits", rgb, {.width = 3, .rows = {{12, 11, 10, 15, 14, 13, 18, 17, 16}, {3, 2, 1, 6, 5, 4, 9, 8, 7}}}},
+      {"8 bits", palettized, {.width = 3, .bits = 8, .table = bmpTable(256), .rows = {{255, 254, 253}, {0, 1, 2}}}},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      const std::vector<U8> file = written([&](Stream& s) { return c.bitmap->writeBmp(s); });
+      std::vector<U8> expected = bmpFile(c.expected);
+      for (size_t at : {38, 42}) // the writer leaves the resolutions 0
+         expected = patchedU32(expected, at, 0);
+      EXPECT_EQ(file, expected);
+      GBitmap read;
+      ASSERT_TRUE(readFrom(file, [&](Stream& s) { return read.readBmp(s); })) << console.joined();
+      EXPECT_TRUE(sameImage(read, *c.bitmap));
+   }
+   delete rgb;
+   delete palettized;
 
-   const std::vector<U8> topDown = bmpFile(2, -2, 24, 0, {}, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
-   GBitmap flipped;
-   ASSERT_TRUE(readFrom(topDown, [&](Stream& s) { return flipped.readBmp(s); }));
-   ASSERT_TRUE(flipped.getPixelColor(0, 0, c)) << "a negative height stores the top row first";
-   EXPECT_EQ(c, (ColorI{30, 20, 10, 255}));
-}
-
-TEST_F(BitmapFilesTest, BmpPalettesTakeTheirCountOr256)
-{
-   std::vector<U8> table;
-   for (U32 i = 0; i < 256; i++)
-      table.insert(table.end(), {U8(i), U8(i + 1), U8(i + 2), 0});
-   const std::vector<U8> pixels = {0, 1, 2, 255};
-   const std::vector<U8> full = bmpFile(2, 2, 8, 0, table, pixels);
-   GBitmap bitmap;
-   ASSERT_TRUE(readFrom(full, [&](Stream& s) { return bitmap.readBmp(s); }));
-   EXPECT_EQ(bitmap.internalFormat, TextureFormat::Palettized);
-   ASSERT_NE(bitmap.palette, nullptr);
-   EXPECT_EQ(bitmap.palette->colors[0], (ColorI{2, 1, 0, 255}));
-   EXPECT_EQ(bitmap.palette->colors[255], (ColorI{1, 0, 255, 255}));
-   EXPECT_EQ(levelBytes(bitmap, 0), (std::vector<U8>{2, 255, 0, 1}));
-   EXPECT_EQ(written([&](Stream& s) { return bitmap.writeBmp(s); }), full) << "written back byte for byte";
-
-   const std::vector<U8> two = bmpFile(2, 2, 8, 2, {5, 6, 7, 0, 8, 9, 10, 0}, pixels);
-   GBitmap small;
-   ASSERT_TRUE(readFrom(two, [&](Stream& s) { return small.readBmp(s); }));
-   EXPECT_EQ(small.palette->colors[1], (ColorI{10, 9, 8, 255}));
-   EXPECT_EQ(small.palette->colors[2], (ColorI{0, 0, 0, 255})) << "colours the file does not list are black";
+   GBitmap rgba(2, 2, false, TextureFormat::RGBA);
+   EXPECT_TRUE(written([&](Stream& s) { return rgba.writeBmp(s); }).empty()) << "only 8 and 24 bits are written";
 }
 
 TEST_F(BitmapFilesTest, BmpCountsAndRowsAreCheckedAgainstTheFile)
 {
-   const std::vector<U8> rows = countingBytes(2 * 2 * 3);
-   expectEveryTruncationRefused(bmpFile(2, 2, 24, 0, {}, rows), readBmp, "BMP bitmap");
+   const BmpFixture sound = {.rows = {countingBytes(6), countingBytes(6, 6)}};
+   expectEveryTruncationRefused(bmpFile(sound), readBmp, "BMP bitmap");
 
-   expectRefused("BMP bitmap", readBmp,
-                 {
-                    {"300 colours", bmpFile(2, 2, 8, 300, std::vector<U8>(1200), {0, 0, 0, 0}),
-                     "colour count 300 is above 256"},
-                    {"negative width", bmpFile(-2, 2, 24, 0, {}, rows), "-2x2 holds no pixels"},
-                    {"no rows", bmpFile(2, 0, 24, 0, {}, rows), "2x0 holds no pixels"},
-                    {"rows past the end", bmpFile(3, 2, 24, 0, {}, rows),
-                     "pixel byte count 18 exceeds the 12 bytes left"},
-                    {"huge sides", bmpFile(0x10000, 0x10000, 24, 0, {}, rows),
-                     "pixel byte count 12884901888 exceeds the 12 bytes left"},
-                 });
-
-   GBitmap rgba(2, 2, false, TextureFormat::RGBA);
-   EXPECT_TRUE(written([&](Stream& s) { return rgba.writeBmp(s); }).empty()) << "only 8 and 24 bits are written";
+   auto with = [&](auto change) {
+      BmpFixture f = sound;
+      change(f);
+      return bmpFile(f);
+   };
+   const std::vector<U8> file = bmpFile(sound);
+   expectRefused(
+      "BMP bitmap", readBmp,
+      {
+         {"300 colours", with([](BmpFixture& f) {
+             f.bits = 8;
+             f.colorsUsed = 300;
+             f.table = bmpTable(300);
+          }),
+          "colour count 300 is above 256"},
+         {"negative width", with([](BmpFixture& f) { f.width = -2; }), "-2x2 holds no pixels"},
+         {"no rows", with([](BmpFixture& f) { f.height = 0; }), "2x0 holds no pixels"},
+         {"rows past the end", with([](BmpFixture& f) { f.width = 3; }),
+          "pixel byte count 24 exceeds the 16 bytes left"},
+         {"huge sides", with([](BmpFixture& f) { f.width = f.height = 0x10000; }), "65536x65536 is larger than"},
+         {"a 12-byte header", patchedU32(file, 14, 12), "a 12-byte information header is not read"},
+         {"2 bits", with([](BmpFixture& f) { f.bits = 2; }), "2 bits per pixel are not read"},
+         {"run-length coded", with([](BmpFixture& f) {
+             f.bits = 8;
+             f.compression = 1;
+             f.table = bmpTable(256);
+          }),
+          "compression 1 of 8 bits per pixel is not read"},
+         {"masks for 24 bits", with([](BmpFixture& f) {
+             f.compression = 3;
+             f.masks = {0xFF, 0xFF00, 0xFF0000};
+          }),
+          "compression 3 of 24 bits per pixel is not read"},
+         {"pixels inside the header", patchedU32(file, 10, 20), "the pixels at 20 start inside the 54 header bytes"},
+         {"pixels past the end", patchedU32(file, 10, 5000), "offset 5000 is past the end"},
+      });
 }
 
 // ---- DDS -------------------------------------------------------------------------------

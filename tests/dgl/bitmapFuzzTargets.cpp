@@ -64,8 +64,9 @@ template <class Read> void fuzzReader(const U8* data, size_t size, Read&& read, 
    checkLayout(bitmap);
    if (!write)
       return;
-   // Room for the pixels, a palette and headers (a PNG may grow a little).
-   const size_t room = size_t(bitmap.byteSize) + bitmap.byteSize / 4 + 4096;
+   // Room for the pixels, a palette and headers (a PNG may grow a little,
+   // a BMP row by up to three bytes of padding).
+   const size_t room = size_t(bitmap.byteSize) + bitmap.byteSize / 4 + size_t(bitmap.height) * 4 + 4096;
    const std::vector<U8> file = written([&](Stream& s) { return write(bitmap, s); }, room);
    if (file.empty())
       return;
@@ -164,6 +165,15 @@ void fuzzSeeds(FuzzSeeds& seeds)
    eightBit.setPalette(new GPalette(*palettized.palette));
    seeds.add("rgb.bmp", written([&](Stream& s) { return flat.writeBmp(s); }));
    seeds.add("palette.bmp", written([&](Stream& s) { return eightBit.writeBmp(s); }));
+   seeds.add("mono.bmp", bmpFile({.width = 9, .height = -2, .bits = 1, .table = bmpTable(2),
+                                  .rows = {{0xA5, 0x80}, {0x5A, 0x00}}}));
+   seeds.add("sixteen-colour.bmp", bmpFile({.width = 3, .bits = 4, .colorsUsed = 16, .table = bmpTable(16),
+                                            .gap = 2, .rows = {{0x12, 0x30}, {0xFE, 0xD0}}}));
+   seeds.add("alpha.bmp", bmpFile({.width = 1, .height = 2, .bits = 32, .infoSize = 124, .compression = 3,
+                                   .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                   .rows = {{1, 2, 3, 0}, {4, 5, 6, 200}}}));
+   seeds.add("rgb565.bmp", bmpFile({.width = 2, .height = 1, .bits = 16, .infoSize = 108, .compression = 3,
+                                    .masks = {0xF800, 0x07E0, 0x001F, 0}, .rows = {{0xE0, 0x07, 0x1F, 0xF8}}}));
 #elif defined(FUZZ_DDS)
    DdsHeader bgr;
    bgr.pixelFlags = 0x40;
@@ -215,6 +225,9 @@ void fuzzSeeds(FuzzSeeds& seeds)
    interlacedGif.interlaced = true;
    interlacedGif.indices = std::vector<U8>(16, 1);
    seeds.add("interlaced.gif", makeGif(interlacedGif));
+   GifFixture clearIndex = inset;
+   clearIndex.transparentIndex = 3;
+   seeds.add("clear-index.gif", makeGif(clearIndex));
 #elif defined(FUZZ_PALETTE)
    for (bool riff : {false, true})
    {

@@ -210,6 +210,68 @@ std::vector<U8> makeProgressiveJpeg(U32 width, U32 height)
    return encodeFlatJpeg(width, height, JCS_RGB, 3, true);
 }
 
+// ---- BMP -------------------------------------------------------------------------------
+
+namespace
+{
+void putU16(std::vector<U8>& bytes, U16 value)
+{
+   bytes.push_back(U8(value));
+   bytes.push_back(U8(value >> 8));
+}
+
+void putU32(std::vector<U8>& bytes, U32 value)
+{
+   for (int i = 0; i < 4; i++)
+      bytes.push_back(U8(value >> (8 * i)));
+}
+} // namespace
+
+std::vector<U8> bmpFile(const BmpFixture& f)
+{
+   std::vector<U8> header;
+   putU32(header, f.infoSize);
+   putU32(header, U32(f.width));
+   putU32(header, U32(f.height));
+   putU16(header, 1);
+   putU16(header, f.bits);
+   putU32(header, f.compression);
+   std::vector<U8> pixels;
+   for (const std::vector<U8>& row : f.rows)
+   {
+      pixels.insert(pixels.end(), row.begin(), row.end());
+      pixels.resize((pixels.size() + 3) / 4 * 4, 0);
+   }
+   putU32(header, U32(pixels.size()));
+   putU32(header, 2835); // 72 dots per inch
+   putU32(header, 2835);
+   putU32(header, f.colorsUsed);
+   putU32(header, 0);
+   for (U32 mask : f.masks)
+      putU32(header, mask);
+   if (f.infoSize > 40)
+      header.resize(f.infoSize, 0);
+   header.insert(header.end(), f.table.begin(), f.table.end());
+   header.resize(header.size() + f.gap, 0xEE);
+
+   std::vector<U8> file;
+   putU16(file, 0x4D42);
+   putU32(file, U32(14 + header.size() + pixels.size()));
+   putU32(file, 0);
+   putU32(file, U32(14 + header.size()));
+   file.insert(file.end(), header.begin(), header.end());
+   file.insert(file.end(), pixels.begin(), pixels.end());
+   return file;
+}
+
+std::vector<U8> bmpTable(U32 n)
+{
+   std::vector<U8> table;
+   for (U32 i = 0; i < n; i++)
+      table.insert(table.end(), {U8(10 * i + 3), U8(10 * i + 2), U8(10 * i + 1), 0});
+   return table;
+}
+
 // ---- DDS -------------------------------------------------------------------------------
 
 std::vector<U8> ddsFile(const DdsHeader& h, size_t payload)
@@ -289,7 +351,8 @@ std::vector<U8> makeGif(const GifFixture& f)
    EXPECT_NE(EGifPutScreenDesc(gif, f.screenWidth, f.screenHeight, 8, f.background, screen), GIF_ERROR);
    if (f.controlExtensionFirst)
    {
-      GifByteType control[4] = {0, 10, 0, 0};
+      const bool transparent = f.transparentIndex >= 0;
+      GifByteType control[4] = {GifByteType(transparent ? 1 : 0), 10, 0, GifByteType(transparent ? f.transparentIndex : 0)};
       EXPECT_NE(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), GIF_ERROR);
    }
    EXPECT_NE(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local), GIF_ERROR);

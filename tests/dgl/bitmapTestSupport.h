@@ -108,6 +108,23 @@ std::vector<U8> ddsFile(const DdsHeader& header, size_t payload);
 /// A DXT5 header with a level count.
 DdsHeader dxt5(U32 width, U32 height, U32 levels);
 
+/// A BMP file in the standard layout, built byte by byte.
+struct BmpFixture
+{
+   S32 width = 2, height = 2; ///< a negative height stores the top row first
+   U16 bits = 24;
+   U32 infoSize = 40;
+   U32 compression = 0;
+   std::vector<U32> masks = {}; ///< behind a 40-byte header, or inside a larger one (red, green, blue, alpha)
+   U32 colorsUsed = 0;
+   std::vector<U8> table = {};             ///< colour table entries (blue, green, red, 0)
+   U32 gap = 0;                            ///< bytes between the table and the pixels
+   std::vector<std::vector<U8>> rows = {}; ///< stored rows, each padded here to four bytes
+};
+std::vector<U8> bmpFile(const BmpFixture& fixture);
+/// A BMP colour table of n entries; entry i is red 10i+1, green 10i+2, blue 10i+3.
+std::vector<U8> bmpTable(U32 n);
+
 struct GifFixture
 {
    int screenWidth = 4;
@@ -115,6 +132,7 @@ struct GifFixture
    int background = 0;
    std::vector<U8> screenColors; ///< RGB triples; empty for no screen colour map
    bool controlExtensionFirst = false;
+   int transparentIndex = -1; ///< of the control extension; -1 for none
    int left = 0, top = 0, width = 4, height = 4;
    bool interlaced = false;
    std::vector<U8> localColors; ///< RGB triples; empty for none

@@ -102,6 +102,10 @@ void fuzzSeeds(FuzzSeeds& seeds)
                       "char id=9     x=0     y=0     width=0     height=0     xoffset=0     yoffset=0     "
                       "xadvance=16    page=1  chnl=15\n";
    seeds.add("two-pages.fnt", text);
+   // Other generators leave the count line out.
+   const size_t countLine = text.find("chars count=4\n");
+   seeds.add("uncounted.fnt", text.substr(0, countLine) + text.substr(countLine + 14) +
+                                 "kernings count=1\nkerning first=65 second=95 amount=-1\n");
    seeds.add("no-glyphs.fnt", "info face=\"E\" size=9 bold=0 italic=1\ncommon lineHeight=9 base=7 pages=0\n"
                               "chars count=0\n");
 }

@@ -116,6 +116,11 @@ TEST_F(FontTest, DamagedDescriptorsAreRefusedWithOneLine)
       {"a negative count", info + "\n" + common + page + "chars count=-1\n", "negative"},
       {"more characters than lines", info + "\n" + common + page + "chars count=3\n" + LetterA + "\n",
        "the file ends before the character line"},
+      {"more character lines than the count", info + "\n" + common + page + "chars count=1\n" + LetterA + "\n" +
+                                                  Underscore + "\n",
+       "more character lines follow the 1 the count line gives"},
+      {"neither a count nor a character", info + "\n" + common + page + "chars number=1\n" + LetterA + "\n",
+       "the count line has no \"count=\""},
       {"a count larger than the file", info + "\n" + common + page + "chars count=2000000000\n",
        "character count 2000000000 exceeds"},
       {"an id past 65535", info + "\n" + common + page + "chars count=1\nchar id=65536 x=0 y=0 width=1 height=1 "
@@ -148,6 +153,40 @@ TEST_F(FontTest, DamagedDescriptorsAreRefusedWithOneLine)
    EXPECT_EQ(empty->getGlyphCount(), 0u);
    writeUserFile(folder + "/long.fnt", info + std::string(600, ' ') + "tail=1\n" + common + page + "chars count=0\n");
    EXPECT_NE(load("long.fnt"), nullptr);
+}
+
+TEST_F(FontTest, WithoutACountLineTheCharacterLinesGiveTheCount)
+{
+   const std::string head = "info face=\"F\" size=20 bold=0 italic=0\ncommon lineHeight=32 base=26 pages=1\n"
+                            "page id=0 file=\"page.png\"\n";
+   struct Row
+   {
+      const char* what;
+      std::string body;
+      U32 glyphs;
+   };
+   const Row rows[] = {
+      {"two characters", std::string(LetterA) + "\n" + Underscore + "\n", 2},
+      {"kernings after them", std::string(LetterA) + "\n" + Underscore +
+                                 "\nkernings count=1\nkerning first=65 second=95 amount=-1\n",
+       2},
+      {"indented, no last line end, CR LF", std::string("  ") + LetterA + "\r\n\t" + Underscore, 2},
+      {"the count given", std::string("chars count=2\n") + LetterA + "\n" + Underscore + "\n", 2},
+   };
+   for (size_t i = 0; i < std::size(rows); ++i)
+   {
+      SCOPED_TRACE(rows[i].what);
+      const std::string name = "uncounted" + std::to_string(i) + ".fnt";
+      writeUserFile(folder + "/" + name, head + rows[i].body);
+      console.clear();
+      GFont* font = load(name);
+      ASSERT_NE(font, nullptr) << console.joined();
+      EXPECT_EQ(font->getGlyphCount(), rows[i].glyphs);
+      EXPECT_EQ(font->getRemap('A'), 0);
+      EXPECT_EQ(font->getRemap('_'), 1);
+      EXPECT_EQ(font->getGlyphAt(1).yOrigin, 2) << "base 26 - yoffset 24";
+      EXPECT_TRUE(console.at(ConsoleLevelError).empty()) << console.joined();
+   }
 }
 
 TEST_F(FontTest, AMissingCharacterIsDrawnAsTheUnderscore)

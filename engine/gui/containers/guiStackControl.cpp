@@ -38,7 +38,7 @@ void GuiStackControl::initPersistFields()
    Parent::initPersistFields();
 }
 
-void GuiStackControl::updateStack(const Point2F& oldExtent, const Point2F& newExtent)
+void GuiStackControl::updateStack(Point2F oldExtent, Point2F newExtent)
 {
    if (mStackingInProgress)
       return;

@@ -39,7 +39,9 @@ public:
    GuiStackControl();
 
    /// The stacking step from the extent oldExtent to newExtent; never nested.
-   void updateStack(const Point2F& oldExtent, const Point2F& newExtent);
+   /// Both are taken by value: callers pass the control's own extent, which
+   /// the step rewrites before it reads newExtent for the growth shift.
+   void updateStack(Point2F oldExtent, Point2F newExtent);
 
    bool onWake() override;
    void addObject(SimObject* object) override;

@@ -334,12 +334,12 @@ void GuiTabBookCtrl::forgetPage(GuiControl* child)
    mTabs.erase(entry);
    if (mHoverPage == child)
       mHoverPage = nullptr;
-   if (mActivePage != child)
-      return;
-   mActivePage = nullptr;
-   // A book that loses its shown page shows another rather than none.
-   if (!mTabs.empty() && isProperlyAdded() && !isRemoved())
-      selectPage(mTabs.front().page);
+   if (mActivePage == child)
+      mActivePage = nullptr;
+   // The first remaining page becomes the active one but stays as it was
+   // (possibly hidden) and no callback runs; the next selection shows a page.
+   if (!mActivePage && !mTabs.empty())
+      mActivePage = mTabs.front().page;
 }
 
 void GuiTabBookCtrl::onChildRemoved(GuiControl* child) { forgetPage(child); }

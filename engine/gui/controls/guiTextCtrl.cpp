@@ -43,12 +43,13 @@ void GuiTextCtrl::storeText(const char* text)
 
 void GuiTextCtrl::setText(const char* text)
 {
-   // The text is kept even before a profile is known (a GUI file's fields
-   // come before the wake picks the default profile); the rest needs one.
-   if (text)
-      storeText(text);
+   // Without a profile nothing changes: a GUI file's `text` field still
+   // reaches the buffer at add time through the initial text, once the
+   // file's Profile field has been set.
    if (!mProfile)
       return;
+   if (text)
+      storeText(text);
    mProfile->incRefCount();
    mFont = mProfile->mFont;
    autoSize();

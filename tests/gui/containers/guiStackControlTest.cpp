@@ -1,5 +1,7 @@
 // GuiStackControl: placement in each direction and growth order, its own
 // size, and restacking on every structural or size change.
+#include <functional>
+
 #include "gui/containers/containersTestSupport.h"
 
 namespace
@@ -68,6 +70,58 @@ TEST_F(GuiStackControlTest, RightToLeftKeepsTheOrderAndMovesTheStackToKeepItsRig
    EXPECT_EQ(positions(s), (std::vector<Point2F>{{0, 0}, {50, 0}}));
    EXPECT_EQ(s->getExtent(), (Point2F{150, 40}));
    EXPECT_EQ(s->getPosition(), (Point2F{150, 100}));
+}
+
+TEST_F(GuiStackControlTest, EveryRestackKeepsTheTrailingEdgeOfAReversedStack)
+{
+   // Each restack starts from the stack's own extent; the stack moves by the
+   // difference so its bottom (right) edge stays.
+   struct Action
+   {
+      const char* what;
+      std::function<void(GuiStackControl*)> run;
+      F32 length;
+   };
+   // The first child (20 long, 10 across) shrunk to 10 without telling the stack.
+   auto shorten = [](GuiStackControl* s) { s->childAt(0)->mExtent = {10, 10}; };
+   const Action actions[] = {
+      {"a child added", [&](GuiStackControl* s) { add<GuiControl>({0, 0}, {10, 10}, s); }, 120},
+      {"a child resized",
+       [](GuiStackControl* s) { s->childAt(0)->resize(s->childAt(0)->getPosition(), {10, 10}); }, 95},
+      {"a child removed",
+       [](GuiStackControl* s) {
+          GuiControl* last = s->childAt(2);
+          s->removeObject(last);
+          last->deleteObject();
+       },
+       60},
+      {"the script's updateStack",
+       [&](GuiStackControl* s) {
+          shorten(s);
+          eval(std::string(s->getIdString()) + ".updateStack();");
+       },
+       95},
+      {"a wake",
+       [&](GuiStackControl* s) {
+          s->sleep();
+          shorten(s);
+          s->awaken();
+       },
+       95},
+   };
+   for (const bool vertical : {true, false})
+      for (const Action& action : actions)
+      {
+         SCOPED_TRACE(std::string(vertical ? "bottom to top, " : "right to left, ") + action.what);
+         GuiStackControl* s = vertical ? stack(StackingVertical, StackLeftToRight, StackBottomToTop, 5, {20, 30, 40})
+                                       : stack(StackingHorizontal, StackRightToLeft, StackTopToBottom, 5, {20, 30, 40});
+         const auto along = [vertical](Point2F p) { return vertical ? p.y : p.x; };
+         const F32 edge = along(s->getPosition()) + along(s->getExtent());
+         action.run(s);
+         EXPECT_EQ(along(s->getExtent()), action.length);
+         EXPECT_EQ(along(s->getPosition()) + along(s->getExtent()), edge);
+         s->deleteObject();
+      }
 }
 
 TEST_F(GuiStackControlTest, DynamicStackingFollowsTheShape)

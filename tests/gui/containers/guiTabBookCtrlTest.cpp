@@ -13,6 +13,7 @@ protected:
    {
       ContainerTest::SetUp();
       guiTest::giveLetterFont(makeProfile("BookProfile", "modal = true;"));
+      makeProfile("PageProfile", "modal = true;");
       eval("function Book::onTabSelected(%this, %title) { echo(\"onTabSelected \" @ %title); }");
    }
 
@@ -21,7 +22,8 @@ protected:
    {
       std::string script = "new GuiTabBookCtrl(Book) { Profile = BookProfile; " + fields;
       for (size_t i = 0; i < titles.size(); ++i)
-         script += "new GuiTabPageCtrl(Page" + std::to_string(i) + ") { text = \"" + titles[i] + "\"; };";
+         script += "new GuiTabPageCtrl(Page" + std::to_string(i) + ") { Profile = PageProfile; text = \"" +
+                   titles[i] + "\"; };";
       eval(script + "}; Content.addGuiControl(Book);");
       GuiTabBookCtrl* b = nullptr;
       Sim::findObject("Book", b);
@@ -116,21 +118,52 @@ TEST_F(GuiTabBookTest, LoadingSelectsEachPageSoTheLastOneShows)
    EXPECT_EQ(b->mActivePage, page(0)) << "a click on the page area selects nothing";
 }
 
-TEST_F(GuiTabBookTest, RemovingTheActivePageShowsARemainingOne)
+TEST_F(GuiTabBookTest, ARemovedActivePageLeavesTheFirstActiveButNotShown)
 {
-   GuiTabBookCtrl* b = book("", {"first", "second", "third"});
-   console.clear();
-   page(2)->deleteObject();
-   EXPECT_EQ(b->mTabs.size(), 2u);
-   EXPECT_EQ(b->mActivePage, page(0));
-   EXPECT_TRUE(page(0)->isVisible()) << "the book does not stay blank";
-   EXPECT_EQ(printed(), std::vector<std::string>{"onTabSelected first"});
+   struct Row
+   {
+      const char* what;
+      int removed;
+      bool moveOut; ///< removed from the book rather than deleted
+      int active;   ///< the page that is active afterwards
+      bool shown;   ///< whether that page is visible
+   };
+   // Loading selects each page in turn, so page 2 is active and the only one shown.
+   const Row rows[] = {
+      {"the active page deleted", 2, false, 0, false},
+      {"the active page moved out", 2, true, 0, false},
+      {"another page deleted", 0, false, 2, true},
+   };
+   for (const Row& row : rows)
+   {
+      SCOPED_TRACE(row.what);
+      GuiTabBookCtrl* b = book("", {"first", "second", "third"});
+      GuiTabPageCtrl* removed = page(row.removed);
+      GuiTabPageCtrl* active = page(row.active);
+      console.clear();
+      if (row.moveOut)
+      {
+         b->removeObject(removed);
+         removed->deleteObject();
+      }
+      else
+         removed->deleteObject();
+      EXPECT_EQ(b->mTabs.size(), 2u);
+      EXPECT_EQ(b->mActivePage, active);
+      EXPECT_EQ(active->isVisible(), row.shown);
+      EXPECT_TRUE(printed().empty()) << "no onTabSelected";
 
-   b->removeObject(page(1));
-   EXPECT_EQ(b->mTabs.size(), 1u) << "a page moved out of the book loses its tab";
-   page(1)->deleteObject();
+      // A click on any tab shows that page.
+      b->onMouseDown(at(b->localToGlobalCoord(b->mTabs[1].rect.point + Point2F{2, 2})));
+      EXPECT_TRUE(b->mTabs[1].page->isVisible());
+      EXPECT_FALSE(b->mTabs[0].page->isVisible());
+      EXPECT_EQ(printed().size(), 1u);
+      b->deleteObject();
+   }
+
+   GuiTabBookCtrl* b = book("", {"only"});
    page(0)->deleteObject();
-   EXPECT_EQ(b->mActivePage, nullptr);
+   EXPECT_EQ(b->mActivePage, nullptr) << "no page left";
    EXPECT_TRUE(b->mTabs.empty());
 }
 

@@ -1,5 +1,5 @@
 // GuiTextCtrl: the text buffer's limit, automatic size, the bound variable,
-// language texts by id and the initial text of a GUI file.
+// language texts by id, and a control without a profile.
 #include "core/langTable.h"
 #include "core/memStream.h"
 #include "gui/controls/guiControls.h"
@@ -161,12 +161,32 @@ TEST_F(GuiTextCtrlTest, TextIDsTakeTheLanguageTextWhenThereIsOne)
    }
 }
 
-TEST_F(GuiTextCtrlTest, TheInitialTextOfAFileWithoutAProfileIsKept)
+TEST_F(GuiTextCtrlTest, WithoutAProfileSetTextChangesNothing)
 {
-   eval("new GuiTextCtrl(Plain) { text = \"kept\"; };");
-   GuiTextCtrl* control = nullptr;
-   ASSERT_TRUE(Sim::findObject("Plain", control));
-   EXPECT_STREQ(control->getText(), "kept");
-   EXPECT_EQ(eval("return Plain.text;"), "kept");
+   struct Row
+   {
+      const char* what;
+      const char* fields;
+      const char* shown;
+   };
+   // The text field's value still becomes the initial text, which the add applies.
+   const Row rows[] = {
+      {"no profile", "text = \"lost\";", ""},
+      {"the profile first", "Profile = TextProfile; text = \"shown\";", "shown"},
+      {"the text first", "text = \"shown\"; Profile = TextProfile;", "shown"},
+   };
+   for (const Row& row : rows)
+   {
+      SCOPED_TRACE(row.what);
+      eval(std::string("new GuiTextCtrl(Plain) { ") + row.fields + " };");
+      GuiTextCtrl* control = nullptr;
+      ASSERT_TRUE(Sim::findObject("Plain", control));
+      EXPECT_STREQ(control->getText(), row.shown);
+      EXPECT_EQ(eval("return Plain.text;"), row.shown);
+      control->deleteObject();
+   }
+
+   eval("new GuiTextCtrl(Plain); Plain.setText(\"x\"); Plain.setValue(\"y\");");
+   EXPECT_EQ(eval("return Plain.getValue();"), "");
 }
 } // namespace

@@ -11,6 +11,8 @@ function startScreenCheck(%what, %got, %want)
 startScreenCheck("the start window is awake and titled", StartWindow.isAwake() SPC StartWindow.text, "1 Workshop");
 startScreenCheck("the start book shows its last page", StartBook.getCount() SPC StartNotesPage.isVisible() SPC
                  StartFramesPage.isVisible(), "2 0 1");
+startScreenCheck("the start book's pages carry their titles", StartNotesPage.getValue() SPC StartFramesPage.getValue(),
+                 "Notes Frames");
 StartBook.selectPage(0);
 startScreenCheck("selecting the first page shows it", StartNotesPage.isVisible() SPC StartFramesPage.isVisible(),
                  "1 0");
