@@ -9,7 +9,6 @@
 #include "dgl/glState.h"
 #include "sceneGraph/sceneGraph.h"
 #include "shapeBaseTestSupport.h"
-#include "shapeFixtures.h"
 #include "sim/simBase.h"
 // Last: it brings Xlib and its macros.
 #include "sceneGraph/shaderDisplayTestSupport.h"
@@ -17,28 +16,10 @@
 namespace
 {
 using gameTest::TestShape;
-using shapeWriter::ShapeDesc;
 
 constexpr S32 Width = 800;
 constexpr S32 Height = 600;
 const ColorI Ground{200, 200, 200, 255};
-
-/// A 2 x 2 x 2 pillar standing on its origin: node root, node "centre" at
-/// 0 0 1 carrying the box, detail "detail0".
-ShapeDesc pillarShape()
-{
-   ShapeDesc d;
-   d.radius = 2;
-   d.bounds.min = {-1, -1, 0};
-   d.bounds.max = {1, 1, 2};
-   d.addNode("root", -1);
-   d.addNode("centre", 0, {0, 0, 1});
-   d.addObject("body", 1, {shapeWriter::makeBox({1, 1, 1})});
-   d.addDetail("detail0", 100, 0);
-   d.materials = {shapeWriter::MaterialDesc{"pillar.png"}};
-   d.finish();
-   return d;
-}
 
 class ShapeBaseDisplayTest : public shapeBaseTest::ShapeBaseTest
 {
@@ -73,7 +54,7 @@ protected:
    TestShape* makeGhost(const Point3F& position)
    {
       static const std::string file =
-         shapeBaseTest::writeDataFile("pillar.dts", shapeWriter::writeShape(pillarShape()));
+         shapeBaseTest::writeDataFile("pillar.dts", shapeWriter::writeShape(shapeBaseTest::pillarShape()));
       gameTest::TestGameData* data = makeShapeData(file);
       if (!data)
          return nullptr;

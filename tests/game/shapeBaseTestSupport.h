@@ -1,6 +1,5 @@
-// Shape base tests: a shape with mount points, an eye, collision details and
-// sequences, written by the shape writer into files the data blocks load,
-// and a fixture with the resource types, textures and level rows.
+// Shape base tests: a fixture with the resource types, textures, data blocks
+// on the shapes of shapeBaseShapes.h, level rows and a log of script callbacks.
 #pragma once
 
 #include <initializer_list>
@@ -8,24 +7,10 @@
 #include <vector>
 
 #include "gameTestSupport.h"
-#include "shapeWriter.h"
+#include "shapeBaseShapes.h"
 
 namespace shapeBaseTest
 {
-/// Nodes root (0), arm (1, at 0 0 1), mount0 (2, on arm at 1 0 0), mount1
-/// (3, at -1 0 0), AIRepairNode (4, at 0 0 3) and eye (5, at 0 -4 1.5); a
-/// body box of half size 1 on root; details "detail0", "Collision-1" and
-/// "LOS-2"; sequences "open" (1 s, not cyclic: the arm turns a quarter about
-/// z), "spin" (cyclic, the same), "Damage" (turns mount1) and "Visibility"
-/// (turns AIRepairNode), 1 s each.
-shapeWriter::ShapeDesc stageShape();
-/// The bare box shape: node root, the body box, detail "detail0", no sequences.
-shapeWriter::ShapeDesc boxShape();
-
-/// Writes bytes under the working folder's "shapeBaseFiles" and answers the
-/// relative name (a plain data path).
-std::string writeDataFile(const std::string& name, const std::vector<U8>& bytes);
-
 /// Level rows of character type "Hero" in the set "LevelStatObjects":
 /// levels 1, 2, 3 at 0, 100 and 300 experience.
 void makeHeroLevels();
