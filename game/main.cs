@@ -1,7 +1,8 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
-// opens the game window with its sound and its start screen (startScreen.cs),
-// where Escape quits and Space clicks.
+// opens the game window with its sound and its start screen (startScreen.cs)
+// and the 3D view the screen opens (sceneView.cs), where Escape quits and
+// Space clicks.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
 
@@ -45,6 +46,9 @@ function demoTick(%count)
 
 function openDemoWindow()
 {
+   // Shapes are toon shaded per fragment, with their outlines, where the card can.
+   if ($pref::Video::shading $= "")
+      $pref::Video::shading = 1;
    if (!createCanvas("Quorl Demo"))
    {
       echo("Demo: the game is running already");
@@ -53,6 +57,7 @@ function openDemoWindow()
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "quit();", "");
    exec("startScreen.cs");
+   exec("sceneView.cs");
    showStartScreen();
    startDemoSound();
    echo("Demo: window open, Escape quits");

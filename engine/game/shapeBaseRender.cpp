@@ -172,7 +172,7 @@ void ShapeBase::renderObject(SceneState* state, SceneRenderImage* image)
    if (odeGetCollisionRender())
    {
       if (!image->isTranslucent)
-         renderPhysicsGeom(ColorF(0, 0, 0, 1), true, ColorF(0, 0.5f, 0.8f, 1));
+         renderPhysicsGeom(ColorF{0, 0, 0, 1}, true, ColorF{0, 0.5f, 0.8f, 1});
       return;
    }
    if (mRenderSkeleton)

@@ -1,14 +1,17 @@
 // guiskin: writes the demo's GUI images as PNG files: skins cut into pieces
-// by a separator colour (the colour of the top-left pixel), and cursors.
+// by a separator colour (the colour of the top-left pixel), and cursors;
+// and the plain textures its shapes are painted with.
 //
-//   guiskin frame|bar|window|cursor [--color R,G,B] OUTPUT.png
+//   guiskin frame|bar|window|cursor|texture|toonramp [--color R,G,B] OUTPUT.png
 //
 // frame: a nine-piece frame (8-pixel corners and edges around a centre) in
 // three bands; bar: a three-piece bar (8-pixel ends, a middle) in one band,
 // 16 pixels high; window: the 23 pieces of a window (buttons, title bars,
-// edges) in four bands; cursor: a 16 x 16 arrow with its tip at the top left.
-// --color gives the fill (frame centre, bar middle, arrow body; default
-// 70,90,140). Exit status: 0 written, 1 the file could not be written,
+// edges) in four bands; cursor: a 16 x 16 arrow with its tip at the top left;
+// texture: an 8 x 8 square of the colour; toonramp: the 4 x 1 light ramp of
+// the toon shaders, four grey bands from dark (least light) to white.
+// --color gives the fill (frame centre, bar middle, arrow body, texture;
+// default 70,90,140). Exit status: 0 written, 1 the file could not be written,
 // 2 wrong arguments.
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +32,11 @@ constexpr U32 Edge = 8;
 
 int usage(FILE* out)
 {
-   std::fprintf(out, "usage: guiskin frame|bar|window|cursor [--color R,G,B] OUTPUT.png\n"
+   std::fprintf(out, "usage: guiskin frame|bar|window|cursor|texture|toonramp [--color R,G,B] OUTPUT.png\n"
                      "  frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
                      "  window: the 23-piece window skin;\n"
-                     "  cursor: a 16 x 16 arrow. --color is the fill (70,90,140).\n");
+                     "  cursor: a 16 x 16 arrow; texture: an 8 x 8 square of the colour;\n"
+                     "  toonramp: the toon shaders' 4 x 1 grey light ramp. --color is the fill (70,90,140).\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -195,6 +199,22 @@ GBitmap* makeCursor(const ColorI& color)
          bitmap->setPixelColor(x, y, (x == 0 || x == y || y == 13 || x == 9) ? ColorI{0, 0, 0, 255} : color);
    return bitmap;
 }
+GBitmap* makeTexture(const ColorI& color)
+{
+   GBitmap* bitmap = new GBitmap(8, 8, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, 8, 8, color);
+   return bitmap;
+}
+
+/// Darkest for the least light: the toon shaders look the ramp up by N.L.
+GBitmap* makeToonRamp()
+{
+   GBitmap* bitmap = new GBitmap(4, 1, false, TextureFormat::RGBA);
+   const U8 bands[4] = {64, 128, 192, 255};
+   for (U32 x = 0; x < 4; ++x)
+      bitmap->setPixelColor(x, 0, ColorI{bands[x], bands[x], bands[x], 255});
+   return bitmap;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,9 +248,11 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "bar")    ? makeBar(color)
                      : !std::strcmp(kind, "window") ? makeWindow(color)
                      : !std::strcmp(kind, "cursor") ? makeCursor(color)
+                     : !std::strcmp(kind, "texture") ? makeTexture(color)
+                     : !std::strcmp(kind, "toonramp") ? makeToonRamp()
                                                     : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar, window or cursor", kind);
+      return fail("the kind is frame, bar, window, cursor, texture or toonramp", kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
    Con::init();
