@@ -666,7 +666,10 @@ void ShapeBase::advanceThreads(F32 dt)
             scriptCallback("onEndSequence", Int(S32(slot)));
          }
       }
-      mShapeInstance->advanceThread(record.thread, dt);
+      // A stopped, paused or finished thread stands still (time scale 0):
+      // updateThread already put it where it stays.
+      if (record.state == ScriptThread::Play && !record.atEnd)
+         mShapeInstance->advanceThread(record.thread, dt);
    }
 }
 
