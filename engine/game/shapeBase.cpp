@@ -451,7 +451,7 @@ void ShapeBase::setDamageState(S32 state)
 
 void ShapeBase::updateDamageLevel()
 {
-   if (!mDamageThread)
+   if (!mDamageThread || !mShapeBaseData)
       return;
    const F32 destroyedLevel = mShapeBaseData->destroyedLevel;
    const S32 lost = mStats.getMaximum() - mStats.hitPoints;

@@ -217,6 +217,9 @@ void ShapeBase::packNodeFlags(U32, BitStream* stream)
 void ShapeBase::unpackUpdate(NetConnection* connection, BitStream* stream)
 {
    Parent::unpackUpdate(connection, stream);
+   // A refused data block ends the update: the connection drops the ghost.
+   if (NetConnection::getErrorBuffer()[0])
+      return;
    mLastUpdateFrame = gRenderCounter;
    if (!stream->readFlag())
       return;

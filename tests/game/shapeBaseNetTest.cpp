@@ -294,6 +294,31 @@ TEST_F(ShapeBaseNetTest, MalformedUpdatesSetTheConnectionsError)
       EXPECT_STREQ(NetConnection::getErrorBuffer(), c.error);
    }
 
+   // A data block of another class for a ghost with a damage thread: the
+   // update ends there, its statistics unread.
+   {
+      ShapeBaseImageData* other = new ShapeBaseImageData;
+      ASSERT_TRUE(other->assignId() && other->registerObject());
+      U8 buffer[256] = {};
+      BitStream out(buffer, sizeof(buffer));
+      out.writeFlag(false);
+      out.writeFlag(true);
+      out.writeInt(S32(other->getId() - SimDataBlock::FirstDataBlockId), GameBase::DataBlockIdBits);
+      out.writeFlag(false);
+      out.writeFlag(false);
+      out.writeFlag(true);
+      out.writeFlag(true);
+      out.writeInt(0, 10);
+      TestShape ghost;
+      bindGhost(ghost, data);
+      ASSERT_GE(ghost.getDamageThreadPosition(), 0.0f) << "the stage shape has a damage sequence";
+      BitStream in(buffer, sizeof(buffer));
+      NetConnection::clearLastError();
+      ghost.unpackUpdate(pair.client, &in);
+      EXPECT_STREQ(NetConnection::getErrorBuffer(), "Invalid packet GameBase::unpackUpdate()");
+      NetConnection::clearLastError();
+   }
+
    // A sequence index of 63 is ignored, no error.
    Forged forged;
    forged.stream.writeFlag(false);
