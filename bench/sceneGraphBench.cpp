@@ -1,10 +1,15 @@
-// The client scene render with 2,000 objects over a 1024 x 1024 area and a
-// camera turning on the spot, one step per frame: the CPU time of
-// renderScene (the objects queue one opaque image each and draw nothing)
-// and the GL calls of a frame, counted through the GL recorder.
+// The client scene render with 2,000 shape objects over a 1024 x 1024 area
+// and a camera turning on the spot, one step per frame. Each object in view
+// queues one opaque image and draws its instance of the demo's totem
+// (game/quorl/data/shapes/totem.txt, written by our shape writer: two
+// details, a skinned arm, a decal, a translucent material) at the detail its
+// size on screen gives, lit by the scene's light, through the per-fragment
+// toon shader over the recording GL table (counting only). Reports the CPU
+// time of renderScene, and per frame the GL calls and the shapes drawn.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -12,21 +17,26 @@
 #include "dgl/glState.h"
 #include "math/mMathFn.h"
 #include "sceneGraph/sceneGraph.h"
+#include "shapeBenchSupport.h"
 #include "sim/sceneObject.h"
 #include "sim/simBase.h"
-#include "support/testSupport.h"
+#include "ts/tsShapeInstance.h"
 
 namespace
 {
-class BenchObject : public SceneObject
+U64 gShapesDrawn = 0;
+
+class ShapeObject : public SceneObject
 {
 public:
-   BenchObject()
+   ShapeObject(TSShape* shape, F32 phase) : mInstance(shape, true)
    {
       mTypeMask = 0x1;
       mNetFlags = IsGhost;
       mPhysicsEnabled = false;
-      mObjBox = {{-1, -1, -1}, {1, 1, 1}};
+      mObjBox = shape->bounds;
+      const S32 swing = shape->findSequence(shape->findName("swing"));
+      mInstance.setThreadSequence(mInstance.createThread(), swing, phase);
    }
    bool prepRenderImage(SceneState* state, U32 stateKey, U32, bool) override
    {
@@ -41,6 +51,22 @@ public:
       state->insertRenderImage(image);
       return false;
    }
+   void renderObject(SceneState*, SceneRenderImage*) override
+   {
+      gClientSceneGraph->getLightManager().setupLightsForObject(this);
+      GLState::pushMatrix();
+      GLState::multMatrix(getRenderTransform());
+      if (mInstance.selectDetailByDistance() >= 0)
+      {
+         mInstance.animateCurrentDetail();
+         mInstance.render();
+         gShapesDrawn++;
+      }
+      GLState::popMatrix();
+   }
+
+private:
+   TSShapeInstance mInstance;
 };
 
 struct World
@@ -51,22 +77,26 @@ struct World
       if (!started)
       {
          started = true;
-         testSupport::startConsole();
+         benchSupport::startToonShaders();
          Sim::init();
       }
+      shape.reset(benchSupport::describedShape(TOTEM_SHAPE));
       createSceneGraphs();
+      sun.type = LightVector;
+      sun.radius = 1000;
+      sun.basis[1] = {0, 0.6f, -0.8f};
+      gClientSceneGraph->getLightManager().addLight(&sun);
       std::mt19937 random(7);
       std::uniform_real_distribution<F32> spread(-512, 512);
       for (U32 i = 0; i < count; ++i)
       {
-         BenchObject* object = new BenchObject;
+         ShapeObject* object = new ShapeObject(shape.get(), F32(i % 10) / 10);
          Matrix4F placement;
          placement.setPosition({spread(random), spread(random), 0});
          object->setTransform(placement);
          object->addToScene();
          objects.push_back(object);
       }
-      GLRecorder::install();
       GLState::setViewport({{0, 0}, {800, 600}});
       GLState::setMatrixMode(GL_PROJECTION);
       GLState::setProjection(-0.1f, 0.1f, -0.075f, 0.075f, 0.1f, 5000, false);
@@ -74,13 +104,13 @@ struct World
    }
    ~World()
    {
-      for (BenchObject* object : objects)
+      for (ShapeObject* object : objects)
       {
          object->removeFromScene();
          delete object;
       }
+      gClientSceneGraph->getLightManager().removeLight(&sun);
       destroySceneGraphs();
-      GLRecorder::restore();
    }
    /// The camera at the centre, 10 units up, turned to the frame's heading.
    void aim(U32 frame)
@@ -93,22 +123,28 @@ struct World
       MathRoutines::invertRigid(eye);
       GLState::loadMatrix(eye, true);
    }
-   std::vector<BenchObject*> objects;
+   std::unique_ptr<TSShape> shape;
+   ManagedLight sun;
+   std::vector<ShapeObject*> objects;
 };
 
 void BM_RenderSceneSweep(benchmark::State& state)
 {
    World world(U32(state.range(0)));
    U32 frame = 0;
-   size_t glCalls = 0;
+   // One frame first: the instances' scratch arrays reach their size.
+   world.aim(frame++);
+   gClientSceneGraph->renderScene(0xFFFFFFFF);
+   const U64 calls = GLRecorder::callCount();
+   const U64 shapes = gShapesDrawn;
    for (auto _ : state)
    {
       world.aim(frame++);
-      GLRecorder::clear();
       gClientSceneGraph->renderScene(0xFFFFFFFF);
-      glCalls += GLRecorder::calls().size();
    }
-   state.counters["glCallsPerFrame"] = benchmark::Counter(F64(glCalls) / F64(frame));
+   const F64 frames = F64(state.iterations());
+   state.counters["glCallsPerFrame"] = benchmark::Counter(F64(GLRecorder::callCount() - calls) / frames);
+   state.counters["shapesPerFrame"] = benchmark::Counter(F64(gShapesDrawn - shapes) / frames);
 }
 BENCHMARK(BM_RenderSceneSweep)->Arg(2000)->Unit(benchmark::kMicrosecond);
 } // namespace

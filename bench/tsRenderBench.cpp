@@ -8,21 +8,15 @@
 // allocations per instance and frame; steady-state drawing allocates nothing.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "core/frameAllocator.h"
 #include "allocationCounter.h"
 #include "dgl/glRecorder.h"
 #include "dgl/glState.h"
-#include "dgl/textureManager.h"
-#include "platform/platformGL.h"
 #include "sceneGraph/lightManager.h"
 #include "sceneGraph/shader.h"
-#include "shapeFixtures.h"
-#include "support/testSupport.h"
+#include "shapeBenchSupport.h"
 #include "ts/tsShapeInstance.h"
 
 namespace
@@ -37,25 +31,8 @@ struct Scene
 
    explicit Scene(S32 count)
    {
-      testSupport::startConsole();
-      if (FrameAllocator::getSize() == 0)
-         FrameAllocator::init(3u << 20);
-      GLRecorder::install();
-      GLRecorder::setLogging(false);
-      // Both toon shaders, as on a driver with assembly programs.
-      gGLCapabilities.multitexture = gGLCapabilities.textureEnvCombine = gGLCapabilities.textureEnvDot3 = true;
-      gGLCapabilities.vertexProgram = gGLCapabilities.fragmentProgram = gGLCapabilities.textureCubeMap = true;
-      gGLCapabilities.maxTextureUnits = 4;
-      TextureManager::create();
-      ShaderManager::init();
-      ShaderManager::setShadingModeHint(1);
-      GLState::resetStacks();
-
-      shapeWriter::ShapeDesc desc;
-      std::string error;
-      if (!shapeFixtures::describedShape(FIGURE_SHAPE, desc, error))
-         std::abort();
-      shape.reset(shapeFixtures::readShape(shapeWriter::writeShape(desc)));
+      benchSupport::startToonShaders();
+      shape.reset(benchSupport::describedShape(FIGURE_SHAPE));
       const S32 walk = shape->findSequence(shape->findName("walk"));
       for (S32 i = 0; i < count; i++)
       {
@@ -86,10 +63,7 @@ struct Scene
    {
       instances.clear();
       shape.reset();
-      ShaderManager::setLightManager(nullptr);
-      ShaderManager::releaseAll();
-      TextureManager::shutdown();
-      GLRecorder::restore();
+      benchSupport::stopToonShaders();
    }
 
    void animate()

@@ -6,6 +6,13 @@
 #   programs and tests link all of them as one whole archive through
 #   `engine_all`: that also keeps the static registration records
 #   (console functions, classes) that nothing references by name.
+#   With ENGINE_SHARED_TESTS (on except in Release builds), test and fuzz
+#   programs (those with the target property ENGINE_SHARED) take the same
+#   archives as one shared library instead, so a build holds the engine once
+#   rather than once per test program; the game and the tools stay static.
+#
+# engine_finish()
+#   Called once after the engine folders: builds that shared library.
 #
 # engine_test(NAME SOURCES... [LABELS labels...])
 #   A GoogleTest program linked against the whole engine, registered with CTest
@@ -41,20 +48,69 @@ if(ENGINE_FUZZ)
   target_compile_options(engine_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+if(CMAKE_BUILD_TYPE STREQUAL "Release" OR WIN32)
+  set(engine_shared_default OFF)
+else()
+  set(engine_shared_default ON)
+endif()
+option(ENGINE_SHARED_TESTS "Link test and fuzz programs against one shared engine library" ${engine_shared_default})
+
+# engine_static: every engine archive, whole. engine_all picks it, or the
+# shared library's usage (engine_shared_usage), by the linking program's
+# ENGINE_SHARED property.
+add_library(engine_static INTERFACE)
 add_library(engine_all INTERFACE)
+set(engine_wants_shared "$<AND:$<BOOL:${ENGINE_SHARED_TESTS}>,$<BOOL:$<TARGET_PROPERTY:ENGINE_SHARED>>>")
+target_link_libraries(engine_all INTERFACE
+  "$<$<NOT:${engine_wants_shared}>:engine_static>"
+  "$<${engine_wants_shared}:engine_shared_usage>")
 set_property(GLOBAL PROPERTY ENGINE_LIBRARIES "")
 
 function(engine_library name)
   cmake_parse_arguments(EL "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${EL_SOURCES})
   target_link_libraries(${name} PUBLIC engine_options ${EL_DEPS})
-  target_link_libraries(engine_all INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  target_link_libraries(engine_static INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  if(ENGINE_SHARED_TESTS)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Position-independent code must not cost the inlining of the engine's
+    # own functions (GCC would otherwise allow them to be interposed).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    endif()
+  endif()
   set_property(GLOBAL APPEND PROPERTY ENGINE_LIBRARIES ${name})
+endfunction()
+
+function(engine_finish)
+  add_library(engine_shared_usage INTERFACE)
+  if(NOT ENGINE_SHARED_TESTS)
+    return()
+  endif()
+  get_property(libraries GLOBAL PROPERTY ENGINE_LIBRARIES)
+  add_library(engine_shared SHARED ${PROJECT_SOURCE_DIR}/cmake/engineShared.cpp)
+  target_link_libraries(engine_shared PRIVATE engine_static)
+  set_target_properties(engine_shared PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  target_link_libraries(engine_shared_usage INTERFACE engine_shared)
+  # What the archives ask of their users (includes, definitions, outside
+  # libraries) passes on; the archives themselves live in the shared library.
+  foreach(library IN LISTS libraries)
+    get_target_property(deps ${library} INTERFACE_LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(dep IN_LIST libraries)
+        message(FATAL_ERROR "engine library ${library} links engine library ${dep}: engine_all links them all")
+      endif()
+      target_link_libraries(engine_shared_usage INTERFACE ${dep})
+    endforeach()
+    target_include_directories(engine_shared_usage INTERFACE $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(engine_shared_usage INTERFACE $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
 endfunction()
 
 function(engine_test name)
   cmake_parse_arguments(ET "" "" "LABELS" ${ARGN})
   add_executable(${name} ${ET_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES ENGINE_SHARED ON)
   target_link_libraries(${name} PRIVATE engine_all engine_options test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # GoogleTest's EXPECT macros under an unbraced if trip this warning harmlessly.
@@ -86,6 +142,7 @@ function(engine_fuzz_target name)
   # READER X: the shared source's reader to build (defines FUZZ_X).
   cmake_parse_arguments(EF "" "READER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzzMain.cpp ${EF_SOURCES})
+  set_target_properties(${name} PROPERTIES ENGINE_SHARED ON)
   target_link_libraries(${name} PRIVATE engine_all engine_options test_support ${EF_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/fuzz)
   if(EF_READER)

@@ -4,6 +4,9 @@
 #   Runs our fontmaker at build time: "<dir>/<name>[ style] <n>.fnt" and its
 #   page PNGs for every style and size (FAMILY: "<name>[ style].fnt" too).
 #   The stamp file it leaves is put into var; make a target depend on it.
+#   The rule runs in the top build folder, which exists before any rule
+#   (the output folder does not: only some generators make it ahead of the
+#   rule); fontmaker writes only inside its working directory's tree.
 #   DejaVuFont is Debian's fonts-dejavu-core folder.
 set(DejaVuFont /usr/share/fonts/truetype/dejavu)
 
@@ -31,8 +34,6 @@ function(engine_fonts)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${F_OUTPUT_DIR}
     COMMAND ${command}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    # The output folder does not exist before the command makes it; fontmaker
-    # writes only below its working folder.
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS fontmaker ${F_FONT} ${F_BOLD_FONT}
     COMMENT "Making the ${F_FACE} fonts"

@@ -3,18 +3,32 @@
 # bounded time from its seed corpus, a few at a time. Prints one line per
 # target with its executions; a crash, leak, time-out or sanitizer report
 # fails the run and its input and log are printed.
-#   FUZZ_SECONDS (default 30): time per target; FUZZ_JOBS (default nproc).
+#   FUZZ_TOTAL_SECONDS (default 720): the time all targets share, so the step
+#     takes about that long however many targets there are; each gets at
+#     least FUZZ_MIN_SECONDS (default 10).
+#   FUZZ_SECONDS: a fixed time per target instead.
+#   FUZZ_JOBS (default nproc): targets at a time.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build-test}
-seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-$(nproc)}
 list="$build/fuzz-targets.txt"
 if [ ! -f "$list" ]; then
    echo "run-fuzz: $list is missing; build with tools/run-tests.sh first" >&2
    exit 2
 fi
+count=$(grep -c '=' "$list" || true)
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+   seconds=$FUZZ_SECONDS
+else
+   # The targets run in rounds of $jobs; the rounds share the total.
+   rounds=$(((count + jobs - 1) / jobs))
+   seconds=$((${FUZZ_TOTAL_SECONDS:-720} / (rounds > 0 ? rounds : 1)))
+   minimum=${FUZZ_MIN_SECONDS:-10}
+   if [ "$seconds" -lt "$minimum" ]; then seconds=$minimum; fi
+fi
+echo "fuzz: $count targets, $jobs at a time, ${seconds}s each"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the packages, builds the release configuration and runs the game
 # program on the demo content (build/game/) in its window; Escape quits.
-# Without an X display the window opens on a private X server (xvfb-run) and
-# the program quits by itself after five seconds. The arguments go to the
-# program: "-dedicated" runs it headless. Exits with the program's status.
+# Without an X display the window opens on a private X server
+# (tools/run-on-private-display.sh) and the program quits by itself after
+# five seconds. The arguments go to the program: "-dedicated" runs it
+# headless. Exits with the program's status. The build is the plain one
+# (GCC, the default generator, no sanitizers) that "tools/run-tests.sh
+# --plain" tests; JOBS sets the build's job count (default nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=OFF \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=OFF \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --build build -j "$jobs" --target quorl_ep1
 cd build/game
@@ -23,4 +26,4 @@ done
 if [ -n "${DISPLAY:-}" ] || [ "$dedicated" -eq 1 ]; then
   exec ../programs/quorl_ep1 "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ../programs/quorl_ep1 -quitAfter 5 "$@"
+exec bash ../../tools/run-on-private-display.sh ../programs/quorl_ep1 -quitAfter 5 "$@"

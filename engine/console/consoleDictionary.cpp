@@ -401,6 +401,13 @@ void Dictionary::deleteMatching(const char* pattern)
    });
 }
 
+std::vector<Dictionary::Entry*> Dictionary::listEntries()
+{
+   std::vector<Entry*> entries;
+   forEachEntry([&entries](Entry* e) { entries.push_back(e); });
+   return entries;
+}
+
 void Dictionary::exportMatching(const char* pattern, const char* fileName, bool append)
 {
    std::vector<Entry*> matches;

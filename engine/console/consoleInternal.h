@@ -25,6 +25,8 @@
 //   functions and the package namespace, now its parent, the old ones.
 #pragma once
 
+#include <vector>
+
 #include "console/console.h"
 #include "console/inlining.h"
 #include "core/dynamicArray.h"
@@ -247,6 +249,8 @@ public:
    bool dropVariable(const char* name);
    /// Removes every entry whose name matches the wildcard pattern.
    void deleteMatching(const char* pattern);
+   /// Every entry, in table order; the caller may remove them afterwards.
+   std::vector<Entry*> listEntries();
    /// Writes matching variables, sorted, as script assignments to the file
    /// (or prints them without one). Names that are not identifiers are skipped.
    void exportMatching(const char* pattern, const char* fileName, bool append);

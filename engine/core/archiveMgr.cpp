@@ -50,7 +50,7 @@ template <typename Decoder> Stream* decodeEntry(Stream* archive, U32 uncompresse
 }
 } // namespace
 
-Stream* openArchiveEntry(Stream* archive, U32 compression, U32 dataOffset, U32 uncompressedSize,
+Stream* openArchiveEntry(Stream* archive, U32 archiveSize, U32 compression, U32 dataOffset, U32 uncompressedSize,
                          U32 compressedSize, RefCountedObj* keepAlive)
 {
    if (compression == ArchiveFormat::Stored && uncompressedSize == 0)
@@ -63,8 +63,7 @@ Stream* openArchiveEntry(Stream* archive, U32 compression, U32 dataOffset, U32 u
       case ArchiveFormat::Stored:
       {
          ArchiveWindowStream* window = new ArchiveWindowStream(keepAlive);
-         window->attachStream(archive);
-         window->setStreamOffset(dataOffset, uncompressedSize);
+         window->attachWindow(archive, archiveSize, dataOffset, uncompressedSize);
          stream = window;
          break;
       }
@@ -86,6 +85,8 @@ class ArchiveMgr::ArchiveFile : public RefCountedObj
 {
 public:
    FileStream stream;
+   /// Taken once when the file is opened: an archive is only ever read.
+   U32 size = 0;
 };
 
 // ---- manager -----------------------------------------------------------------
@@ -222,7 +223,8 @@ bool ArchiveMgr::SelectArchive(U32 slot)
    char path[CandidateBufferSize];
    archivePath(slot, path, sizeof(path));
    ArchiveFile* file = new ArchiveFile;
-   file->stream.open(path, File::FileRead);
+   if (file->stream.open(path, File::FileRead))
+      file->size = file->stream.getStreamSize();
    mSlots[slot].file = file;
    mSelected = S32(slot);
    return file->stream.getStatus() == Stream::StreamOk;
@@ -245,8 +247,8 @@ Stream* ArchiveMgr::OpenStream(const char* path)
    if (!empty && !SelectArchive(U32(entry->slot)))
       return nullptr;
    ArchiveFile* file = empty ? nullptr : mSlots[entry->slot].file;
-   Stream* stream = openArchiveEntry(file ? &file->stream : nullptr, entry->compression, entry->dataOffset,
-                                     entry->uncompressedSize, entry->compressedSize, file);
+   Stream* stream = openArchiveEntry(file ? &file->stream : nullptr, file ? file->size : 0, entry->compression,
+                                     entry->dataOffset, entry->uncompressedSize, entry->compressedSize, file);
    if (!stream)
    {
       char archive[CandidateBufferSize];

@@ -13,7 +13,9 @@
 // Rules:
 // - One archive file is kept open for new opens (the selected slot). Each
 //   stored-entry stream holds its own reference on the file it reads, so it
-//   stays valid when another archive is selected.
+//   stays valid when another archive is selected. The file's size is taken
+//   once when it opens (archives are only read), so opening a stored entry
+//   costs no system call of its own.
 // - A bad archive (magic, version, tables or entries outside the file) is
 //   refused whole with a console error; a missing one is skipped silently.
 #pragma once
@@ -88,9 +90,9 @@ private:
 };
 
 /// Opens an entry whose bytes lie at dataOffset in archive (a stream over a
-/// whole archive file). A stored entry reads archive in place and holds a
-/// reference on keepAlive (may be none) while it lives; a compressed one is
-/// decoded at once. An empty stored entry gives an empty stream. None when
-/// the entry cannot be read; the caller deletes the result.
-Stream* openArchiveEntry(Stream* archive, U32 compression, U32 dataOffset, U32 uncompressedSize,
+/// whole archive file of archiveSize bytes). A stored entry reads archive in
+/// place and holds a reference on keepAlive (may be none) while it lives; a
+/// compressed one is decoded at once. An empty stored entry gives an empty
+/// stream. None when the entry cannot be read; the caller deletes the result.
+Stream* openArchiveEntry(Stream* archive, U32 archiveSize, U32 compression, U32 dataOffset, U32 uncompressedSize,
                          U32 compressedSize, RefCountedObj* keepAlive);

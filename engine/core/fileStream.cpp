@@ -123,7 +123,8 @@ U32 FileStream::getStreamSize()
 
 bool FileStream::fill(U32 startPos)
 {
-   if (!seekFile(startPos))
+   // A seek costs system calls; a fill mostly starts where the file already is.
+   if (mFile.getPosition() != startPos && !seekFile(startPos))
    {
       dropBuffer();
       return false;

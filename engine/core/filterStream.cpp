@@ -49,12 +49,17 @@ ResizeFilterStream::~ResizeFilterStream()
 
 bool ResizeFilterStream::attachStream(Stream* stream)
 {
+   attachWhole(stream, stream ? stream->getStreamSize() : 0);
+   return stream != nullptr;
+}
+
+void ResizeFilterStream::attachWhole(Stream* stream, U32 innerSize)
+{
    mStream = stream;
    mStart = 0;
-   mLength = stream ? stream->getStreamSize() : 0;
+   mLength = stream ? innerSize : 0;
    mPosition = 0;
    setStatus(stream ? StreamEOS : StreamClosed);
-   return stream != nullptr;
 }
 
 void ResizeFilterStream::detachStream()
@@ -68,9 +73,17 @@ void ResizeFilterStream::detachStream()
 
 bool ResizeFilterStream::setStreamOffset(U32 start, U32 length)
 {
-   if (!mStream)
-      return false;
-   const U32 innerSize = mStream->getStreamSize();
+   return mStream && placeWindow(mStream->getStreamSize(), start, length);
+}
+
+bool ResizeFilterStream::attachWindow(Stream* stream, U32 innerSize, U32 start, U32 length)
+{
+   attachWhole(stream, innerSize);
+   return stream && placeWindow(innerSize, start, length);
+}
+
+bool ResizeFilterStream::placeWindow(U32 innerSize, U32 start, U32 length)
+{
    if (start >= innerSize || U64(start) + length > innerSize)
       return false;
    mStart = start;

@@ -49,6 +49,10 @@ public:
    /// False without an inner stream, when start is not inside it or the
    /// window runs past its end.
    bool setStreamOffset(U32 start, U32 length);
+   /// attachStream then setStreamOffset, against an inner size the caller
+   /// already knows: the inner stream is not asked (a file would answer
+   /// with a system call each time).
+   bool attachWindow(Stream* stream, U32 innerSize, U32 start, U32 length);
 
    /// A read cut short by the window's end delivers the bytes up to the end
    /// and returns false with StreamEOS.
@@ -61,6 +65,9 @@ public:
    U32 getStreamSize() override { return mLength; }
 
 private:
+   void attachWhole(Stream* stream, U32 innerSize);
+   bool placeWindow(U32 innerSize, U32 start, U32 length);
+
    Stream* mStream = nullptr;
    U32 mStart = 0;
    U32 mLength = 0;

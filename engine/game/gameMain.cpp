@@ -240,6 +240,8 @@ void runFlashCacheMode(S32 argc, const char* const* argv)
 
 S32 DemoGame::main(S32 argc, const char** argv)
 {
+   // A test run has no one to click an alert away, from its start-up on.
+   Platform::setAlertsUnattended(findTestScriptFolder(argc, argv) != nullptr);
    if (!initLibraries())
       return StartupFailureStatus;
    if (argc >= 2 && dStrcasecmp(argv[1], "-createCache") == 0)

@@ -14,7 +14,6 @@ namespace
 NetInterface gNetInterface;
 
 constexpr U32 DigestWords = 4;
-constexpr U32 ChallengeWindowMs = 1000;
 
 U32 now() { return Platform::getVirtualMilliseconds(); }
 
@@ -149,17 +148,45 @@ void NetInterface::computeConnectDigest(const NetAddress& address, U32 sequence,
    netMD5Block(block, digest);
 }
 
-bool NetInterface::allowChallengeReply(const NetAddress& address)
+// ---- rate limits --------------------------------------------------------------------------------
+
+namespace
 {
-   const U32 ip = ipWord(address);
-   ChallengeWindow& window = mChallengeWindows[(ip * 2654435761u >> 24) % ChallengeLimiterSlots];
-   const U32 time = now();
-   if (window.type != address.type || window.ip != ip || time - window.start >= ChallengeWindowMs)
-      window = {address.type, ip, time, 0};
-   if (window.count >= ChallengeRepliesPerSecond)
+bool sameHost(const NetAddress& a, const NetAddress& b) { return a.type == b.type && ipWord(a) == ipWord(b); }
+
+void printLeftOutConnectRequests(const NetAddress& host, U32 leftOut)
+{
+   const U8* n = host.netNum;
+   Con::printf("Got Connect Request: %u more from %d.%d.%d.%d left out", leftOut, n[0], n[1], n[2], n[3]);
+}
+} // namespace
+
+bool HostRateLimiter::admit(const NetAddress& address, U32 now, LeftOutReport report)
+{
+   Window& window = mWindows[(ipWord(address) * 2654435761u >> 24) % Slots];
+   if (!window.used || !sameHost(window.host, address) || now - window.start >= WindowMs)
+   {
+      if (window.used && window.leftOut > 0 && report)
+         report(window.host, window.leftOut);
+      window = Window{address, true, now, 0, 0};
+   }
+   if (window.count >= mPerSecond)
+   {
+      window.leftOut++;
       return false;
+   }
    window.count++;
    return true;
+}
+
+void HostRateLimiter::reportEnded(U32 now, LeftOutReport report)
+{
+   for (Window& window : mWindows)
+      if (window.used && window.leftOut > 0 && now - window.start >= WindowMs)
+      {
+         report(window.host, window.leftOut);
+         window.leftOut = 0;
+      }
 }
 
 // ---- dispatch -------------------------------------------------------------------------------
@@ -330,7 +357,7 @@ void NetInterface::handleConnectReject(const NetAddress& address, BitStream* str
 void NetInterface::handleChallengeRequest(const NetAddress& address, BitStream* stream)
 {
    U32 sequence;
-   if (!readU32(stream, sequence) || !allowChallengeReply(address))
+   if (!readU32(stream, sequence) || !mChallengeReplies.admit(address, now()))
       return;
    char text[Net::AddressTextSize];
    NetAddressToString(address, text, sizeof(text));
@@ -369,7 +396,9 @@ void NetInterface::handleConnectRequest(const NetAddress& address, BitStream* st
 {
    if (!mAllowConnections)
       return;
-   Con::printf("Got Connect Request");
+   // Every request is handled; a flood only costs one line per host and second beyond the few.
+   if (mConnectRequestLines.admit(address, now(), printLeftOutConnectRequests))
+      Con::printf("Got Connect Request");
    U32 sequence;
    if (!readU32(stream, sequence))
       return;
@@ -470,6 +499,7 @@ void NetInterface::checkTimeouts()
    const U32 time = now();
    if (time - mLastTimeoutCheckTime <= TimeoutCheckIntervalMs)
       return;
+   mConnectRequestLines.reportEnded(time, printLeftOutConnectRequests);
 
    // Scripts run by the hooks may delete any connection: walk ids.
    std::vector<U32> ids;

@@ -22,7 +22,9 @@
 // - The key comes from the system's random source; a handshake sequence
 //   starts from a random value drawn once per process and grows with the
 //   virtual clock, so a stranger cannot end someone else's connection.
-// - Challenge replies are limited per source address and second.
+// - Challenge replies are limited per source host and second; so are the
+//   "Got Connect Request" lines, a flood's left-out ones counted in one line
+//   per host and second ("Got Connect Request: N more from H left out").
 // - Main thread only.
 #pragma once
 
@@ -33,6 +35,39 @@
 
 class BitStream;
 class NetConnection;
+
+/// Admits at most a number of datagrams of one kind per source host (the
+/// address without its port, which a sender picks freely) and second. The
+/// hosts share a small table by a hash of the address; a host that takes
+/// another's slot over starts a new second there. Refusals are counted, so
+/// that they can be reported once the host's second is over.
+class HostRateLimiter
+{
+public:
+   static constexpr U32 Slots = 256;
+   static constexpr U32 WindowMs = 1000;
+   /// Told the host (its port is the first datagram's) and the count refused in one of its seconds.
+   using LeftOutReport = void (*)(const NetAddress& host, U32 leftOut);
+
+   explicit HostRateLimiter(U32 perSecond) : mPerSecond(perSecond) {}
+   /// Whether one more from address fits its host's second at virtual time
+   /// now. A second that ended with refusals, on that slot, goes to report first.
+   bool admit(const NetAddress& address, U32 now, LeftOutReport report = nullptr);
+   /// Gives every second that ended with refusals to report, once.
+   void reportEnded(U32 now, LeftOutReport report);
+
+private:
+   struct Window
+   {
+      NetAddress host = {};
+      bool used = false;
+      U32 start = 0;
+      U32 count = 0;
+      U32 leftOut = 0;
+   };
+   Window mWindows[Slots];
+   U32 mPerSecond;
+};
 
 class NetInterface
 {
@@ -54,7 +89,7 @@ public:
    static constexpr U32 MaxConnectSends = 4;
    static constexpr U32 ConnectKeyWords = 12;
    static constexpr U32 ChallengeRepliesPerSecond = 8;
-   static constexpr U32 ChallengeLimiterSlots = 256;
+   static constexpr U32 ConnectRequestLinesPerSecond = 4;
    /// Longest reject or disconnect reason.
    static constexpr U32 ReasonSize = 256;
 
@@ -113,23 +148,14 @@ private:
    /// Sends packets on the established connections that have a peer, one side.
    void sendPackets(bool connectionsToServer);
    void ensureConnectKey();
-   /// Whether a challenge from address may be answered in this second.
-   bool allowChallengeReply(const NetAddress& address);
-
-   struct ChallengeWindow
-   {
-      S32 type = -1;
-      U32 ip = 0;
-      U32 start = 0;
-      U32 count = 0;
-   };
 
    DynamicArray<NetConnection*> mPendingConnections;
    U32 mLastTimeoutCheckTime = 0;
    U32 mConnectKey[ConnectKeyWords] = {};
    bool mConnectKeyReady = false;
    bool mAllowConnections = true;
-   ChallengeWindow mChallengeWindows[ChallengeLimiterSlots];
+   HostRateLimiter mChallengeReplies{ChallengeRepliesPerSecond};
+   HostRateLimiter mConnectRequestLines{ConnectRequestLinesPerSecond};
    /// Ids of the connections of one pass (reused, so a frame allocates nothing).
    std::vector<U32> mIdScratch;
 };

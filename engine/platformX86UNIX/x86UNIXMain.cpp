@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -67,6 +68,10 @@ static bool xDisplayAvailable()
 
 int main(int argc, char** argv)
 {
+   // Into a pipe or a file standard output would go out in blocks: each line
+   // goes out as it is printed, so a run that is killed or crashes keeps its
+   // output, as console.log does.
+   setvbuf(stdout, nullptr, _IOLBF, 0);
    PlatformState* state = new PlatformState;
    x86UNIXState = state;
    x86UNIX::setExecutablePath(*state, argc > 0 ? argv[0] : nullptr);

@@ -41,26 +41,55 @@ char* copyArgument(const char* text)
    return copy;
 }
 
+/// How long a failed SDL start is tried again while the X display answers,
+/// and the pause between tries: an X server resets when its last client
+/// leaves (xvfb-run's does), and drops the connections that arrive meanwhile;
+/// our own probe of the display in main and SDL's probe each leave it so.
+constexpr U32 SDLStartRetryMs = 5000;
+constexpr U32 SDLStartRetryPauseMs = 100;
+
+/// One start of SDL's video and its X display; false (SDL's video shut
+/// again, its error text in error) when either fails.
+bool tryStartSDLVideo(char* error, U32 errorSize)
+{
+   if (SDL_Init(SDL_INIT_VIDEO) == 0 && x86UNIXReadDisplayFromSDL())
+      return true;
+   const char* reason = SDL_GetError();
+   dStrcpyBounded(error, errorSize, reason ? reason : "");
+   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+   return false;
+}
+
 /// SDL's video, its X display, and the desktop; a failure ends the process.
-void initSDLVideo()
+void initSDLVideo(const PlatformState& state)
 {
    // The name alone removes an inherited value.
    putenv(const_cast<char*>("SDL_VIDEO_WINDOW_POS"));
    putenv(const_cast<char*>("SDL_VIDEO_CENTERED=1"));
-   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-   if (started)
-      atexit(SDL_Quit);
-   if (!started || !x86UNIXReadDisplayFromSDL())
+   // This layer needs SDL's X display: without the choice SDL would take a
+   // terminal driver when the X server dropped its probe, and draw on the
+   // terminal. A driver named by the user stays.
+   setenv("SDL_VIDEODRIVER", "x11", 0);
+   char error[512] = "";
+   bool started = tryStartSDLVideo(error, sizeof(error));
+   // Only a display that answered our own probe is worth waiting for.
+   const U32 start = Platform::getRealMilliseconds();
+   while (!started && state.xDisplayAvailable && Platform::getRealMilliseconds() - start < SDLStartRetryMs)
+   {
+      Platform::sleep(SDLStartRetryPauseMs);
+      started = tryStartSDLVideo(error, sizeof(error));
+   }
+   if (!started)
    {
       char message[1024];
       dStrcpyBounded(message, sizeof(message), "Unable to initialize SDL.");
-      const char* error = SDL_GetError();
-      if (error && error[0])
+      if (error[0])
          dStrcatl(message, sizeof(message), "  (Error: ", error, ")", nullptr);
       Platform::showAlert("Error", message);
       Platform::terminate(1, 0);
       return;
    }
+   atexit(SDL_Quit);
    // The clipboard answers other programs through SDL's window-manager events.
    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -89,7 +118,6 @@ void probeDedicatedSleep(PlatformState& state)
       dPrintf("%s\n", message);
       state.dedicatedSleep = true;
    }
-   dFflushStdout();
 }
 } // namespace
 
@@ -188,7 +216,7 @@ void PlatformInit()
       probeDedicatedSleep(*state);
       return;
    }
-   initSDLVideo();
+   initSDLVideo(*state);
    initDevicesAndVideo(*state);
 }
 

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/stringStack.h"
 #include "math/mRandom.h"
+#include "platform/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformAlerts.h"
 #include "platform/platformAssert.h"
@@ -72,18 +73,39 @@ static XMessageBoxButton makeButton(const char* label, S32 id)
    return b;
 }
 
-/// Runs a box with the buttons; -1 (no choice) without an X display or font.
+namespace
+{
+bool gAlertsUnattended = false;
+
+/// The alert as a text line: on the terminal console while it runs, else on
+/// standard output.
+void printAlert(const char* title, const char* message)
+{
+   if (Con::isActive() && StdConsole::isEnabled())
+      Con::printf("Alert: %s %s", title ? title : "", message ? message : "");
+   else
+   {
+      dPrintf("Alert: %s %s\n", title ? title : "", message ? message : "");
+      dFflushStdout();
+   }
+}
+} // namespace
+
+void Platform::setAlertsUnattended(bool unattended) { gAlertsUnattended = unattended; }
+
+bool Platform::areAlertsUnattended()
+{
+   const char* ci = getenv("CI");
+   return gAlertsUnattended || (Game && Game->isJournalReading()) || (ci && ci[0]);
+}
+
+/// Runs a box with the buttons; -1 (no choice) without an X display or font,
+/// and at once when no one is there to answer.
 static S32 runAlert(const char* title, const char* message, const std::vector<XMessageBoxButton>& buttons)
 {
-   if (!x86UNIXState || !x86UNIXState->xDisplayAvailable)
+   if (!x86UNIXState || !x86UNIXState->xDisplayAvailable || Platform::areAlertsUnattended())
    {
-      if (Con::isActive() && StdConsole::isEnabled())
-         Con::printf("Alert: %s %s", title ? title : "", message ? message : "");
-      else
-      {
-         dPrintf("Alert: %s %s\n", title ? title : "", message ? message : "");
-         dFflushStdout();
-      }
+      printAlert(title, message);
       return XMessageBoxNoChoice;
    }
    AlertScreenState screenState;

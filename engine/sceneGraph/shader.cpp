@@ -96,34 +96,52 @@ U32 ToonShaderSettings::getTypeId() const
    return id;
 }
 
+void ShaderParameterNames::add(const char* name) { mHashes.push_back(ShaderManager::hashName(name)); }
+
+S32 ShaderParameterNames::find(U32 nameHash) const
+{
+   for (U32 i = 0; i < mHashes.size(); i++)
+      if (mHashes[i] == nameHash)
+         return S32(i);
+   return NotFound;
+}
+
+namespace
+{
+/// The position in values (which follow KnownParameters) of the known
+/// parameter a (hash, kind) pair names, or NotFound.
+S32 knownIndex(const std::vector<ToonShaderSettings::Value>& values, U32 nameHash, ShaderParamValue::Kind kind)
+{
+   static const ShaderParameterNames names(ToonShaderSettings::KnownParameters);
+   const S32 at = names.find(nameHash);
+   return at != ShaderParameterNames::NotFound && values[size_t(at)].kind == kind ? at : ShaderParameterNames::NotFound;
+}
+} // namespace
+
 void ToonShaderSettings::setParameter(U32 nameHash, const ShaderParamValue& param)
 {
-   for (Value& value : mValues)
-   {
-      if (ShaderManager::hashName(value.name) != nameHash || value.kind != param.kind)
-         continue;
-      value.set = true;
-      value.boolValue = param.boolValue;
-      value.intValue = param.intValue;
-      std::memcpy(value.floatValues, param.floatValues, sizeof(value.floatValues));
-      value.text = param.text ? param.text : "";
+   const S32 at = knownIndex(mValues, nameHash, param.kind);
+   if (at == ShaderParameterNames::NotFound)
       return;
-   }
+   Value& value = mValues[size_t(at)];
+   value.set = true;
+   value.boolValue = param.boolValue;
+   value.intValue = param.intValue;
+   std::memcpy(value.floatValues, param.floatValues, sizeof(value.floatValues));
+   value.text = param.text ? param.text : "";
 }
 
 bool ToonShaderSettings::getParameter(ShaderParamValue& param, U32 nameHash) const
 {
-   for (const Value& value : mValues)
-   {
-      if (ShaderManager::hashName(value.name) != nameHash || value.kind != param.kind)
-         continue;
-      param.boolValue = value.boolValue;
-      param.intValue = value.intValue;
-      std::memcpy(param.floatValues, value.floatValues, sizeof(param.floatValues));
-      param.text = value.set ? value.text.c_str() : nullptr;
-      return true;
-   }
-   return false;
+   const S32 at = knownIndex(mValues, nameHash, param.kind);
+   if (at == ShaderParameterNames::NotFound)
+      return false;
+   const Value& value = mValues[size_t(at)];
+   param.boolValue = value.boolValue;
+   param.intValue = value.intValue;
+   std::memcpy(param.floatValues, value.floatValues, sizeof(param.floatValues));
+   param.text = value.set ? value.text.c_str() : nullptr;
+   return true;
 }
 
 const ToonShaderSettings::Value* ToonShaderSettings::find(const char* name) const

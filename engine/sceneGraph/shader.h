@@ -7,7 +7,8 @@
 //   sets, so switching between two of them only costs apply.
 // - Parameters are addressed by ShaderManager::hashName of their name (case
 //   is ignored) and carry a kind; a shader keeps the pairs it knows and
-//   ignores every other one. A value is only lent for the call.
+//   ignores every other one. A value is only lent for the call. A shader
+//   hashes its own names once (ShaderParameterNames), never per lookup.
 // - The override stack (pushShader / popShader) forces its top shader on
 //   every primitive while it is not empty (planar shadows use it).
 // - The shading-mode hint picks fixed-function (0) or per-fragment (1) toon
@@ -87,6 +88,31 @@ public:
    virtual void setParameter(U32 nameHash, const ShaderParamValue& value) = 0;
    /// Fills value when the shader has a parameter of that name and of value's kind.
    virtual bool getParameter(ShaderParamValue& value, U32 nameHash) const = 0;
+};
+
+/// A shader's parameter names, each hashed once (ShaderManager::hashName),
+/// so that finding the name a setParameter or getParameter hash stands for
+/// compares numbers only; drawing sets parameters on every primitive.
+/// A name's handle is its position in the list it was made from.
+class ShaderParameterNames
+{
+public:
+   static constexpr S32 NotFound = -1;
+
+   /// The names rows[i].name, in order.
+   template <class Row, size_t N> explicit ShaderParameterNames(const Row (&rows)[N])
+   {
+      mHashes.reserve(N);
+      for (const Row& row : rows)
+         add(row.name);
+   }
+   /// The handle of the first name whose hash is nameHash, or NotFound.
+   S32 find(U32 nameHash) const;
+   U32 size() const { return U32(mHashes.size()); }
+
+private:
+   void add(const char* name);
+   std::vector<U32> mHashes;
 };
 
 /// The settings of a toon shader: the known parameters with their values.

@@ -35,10 +35,11 @@ const FieldRow Fields[] = {
 
 const FieldRow* findRow(U32 hash, bool withLine)
 {
-   for (const FieldRow& row : Fields)
-      if (ShaderManager::hashName(row.name) == hash && (withLine || !row.outline))
-         return &row;
-   return nullptr;
+   static const ShaderParameterNames names(Fields);
+   const S32 at = names.find(hash);
+   if (at == ShaderParameterNames::NotFound || (!withLine && Fields[at].outline))
+      return nullptr;
+   return &Fields[at];
 }
 
 F32 clamp01(F32 v) { return std::clamp(v, 0.0f, 1.0f); }

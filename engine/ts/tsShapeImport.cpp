@@ -68,6 +68,17 @@ template <typename Pool> bool readCounted(BoundedReader& r, Pool& pool, bool (*r
    return r.readU32(count) && reader(r, count, pool);
 }
 
+/// out = value + base, done in 64 bits (value comes from a file); false
+/// when the sum no longer fits an index.
+bool rebased(S32 value, S64 base, S32& out)
+{
+   const S64 sum = S64(value) + base;
+   if (sum < S64(INT32_MIN) || sum > S64(INT32_MAX))
+      return false;
+   out = S32(sum);
+   return true;
+}
+
 /// Members k below n of the set become map[k]; the rest are dropped.
 void renumber(TSIntegerSet& set, const std::vector<S32>& map)
 {
@@ -231,15 +242,7 @@ bool TSShape::importSequences(const U8* data, size_t size, const char* file)
    const S32 triggerBase = S32(triggers.size());
    const S32 defaultBases[4] = {S32(sequenceDefaultRotations.size()), S32(sequenceDefaultTranslations.size()),
                                 S32(sequenceDefaultScales.size()), S32(sequenceDefaultVisibility.size())};
-   // Key records come from the file: rebase them in 64 bits and refuse any
-   // that no longer fits an index.
-   const auto rebased = [](S32 value, S64 base, S32& out) {
-      const S64 sum = S64(value) + base;
-      if (sum < S64(INT32_MIN) || sum > S64(INT32_MAX))
-         return false;
-      out = S32(sum);
-      return true;
-   };
+   // Key records come from the file: rebased, each must still fit an index.
    for (OldBase& b : oldBases)
       if (!rebased(b.nodeState, rotationBase, b.nodeState) ||
           !rebased(b.objectState, S64(objectStates.count) - S64(fileObjectStates), b.objectState))
@@ -289,23 +292,32 @@ bool TSShape::importSequences(const U8* data, size_t size, const char* file)
       if (!r.ok() || !readSequence(seq, r, v, false))
          return damaged("short sequence");
       seq.nameCount = 1;
-      if (v >= 22)
+      // The file's bases and counts onto the shape's pools, each checked as the key records are.
+      S32 scaleBase = 0;
+      if (seq.flags & Sequence::UniformScale)
+         scaleBase = uniformBase;
+      else if (seq.flags & Sequence::AlignedScale)
+         scaleBase = alignedBase;
+      else if (seq.flags & Sequence::ArbitraryScale)
+         scaleBase = arbitraryBase;
+      const bool keyBases = v >= 17, newBases = v >= 22;
+      const struct
       {
-         seq.baseRotation += rotationBase;
-         seq.baseTranslation += translationBase;
-         if (seq.flags & Sequence::UniformScale)
-            seq.baseScale += uniformBase;
-         else if (seq.flags & Sequence::AlignedScale)
-            seq.baseScale += alignedBase;
-         else if (seq.flags & Sequence::ArbitraryScale)
-            seq.baseScale += arbitraryBase;
-         seq.baseNodeVisibility += visibilityBase;
-      }
-      else if (v >= 17)
-      {
-         seq.baseRotation += rotationBase;
-         seq.baseTranslation += translationBase;
-      }
+         S32& field;
+         S32 base;
+      } rebases[] = {
+         {seq.baseRotation, keyBases ? rotationBase : 0},
+         {seq.baseTranslation, keyBases ? translationBase : 0},
+         {seq.baseScale, newBases ? scaleBase : 0},
+         {seq.baseNodeVisibility, newBases ? visibilityBase : 0},
+         {seq.firstTrigger, triggerBase},
+         {seq.firstGroundFrame, groundBase},
+      };
+      for (const auto& r : rebases)
+         if (!rebased(r.field, r.base, r.field))
+            return damaged("a sequence's key base is out of range");
+      if (seq.numKeyframes < 0 || seq.numTriggers < 0 || seq.numGroundFrames < 0)
+         return damaged("a sequence's count is negative");
       if (v >= 29)
       {
          seq.flags |= Sequence::HasDefaultData;
@@ -324,8 +336,6 @@ bool TSShape::importSequences(const U8* data, size_t size, const char* file)
          if (seq.animatedNodeVisibility.test(U32(node)))
             seq.nodeVisibilityMap[size_t(node)] = position++;
       seq.deriveAnimates();
-      seq.firstTrigger += triggerBase;
-      seq.firstGroundFrame += groundBase;
    }
 
    if (v <= 16)

@@ -80,13 +80,13 @@ TEST_F(FMODPlaybackTest, AScriptPlaysStopsDumpsAndCountsAnEvent)
 
    console.clear();
    run("FMODDumpCurrentlyPlayingInfoToConsole(); FMODMemoryStats();");
-   EXPECT_EQ(console.lines().size(), 2u) << console.joined();
-   EXPECT_TRUE(console.mentions("generic_item_click   channelsplaying: 0   instances active: 1")) << console.joined();
-   ASSERT_EQ(console.count("FMOD Memory: "), 1u);
    S32 current = 0, peak = 0;
-   ASSERT_EQ(sscanf(console.lines().back().text.c_str(), "FMOD Memory: %d alloc, %d max", &current, &peak), 2);
+   FMOD_Memory_GetStats(&current, &peak);
    EXPECT_GT(current, 0);
    EXPECT_GE(peak, current);
+   // Whole lines: nothing may follow the last number.
+   EXPECT_EQ(console.joined(), "generic_item_click   channelsplaying: 0   instances active: 1\n"
+                               "FMOD Memory: " + std::to_string(current) + " alloc, " + std::to_string(peak) + " max");
 
    audio.log().clear();
    run("FMODStopEventByID($handle);");
@@ -446,10 +446,8 @@ TEST_F(FMODPlaybackTest, TheMemoryTextCountsKilobytes)
 {
    char text[128];
    gFMODManager.getMemoryStatsText(text);
-   S32 current = -1, peak = -1;
-   ASSERT_EQ(sscanf(text, "FMOD Memory: %dK alloc, %dK max", &current, &peak), 2) << text;
    S32 bytes = 0, peakBytes = 0;
    FMOD_Memory_GetStats(&bytes, &peakBytes);
-   EXPECT_EQ(current, bytes / 1024);
-   EXPECT_EQ(peak, peakBytes / 1024);
+   EXPECT_EQ(std::string(text), "FMOD Memory: " + std::to_string(bytes / 1024) + "K alloc, " +
+                                   std::to_string(peakBytes / 1024) + "K max");
 }

@@ -21,8 +21,8 @@ inline bool readArchiveImage(const U8* data, size_t size)
    bool sizesHold = true;
    for (const ArchiveFormat::Entry& entry : entries)
    {
-      Stream* stream = openArchiveEntry(&archive, entry.compression, entry.dataOffset, entry.uncompressedSize,
-                                        entry.compressedSize, nullptr);
+      Stream* stream = openArchiveEntry(&archive, U32(image.size()), entry.compression, entry.dataOffset,
+                                        entry.uncompressedSize, entry.compressedSize, nullptr);
       if (!stream)
          continue;
       sizesHold = sizesHold && stream->getStreamSize() == entry.uncompressedSize;

@@ -58,8 +58,8 @@ ReadBack readBack(std::vector<U8> image)
    MemStream archive(U32(image.size()), image.data(), true, false);
    for (const ArchiveFormat::Entry& entry : out.entries)
    {
-      Stream* stream = openArchiveEntry(&archive, entry.compression, entry.dataOffset, entry.uncompressedSize,
-                                        entry.compressedSize, nullptr);
+      Stream* stream = openArchiveEntry(&archive, U32(image.size()), entry.compression, entry.dataOffset,
+                                        entry.uncompressedSize, entry.compressedSize, nullptr);
       out.contents.push_back(readAll(stream));
       delete stream;
    }

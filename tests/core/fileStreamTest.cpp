@@ -274,6 +274,30 @@ TEST_F(FileStreamTest, ReadAfterAWriteInUpdateModeSeesTheRestOfTheFile)
    EXPECT_EQ(stream.getStatus(), Stream::StreamOk);
 }
 
+// A fill starts where the file is without seeking again: the seek that put
+// it there already told whether bytes follow, also in a file that has grown.
+TEST_F(FileStreamTest, AFileThatGrewIsReadToItsNewEndAfterASeek)
+{
+   writeFile(work() / "grow.bin", pattern(100));
+   FileStream stream;
+   ASSERT_TRUE(stream.open("grow.bin", File::FileRead));
+   std::string out(100, '#');
+   ASSERT_TRUE(stream.read(100, out.data()));
+   char c = 0;
+   EXPECT_FALSE(stream.read(1, &c));
+   EXPECT_EQ(stream.getStatus(), Stream::StreamEOS);
+
+   writeFile(work() / "grow.bin", pattern(300));
+   ASSERT_TRUE(stream.setPosition(100));
+   EXPECT_EQ(stream.getStatus(), Stream::StreamOk);
+   ASSERT_TRUE(stream.read(100, out.data()));
+   EXPECT_EQ(out, pattern(300).substr(100, 100));
+   ASSERT_TRUE(stream.setPosition(250));
+   EXPECT_FALSE(stream.read(100, out.data()));
+   EXPECT_EQ(out.substr(0, 50), pattern(300).substr(250, 50));
+   EXPECT_EQ(stream.getStatus(), Stream::StreamEOS);
+}
+
 // Random positioned reads and writes against a plain byte model: every
 // delivered byte, result, position and size must agree, whichever of the
 // buffered and direct paths each request takes.

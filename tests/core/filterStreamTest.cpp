@@ -91,11 +91,25 @@ TEST(ResizeFilterStreamTest, OffsetsMustLieInsideTheInnerStream)
       EXPECT_EQ(window.setStreamOffset(c.start, c.length), c.accepted) << c.start << "+" << c.length;
       if (c.accepted)
          EXPECT_EQ(window.getStatus(), c.length ? Stream::StreamOk : Stream::StreamEOS);
+      // Attached with the size given, the same window is judged the same way.
+      ResizeFilterStream given;
+      EXPECT_EQ(given.attachWindow(&inner.stream, 1000, c.start, c.length), c.accepted) << c.start << "+" << c.length;
+      EXPECT_EQ(given.getStatus(), !c.accepted || c.length == 0 ? Stream::StreamEOS : Stream::StreamOk);
+      EXPECT_EQ(given.getStreamSize(), c.accepted ? c.length : 1000u);
    }
    U8 out = 0;
    window.setStreamOffset(10, 0);
    EXPECT_FALSE(window.read(1, &out));
    EXPECT_EQ(window.getStatus(), Stream::StreamEOS);
+
+   // The size given is the one that counts; without a stream nothing attaches.
+   EXPECT_FALSE(window.attachWindow(&inner.stream, 500, 600, 1));
+   ASSERT_TRUE(window.attachWindow(&inner.stream, 500, 499, 1));
+   ASSERT_TRUE(window.read(1, &out));
+   EXPECT_EQ(out, U8(499 % 256));
+   EXPECT_FALSE(window.attachWindow(nullptr, 1000, 0, 1));
+   EXPECT_EQ(window.getStatus(), Stream::StreamClosed);
+   EXPECT_EQ(window.getStream(), nullptr);
 }
 
 class FilterOverFileTest : public fileTestRoots::Test

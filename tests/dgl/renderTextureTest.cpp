@@ -48,15 +48,17 @@ TEST_F(RenderTextureTest, TheTextureIsMadeOnceAndKeptWhileRegionsFit)
       {600, 200, false, 1024, 256},
       {600, 200, true, 1024, 256},
    };
-   TextureObject* previous = nullptr;
+   // The recording GL table never gives a texture name out twice, so the name
+   // tells textures apart (a freed texture's address can come back).
+   U32 previous = 0;
    for (const Row& row : rows)
    {
       target.setRegion({{10, 20}, {row.width, row.height}});
       TextureObject* texture = target.getTexture().getObject();
       ASSERT_NE(texture, nullptr);
       if (previous)
-         EXPECT_EQ(texture == previous, row.sameTexture) << row.width << "x" << row.height;
-      previous = texture;
+         EXPECT_EQ(texture->glName == previous, row.sameTexture) << row.width << "x" << row.height;
+      previous = texture->glName;
       EXPECT_EQ(texture->texWidth, row.texWidth);
       EXPECT_EQ(texture->texHeight, row.texHeight);
       EXPECT_EQ(texture->bitmapWidth, U32(row.width));

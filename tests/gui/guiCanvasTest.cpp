@@ -266,6 +266,18 @@ TEST_F(GuiCanvasTest, KeysGoToTheFirstResponderThenTabThenAccelerators)
    EXPECT_EQ(eventLog(), (std::vector<std::string>{"keydown StopOne", "accelerator Accel"}));
 }
 
+TEST_F(GuiCanvasTest, SettingTheContentAgainGivesItsFirstTabStopTheFocus)
+{
+   GuiControl* content = control("Content");
+   LoggingCtrl* first = control("StopOne", content, "FocusProfile");
+   LoggingCtrl* second = control("StopTwo", content, "FocusProfile");
+   canvas->setContent(content);
+   second->setFirstResponder();
+   canvas->setContent(content);
+   EXPECT_EQ(canvas->mFirstResponder, first);
+   EXPECT_EQ(childNames(), std::vector<std::string>{"Content"}) << "still the one content";
+}
+
 TEST_F(GuiCanvasTest, MouseEventsReachTheControlUnderThePointer)
 {
    LoggingCtrl* content = control("Content");

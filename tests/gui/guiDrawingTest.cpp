@@ -118,13 +118,28 @@ TEST_F(GuiDrawingTest, ASkinIsCutIntoPiecesInReadingOrder)
    EXPECT_EQ(profile->constructBitmapArray(), 5) << "kept, not scanned again";
 }
 
-TEST_F(GuiDrawingTest, AProfileWithoutABitmapSaysSoAndBuildsNoArray)
+TEST_F(GuiDrawingTest, OnlyABitmapThatCannotBeLoadedIsReported)
 {
-   GuiControlProfile* profile = makeProfile("Plain");
-   console.clear();
-   profile->incRefCount();
-   EXPECT_TRUE(console.mentions("Failed to load profile bitmap ()")) << console.joined();
-   EXPECT_EQ(profile->constructBitmapArray(), 0);
+   struct Case
+   {
+      const char* name;
+      const char* fields;
+      const char* error; ///< the one error line, or none
+   } cases[] = {
+      {"Plain", "", nullptr},
+      {"Missing", "bitmap = \"no/such/skin.png\";", "Failed to load profile bitmap (no/such/skin.png)"},
+   };
+   for (const Case& c : cases)
+   {
+      GuiControlProfile* profile = makeProfile(c.name, c.fields);
+      console.clear();
+      profile->incRefCount();
+      EXPECT_EQ(console.count("Failed to load profile bitmap"), c.error ? 1u : 0u) << c.name << console.joined();
+      if (c.error)
+         EXPECT_TRUE(console.mentions(c.error)) << console.joined();
+      EXPECT_FALSE(profile->mTextureHandle) << c.name;
+      EXPECT_EQ(profile->constructBitmapArray(), 0) << c.name;
+   }
 }
 
 TEST_F(GuiDrawingTest, CursorsAreAnchoredByOffsetsScaledWithTheWidth)

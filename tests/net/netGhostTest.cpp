@@ -1,6 +1,7 @@
 // Net objects and ghosting: the dirty list, scoping flags and console
 // methods; the ghost section's bits; loss handling of updates, creations
-// and deletes; ghost-always objects and the ghosting periods; refused input.
+// and deletes; update order by priority; ghost-always objects and the
+// ghosting periods; accepted and refused input.
 #include "connectionTestSupport.h"
 #include "console/console.h"
 #include "core/bitStream.h"
@@ -18,6 +19,8 @@ class GhostProbe : public NetObject
 public:
    /// Bits packUpdate leaves unsent.
    U32 keepBits = 0;
+   /// What getUpdatePriority answers (the default's skip count when negative).
+   F32 priority = -1;
    /// On a ghost: the mask of the last update.
    U32 lastMask = 0;
    U32 updates = 0;
@@ -27,6 +30,10 @@ public:
       mNetFlags |= Ghostable;
       if (always)
          mNetFlags |= ScopeAlways;
+   }
+   F32 getUpdatePriority(CameraScopeQuery* query, U32 mask, S32 skips) override
+   {
+      return priority >= 0 ? priority : Parent::getUpdatePriority(query, mask, skips);
    }
    U32 packUpdate(NetConnection*, U32 mask, BitStream* stream) override
    {
@@ -101,6 +108,20 @@ protected:
       pair.server->activateGhosting();
       exchange(3);
       ASSERT_TRUE(pair.server->isGhosting());
+   }
+
+   /// A ghost section as the server writes it next, and its delivery note.
+   struct Section
+   {
+      U8 bytes[NetConnection::MaxPacketSize] = {};
+      NetConnection::SentPacketNote note;
+      S32 bits = 0; ///< how many were written
+   };
+   void writeSection(Section& section)
+   {
+      BitStream stream(section.bytes, sizeof(section.bytes));
+      pair.server->ghostWritePacket(&stream, &section.note);
+      section.bits = stream.getBitPosition();
    }
 
    GhostRecord* recordOf(NetObject* object)
@@ -203,11 +224,9 @@ TEST_F(NetGhostTest, SectionBitsForTheLargestIndex)
          probes.push_back(makeProbe());
          pair.server->objectLocalScopeAlways(probes.back());
       }
-      U8 buffer[NetConnection::MaxPacketSize] = {};
-      BitStream stream(buffer, sizeof(buffer));
-      NetConnection::SentPacketNote note;
-      pair.server->ghostWritePacket(&stream, &note);
-      BitStream reader(buffer, sizeof(buffer));
+      Section section;
+      writeSection(section);
+      BitStream reader(section.bytes, sizeof(section.bytes));
       EXPECT_TRUE(reader.readFlag());
       EXPECT_EQ(U32(reader.readInt(4)), c.widthField);
       U32 entries = 0;
@@ -221,13 +240,52 @@ TEST_F(NetGhostTest, SectionBitsForTheLargestIndex)
       }
       EXPECT_EQ(entries, c.objects);
       if (c.objects == 0)
-         EXPECT_EQ(stream.getBitPosition(), 6);
+         EXPECT_EQ(section.bits, 6);
       // The entries' outcome: delivered.
-      pair.server->ghostPacketReceived(&note);
+      pair.server->ghostPacketReceived(&section.note);
       for (GhostProbe* probe : probes)
          probe->deleteObject();
       exchange(3);
    }
+}
+
+TEST_F(NetGhostTest, TheMostUrgentUpdatesGoFirst)
+{
+   startGhosting();
+   const F32 priorities[] = {1, 5, 3};
+   std::vector<GhostProbe*> probes;
+   for (F32 priority : priorities)
+   {
+      probes.push_back(makeProbe());
+      probes.back()->priority = priority;
+      pair.server->objectLocalScopeAlways(probes.back());
+   }
+   exchange(2); // created and delivered: the next packet holds updates only
+   for (GhostProbe* probe : probes)
+   {
+      ASSERT_NE(ghostOf(probe), nullptr);
+      probe->setMaskBits(0x1);
+   }
+   NetObject::collapseDirtyList();
+   Section section;
+   writeSection(section);
+   BitStream reader(section.bytes, sizeof(section.bytes));
+   ASSERT_TRUE(reader.readFlag());
+   const S32 width = reader.readInt(4) + 3;
+   std::vector<F32> sent;
+   while (reader.readFlag() && sent.size() <= probes.size())
+   {
+      const U32 index = U32(reader.readInt(width));
+      EXPECT_FALSE(reader.readFlag()) << "an update, not a delete";
+      EXPECT_EQ(U32(reader.readInt(32)), 0x1u);
+      for (GhostProbe* probe : probes)
+         if (recordOf(probe)->index == index)
+            sent.push_back(probe->priority);
+   }
+   EXPECT_EQ(sent, (std::vector<F32>{5, 3, 1})) << "a full packet leaves out the least urgent";
+   pair.server->ghostPacketReceived(&section.note);
+   for (GhostProbe* probe : probes)
+      probe->deleteObject();
 }
 
 TEST_F(NetGhostTest, GhostAlwaysObjectsTakeTheTopIndices)
@@ -248,16 +306,14 @@ TEST_F(NetGhostTest, GhostAlwaysObjectsTakeTheTopIndices)
    ASSERT_NE(top->obj, nullptr);
    top->obj->setMaskBits(0x10);
    NetObject::collapseDirtyList();
-   U8 buffer[NetConnection::MaxPacketSize] = {};
-   BitStream stream(buffer, sizeof(buffer));
-   NetConnection::SentPacketNote note;
-   pair.server->ghostWritePacket(&stream, &note);
-   BitStream reader(buffer, sizeof(buffer));
+   Section section;
+   writeSection(section);
+   BitStream reader(section.bytes, sizeof(section.bytes));
    reader.readFlag();
    EXPECT_EQ(reader.readInt(4), 9);
    EXPECT_TRUE(reader.readFlag());
    EXPECT_EQ(reader.readInt(12), 4095);
-   pair.server->ghostPacketReceived(&note);
+   pair.server->ghostPacketReceived(&section.note);
 
    // The end of the period deletes them, and the count follows.
    pair.server->resetGhosting();
@@ -373,16 +429,18 @@ TEST_F(NetGhostTest, AnOutOfScopeGhostStaysUntilItHasBitsToSend)
    scoper->deleteObject();
 }
 
-TEST_F(NetGhostTest, MalformedSectionsEndTheConnectionsReading)
+TEST_F(NetGhostTest, SectionsWithinTheLimitsAreReadAndMalformedOnesEndTheReading)
 {
    struct Case
    {
       const char* name;
       std::vector<std::pair<S32, S32>> fields; ///< (value, bits)
+      bool refused;
    } cases[] = {
-      {"index width of 13 bits", {{1, 1}, {10, 4}, {1, 1}}},
-      {"delete of an empty slot", {{1, 1}, {0, 4}, {1, 1}, {5, 3}, {1, 1}}},
-      {"section cut short", {{1, 1}, {0, 4}, {1, 1}}},
+      {"index width of 12 bits, the table's", {{1, 1}, {9, 4}, {0, 1}}, false},
+      {"index width of 13 bits", {{1, 1}, {10, 4}, {1, 1}}, true},
+      {"delete of an empty slot", {{1, 1}, {0, 4}, {1, 1}, {5, 3}, {1, 1}}, true},
+      {"section cut short", {{1, 1}, {0, 4}, {1, 1}}, true},
    };
    for (const Case& c : cases)
    {
@@ -394,7 +452,7 @@ TEST_F(NetGhostTest, MalformedSectionsEndTheConnectionsReading)
       BitStream reader(buffer, writer.getPosition());
       NetConnection::clearLastError();
       pair.client->ghostReadPacket(&reader);
-      EXPECT_STREQ(NetConnection::getErrorBuffer(), "Invalid packet.");
+      EXPECT_STREQ(NetConnection::getErrorBuffer(), c.refused ? "Invalid packet." : "");
       EXPECT_EQ(pair.client->getGhostsActive(), 0);
    }
    NetConnection::clearLastError();

@@ -468,6 +468,50 @@ TEST_F(ConnectionTest, DatagramsAreDispatchedByTheirFirstByte)
    EXPECT_EQ(NetConnection::getConnectionList(), nullptr);
 }
 
+TEST_F(ConnectionTest, AConnectRequestFloodPrintsAFewLinesPerHostAndSecondThenTheCount)
+{
+   NetInterface net;
+   const auto host = [](U8 last, U16 port) {
+      NetAddress a = {};
+      a.netNum[0] = 10;
+      a.netNum[3] = last;
+      a.port = port;
+      return a;
+   };
+   // Requests without a valid digest, as a forger sends them; a new port each, as a forger picks.
+   const auto flood = [&](U8 last, U32 count) {
+      for (U32 i = 0; i < count; i++)
+      {
+         U8 request[5] = {NetInterface::ConnectRequest, U8(i), 0, 0, 0};
+         net.processPacket(host(last, U16(1000 + i)), request, sizeof(request));
+      }
+   };
+   const U32 few = NetInterface::ConnectRequestLinesPerSecond;
+   Platform::advanceTime(5000);
+   console.clear();
+   flood(1, 20);
+   flood(2, 2);
+   EXPECT_EQ(console.count("Got Connect Request"), few + 2) << console.joined();
+
+   // Once the second is over, the time-out pass reports what was left out, once.
+   Platform::advanceTime(2000);
+   console.clear();
+   net.checkTimeouts();
+   EXPECT_EQ(console.joined(), "Got Connect Request: " + std::to_string(20 - few) + " more from 10.0.0.1 left out");
+   Platform::advanceTime(2000);
+   console.clear();
+   net.checkTimeouts();
+   EXPECT_EQ(console.joined(), "");
+
+   // A host's next second has its few lines again; its end, when the host
+   // comes back first, is reported with its next request.
+   flood(1, few + 3);
+   Platform::advanceTime(1000);
+   console.clear();
+   flood(1, 1);
+   EXPECT_EQ(console.joined(), "Got Connect Request: 3 more from 10.0.0.1 left out\nGot Connect Request");
+}
+
 TEST(NetDigest, TheCompressionFunctionIsMD5s)
 {
    struct Case

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +50,22 @@ Net::Error sendText(S32 tag, const std::string& text)
 }
 
 std::string asText(const std::vector<U8>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+/// Waits (at most 5 s) until the listener's accept queue holds count
+/// connections: for a listening socket the kernel reports the queue's
+/// length as its unacknowledged count (what ss shows as Recv-Q).
+bool waitForQueuedConnections(S32 listener, U32 count)
+{
+   for (int i = 0; i < 500; ++i)
+   {
+      tcp_info info = {};
+      socklen_t size = sizeof(info);
+      if (getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked >= count)
+         return true;
+      usleep(10000);
+   }
+   return false;
+}
 
 TEST_F(SocketTest, ConnectAcceptAndExchangeData)
 {
@@ -140,7 +157,7 @@ TEST_F(SocketTest, ListenerAcceptsOneConnectionPerPass)
    const S32 b = rawConnect(boundPort(listener));
    ASSERT_NE(a, -1);
    ASSERT_NE(b, -1);
-   Platform::sleep(20);
+   ASSERT_TRUE(waitForQueuedConnections(listener, 2)) << "both are ready to be accepted before the first pass";
    pass();
    EXPECT_EQ(game.ofType<ConnectedAcceptEvent>(ConnectedAcceptEventType).size(), 1u);
    pass();

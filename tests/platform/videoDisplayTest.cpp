@@ -11,6 +11,7 @@
 
 #include "platform/platformAlerts.h"
 #include "platform/platformGL.h"
+#include "support/testSupport.h"
 
 using namespace videoTest;
 
@@ -24,6 +25,8 @@ protected:
       REQUIRE_XVFB();
       ASSERT_TRUE(window.open("Quorl Window Test")) << SDL_GetError();
    }
+   // Under CI the boxes would answer by themselves; these tests click them.
+   testSupport::ScopedEnvironment attended{"CI", nullptr};
    GameWindow window;
 };
 
@@ -260,6 +263,7 @@ protected:
       REQUIRE_XVFB();
       platform.state.xDisplayAvailable = true;
    }
+   testSupport::ScopedEnvironment attended{"CI", nullptr};
    PlatformStateScope platform;
 };
 

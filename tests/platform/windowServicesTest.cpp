@@ -15,6 +15,7 @@
 #include "platformX86UNIX/x86UNIXMessageBox.h"
 #include "platformX86UNIX/x86UNIXStdConsole.h"
 #include "platformX86UNIX/x86UNIXUtils.h"
+#include "support/testSupport.h"
 #include "videoTestSupport.h"
 
 using namespace videoTest;
@@ -208,6 +209,46 @@ TEST_F(WindowServicesTest, AlertsWithoutADisplayPrintTheirText)
    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
    EXPECT_EQ(prints.joined(), "Alert: Error Failed to initialize game, shutting down.");
    StdConsole::destroy();
+}
+
+TEST_F(WindowServicesTest, WithNoOneToClickAlertsPrintTheirTextAndAnswerAtOnce)
+{
+   // The start-up saw a display, so a box would open; none can be reached
+   // should one try, and such a try prints nothing.
+   platform.state.xDisplayAvailable = true;
+   testSupport::ScopedEnvironment noDisplay{"DISPLAY", nullptr};
+   testSupport::ScopedEnvironment noCI{"CI", nullptr};
+   struct Case
+   {
+      const char* what;
+      bool testScripts;
+      const char* ci;
+      bool journalPlaying;
+      bool unattended;
+   } cases[] = {
+      {"someone at the screen", false, nullptr, false, false},
+      {"an empty CI variable", false, "", false, false},
+      {"the test scripts' run", true, nullptr, false, true},
+      {"CI set", false, "true", false, true},
+      {"a journal playing back", false, nullptr, true, true},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      Platform::setAlertsUnattended(c.testScripts);
+      testSupport::ScopedEnvironment ci{"CI", c.ci};
+      RecordingGame game;
+      if (c.journalPlaying)
+         game.journalPlay((tmp + "/none.jrn").c_str(), false);
+      EXPECT_EQ(Platform::areAlertsUnattended(), c.unattended);
+      testing::internal::CaptureStdout();
+      Platform::showAlert("Error", "Unable to initialize SDL.");
+      EXPECT_FALSE(Platform::showAlertRetry("Assert", "retry?")) << "no one asked for a retry";
+      EXPECT_FALSE(Platform::showAlertOKCancel("Question", "ok?"));
+      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                c.unattended ? "Alert: Error Unable to initialize SDL.\nAlert: Assert retry?\nAlert: Question ok?\n" : "");
+   }
+   Platform::setAlertsUnattended(false);
 }
 
 TEST_F(WindowServicesTest, ClipboardWithoutAnyDisplay)

@@ -1,11 +1,12 @@
-// The private X server of the display tests.
+// The private X servers of the display tests.
 #include "xvfbServer.h"
 
 #include <X11/Xlib.h>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,75 +24,110 @@ namespace xvfbTest
 {
 namespace
 {
+constexpr int StartTimeoutMs = 20000;
+/// A server can still lose its number to one that took the number's lock
+/// file first (xvfb-run's way); the next start picks another.
+constexpr int StartTries = 3;
+
 pid_t gServer = -1;
 
-bool displayNumberFree(int n)
+void stop(pid_t& pid)
 {
-   struct stat info;
-   const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-   const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-   return stat(lock.c_str(), &info) != 0 && stat(socket.c_str(), &info) != 0;
+   if (pid <= 0)
+      return;
+   kill(pid, SIGTERM);
+   waitpid(pid, nullptr, 0);
+   pid = -1;
 }
 
-} // namespace
-
-bool startServer(std::string* why)
+/// Starts Xvfb, which writes its display number to a pipe once it accepts
+/// connections; the server's pid and ":N", or empty with the reason.
+std::string launchOnce(bool resetsWhenIdle, pid_t& pid, std::string* why)
 {
-   if (gServer > 0)
-      return true;
-   int number = 100 + int(getpid() % 400);
-   for (int tries = 0; tries < 200 && !displayNumberFree(number); ++tries)
-      number = 100 + (number - 100 + 7) % 800;
-   const std::string display = ":" + std::to_string(number);
-   const pid_t pid = fork();
+   int ends[2];
+   if (pipe(ends) != 0)
+   {
+      *why = "pipe failed";
+      return "";
+   }
+   pid = fork();
    if (pid < 0)
    {
       *why = "fork failed";
-      return false;
+      close(ends[0]);
+      close(ends[1]);
+      return "";
    }
    if (pid == 0)
    {
       // The server ends with the test program, after the program's own X
       // connections are gone (stopping it earlier would break them).
       prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(ends[0]);
       const int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 1);
       dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+      const std::string fd = std::to_string(ends[1]);
+      const char* noReset = resetsWhenIdle ? nullptr : "-noreset";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", noReset,
              static_cast<char*>(nullptr));
       _exit(127);
    }
-   gServer = pid;
-   for (int i = 0; i < 200; ++i)
+   close(ends[1]);
+   std::string number;
+   pollfd waiting = {ends[0], POLLIN, 0};
+   char c = 0;
+   while (poll(&waiting, 1, StartTimeoutMs) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+      number += c;
+   close(ends[0]);
+   if (c != '\n' || number.empty())
    {
-      if (Display* d = XOpenDisplay(display.c_str()))
-      {
-         XCloseDisplay(d);
-         setenv("DISPLAY", display.c_str(), 1);
-         return true;
-      }
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid)
-      {
-         gServer = -1;
-         *why = "Xvfb ended at once";
-         return false;
-      }
-      usleep(50000);
+      stop(pid);
+      *why = "Xvfb gave no display number";
+      return "";
    }
-   stopServer();
-   *why = "Xvfb did not answer within 10 s";
-   return false;
+   return ":" + number;
 }
 
-void stopServer()
+std::string launch(bool resetsWhenIdle, pid_t& pid, std::string* why)
 {
-   if (gServer <= 0)
-      return;
-   kill(gServer, SIGTERM);
-   waitpid(gServer, nullptr, 0);
-   gServer = -1;
+   for (int i = 0; i < StartTries; ++i)
+   {
+      const std::string display = launchOnce(resetsWhenIdle, pid, why);
+      if (!display.empty())
+         return display;
+   }
+   return "";
 }
+} // namespace
+
+bool startServer(std::string* why)
+{
+   if (gServer > 0)
+      return true;
+   const std::string display = launch(false, gServer, why);
+   if (display.empty())
+      return false;
+   setenv("DISPLAY", display.c_str(), 1);
+   // One connection before the tests, as a check that the server answers.
+   // Without Xlib's first connection made here, early, the leak checker's
+   // tracer at exit crashed now and then in the GL display tests run side by side.
+   Display* check = XOpenDisplay(display.c_str());
+   if (!check)
+   {
+      stopServer();
+      *why = "Xvfb does not answer on " + display;
+      return false;
+   }
+   XCloseDisplay(check);
+   return true;
+}
+
+void stopServer() { stop(gServer); }
+
+ExtraServer::ExtraServer(bool resetsWhenIdle) { mDisplay = launch(resetsWhenIdle, mPid, &mWhy); }
+
+ExtraServer::~ExtraServer() { stop(mPid); }
 
 int runCommand(const std::string& command)
 {

@@ -100,6 +100,8 @@ TEST_F(DemoWindowTest, QuitAfterEndsAnUnattendedRun)
    // The window's chime plays through the sound output (SDL's silent driver here).
    EXPECT_TRUE(has(result, "Sound: output open at 48000 Hz, 2 channels.")) << result.output;
    EXPECT_EQ(result.output.find("FMOD ErrCheck failed"), std::string::npos) << result.output;
+   // Profiles without a bitmap name have none to load: nothing failed.
+   EXPECT_EQ(result.output.find("Failed to load profile bitmap"), std::string::npos) << result.output;
 }
 
 TEST_F(DemoWindowTest, ASecondCopyOpensNoWindow)

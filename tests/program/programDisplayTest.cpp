@@ -9,6 +9,7 @@
 
 #include "../platform/xvfbServer.h"
 #include "programRunner.h"
+#include "support/testSupport.h"
 
 using namespace programTest;
 
@@ -37,6 +38,58 @@ quit();
    EXPECT_FALSE(has("onExit ran")) << log;
    EXPECT_EQ(log.find("Sleep latency"), std::string::npos) << "the probe is for dedicated servers";
    EXPECT_NE(result.output.find("Exiting\n"), std::string::npos) << result.output;
+}
+
+TEST(ProgramDisplayTest, StartsOnAServerThatResetsWhenItsLastClientLeaves)
+{
+   // Such a server (xvfb-run's) drops the connections that arrive while it
+   // resets, after our own probe and SDL's: SDL's start is tried again.
+   xvfbTest::ExtraServer server(true);
+   ASSERT_FALSE(server.display().empty()) << server.why();
+   testSupport::ScopedEnvironment display{"DISPLAY", server.display().c_str()};
+   const std::string dir = makeTempDir();
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("devices " @ getDisplayDeviceList());
+quit();
+)");
+   for (int run = 0; run < 3; ++run)
+   {
+      const RunResult result = programTest::run(QUORL_EP1_PATH, {}, dir);
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_NE(result.output.find("devices OpenGL"), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("Unable to initialize SDL"), std::string::npos) << result.output;
+   }
+}
+
+TEST(ProgramDisplayTest, WithNoOneToClickAnAlertPrintsAndTheRunGoesOn)
+{
+   REQUIRE_XVFB();
+   // No start-up script: the game cannot start, and its alert would wait
+   // for a click on the display.
+   const std::string dir = makeTempDir();
+   struct Case
+   {
+      const char* what;
+      std::vector<std::string> args;
+      const char* ci;
+   } cases[] = {
+      {"the test scripts' run", {"-testScripts", dir}, nullptr},
+      {"CI set", {}, "true"},
+   };
+   // The run ends through main's return, where the leak checker would report Xlib's caches.
+   const char* asan = std::getenv("ASAN_OPTIONS");
+   const testSupport::ScopedEnvironment noLeakCheck{
+      "ASAN_OPTIONS", (std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0").c_str()};
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      testSupport::ScopedEnvironment ci{"CI", c.ci};
+      const RunResult result = programTest::run(QUORL_EP1_PATH, c.args, dir, 30000);
+      EXPECT_EQ(result.status, 1) << result.output;
+      EXPECT_NE(result.output.find("Alert: Error Failed to initialize game, shutting down.\n"), std::string::npos)
+         << result.output;
+   }
 }
 
 TEST(ProgramDisplayTest, CreateCacheWithoutMoviesPrintsTheUsageAndEndsWell)

@@ -94,19 +94,14 @@ RunResult collect(pid_t child, int fd, int timeoutMs, const std::string& waitFor
    result.status = timedOut ? -1000 : statusOf(waitStatus);
    return result;
 }
-} // namespace
 
-RunResult run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd, int timeoutMs)
-{
-   return runUntil(path, args, cwd, "", nullptr, timeoutMs);
-}
-
-RunResult runUntil(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& waitFor, const std::function<void()>& onReady, int timeoutMs)
+/// Starts the child with its output into a pipe (input from /dev/null); its
+/// pid and the pipe's reading end, or -1.
+pid_t startPiped(const std::string& path, const std::vector<std::string>& args, const std::string& cwd, int& readEnd)
 {
    int pipeFds[2];
    if (pipe(pipeFds) != 0)
-      return {-2000, "pipe failed"};
+      return -1;
    const pid_t child = fork();
    if (child == 0)
    {
@@ -119,7 +114,34 @@ RunResult runUntil(const std::string& path, const std::vector<std::string>& args
       execChild(path, args, cwd);
    }
    close(pipeFds[1]);
-   return collect(child, pipeFds[0], timeoutMs, waitFor, onReady);
+   readEnd = pipeFds[0];
+   return child;
+}
+} // namespace
+
+RunResult run(const std::string& path, const std::vector<std::string>& args, const std::string& cwd, int timeoutMs)
+{
+   return runUntil(path, args, cwd, "", nullptr, timeoutMs);
+}
+
+RunResult runUntil(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& waitFor, const std::function<void()>& onReady, int timeoutMs)
+{
+   int readEnd = -1;
+   const pid_t child = startPiped(path, args, cwd, readEnd);
+   if (child < 0)
+      return {-2000, "pipe failed"};
+   return collect(child, readEnd, timeoutMs, waitFor, onReady);
+}
+
+RunResult runUntilKilled(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& waitFor, int timeoutMs)
+{
+   int readEnd = -1;
+   const pid_t child = startPiped(path, args, cwd, readEnd);
+   if (child < 0)
+      return {-2000, "pipe failed"};
+   return collect(child, readEnd, timeoutMs, waitFor, [child] { kill(child, SIGKILL); });
 }
 
 RunResult runInTerminal(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,

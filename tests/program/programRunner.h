@@ -25,6 +25,11 @@ RunResult run(const std::string& path, const std::vector<std::string>& args, con
 RunResult runUntil(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& waitFor, const std::function<void()>& onReady, int timeoutMs = 60000);
 
+/// As run; once the output holds waitFor, the child is killed (SIGKILL),
+/// and what it printed until then is collected.
+RunResult runUntilKilled(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& waitFor, int timeoutMs = 60000);
+
 /// Runs path in a pseudo-terminal; once the output holds waitFor, writes
 /// typed to the terminal. Collects the output until the child ends.
 RunResult runInTerminal(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,

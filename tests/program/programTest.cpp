@@ -186,6 +186,22 @@ quit(3);
    EXPECT_EQ(result.output.find("Nonzero exit code"), std::string::npos) << result.output;
 }
 
+TEST_F(ProgramTest, OutputIntoAPipeKeepsEveryLineWhenTheProgramIsKilled)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("a console line");
+function waitToBeKilled() { schedule(50, 0, waitToBeKilled); }
+waitToBeKilled();
+echo("ready to be killed");
+)");
+   const RunResult result = runUntilKilled(Program, {"-dedicated"}, dir, "ready to be killed");
+   EXPECT_EQ(result.status, -SIGKILL) << result.output;
+   // Standard output's own lines (the start-up's) and the console's.
+   EXPECT_EQ(linesWith(result.output, "Sleep latency: ").size(), 1u) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "a console line")) << result.output;
+}
+
 TEST_F(ProgramTest, AMissingStartUpScriptEndsWithAFailureStatus)
 {
    // Without an X display the program still starts, and the alert goes to standard output.

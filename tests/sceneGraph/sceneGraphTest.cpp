@@ -198,7 +198,10 @@ TEST_F(SceneGraphTest, ShadowImagesForCastersInView)
 {
    LoggingObject* inReach = new LoggingObject("inReach", {0, 20, 0});
    LoggingObject* outOfReach = new LoggingObject("outOfReach", {0, 60, 0});
-   for (LoggingObject* object : {inReach, outOfReach})
+   // The light's box starts at y 20: a box that ends there touches it, which counts.
+   LoggingObject* touching = new LoggingObject("touching", {0, 19, 0});
+   LoggingObject* justShort = new LoggingObject("justShort", {0, 18.99f, 0});
+   for (LoggingObject* object : {inReach, outOfReach, touching, justShort})
    {
       object->setCategory(SceneGraph::ShadowObjectCategory);
       object->addToScene();
@@ -216,7 +219,7 @@ TEST_F(SceneGraphTest, ShadowImagesForCastersInView)
    for (ManagedLight* light : {&seen, &behind, &notCaster})
       lights.addLight(light);
    gClientSceneGraph->renderScene(0xFFFFFFFF);
-   EXPECT_EQ(logged("shadow "), std::vector<std::string>{"inReach"});
+   EXPECT_EQ(logged("shadow "), (std::vector<std::string>{"inReach", "touching"}));
    for (ManagedLight* light : {&seen, &behind, &notCaster})
       lights.removeLight(light);
 }

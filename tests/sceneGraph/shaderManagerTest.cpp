@@ -4,6 +4,7 @@
 // injected capabilities, and the listener pair around a video-mode change.
 #include "shaderTestSupport.h"
 
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,28 @@ TEST(ShaderNames, ClassNamesIgnoreCaseAndProgramNamesDoNot)
    EXPECT_EQ(ShaderManager::programParameterHash("Ab"), 31u * 'A' + 'b');
    EXPECT_EQ(ShaderManager::hashName("\xE9"), U32(S32(-23)));
    EXPECT_EQ(ShaderManager::hashName(""), 0u);
+}
+
+TEST(ShaderNames, AHandleFoundByHashIsTheRowOfThatNameInAnyCase)
+{
+   struct Row
+   {
+      const char* name;
+   };
+   const Row rows[] = {{"redColor"}, {"lineWidth"}, {"RedColor"}, {"lights[0].position_atten"}};
+   const ShaderParameterNames names(rows);
+   ASSERT_EQ(names.size(), 4u);
+   // The handle is the first row whose name is equal ignoring case: what a search by name finds.
+   const auto byName = [&](const char* name) {
+      for (S32 i = 0; i < S32(names.size()); i++)
+         if (strcasecmp(rows[i].name, name) == 0)
+            return i;
+      return ShaderParameterNames::NotFound;
+   };
+   for (const char* name : {"redColor", "REDCOLOR", "linewidth", "lights[0].position_atten", "Lights[0].Position_Atten",
+                            "lights[1].position_atten", "blueColor", ""})
+      EXPECT_EQ(names.find(ShaderManager::hashName(name)), byName(name)) << name;
+   EXPECT_EQ(names.find(ShaderManager::hashName("RedColor")), 0);
 }
 
 TEST_F(RecordedShaderTest, SameClassShadersOnlyApplyAndAnotherClassSwitches)

@@ -4,21 +4,26 @@
 // dot3 texture, outline widths and the planar shadow shader.
 #include "shaderTestSupport.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "dgl/gBitmap.h"
+#include "dgl/glResourceListeners.h"
 #include "dgl/textureManager.h"
 #include "platform/platformFile.h"
 #include "platform/platformVideo.h"
 #include "sceneGraph/arbPerFragmentToonShader.h"
 #include "sceneGraph/fixedFunctionToonShader.h"
 #include "sceneGraph/lightManager.h"
+#include "sceneGraph/toonShaderPrograms.h"
 
 using shaderTest::RecordedShaderTest;
 
@@ -145,6 +150,41 @@ TEST_F(ToonShaderTest, SettingsReachBothImplementationsAndTheModePicksOne)
 
 // ---- colour adjustment ----------------------------------------------------------------------
 
+TEST_F(ToonShaderTest, EveryKnownParameterIsFoundByTheHashOfItsNameInAnyCase)
+{
+   ToonShader toon;
+   ToonShaderSettings settings;
+   for (U32 i = 0; i < ToonShaderSettings::KnownParameterCount; i++)
+   {
+      const ToonShaderSettings::Known& known = ToonShaderSettings::KnownParameters[i];
+      std::string upper = known.name;
+      for (char& c : upper)
+         c = char(std::toupper(U8(c)));
+      ShaderParamValue value = ShaderParamValue::ofKind(known.kind);
+      for (Shader* shader : {static_cast<Shader*>(&toon), static_cast<Shader*>(&settings)})
+      {
+         ASSERT_TRUE(shader->getParameter(value, ShaderManager::hashName(known.name))) << known.name;
+         value.boolValue = !value.boolValue;
+         value.floatValues[0] = value.floatValues[1] = value.floatValues[2] = 0.25f;
+         value.text = "shaderTest/none";
+         shader->setParameter(ShaderManager::hashName(upper.c_str()), value);
+
+         ShaderParamValue back = ShaderParamValue::ofKind(known.kind);
+         ASSERT_TRUE(shader->getParameter(back, ShaderManager::hashName(known.name))) << known.name;
+         if (known.kind == ShaderParamValue::KindBool)
+            EXPECT_EQ(back.boolValue, value.boolValue) << known.name << " " << shader->getName();
+         if (known.kind == ShaderParamValue::KindFloat || known.kind == ShaderParamValue::KindFloat3)
+            EXPECT_EQ(back.floatValues[0], 0.25f) << known.name << " " << shader->getName();
+         if (known.kind == ShaderParamValue::KindString)
+            EXPECT_STREQ(back.text, "shaderTest/none") << known.name << " " << shader->getName();
+         ShaderParamValue wrongKind = ShaderParamValue::ofKind(ShaderParamValue::KindInt);
+         EXPECT_FALSE(shader->getParameter(wrongKind, ShaderManager::hashName(known.name))) << known.name;
+      }
+   }
+   EXPECT_STREQ(settings.find("envcontribution")->name, "envContribution");
+   EXPECT_TRUE(settings.find("lineWidth")->set);
+}
+
 TEST_F(ToonShaderTest, AnIntensityChangeRampsHoldsAndReturns)
 {
    Con::evaluate("setToonShaderIntensity(2, 1, 3, 0.5);");
@@ -260,6 +300,39 @@ TEST_F(ToonShaderTest, UploadsAreNotRepeatedForTheSameMaterialAndLights)
    drawShape(b);
    EXPECT_EQ(uploads(), (std::vector<std::pair<GLenum, U32>>{
                            {GL_FRAGMENT_PROGRAM_ARB, 6}, {GL_FRAGMENT_PROGRAM_ARB, 7}, {GL_FRAGMENT_PROGRAM_ARB, 8}}));
+}
+
+TEST_F(ToonShaderTest, ProgramHandlesReachTheNamedParametersAndAreFoundAgainAfterAContextLoss)
+{
+   ShaderManager::setShadingModeHint(1);
+   addLight(LightPoint);
+   ToonShader shader;
+   shader.setParameter(ShaderManager::hashName("lineColor"), ShaderParamValue::makeFloat3(0.25f, 0.5f, 0.75f));
+   shader.setParameter(EnvContribution, ShaderParamValue::makeFloat(0.25f));
+   // The program-local index of a name, looked up in the one-light program's table.
+   const auto indexOf = [](const char* name) {
+      const ProgramParameter* entry = nullptr;
+      EXPECT_TRUE(ShaderManager::findParameter(entry, ToonPrograms::fragmentProgram(1).parameters.data(), name));
+      return entry ? entry->index : ~0u;
+   };
+   std::vector<std::pair<GLenum, U32>> rounds[2];
+   for (auto& round : rounds)
+   {
+      selectAround({0, 0, 0});
+      GLRecorder::clear();
+      drawShape(shader);
+      EXPECT_EQ(lastFragmentUpload(indexOf("lineColor")), (std::vector<F32>{0.25f, 0.5f, 0.75f, 0}));
+      EXPECT_EQ(lastFragmentUpload(indexOf("envContribution")), (std::vector<F32>{0.25f, 0.75f, 0, 0}));
+      EXPECT_EQ(lastFragmentUpload(indexOf("lights[0].coeffPredicates")), (std::vector<F32>{0, 1, 0, 1}));
+      round = uploads();
+      // The context goes and comes back: the programs are made again and their handles found again.
+      GLResourceListeners::notifyZombify();
+      GLResourceListeners::notifyResurrect();
+      ASSERT_TRUE(ShaderManager::isPerFragmentAvailable());
+      Video::swapBuffers();
+   }
+   EXPECT_EQ(rounds[0], rounds[1]);
+   EXPECT_EQ(rounds[0].size(), 4u + 13u);
 }
 
 TEST_F(ToonShaderTest, LightValuesFollowTheLightTypesAndRadiusZeroStaysFinite)

@@ -1,7 +1,11 @@
 #include "support/scriptSandbox.h"
 
+#include <string>
+#include <unordered_map>
+
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/consoleInternal.h"
 #include "console/interpreter.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
@@ -48,6 +52,38 @@ void keepNoLog()
    Con::setVariable("$Con::logBufferEnabled", "0");
    Con::clearLog();
 }
+
+/// The globals as the sandbox started, by name: each run starts from them.
+std::unordered_map<StringTableEntry, std::string>& startingGlobals()
+{
+   static std::unordered_map<StringTableEntry, std::string> globals;
+   return globals;
+}
+
+void rememberGlobals()
+{
+   for (Dictionary::Entry* entry : gEvalState.globalVars.listEntries())
+      startingGlobals()[entry->name] = entry->getText();
+}
+
+/// Globals a run made go (memory would grow with every input otherwise);
+/// those it changed get their starting values back. Engine variables bound
+/// meanwhile stay.
+void restoreGlobals()
+{
+   Dictionary& globals = gEvalState.globalVars;
+   for (Dictionary::Entry* entry : globals.listEntries())
+   {
+      const auto kept = startingGlobals().find(entry->name);
+      if (kept == startingGlobals().end())
+      {
+         if (!entry->isBound())
+            globals.remove(entry);
+      }
+      else if (kept->second != entry->getText())
+         entry->setText(kept->second.c_str());
+   }
+}
 } // namespace
 
 StringTableEntry uniqueScriptName(const char* stem)
@@ -70,6 +106,7 @@ void startScriptSandbox()
       Con::addCommand(r.space[0] ? r.space : nullptr, r.name, doNothing, "", 0, 0);
    Con::addCommand(nullptr, "eval", namedEval, "", 2, 2);
    keepNoLog();
+   rememberGlobals();
 }
 
 SandboxRun::SandboxRun(U64 budget) : mFirstNewId(Sim::takeNextObjectId())
@@ -90,6 +127,7 @@ SandboxRun::~SandboxRun()
       for (U32 n = blocks->size(); n > 0 && !blocks->empty(); --n)
          blocks->last()->deleteObject();
    Interpreter::setRunBudget(0);
-   keepNoLog(); // a script may have turned the log back on
+   restoreGlobals(); // a script may have turned the log back on, too
+   keepNoLog();
 }
 } // namespace testSupport

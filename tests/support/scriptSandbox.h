@@ -22,8 +22,9 @@ void startScriptSandbox();
 StringTableEntry uniqueScriptName(const char* stem);
 
 /// While it exists, scripts run under a run budget of that many units (see
-/// Interpreter::setRunBudget); objects the scripts left behind in the root
-/// simulation are deleted when it goes.
+/// Interpreter::setRunBudget); when it goes, objects the scripts left behind
+/// in the root simulation are deleted, and the globals are as the sandbox
+/// started (new ones removed, changed ones set back).
 class SandboxRun
 {
 public:

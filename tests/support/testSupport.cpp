@@ -117,6 +117,25 @@ int runCommand(const std::string& command, std::string* output)
    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : mName(name)
+{
+   const char* old = std::getenv(name);
+   mHad = old != nullptr;
+   mSaved = old ? old : "";
+   if (value)
+      setenv(name, value, 1);
+   else
+      unsetenv(name);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+   if (mHad)
+      setenv(mName.c_str(), mSaved.c_str(), 1);
+   else
+      unsetenv(mName.c_str());
+}
+
 std::vector<U8> readFile(const std::string& path)
 {
    std::ifstream in(path, std::ios::binary);

@@ -78,6 +78,22 @@ inline bool writeFile(const std::string& path, const std::string& text)
 /// signal ended it), and what it wrote to standard output into output.
 int runCommand(const std::string& command, std::string* output = nullptr);
 
+/// Sets an environment variable (value none: removes it) while it exists,
+/// then puts back what was there.
+class ScopedEnvironment
+{
+public:
+   ScopedEnvironment(const char* name, const char* value);
+   ~ScopedEnvironment();
+   ScopedEnvironment(const ScopedEnvironment&) = delete;
+   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+   std::string mName;
+   std::string mSaved;
+   bool mHad;
+};
+
 /// Reads a whole file; empty when it can't.
 std::vector<U8> readFile(const std::string& path);
 std::string readText(const std::string& path);

@@ -40,6 +40,7 @@ void RecordedRenderTest::TearDown()
    ShaderManager::setCurrentShader(nullptr, 0);
    if (mOverridden)
       ShaderManager::popShader();
+   mOwnedOverride.reset();
    TSShapeInstance::initStatics();
    instance.reset();
    shape.reset();
@@ -61,5 +62,12 @@ void RecordedRenderTest::override(Shader& shader)
 {
    ShaderManager::pushShader(&shader);
    mOverridden = true;
+}
+
+NotingShader& RecordedRenderTest::overrideWithNotingShader()
+{
+   mOwnedOverride = std::make_unique<NotingShader>();
+   override(*mOwnedOverride);
+   return *mOwnedOverride;
 }
 } // namespace renderTest

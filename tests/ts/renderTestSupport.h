@@ -2,6 +2,7 @@
 // draw with, a one-object shape, the recorder and a camera looking along +y.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "dgl/glRecorder.h"
@@ -64,10 +65,14 @@ protected:
    void TearDown() override;
    /// A 800 x 600 view, the camera at (0, -10, 0) looking along +y; the log cleared.
    static void lookAlongY();
-   /// Pushes the shader as the override for the rest of the test.
+   /// Pushes the shader as the override for the rest of the test; TearDown
+   /// still uses it, so it must outlive the test body (a fixture member).
    void override(Shader& shader);
+   /// A noting shader, owned by the fixture, pushed as the override.
+   NotingShader& overrideWithNotingShader();
 
    ScopedGLRecorder recorder;
    bool mOverridden = false;
+   std::unique_ptr<NotingShader> mOwnedOverride;
 };
 } // namespace renderTest

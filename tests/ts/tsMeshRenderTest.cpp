@@ -194,8 +194,7 @@ TEST_F(MeshDrawing, AnOverrideShaderDrawsEveryPrimitiveAndLearnsTheMesh)
    load(oneObject({m}));
    TSMaterialList list;
    giveShaders(list, new NotingShader);
-   NotingShader override;
-   this->override(override);
+   NotingShader& override = overrideWithNotingShader();
    GLRecorder::clear();
    mesh()->render(0, 0, &list, -1);
    EXPECT_EQ(GLRecorder::count("glDrawElements"), 3u);
@@ -211,8 +210,7 @@ TEST_F(MeshDrawing, AMeshWithNothingToDrawTouchesNoGLState)
    empty.vertsPerFrame = 0;
    MeshDesc skin = shapeFixtures::skinMesh({{0, 1}}, 1);
    load(oneObject({empty, skin}));
-   NotingShader override;
-   this->override(override);
+   overrideWithNotingShader();
    // Something bound before: the empty mesh must not unbind it.
    mesh(1)->addSoftwareArray();
    mesh(1)->render(0, 0, nullptr, 0);
@@ -264,8 +262,7 @@ TEST_F(MeshDrawing, BillboardsTurnTheModelviewTowardsTheEye)
    };
    MeshDesc m = triangle();
    load(oneObject({m}));
-   NotingShader override;
-   this->override(override);
+   overrideWithNotingShader();
    const Point3F scale{2, 2, 2};
    for (const Case& c : cases)
    {

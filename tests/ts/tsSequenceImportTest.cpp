@@ -45,7 +45,7 @@ TEST_F(SequenceImport, NodesMatchByNameInAnyOrder)
 {
    ShapeDesc base = shapeFixtures::chainShape();
    SequenceBuilder(base, "own", 2, 1.0f).rotate(1, {0, 0}).translate(1, {{1, 0, 0}, {1, 0, 0}});
-   load(base);
+   ASSERT_TRUE(load(base));
    shape->flags |= TSShape::IflFramesLoaded;
    const size_t rotationsBefore = shape->nodeRotations.size();
 
@@ -89,7 +89,7 @@ TEST_F(SequenceImport, RepeatedAndMissingNames)
    base.addObject("body", 0, {makeBox({1, 1, 1})});
    base.addDetail("detail0", 10, 0);
    base.finish();
-   load(base);
+   ASSERT_TRUE(load(base));
 
    ShapeDesc twoArms = sequenceFile({"arm", "root", "arm"});
    SequenceBuilder(twoArms, "swing", 1, 1.0f).rotate(0, {0}).rotate(2, {Quarter});
@@ -127,7 +127,7 @@ TEST_F(SequenceImport, RepeatedAndMissingNames)
 
 TEST_F(SequenceImport, DamagedFilesLeaveTheShapeAsItWas)
 {
-   load(shapeFixtures::chainShape());
+   ASSERT_TRUE(load(shapeFixtures::chainShape()));
    ShapeDesc file = sequenceFile({"root", "upper"});
    SequenceBuilder(file, "nod", 3, 1.0f).rotate(1, {0, 0.1f, 0.2f}).trigger(0.5f, 1);
    const std::vector<U8> bytes = writeSequenceFile(file);
@@ -153,13 +153,28 @@ TEST_F(SequenceImport, AnOldKeyRecordThatOverflowsItsRebaseIsRefused)
 {
    // An old-layout file (found by fuzzing) whose key record holds -2^31:
    // rebasing it onto the shape's pools must not wrap.
-   load(shapeFixtures::chainShape());
+   ASSERT_TRUE(load(shapeFixtures::chainShape()));
    const std::vector<U8> bytes = testSupport::readFile(std::string(TS_TEST_DATA) + "/keyRecordOverflow.dsq");
    ASSERT_FALSE(bytes.empty());
    testSupport::ConsoleCapture capture;
    EXPECT_FALSE(shape->importSequences(bytes.data(), bytes.size(), "old.dsq"));
    EXPECT_TRUE(capture.mentions("Sequence file old.dsq is damaged")) << capture.joined();
    EXPECT_TRUE(shape->sequences.empty());
+}
+
+TEST_F(SequenceImport, ASequenceBaseThatOverflowsItsRebaseIsRefused)
+{
+   // A version 18 file (found by fuzzing) whose sequence has the base
+   // rotation -2^31: the import adds a negative base to it.
+   ASSERT_TRUE(load(shapeFixtures::chainShape()));
+   const size_t rotations = shape->nodeRotations.size();
+   const std::vector<U8> bytes = testSupport::readFile(std::string(TS_TEST_DATA) + "/baseRotationOverflow.dsq");
+   ASSERT_EQ(bytes.size(), 219u);
+   testSupport::ConsoleCapture capture;
+   EXPECT_FALSE(shape->importSequences(bytes.data(), bytes.size(), "base.dsq"));
+   EXPECT_TRUE(capture.mentions("Sequence file base.dsq is damaged")) << capture.joined();
+   EXPECT_TRUE(shape->sequences.empty());
+   EXPECT_EQ(shape->nodeRotations.size(), rotations);
 }
 
 // ---- the shape constructor -------------------------------------------------------------------

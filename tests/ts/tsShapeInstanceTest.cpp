@@ -158,6 +158,27 @@ TEST_F(ShapeInstance, DetailByPixelSize)
    instance.selectDetailByPixelSize(60);
    EXPECT_EQ(instance.getCurrentDetail(), 1);
 
+   // On the edges: a detail takes the sizes above its own up to and with its
+   // finer neighbour's, from any previous choice; the smallest visible size
+   // itself shows nothing.
+   struct Edge
+   {
+      S32 from;
+      F32 pixels;
+      S32 detail;
+      F32 intra;
+   };
+   const Edge edges[] = {
+      {-1, 100, 1, 1.0f}, {1, 100, 1, 1.0f}, {0, 100, 1, 1.0f}, {-1, 50, 2, 1.0f},
+      {1, 50, 2, 1.0f},   {2, 50, 2, 1.0f},  {2, 5, -1, 0},     {-1, 5.001f, 2, 0},
+   };
+   for (const Edge& e : edges)
+   {
+      instance.setCurrentDetail(e.from, 0.5f);
+      EXPECT_EQ(instance.selectDetailByPixelSize(e.pixels), e.detail) << e.pixels << " from " << e.from;
+      EXPECT_NEAR(instance.getDetailIntraDL(), e.intra, 1e-4f) << e.pixels << " from " << e.from;
+   }
+
    TSShapeInstance collision(withDetails({100, 50, -1}), false);
    shape->smallestVisibleSize = 5;
    EXPECT_EQ(collision.selectDetailByPixelSize(10), 1) << "never the collision detail";

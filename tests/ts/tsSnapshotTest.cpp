@@ -106,8 +106,7 @@ protected:
 TEST_F(SnapshotDrawing, TheInstanceIsDrawnOverBlackThenWhiteInTheMiddleOfTheWindow)
 {
    make(renderTest::oneObject({makeBox({1, 1, 1})}));
-   renderTest::NotingShader shader;
-   override(shader);
+   renderTest::NotingShader& shader = overrideWithNotingShader();
    // The caller's perspective view, whose scale detail selection reads.
    GLState::setViewport(RectI{{0, 0}, {800, 600}});
    GLState::setMatrixMode(GL_PROJECTION);
@@ -155,8 +154,7 @@ TEST_F(SnapshotDrawing, ABillboardHoldsOnePicturePerDirectionAndChoosesByTheView
    EXPECT_EQ(TSBillboardDetail::imageCount(4, 1, true), 14u);
    EXPECT_EQ(TSBillboardDetail::imageCount(8, 2, false), 40u);
    make(renderTest::oneObject({makeBox({1, 1, 1})}));
-   renderTest::NotingShader shader;
-   override(shader);
+   overrideWithNotingShader();
    const F32 polarAngle = Pi / 4;
    TSBillboardDetail billboard(instance.get(), 4, 1, polarAngle, true, 0, 16);
    ASSERT_EQ(billboard.textures.size(), 14u);

@@ -195,8 +195,8 @@ int extract(int argc, char** argv)
          failures++;
          continue;
       }
-      Stream* stream = openArchiveEntry(&archive, entry.compression, entry.dataOffset, entry.uncompressedSize,
-                                        entry.compressedSize, nullptr);
+      Stream* stream = openArchiveEntry(&archive, U32(image.size()), entry.compression, entry.dataOffset,
+                                        entry.uncompressedSize, entry.compressedSize, nullptr);
       std::vector<U8> contents(entry.uncompressedSize);
       if (!stream || !stream->read(U32(contents.size()), contents.data()))
       {

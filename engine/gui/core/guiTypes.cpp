@@ -196,9 +196,13 @@ void GuiControlProfile::loadResources()
    mFont = GFont::create(mFontType, U32(std::max(mFontSize, 0)), U32(mFontStyle), cacheFolder, 0);
    if (!mFont)
       Con::errorf("Failed to load/create profile font (%s/%d)", mFontType, mFontSize);
-   mTextureHandle = TextureRef(mBitmapName, TextureType::Bitmap, false);
-   if (!mTextureHandle)
-      Con::errorf("Failed to load profile bitmap (%s)", mBitmapName);
+   // A profile without a bitmap name has no skin to load, and nothing failed.
+   if (mBitmapName && mBitmapName[0])
+   {
+      mTextureHandle = TextureRef(mBitmapName, TextureType::Bitmap, false);
+      if (!mTextureHandle)
+         Con::errorf("Failed to load profile bitmap (%s)", mBitmapName);
+   }
    if (mBorder == -1 || mBorder == -2)
       constructBitmapArray();
 }

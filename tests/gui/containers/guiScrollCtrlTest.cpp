@@ -1,6 +1,8 @@
 // GuiScrollCtrl: layout of bars and content, scrolling and its limits,
 // thumbs, dragging, auto-repeat on the virtual clock, the wheel, keys and
 // the skin (a full 37-piece skin and a 20-piece one that lacks the bars).
+#include <algorithm>
+
 #include "dgl/glRecorder.h"
 #include "gui/containers/containersTestSupport.h"
 #include "platform/platform.h"
@@ -289,6 +291,32 @@ TEST_F(GuiScrollCtrlTest, DraggingTheThumbFollowsThePointerWithinTheTolerance)
    scroll->onMouseUp(at({189, 68}));
    EXPECT_EQ(scroll->mHitRegion, RegionNone);
    EXPECT_EQ(canvas->getMouseLockedControl(), nullptr);
+}
+
+TEST_F(GuiScrollCtrlTest, EveryPressDragAndReleaseRedrawsTheControl)
+{
+   // Each changes how a bar looks (a part shown pressed or not) even where nothing scrolls.
+   GuiScrollCtrl* scroll = scroller(ScrollBarAlwaysOff, ScrollBarDynamic, {100, 396}); // thumb 17..100
+   const RectF whole{scroll->getScreenPosition(), scroll->getExtent()};
+   const struct
+   {
+      const char* what;
+      void (GuiScrollCtrl::*handler)(const GuiEvent&);
+      Point2F pointer;
+   } steps[] = {
+      {"press on the thumb", &GuiScrollCtrl::onMouseDown, {189, 27}},
+      {"the thumb held still", &GuiScrollCtrl::onMouseDragged, {189, 27}},
+      {"release", &GuiScrollCtrl::onMouseUp, {189, 27}},
+      {"press on the down arrow", &GuiScrollCtrl::onMouseDown, {190, 190}},
+      {"off the arrow", &GuiScrollCtrl::onMouseDragged, {50, 50}},
+      {"release off the arrow", &GuiScrollCtrl::onMouseUp, {50, 50}},
+   };
+   for (const auto& step : steps)
+   {
+      canvas->marked.clear();
+      (scroll->*step.handler)(at(step.pointer));
+      EXPECT_NE(std::find(canvas->marked.begin(), canvas->marked.end(), whole), canvas->marked.end()) << step.what;
+   }
 }
 
 TEST_F(GuiScrollCtrlTest, AThumbThatFillsItsTrackCannotBeDragged)
