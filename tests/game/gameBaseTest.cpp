@@ -17,16 +17,6 @@ class GameBaseTest : public GameTest
 {
 };
 
-/// Writes object's update for mask and reads it into ghost.
-void copyUpdate(GameBase* object, GameBase* ghost, U32 mask, BitStream* inspect = nullptr)
-{
-   U8 buffer[512] = {};
-   BitStream out(buffer, sizeof(buffer));
-   object->packUpdate(nullptr, mask, &out);
-   BitStream in(buffer, sizeof(buffer));
-   ghost->unpackUpdate(nullptr, &in);
-}
-
 TEST_F(GameBaseTest, RegistrationNeedsADataBlock)
 {
    TestShape* without = new TestShape;

@@ -1,12 +1,8 @@
 #include "shapeBaseTestSupport.h"
 
 #include "console/console.h"
-#include "core/bitStream.h"
 #include "core/resManager.h"
 #include "dgl/textureManager.h"
-#include "net/netStringTable.h"
-#include "shapeFixtures.h"
-#include "sim/simBase.h"
 #include "ts/tsShape.h"
 
 namespace shapeBaseTest
@@ -70,14 +66,5 @@ gameTest::TestGameData* ShapeBaseTest::stageData(const char* name)
 gameTest::TestShape* ShapeBaseTest::makeShapeOn(gameTest::TestGameData* data, const Point3F& position)
 {
    return makeShape(data, position);
-}
-
-void ShapeBaseTest::copyUpdate(ShapeBase* from, ShapeBase* to, U32 mask)
-{
-   U8 buffer[2048] = {};
-   BitStream out(buffer, sizeof(buffer));
-   from->packUpdate(nullptr, mask, &out);
-   BitStream in(buffer, sizeof(buffer));
-   to->unpackUpdate(nullptr, &in);
 }
 } // namespace shapeBaseTest

@@ -33,7 +33,5 @@ protected:
    gameTest::TestGameData* stageData(const char* name = nullptr);
    /// A server shape on data, added.
    gameTest::TestShape* makeShapeOn(gameTest::TestGameData* data, const Point3F& position = {});
-   /// Copies one update of server into ghost (a fresh client object when it has none yet).
-   void copyUpdate(ShapeBase* server, ShapeBase* ghost, U32 mask);
 };
 } // namespace shapeBaseTest
