@@ -1,8 +1,11 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
-// opens the game window with its sound and its start screen (startScreen.cs)
-// and the 3D view the screen opens (sceneView.cs), where Escape quits and
-// Space clicks.
+// opens the game window with its sound and its main menu (mainMenu.cs), from
+// which New Game leads to the start screen (startScreen.cs, with its 3D view,
+// sceneView.cs), Load Game and Options to their screens (loadGameScreen.cs,
+// optionsScreen.cs). Escape quits from the main menu and returns to it from
+// anywhere else; Space clicks.
+// The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
 
@@ -31,6 +34,8 @@ function SetFMODInitLinuxOutputModeFailed()
 function startDemoSound()
 {
    FMODInit(true);
+   FMODMusicVolumeAdjust($pref::Audio::musicVolume);
+   FMODSFXVolumeAdjust($pref::Audio::sfxVolume);
    FMODPlayEvent("quorl_ep1/permanent/Global/welcome_chime");
    GlobalActionMap.bindCmd(keyboard, "space", "FMODPlayEvent(\"quorl_ep1/permanent/Global/generic_item_click\");", "");
 }
@@ -44,6 +49,32 @@ function demoTick(%count)
       quit();
 }
 
+// The settings' defaults, then the saved ones.
+$Demo::prefsFile = "prefs.cs";
+$pref::Audio::musicVolume = 0.8;
+$pref::Audio::sfxVolume = 0.8;
+$pref::Audio::clickVolume = 0.5;
+$pref::Gui::subtitles = 1;
+
+function loadDemoPrefs()
+{
+   if (isFile($Demo::prefsFile))
+      exec($Demo::prefsFile);
+}
+
+function saveDemoPrefs()
+{
+   export("$pref::*", $Demo::prefsFile, false);
+}
+
+function demoEscape()
+{
+   if (isMainMenuShown())
+      quit();
+   else
+      showMainMenu();
+}
+
 function openDemoWindow()
 {
    // Shapes are toon shaded per fragment, with their outlines, where the card can.
@@ -55,10 +86,13 @@ function openDemoWindow()
       quit();
       return;
    }
-   GlobalActionMap.bindCmd(keyboard, "escape", "quit();", "");
+   GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
    exec("startScreen.cs");
    exec("sceneView.cs");
-   showStartScreen();
+   exec("mainMenu.cs");
+   exec("loadGameScreen.cs");
+   exec("optionsScreen.cs");
+   showMainMenu();
    startDemoSound();
    echo("Demo: window open, Escape quits");
 }
@@ -67,6 +101,7 @@ function openDemoWindow()
 $fontPath = "fonts";
 
 enableWinConsole(true);
+loadDemoPrefs();
 echo("Demo: " @ $Game::argc @ " arguments");
 for ($i = 0; $i < $Game::argc; $i++)
 {

@@ -3,8 +3,8 @@
 // GuiSceneViewCtrl from the eye of the stage (the connection's control
 // object). The totem swings its arm, the figure walks in place; both stand
 // on the stage's mount points, toon shaded with outlines, and cast planar
-// shadows from the view's light. The Back button (or B) closes the view and
-// the connection with it.
+// shadows from the view's light. The Back button (or B) returns to the start
+// screen; leaving the view ends the local game.
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -136,7 +136,12 @@ function openSceneView()
 
 function closeSceneView()
 {
-   Canvas.setContent(StartScreen);
+   showStartScreen();
+}
+
+// Leaving the view (Back, or Escape to the main menu) ends the local game.
+function SceneViewScreen::onSleep(%this)
+{
    if (isObject(SceneViewGroup))
       SceneViewGroup.delete();
    if (isObject(SceneViewConnection))

@@ -117,6 +117,8 @@ typedef void* GLmappedPointer;
      (target, level, xOffset, yOffset, x, y, width, height))                                                          \
    X(void, TexParameteri, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))        \
    X(void, TexParameterf, glTexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))      \
+   X(void, TexParameterfv, glTexParameterfv, (GLenum target, GLenum pname, const GLfloat* params),                    \
+     (target, pname, params))                                                                                         \
    X(void, GetTexParameteriv, glGetTexParameteriv, (GLenum target, GLenum pname, GLint * values),                     \
      (target, pname, values))                                                                                         \
    X(void, GetTexParameterfv, glGetTexParameterfv, (GLenum target, GLenum pname, GLfloat * values),                   \

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/codeBlock.h"
 #include "console/console.h"
-#include "console/scriptLoader.h"
 #include "console/stringStack.h"
 #include "core/crc.h"
 #include "core/dynamicArray.h"
@@ -217,6 +217,24 @@ const char* testSaveFrame(SimObject*, S32, const char** argv)
    return result;
 }
 
+/// Runs a test script from its source, so nothing is compiled into its
+/// folder (the source tree's game/tests); false when it cannot be read or
+/// does not compile.
+bool runTestScript(const char* path)
+{
+   FileStream stream;
+   if (!stream.open(path, File::FileRead))
+      return false;
+   std::vector<char> text(stream.getStreamSize() + 1, 0);
+   if (!stream.read(U32(text.size() - 1), text.data()) || text[0] == 0)
+      return false;
+   CompiledScript check;
+   if (!check.compile(path, text.data()))
+      return false;
+   Con::evaluate(text.data(), false, path);
+   return true;
+}
+
 /// The functions exist only in a run of the test scripts.
 void addTestFunctions()
 {
@@ -257,7 +275,7 @@ TestScriptTally runTestScripts(const char* folder)
    {
       const std::string path = std::string(folder) + "/" + name;
       // A script that cannot be read or compiled has failed (the line is counted).
-      if (!Con::executeFile(path.c_str(), false, false))
+      if (!runTestScript(path.c_str()))
          Con::printf("FAIL %s did not run", path.c_str());
    }
    Con::removeConsumer(countReportLine);

@@ -1,7 +1,7 @@
 // The test driver's own functions on the demo's start screen: a drag of the
 // workshop window's title bar posted as real pointer input, a key posted to
 // an action map of its own, frames run and saved with their CRCs.
-// Run by quorl_ep1 -testScripts (see the README); the screen is left as found.
+// Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 function testDriverCheck(%what, %got, %want)
 {
    if (%got $= %want)
@@ -10,6 +10,7 @@ function testDriverCheck(%what, %got, %want)
       echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
 }
 
+showStartScreen();
 $testDriverHome = StartWindow.position;
 testRunFrames(1, 16);
 $testDriverBefore = testSaveFrame("test-driver-before");
@@ -39,3 +40,4 @@ TestDriverKeys.delete();
 StartWindow.position = $testDriverHome;
 testPostMouse("move", 400, 300);
 testRunFrames(1, 16);
+showMainMenu();

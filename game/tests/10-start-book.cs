@@ -1,6 +1,7 @@
 // The workshop window's tab book on the start screen: its tabs carry the
 // pages' titles, and a posted click on a tab shows that page.
-// Run by quorl_ep1 -testScripts (see the README); the screen is left as found.
+// Run by quorl_ep1 -testScripts (see the README); the start screen is opened
+// from the main menu's New Game and the main menu shown again at the end.
 function startBookCheck(%what, %got, %want)
 {
    if (%got $= %want)
@@ -23,6 +24,7 @@ function startBookClickTab(%index)
    testRunFrames(1, 16);
 }
 
+MenuNewGame.performClick();
 startBookCheck("the pages are titled Notes and Frames", StartNotesPage.getValue() SPC StartFramesPage.getValue(),
                "Notes Frames");
 startBookCheck("the book shows its last page", StartNotesPage.isVisible() SPC StartFramesPage.isVisible(), "0 1");
@@ -37,3 +39,4 @@ startBookCheck("a click on the Frames tab shows the frames again",
 
 testPostMouse("move", 400, 300);
 testRunFrames(1, 16);
+showMainMenu();

@@ -5,7 +5,8 @@
 // totem shape takes a second one on its "mount0", both reach the client,
 // and damage brings the first to "Destroyed" there too. The Back button
 // returns to the start screen and ends the local game.
-// Run by quorl_ep1 -testScripts (see the README); the screen is left as found.
+// Run by quorl_ep1 -testScripts (see the README); the start screen is opened
+// from the main menu's New Game and the main menu shown again at the end.
 $shapeBaseFailed = 0;
 
 function shapeBaseCheck(%what, %got, %want)
@@ -37,6 +38,7 @@ function shapeBaseGhostOf(%object)
 
 function shapeBaseRun()
 {
+   MenuNewGame.performClick();
    testRunFrames(1, 16);
    $shapeBaseStartFrame = testSaveFrame("shape-base-start");
 
@@ -93,6 +95,7 @@ function shapeBaseRun()
    shapeBaseCheck("the local game has ended", isObject(SceneViewConnection) || isObject(SceneViewGroup), 0);
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
+   showMainMenu();
 }
 
 shapeBaseRun();

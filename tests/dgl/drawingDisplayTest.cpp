@@ -64,18 +64,8 @@ protected:
       return stream.open(path, File::FileWrite) && bitmap.writePNG(stream);
    }
 
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y)
-   {
-      ColorI c;
-      screen.getPixelColor(U32(x), U32(y), c);
-      return c;
-   }
-
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 24)
-   {
-      return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-             std::abs(a.blue - b.blue) <= tolerance;
-   }
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 24) { return videoTest::colorNear(a, b, tolerance); }
 
    videoTest::GameWindow window;
    testSupport::ConsoleCapture console;

@@ -4,13 +4,11 @@
 
 #include "console/console.h"
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
 #include "dgl/gBitmap.h"
 #include "dgl/gSurface.h"
 #include "dgl/textureManager.h"
 #include "fontMaker.h"
-#include "game/startupServices.h"
 #include "platform/platformFile.h"
 
 namespace drawingTest
@@ -65,18 +63,7 @@ std::vector<Primitive> recordedPrimitives(GLenum mode)
    return out;
 }
 
-void startDrawingServices()
-{
-   static bool started = false;
-   if (started)
-      return;
-   started = true;
-   testSupport::startConsole();
-   if (FrameAllocator::getSize() == 0)
-      FrameAllocator::init(3u << 20);
-   resetStartupServices();
-   startupServices().registerResourceTypes(ResourceMgr::GetShared());
-}
+void startDrawingServices() { testSupport::startResourceServices(); }
 
 void writeUserFile(const std::string& relativePath, const std::string& text)
 {

@@ -51,18 +51,8 @@ protected:
    /// The back buffer as RGB rows, top first.
    static GBitmap* readScreen() { return videoTest::readBackBuffer(0, 0, Width, Height); }
 
-   static ColorI pixel(const GBitmap& screen, S32 x, S32 y)
-   {
-      ColorI c;
-      screen.getPixelColor(U32(x), U32(y), c);
-      return c;
-   }
-
-   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12)
-   {
-      return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-             std::abs(a.blue - b.blue) <= tolerance;
-   }
+   static ColorI pixel(const GBitmap& screen, S32 x, S32 y) { return videoTest::pixelAt(screen, x, y); }
+   static bool near(const ColorI& a, const ColorI& b, S32 tolerance = 12) { return videoTest::colorNear(a, b, tolerance); }
 
    /// Pixels of the area (glyphs, say) in about that colour.
    static S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& color)

@@ -26,7 +26,10 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
    const Row rows[] = {
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
-      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, cursor, texture or toonramp"},
+      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, slider, checkbox, cursor, button, meter, texture or toonramp"},
+      {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
+      {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
+      {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
       {"frame --color 1,2 " + folder.file("x.png"), 2, "--color takes R,G,B"},
       {"frame --shiny " + folder.file("x.png"), 2, "unknown option"},
       {"frame /proc/guiskin.png", 1, "cannot write"},
@@ -43,7 +46,7 @@ class GuiSkinTest : public GuiTest
 {
 };
 
-TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeAndTwentyThreePieces)
+TEST_F(GuiSkinTest, ItsSkinsCutIntoTheirPieces)
 {
    struct Row
    {
@@ -51,7 +54,8 @@ TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeAndTwentyThreePieces)
       S32 border;
       S32 pieces;
    };
-   for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}, Row{"window", 0, 23}})
+   for (const Row& row : {Row{"frame", BorderNinePiece, 9}, Row{"bar", BorderThreePiece, 3}, Row{"window", 0, 23},
+                          Row{"slider", 0, 5}, Row{"checkbox", 0, 4}})
    {
       const std::string relative = testFolder() + "/" + row.kind + ".png";
       const std::string path = std::string(Platform::getUserDataDirectory()) + "/" + relative;
@@ -63,10 +67,30 @@ TEST_F(GuiSkinTest, ItsSkinsCutIntoNineThreeAndTwentyThreePieces)
       EXPECT_EQ(profile->constructBitmapArray(), row.pieces) << row.kind;
    }
 }
-} // namespace
-
-namespace
+TEST(GuiSkinToolTest, ButtonStatesDifferAndTakeTheirSize)
 {
+   testSupport::TempFolder folder("guiskin");
+   std::vector<std::string> faces;
+   for (const char* state : {"normal", "hover", "down", "inactive"})
+   {
+      const std::string path = folder.file(std::string(state) + ".png");
+      ASSERT_EQ(runGuiskin(std::string("button --size 120x30 --state ") + state + " " + path), 0) << state;
+      const std::string bytes = testSupport::readText(path);
+      faces.push_back(bytes);
+      // The PNG header's width and height, big-endian at bytes 16 and 20.
+      ASSERT_GT(bytes.size(), 24u);
+      EXPECT_EQ(U8(bytes[19]), 120) << state;
+      EXPECT_EQ(U8(bytes[23]), 30) << state;
+   }
+   for (size_t i = 1; i < faces.size(); ++i)
+      EXPECT_NE(faces[i], faces[0]) << i;
+   ASSERT_EQ(runGuiskin("meter " + folder.file("meter.png")), 0);
+   const std::string meter = testSupport::readText(folder.file("meter.png"));
+   ASSERT_GT(meter.size(), 24u);
+   EXPECT_EQ(U8(meter[19]), 128);
+   EXPECT_EQ(U8(meter[23]), 16);
+}
+
 TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
 {
    testSupport::TempFolder folder("guiskin");
@@ -78,6 +102,7 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
    };
    const Row rows[] = {
       {"texture --color 140,90,50", 8, 8, std::vector<ColorI>(8, ColorI{140, 90, 50, 255})},
+      {"texture --size 4x2 --color 1,2,3", 4, 2, std::vector<ColorI>(4, ColorI{1, 2, 3, 255})},
       {"toonramp", 4, 1, {{64, 64, 64, 255}, {128, 128, 128, 255}, {192, 192, 192, 255}, {255, 255, 255, 255}}},
    };
    for (const Row& row : rows)

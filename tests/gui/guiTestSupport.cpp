@@ -1,6 +1,7 @@
 #include "gui/guiTestSupport.h"
 
 #include "core/fileStream.h"
+#include "core/memStream.h"
 #include "dgl/gBitmap.h"
 #include "platform/platformFile.h"
 
@@ -73,6 +74,21 @@ void giveLetterFont(GuiControlProfile* profile)
    if (profile->getRefCount() == 0)
       profile->incRefCount();
    profile->mFont = makeLetterFont();
+}
+
+LangTable* makeLanguageTable(const char* mod, const std::vector<std::string>& strings)
+{
+   std::string bytes;
+   for (const std::string& s : strings)
+      bytes += char(s.size()) + s;
+   MemStream stream(U32(bytes.size()), bytes.data());
+   LangFile* file = new LangFile("english");
+   file->readFromStream(stream);
+   LangTable* table = new LangTable;
+   EXPECT_TRUE(table->registerObject());
+   table->setDefaultLanguage(table->addLanguage(file));
+   Con::setIntVariable((std::string("$I18N::") + mod).c_str(), S32(table->getId()));
+   return table;
 }
 
 void GuiTest::SetUp()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/langTable.h"
 #include "dgl/drawingTestSupport.h"
 #include "gui/core/guiCore.h"
 
@@ -27,6 +28,10 @@ void writeSkinPng(const std::string& relativePath, const std::vector<SkinBand>& 
 ResourceRef<GFont> makeLetterFont();
 /// The profile holds a use and the letter font (for exact text widths).
 void giveLetterFont(GuiControlProfile* profile);
+
+/// A registered language table holding strings (id = index) in one
+/// language, its id in "$I18N::<mod>" so controls find it; the caller deletes it.
+LangTable* makeLanguageTable(const char* mod, const std::vector<std::string>& strings);
 
 class GuiTest : public drawingTest::DrawingTest
 {

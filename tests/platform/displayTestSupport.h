@@ -6,10 +6,10 @@
 // GoogleTest before Xlib: Xlib's macros (None ...) clash with GoogleTest's names.
 #include "videoTestSupport.h"
 
-#include <cstring>
-#include <vector>
+#include <cstdlib>
 
 #include "dgl/gBitmap.h"
+#include "dgl/gSurface.h"
 #include "dgl/glDispatch.h"
 
 #include <SDL/SDL.h>
@@ -25,16 +25,22 @@ namespace videoTest
 /// is (left, bottom) in GL window coordinates, as RGB rows, top row first.
 inline GBitmap* readBackBuffer(S32 left, S32 bottom, S32 width, S32 height)
 {
-   std::vector<U8> rows(size_t(width) * size_t(height) * 3);
-   GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-   GL::ReadBuffer(GL_BACK);
-   GL::ReadPixels(left, bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-   GBitmap* screen = new GBitmap(U32(width), U32(height), false, TextureFormat::RGB);
-   const size_t rowBytes = size_t(width) * 3;
-   for (S32 y = 0; y < height; ++y)
-      std::memcpy(screen->getWritableBits() + size_t(y) * rowBytes, rows.data() + size_t(height - 1 - y) * rowBytes,
-                  rowBytes);
-   return screen;
+   return GSurface::readBackBufferRGB(left, bottom, width, height);
+}
+
+/// The colour of pixel (x, y) of a bitmap readBackBuffer made.
+inline ColorI pixelAt(const GBitmap& screen, S32 x, S32 y)
+{
+   ColorI c;
+   screen.getPixelColor(U32(x), U32(y), c);
+   return c;
+}
+
+/// Red, green and blue each within tolerance (alpha is not compared).
+inline bool colorNear(const ColorI& a, const ColorI& b, S32 tolerance)
+{
+   return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+          std::abs(a.blue - b.blue) <= tolerance;
 }
 
 class GameWindow

@@ -28,7 +28,9 @@ protected:
       dir = makeTempDir();
       const RunResult copied = run("/bin/cp",
                                    {"-r", GAME_CONTENT_DIR "/main.cs.dso", GAME_CONTENT_DIR "/startScreen.cs.dso",
-                                    GAME_CONTENT_DIR "/quorl", GAME_CONTENT_DIR "/fonts", GAME_CONTENT_DIR "/gui", dir},
+                                    GAME_CONTENT_DIR "/mainMenu.cs.dso", GAME_CONTENT_DIR "/loadGameScreen.cs.dso",
+                                    GAME_CONTENT_DIR "/optionsScreen.cs.dso", GAME_CONTENT_DIR "/quorl",
+                                    GAME_CONTENT_DIR "/fonts", GAME_CONTENT_DIR "/gui", dir},
                                    dir);
       ASSERT_EQ(copied.status, 0) << copied.output;
       // The single-instance lock goes under TMPDIR: each test its own.
@@ -164,6 +166,38 @@ quit();
 
 namespace
 {
+TEST_F(DemoWindowTest, TheEffectCanvasIsTheOneCanvasAndSharesTheOrdinaryOnesLock)
+{
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("effect canvas: " @ createEffectCanvas("T"));
+echo("canvas class: " @ Canvas.getClassName());
+echo("second effect canvas: " @ createEffectCanvas("T"));
+echo("ordinary canvas: " @ createCanvas("T"));
+quit();
+)");
+   const RunResult result = run(QUORL_EP1_PATH, {}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_TRUE(has(result, "effect canvas: 1")) << result.output;
+   EXPECT_TRUE(has(result, "canvas class: GuiEffectCanvas")) << result.output;
+   EXPECT_TRUE(has(result, "second effect canvas: 0")) << result.output;
+   EXPECT_TRUE(has(result, "createEffectCanvas: canvas has already been instantiated")) << result.output;
+   EXPECT_TRUE(has(result, "ordinary canvas: 0")) << result.output;
+
+   // While another copy holds the lock no effect canvas is made.
+   ProcessLock first;
+   ASSERT_TRUE(first.acquire("HalcyneTest"));
+   writeMainScript(dir, R"(
+enableWinConsole(true);
+echo("locked effect canvas: " @ createEffectCanvas("T") SPC isObject(Canvas));
+quit();
+)");
+   const RunResult locked = run(QUORL_EP1_PATH, {}, dir);
+   EXPECT_EQ(locked.status, 0) << locked.output;
+   EXPECT_TRUE(has(locked, "locked effect canvas: 0 0")) << locked.output;
+   first.release();
+}
+
 TEST_F(DemoWindowTest, AQuitWithAStatusShutsDownInOrderAndExitsWithIt)
 {
    writeMainScript(dir, R"(

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "core/frameAllocator.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
+#include "game/startupServices.h"
 
 namespace testSupport
 {
@@ -32,6 +35,19 @@ void startConsole()
    StringTable::create();
    if (!Con::isActive())
       Con::init();
+}
+
+void startResourceServices()
+{
+   static bool started = false;
+   if (started)
+      return;
+   started = true;
+   startConsole();
+   if (FrameAllocator::getSize() == 0)
+      FrameAllocator::init(3u << 20);
+   resetStartupServices();
+   startupServices().registerResourceTypes(ResourceMgr::GetShared());
 }
 
 ConsoleCapture::ConsoleCapture()

@@ -17,6 +17,10 @@ namespace testSupport
 /// the user folder lives under HOME).
 void startConsole();
 
+/// startConsole, then the frame allocator and the resource types the
+/// program's start-up registers (bitmaps, fonts), once per program.
+void startResourceServices();
+
 /// A console message as printed: its level (ConsoleLevelNormal, Warning, Error) and text.
 struct ConsoleLine
 {

@@ -2,17 +2,23 @@
 // by a separator colour (the colour of the top-left pixel), and cursors;
 // and the plain textures its shapes are painted with.
 //
-//   guiskin frame|bar|window|cursor|texture|toonramp [--color R,G,B] OUTPUT.png
+//   guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] OUTPUT.png
 //
-// frame: a nine-piece frame (8-pixel corners and edges around a centre) in
-// three bands; bar: a three-piece bar (8-pixel ends, a middle) in one band,
-// 16 pixels high; window: the 23 pieces of a window (buttons, title bars,
-// edges) in four bands; cursor: a 16 x 16 arrow with its tip at the top left;
-// texture: an 8 x 8 square of the colour; toonramp: the 4 x 1 light ramp of
-// the toon shaders, four grey bands from dark (least light) to white.
-// --color gives the fill (frame centre, bar middle, arrow body, texture;
-// default 70,90,140). Exit status: 0 written, 1 the file could not be written,
-// 2 wrong arguments.
+// Skins: frame: a nine-piece frame (8-pixel corners and edges around a
+// centre) in three bands; bar: a three-piece bar (8-pixel ends, a middle) in
+// one band, 16 pixels high; window: the 23 pieces of a window (buttons, title
+// bars, edges) in four bands; slider: a slider's bar ends and middle (10
+// high) in one band, its thumb and hovered thumb (12 x 20) in a second;
+// checkbox: a check box's four 16 x 16 boxes (off, on, each pressed).
+// Plain images: cursor: a 16 x 16 arrow with its tip at the top left;
+// button: one state image of a bitmap button (--state normal, hover, down
+// or inactive; --size, default 200x40); meter: a level meter's bar, a
+// light-to-white ramp to be tinted (--size, default 128x16); texture: a
+// square of the colour (--size, default 8x8); toonramp: the 4 x 1 light
+// ramp of the toon shaders, four grey bands from dark (least light) to white.
+// --color gives the fill (frame centre, bar middle, arrow body, button face,
+// texture; default 70,90,140). Exit status: 0 written, 1 the file could not
+// be written, 2 wrong arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,15 +34,27 @@
 namespace
 {
 const ColorI Separator = {255, 0, 255, 255};
+
+/// The state images of a bitmap button.
+enum class ButtonState
+{
+   Normal,
+   Hover,
+   Down,
+   Inactive,
+};
 constexpr U32 Edge = 8;
 
 int usage(FILE* out)
 {
-   std::fprintf(out, "usage: guiskin frame|bar|window|cursor|texture|toonramp [--color R,G,B] OUTPUT.png\n"
-                     "  frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
-                     "  window: the 23-piece window skin;\n"
-                     "  cursor: a 16 x 16 arrow; texture: an 8 x 8 square of the colour;\n"
-                     "  toonramp: the toon shaders' 4 x 1 grey light ramp. --color is the fill (70,90,140).\n");
+   std::fprintf(out, "usage: guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] OUTPUT.png\n"
+                     "  KIND frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
+                     "  window: the 23-piece window skin; slider: the 5-piece slider skin;\n"
+                     "  checkbox: the 4-piece check box skin; cursor: a 16 x 16 arrow;\n"
+                     "  button: a button's image in one STATE (normal, hover, down, inactive);\n"
+                     "  meter: a level meter's bar; texture: a square of the colour;\n"
+                     "  toonramp: the toon shaders' 4 x 1 grey light ramp. --color is the fill (70,90,140);\n"
+                     "  --size the image's size (button 200x40, meter 128x16, texture 8x8).\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -55,6 +73,29 @@ bool parseColor(const char* text, ColorI& color)
       return false;
    color = ColorI{U8(r), U8(g), U8(b), 255};
    return true;
+}
+
+bool parseSize(const char* text, U32& width, U32& height)
+{
+   int w, h;
+   char rest;
+   if (std::sscanf(text, "%dx%d%c", &w, &h, &rest) != 2 || w < 1 || h < 1 || w > 1024 || h > 1024)
+      return false;
+   width = U32(w);
+   height = U32(h);
+   return true;
+}
+
+bool parseState(const char* text, ButtonState& state)
+{
+   const char* const names[] = {"normal", "hover", "down", "inactive"};
+   for (int i = 0; i < 4; ++i)
+      if (!std::strcmp(text, names[i]))
+      {
+         state = ButtonState(i);
+         return true;
+      }
+   return false;
 }
 
 void fill(GBitmap& bitmap, U32 x, U32 y, U32 w, U32 h, const ColorI& color)
@@ -189,6 +230,78 @@ GBitmap* makeWindow(const ColorI& color)
    });
 }
 
+GBitmap* makeSlider(const ColorI& color)
+{
+   const std::vector<Band> bands = {{{Edge, 4, Edge}, 10}, {{12, 12}, 20}};
+   const ColorI light = shade(color, 80), dark = shade(color, -50);
+   return cutSheet(bands, [&](GBitmap& bitmap, U32 band, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+      if (band == 0)
+      {
+         // A dark groove with a light lower lip; the ends are rounded off by their rims.
+         fill(bitmap, x, y, w, h, ColorI{0, 0, 0, 0});
+         fill(bitmap, x, y + 3, w, 4, dark);
+         fill(bitmap, x, y + 7, w, 1, light);
+         if (piece != 1)
+            fill(bitmap, x + (piece == 0 ? 0 : w - 1), y + 3, 1, 5, light);
+         return;
+      }
+      // The thumb: raised, lighter while hovered.
+      const ColorI face = piece == 1 ? shade(color, 50) : color;
+      fill(bitmap, x, y, w, h, face);
+      fill(bitmap, x, y, w, 2, light), fill(bitmap, x, y, 2, h, light);
+      fill(bitmap, x, y + h - 2, w, 2, dark), fill(bitmap, x + w - 2, y, 2, h, dark);
+   });
+}
+
+GBitmap* makeCheckBox(const ColorI& color)
+{
+   const ColorI light = shade(color, 80), dark = shade(color, -50), mark = {255, 236, 190, 255};
+   return cutSheet({{{16, 16, 16, 16}, 16}}, [&](GBitmap& bitmap, U32, U32 piece, U32 x, U32 y, U32 w, U32 h) {
+      // Boxes: off, on, off pressed, on pressed.
+      const bool pressed = piece >= 2, on = piece % 2 == 1;
+      fill(bitmap, x, y, w, h, pressed ? dark : color);
+      fill(bitmap, x, y, w, 1, light), fill(bitmap, x, y, 1, h, light);
+      fill(bitmap, x, y + h - 1, w, 1, dark), fill(bitmap, x + w - 1, y, 1, h, dark);
+      if (on)
+         for (U32 i = 0; i < 8; ++i)
+         {
+            // A tick: down to the left third, then up to the right.
+            const U32 px = x + 3 + i, py = i < 3 ? y + 8 + i : y + 12 - (i - 2);
+            fill(bitmap, px, py - 1, 1, 2, mark);
+         }
+   });
+}
+
+GBitmap* makeButton(const ColorI& color, ButtonState state, U32 width, U32 height)
+{
+   const ColorI face = state == ButtonState::Hover      ? shade(color, 40)
+                       : state == ButtonState::Down     ? shade(color, -30)
+                       : state == ButtonState::Inactive ? ColorI{96, 96, 100, 255}
+                                                        : color;
+   // A raised face; pressed, the light and dark rims swap.
+   const bool down = state == ButtonState::Down;
+   const ColorI upper = down ? shade(face, -50) : shade(face, 80), lower = down ? shade(face, 80) : shade(face, -50);
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, width, height, face);
+   fill(*bitmap, 0, 0, width, 2, upper), fill(*bitmap, 0, 0, 2, height, upper);
+   fill(*bitmap, 0, height - 2, width, 2, lower), fill(*bitmap, width - 2, 0, 2, height, lower);
+   return bitmap;
+}
+
+GBitmap* makeMeter(U32 width, U32 height)
+{
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   for (U32 x = 0; x < width; ++x)
+   {
+      const U8 level = U8(128 + 127 * x / (width > 1 ? width - 1 : 1));
+      fill(*bitmap, x, 0, 1, height, ColorI{level, level, level, 255});
+   }
+   // A darker rim keeps the bar's edge visible under any tint.
+   fill(*bitmap, 0, 0, width, 1, ColorI{96, 96, 96, 255});
+   fill(*bitmap, 0, height - 1, width, 1, ColorI{96, 96, 96, 255});
+   return bitmap;
+}
+
 GBitmap* makeCursor(const ColorI& color)
 {
    GBitmap* bitmap = new GBitmap(16, 16, false, TextureFormat::RGBA);
@@ -199,10 +312,10 @@ GBitmap* makeCursor(const ColorI& color)
          bitmap->setPixelColor(x, y, (x == 0 || x == y || y == 13 || x == 9) ? ColorI{0, 0, 0, 255} : color);
    return bitmap;
 }
-GBitmap* makeTexture(const ColorI& color)
+GBitmap* makeTexture(const ColorI& color, U32 width, U32 height)
 {
-   GBitmap* bitmap = new GBitmap(8, 8, false, TextureFormat::RGBA);
-   fill(*bitmap, 0, 0, 8, 8, color);
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, width, height, color);
    return bitmap;
 }
 
@@ -222,15 +335,30 @@ int main(int argc, char** argv)
    const char* kind = nullptr;
    const char* output = nullptr;
    ColorI color = {70, 90, 140, 255};
+   U32 width = 0, height = 0;
+   ButtonState state = ButtonState::Normal;
    for (int i = 1; i < argc; i++)
    {
       const char* arg = argv[i];
+      const char* value = i + 1 < argc ? argv[i + 1] : "";
       if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"))
          return usage(stdout);
       if (!std::strcmp(arg, "--color"))
       {
-         if (i + 1 >= argc || !parseColor(argv[i + 1], color))
-            return fail("--color takes R,G,B with each 0 to 255", i + 1 < argc ? argv[i + 1] : "");
+         if (!parseColor(value, color))
+            return fail("--color takes R,G,B with each 0 to 255", value);
+         i++;
+      }
+      else if (!std::strcmp(arg, "--size"))
+      {
+         if (!parseSize(value, width, height))
+            return fail("--size takes WxH with each 1 to 1024", value);
+         i++;
+      }
+      else if (!std::strcmp(arg, "--state"))
+      {
+         if (!parseState(value, state))
+            return fail("--state is normal, hover, down or inactive", value);
          i++;
       }
       else if (arg[0] == '-')
@@ -244,15 +372,20 @@ int main(int argc, char** argv)
    }
    if (!kind || !output)
       return usage(stderr);
-   GBitmap* bitmap = !std::strcmp(kind, "frame")    ? makeFrame(color)
-                     : !std::strcmp(kind, "bar")    ? makeBar(color)
-                     : !std::strcmp(kind, "window") ? makeWindow(color)
-                     : !std::strcmp(kind, "cursor") ? makeCursor(color)
-                     : !std::strcmp(kind, "texture") ? makeTexture(color)
+   const bool sized = width != 0;
+   GBitmap* bitmap = !std::strcmp(kind, "frame")      ? makeFrame(color)
+                     : !std::strcmp(kind, "bar")      ? makeBar(color)
+                     : !std::strcmp(kind, "window")   ? makeWindow(color)
+                     : !std::strcmp(kind, "slider")   ? makeSlider(color)
+                     : !std::strcmp(kind, "checkbox") ? makeCheckBox(color)
+                     : !std::strcmp(kind, "cursor")   ? makeCursor(color)
+                     : !std::strcmp(kind, "button")   ? makeButton(color, state, sized ? width : 200, sized ? height : 40)
+                     : !std::strcmp(kind, "meter")    ? makeMeter(sized ? width : 128, sized ? height : 16)
+                     : !std::strcmp(kind, "texture")  ? makeTexture(color, sized ? width : 8, sized ? height : 8)
                      : !std::strcmp(kind, "toonramp") ? makeToonRamp()
-                                                    : nullptr;
+                                                      : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar, window, cursor, texture or toonramp", kind);
+      return fail("the kind is frame, bar, window, slider, checkbox, cursor, button, meter, texture or toonramp", kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
    Con::init();

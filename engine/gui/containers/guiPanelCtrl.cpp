@@ -13,7 +13,12 @@ const EnumTable::Enums DrawOrderEnums[] = {
    {PanelSkin::FrameBeforeChildren, "BeforeChildren"},
    {PanelSkin::FrameAfterChildren, "AfterChildren"},
 };
-EnumTable gDrawOrderTable(3, DrawOrderEnums);
+} // namespace
+
+EnumTable gGuiDrawOrderTable(3, DrawOrderEnums);
+
+namespace
+{
 
 bool setBitmapField(void* object, const char* data)
 {
@@ -30,7 +35,7 @@ void PanelSkin::addFields(U32 base)
    ConsoleObject::addField("edgeColor", TypeColorI, SKIN_OFFSET(edgeColor));
    ConsoleObject::addField("edgeSize", TypePoint2F, SKIN_OFFSET(edgeSize));
    ConsoleObject::addField("cornerSize", TypePoint2F, SKIN_OFFSET(cornerSize));
-   ConsoleObject::addField("foregroundDrawOrder", TypeEnum, SKIN_OFFSET(foregroundDrawOrder), 1, &gDrawOrderTable);
+   ConsoleObject::addField("foregroundDrawOrder", TypeEnum, SKIN_OFFSET(foregroundDrawOrder), 1, &gGuiDrawOrderTable);
    ConsoleObject::addField("edgeScaling", TypeBool, SKIN_OFFSET(edgeScaling));
    ConsoleObject::addGroup("SubImages");
    ConsoleObject::addField("background", TypeRectF, SKIN_OFFSET(background));

@@ -35,6 +35,10 @@ struct PanelSkin
    static void addFields(U32 base);
 };
 
+/// The names of PanelSkin::DrawOrder ("Off", "BeforeChildren", "AfterChildren"),
+/// shared by every skinned control that draws a layer before or after its children.
+extern EnumTable gGuiDrawOrderTable;
+
 class GuiPanelTemplate : public GuiControlProfile
 {
    typedef GuiControlProfile Parent;

@@ -1,6 +1,7 @@
 // GuiTextCtrl: the static one-line text label. See guiControls.h.
 #pragma once
 
+#include "gui/controls/guiTextSteps.h"
 #include "gui/core/guiControl.h"
 
 class GuiTextCtrl : public GuiControl
@@ -9,7 +10,7 @@ class GuiTextCtrl : public GuiControl
 
 public:
    /// Longest text the buffer holds; longer texts keep their first TextMax characters.
-   static constexpr S32 TextMax = 1024;
+   static constexpr S32 TextMax = GuiTextSteps::TextMax;
 
    StringTableEntry mInitialText;   ///< "text": applied at add time
    StringTableEntry mInitialTextID; ///< "textID": name of a variable holding a language id
@@ -18,9 +19,9 @@ public:
 
    GuiTextCtrl();
 
-   /// Copies at most TextMax characters (none given: keeps the buffer); with
-   /// a profile also takes its font, auto-sizes, writes the bound variable
-   /// and redraws.
+   /// With a profile: copies at most TextMax characters (none given: keeps
+   /// the buffer), takes its font, auto-sizes, writes the bound variable and
+   /// redraws. Without one nothing changes.
    virtual void setText(const char* text);
    /// The language text of id, when the table has one.
    virtual void setTextID(S32 id);
@@ -51,5 +52,5 @@ protected:
    char mText[TextMax + 1] = {};
 
 private:
-   void applyInitialText();
+   friend struct GuiTextSteps;
 };

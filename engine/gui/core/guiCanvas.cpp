@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dgl/gSurface.h"
+#include "dgl/renderTexture.h"
 #include "game/gameServices.h"
 #include "platform/platform.h"
 #include "platform/platformInput.h"
@@ -713,6 +714,9 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
          if (childAt(i)->mLayer != 0)
             renderTopLevel(childAt(i));
    }
+   // Controls queue screen copies as they tick; the frame they see is complete
+   // here, before the tooltip and the cursor, and the queue is emptied each frame.
+   RenderTexture::copyPendingFromScreen();
    updateTooltip();
    GSurface::setClipRect(guiClipRect(update));
    if (mCursorEnabled && mShowCursor && show)

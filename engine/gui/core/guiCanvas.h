@@ -154,6 +154,13 @@ private:
 
 /// Fills the main loop's canvas entries of the game services.
 void installCanvasServices();
+/// What every canvas-making console function does: refuses a second canvas
+/// ("<function>: canvas has already been instantiated"), takes the program's
+/// single-instance lock, opens the 800 x 600 window titled title and makes
+/// make()'s canvas the program's, named "Canvas". False, with nothing made,
+/// when a step fails; file and line name the caller in the refusal's warning.
+bool openProgramCanvas(const char* function, const char* title, GuiCanvas* (*make)(),
+                       const char* file = __builtin_FILE(), U32 line = __builtin_LINE());
 /// Makes canvas the program's canvas (createCanvas; tests make their own).
 void setCurrentCanvas(GuiCanvas* canvas);
 /// Every left-button release runs the script function "applyCrapColor" while on.

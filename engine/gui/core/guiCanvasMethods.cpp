@@ -37,22 +37,23 @@ GuiCanvas* canvasOf(GuiCanvas* object)
 }
 } // namespace
 
-ConsoleFunction(createCanvas, bool, 2, 2, "(title) opens the game window with the canvas")
+bool openProgramCanvas(const char* function, const char* title, GuiCanvas* (*make)(), const char* file, U32 line)
 {
    if (GuiCanvas::current())
    {
       // A second canvas is refused; the program goes on with the first.
-      const char* message = "CreateCanvas: canvas has already been instantiated";
+      char message[128];
+      dSprintf(message, sizeof(message), "%s: canvas has already been instantiated", function);
       Con::errorf("%s", message);
-      PlatformAssert::processAssert(PlatformAssert::Warning, __FILE__, __LINE__, message);
+      PlatformAssert::processAssert(PlatformAssert::Warning, file, line, message);
       return false;
    }
    if (!Platform::lockSingleInstance(CanvasLockName))
       return false;
-   Platform::initWindow(CanvasWindowSize, argv[1]);
+   Platform::initWindow(CanvasWindowSize, title);
    if (!Video::getResolutionList(Video::getDevice()))
       return false;
-   GuiCanvas* canvas = new GuiCanvas;
+   GuiCanvas* canvas = make();
    setCurrentCanvas(canvas);
    if (!canvas->registerObject("Canvas"))
    {
@@ -62,6 +63,11 @@ ConsoleFunction(createCanvas, bool, 2, 2, "(title) opens the game window with th
    }
    installCanvasServices();
    return true;
+}
+
+ConsoleFunction(createCanvas, bool, 2, 2, "(title) opens the game window with the canvas")
+{
+   return openProgramCanvas("CreateCanvas", argv[1], [] { return new GuiCanvas; });
 }
 
 ConsoleFunction(setCanvasTitle, void, 2, 2, "(title)") { Platform::setWindowTitle(argv[1]); }

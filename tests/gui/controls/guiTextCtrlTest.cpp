@@ -1,7 +1,5 @@
 // GuiTextCtrl: the text buffer's limit, automatic size, the bound variable,
 // language texts by id, and a control without a profile.
-#include "core/langTable.h"
-#include "core/memStream.h"
 #include "gui/controls/guiControls.h"
 #include "gui/guiTestSupport.h"
 
@@ -34,16 +32,7 @@ protected:
    /// A language table with the given strings as the mod "words".
    void languageTable(const std::vector<std::string>& strings)
    {
-      std::string bytes;
-      for (const std::string& s : strings)
-         bytes += char(s.size()) + s;
-      MemStream stream(U32(bytes.size()), bytes.data());
-      LangFile* file = new LangFile("english");
-      file->readFromStream(stream);
-      table = new LangTable;
-      ASSERT_TRUE(table->registerObject());
-      table->setDefaultLanguage(table->addLanguage(file));
-      Con::setIntVariable("$I18N::words", S32(table->getId()));
+      table = guiTest::makeLanguageTable("words", strings);
    }
 
    void TearDown() override

@@ -1,5 +1,6 @@
-// End-to-end checks of the demo's start screen in the running program: its
-// window, the window's tab book and frame set, and the fonted title.
+// End-to-end checks of the demo's start screen in the running program (shown
+// by the main menu's New Game, as here): its window, the window's tab book and
+// frame set, and the fonted title. The main menu is shown again at the end.
 function startScreenCheck(%what, %got, %want)
 {
    if (%got $= %want)
@@ -8,6 +9,8 @@ function startScreenCheck(%what, %got, %want)
       echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
 }
 
+MenuNewGame.performClick();
+startScreenCheck("New Game shows the start screen", Canvas.getContent(), StartScreen.getId());
 startScreenCheck("the start window is awake and titled", StartWindow.isAwake() SPC StartWindow.text, "1 Workshop");
 startScreenCheck("the start book shows its last page", StartBook.getCount() SPC StartNotesPage.isVisible() SPC
                  StartFramesPage.isVisible(), "2 0 1");
@@ -22,3 +25,6 @@ startScreenCheck("the title is a text control", StartTitleText.getClassName() SP
                  "GuiTextCtrl Halcyne");
 eval(StartWindow.closeCommand);
 startScreenCheck("the close command hides the window", StartWindow.isVisible(), "0");
+StartWindow.setVisible(true);
+demoEscape();
+startScreenCheck("Escape returns to the main menu", Canvas.getContent(), MainMenu.getId());

@@ -1,0 +1,76 @@
+#include "gui/controls/guiWidgetSupport.h"
+
+#include <algorithm>
+
+#include "audio/fmodManager.h"
+
+namespace guiWidget
+{
+FMOD::Event playProfileSound(const GuiControlProfile* profile, StringTableEntry GuiControlProfile::*sound)
+{
+   if (!profile || !(profile->*sound) || !(profile->*sound)[0])
+      return FMOD::Event();
+   return gFMODManager.playEvent(profile->*sound);
+}
+
+void runCommand(GuiControl* control, const char* command)
+{
+   if (!command || !command[0])
+      return;
+   Con::setIntVariable("$ThisControl", S32(control->getId()));
+   Con::evaluate(command, false);
+}
+
+bool acceptBitmapName(const char* who, const char* name)
+{
+   const U32 length = name ? dStrlen(name) : 0;
+   if (length + BitmapSuffixLength < BitmapNameSize)
+      return true;
+   Con::errorf("%s: the bitmap name is %u characters long, at most %u fit with its suffix", who, length,
+               BitmapNameSize - BitmapSuffixLength - 1);
+   return false;
+}
+
+void composeBitmapName(char (&out)[BitmapNameSize], const char* name, const char* suffix)
+{
+   dSprintf(out, sizeof(out), "%s%s", name, suffix);
+}
+
+void enterHover(GuiControl* control, bool& depressed, bool& mouseOver)
+{
+   control->setUpdate();
+   if (control->isMouseLocked())
+      depressed = true;
+   else if (control->isActive())
+      playProfileSound(control->getControlProfile(), &GuiControlProfile::mSoundButtonOver);
+   mouseOver = true;
+}
+
+void leaveHover(GuiControl* control, bool& depressed, bool& mouseOver)
+{
+   control->setUpdate();
+   if (control->isMouseLocked())
+      depressed = false;
+   mouseOver = false;
+}
+
+F32 limitToRange(const Point2F& range, F32 value)
+{
+   const F32 low = std::min(range.x, range.y), high = std::max(range.x, range.y);
+   // A value that is no number (a pointer over a track of no length) takes the low end.
+   return value == value ? std::clamp(value, low, high) : low;
+}
+
+F32 rangeFraction(const Point2F& range, F32 value)
+{
+   const F32 length = range.y - range.x;
+   return length != 0 ? (value - range.x) / length : 0.0f;
+}
+
+U8 channelByte(F64 value)
+{
+   if (!(value > 0))
+      return 0;
+   return value >= 255 ? 255 : U8(value);
+}
+} // namespace guiWidget

@@ -1,0 +1,163 @@
+// The demo's main menu, its entry point: a column of bitmap buttons (their
+// four state images written by our guiskin tool) that sound as the pointer
+// rests on them and as they are pressed, a line of hint text for the entry
+// under the pointer, and "Settings saved", which fades out after the
+// options are saved.
+// Other screens hang from it: each lives in its own script and adds its entry
+// with addMainMenuEntry. Needs the profiles of startScreen.cs (executed first).
+
+new GuiControlProfile(MenuBackdropProfile)
+{
+   opaque = true;
+   fillColor = "24 28 44 255";
+   modal = true;
+};
+
+// Containers that show only their children.
+new GuiControlProfile(MenuClearProfile)
+{
+   opaque = false;
+   modal = true;
+};
+
+new GuiControlProfile(MenuButtonProfile)
+{
+   fontType = "Arial";
+   fontSize = 18;
+   fontColor = "255 255 255 255";
+   fontColorHL = "255 236 190 255";
+   fontColorNA = "150 150 160 255";
+   fontColorSEL = "220 226 240 255";
+   justify = "center";
+   soundButtonOver = "quorl_ep1/permanent/Global/menu_hover";
+   soundButtonDown = "quorl_ep1/permanent/Global/generic_item_click";
+   modal = true;
+};
+
+new GuiControlProfile(MenuHintProfile)
+{
+   fontType = "Arial";
+   fontSize = 14;
+   fontColor = "220 226 240 255";
+   justify = "center";
+};
+
+new GuiControlProfile(MenuNoticeProfile)
+{
+   fontType = "Arial";
+   fontSize = 18;
+   fontColor = "255 236 190 255";
+   justify = "center";
+};
+
+// The state images of every menu button: gui/menuButton_n, _h, _d and _i.
+$MainMenu::buttonImages = "gui/menuButton";
+
+new GuiControl(MainMenu)
+{
+   Profile = MenuBackdropProfile;
+   HorizSizing = "width";
+   VertSizing = "height";
+   Extent = "800 600";
+
+   new GuiControl(MainMenuPanel)
+   {
+      Profile = DemoPanelProfile;
+      HorizSizing = "center";
+      VertSizing = "center";
+      Position = "240 90";
+      Extent = "320 420";
+
+      new GuiTextCtrl(MainMenuTitle)
+      {
+         Profile = DemoTitleTextProfile;
+         HorizSizing = "width";
+         Position = "16 20";
+         Extent = "288 40";
+         text = "Halcyne";
+      };
+      new GuiStackControl(MainMenuEntries)
+      {
+         Profile = MenuClearProfile;
+         HorizSizing = "center";
+         Position = "60 80";
+         Extent = "200 40";
+         StackingType = "Vertical";
+         Padding = 12;
+      };
+      new GuiTextCtrl(MainMenuHint)
+      {
+         Profile = MenuHintProfile;
+         HorizSizing = "width";
+         VertSizing = "top";
+         Position = "16 372";
+         Extent = "288 24";
+         text = "";
+      };
+   };
+   new GuiTextFadeCtrl(MainMenuNotice)
+   {
+      Profile = MenuNoticeProfile;
+      HorizSizing = "center";
+      VertSizing = "top";
+      Position = "240 530";
+      Extent = "320 30";
+      text = "Settings saved";
+      Visible = false;
+   };
+};
+
+// Adds a menu entry named name showing label that runs command when clicked;
+// hint is the line shown while the pointer rests on it. With before (an
+// entry's name) the entry goes in above that one, else at the end.
+function addMainMenuEntry(%name, %label, %command, %hint, %before)
+{
+   %entry = new GuiBitmapButtonTextCtrl(%name)
+   {
+      Profile = MenuButtonProfile;
+      class = "MainMenuEntry";
+      Extent = "200 40";
+      bitmap = $MainMenu::buttonImages;
+      text = %label;
+      Command = %command;
+   };
+   %entry.hint = %hint;
+   MainMenuEntries.addGuiControl(%entry);
+   if (%before !$= "" && isObject(%before))
+      MainMenuEntries.reorderChild(%entry, %before);
+   return %entry;
+}
+
+function MainMenuEntry::onMouseEnter(%this)
+{
+   MainMenuHint.setText(%this.hint);
+}
+
+function MainMenuEntry::onMouseLeave(%this)
+{
+   MainMenuHint.setText("");
+}
+
+function showMainMenu()
+{
+   MainMenuHint.setText("");
+   Canvas.setCursor(DefaultCursor);
+   Canvas.setContent(MainMenu);
+}
+
+function isMainMenuShown()
+{
+   return Canvas.getContent() == MainMenu.getId();
+}
+
+// The notice shows at full strength and fades out over two seconds.
+function showMainMenuNotice(%text)
+{
+   MainMenuNotice.setText(%text);
+   MainMenuNotice.setFadeTime(2);
+}
+
+addMainMenuEntry(MenuNewGame, "New Game", "showStartScreen();", "Begin at the workshop");
+addMainMenuEntry(MenuLoadGame, "Load Game", "showLoadGameScreen();", "Go on from a saved game");
+addMainMenuEntry(MenuOptions, "Options", "showOptionsScreen();", "Sound and subtitles");
+addMainMenuEntry(MenuQuit, "Quit", "quit();", "Leave the demo");
