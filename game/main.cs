@@ -1,9 +1,10 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
 // opens the game window with its sound and its main menu (mainMenu.cs), from
-// which New Game leads to the start screen (startScreen.cs), Load Game and
-// Options to their screens (loadGameScreen.cs, optionsScreen.cs). Escape
-// quits from the main menu and returns to it from anywhere else; Space clicks.
+// which New Game leads to the start screen (startScreen.cs, with its 3D view,
+// sceneView.cs), Load Game and Options to their screens (loadGameScreen.cs,
+// optionsScreen.cs). Escape quits from the main menu and returns to it from
+// anywhere else; Space clicks.
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
@@ -76,6 +77,9 @@ function demoEscape()
 
 function openDemoWindow()
 {
+   // Shapes are toon shaded per fragment, with their outlines, where the card can.
+   if ($pref::Video::shading $= "")
+      $pref::Video::shading = 1;
    if (!createCanvas("Quorl Demo"))
    {
       echo("Demo: the game is running already");
@@ -84,6 +88,7 @@ function openDemoWindow()
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
    exec("startScreen.cs");
+   exec("sceneView.cs");
    exec("mainMenu.cs");
    exec("loadGameScreen.cs");
    exec("optionsScreen.cs");

@@ -1,6 +1,7 @@
 // The demo's start screen: profiles, a skinned panel with a fonted title, a
-// bevelled quit button, a window holding a tab book (a page of notes and a
-// page with a frame set) and the cursor, built from the GUI's controls.
+// bevelled button opening the 3D view (sceneView.cs) and a quit button, a
+// window holding a tab book (a page of notes and a page with a frame set)
+// and the cursor, built from the GUI's controls.
 // The images are written by our guiskin tool beside this script, the fonts
 // by our fontmaker.
 
@@ -109,6 +110,17 @@ new GuiControlProfile(DemoButtonProfile)
    canKeyFocus = true;
 };
 
+// A button's label: clicks go through it to the button.
+new GuiControlProfile(DemoButtonTextProfile)
+{
+   opaque = false;
+   modal = false;
+   fontType = "Arial";
+   fontSize = 16;
+   fontColor = "255 255 255 255";
+   justify = "center";
+};
+
 new GuiCursor(DefaultCursor)
 {
    bitmapName = "gui/cursor.png";
@@ -152,6 +164,28 @@ new GuiControl(StartScreen)
             Position = "0 0";
             Extent = "328 40";
             text = "Halcyne";
+         };
+      };
+      new GuiControl(StartViewButton)
+      {
+         Profile = DemoButtonProfile;
+         HorizSizing = "center";
+         VertSizing = "top";
+         Position = "110 140";
+         Extent = "140 40";
+         Active = true;
+         Command = "openSceneView();";
+         Accelerator = "v";
+         tooltipprofile = DemoTipProfile;
+         tooltip = "Look at the 3D scene";
+         hovertime = 300;
+
+         new GuiTextCtrl(StartViewButtonText)
+         {
+            Profile = DemoButtonTextProfile;
+            Position = "0 10";
+            Extent = "140 20";
+            text = "3D view";
          };
       };
       new GuiControl(StartQuitButton)
@@ -228,7 +262,12 @@ new GuiControl(StartScreen)
    };
 };
 
-// The key Q runs the button's command; a click on it does the same.
+// The keys V and Q run the buttons' commands; a click on one does the same.
+function StartViewButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
 function StartQuitButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);

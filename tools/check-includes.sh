@@ -19,8 +19,10 @@ cd "$root"
 # engine/gui/game and engine/gui/editor, which sit above the game).
 portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/ts engine/sceneGraph engine/collision engine/platform engine/gui"
 # The folder order, lowest first. A sub-folder named here has its own place;
-# any other belongs to the folder above it (gui/core is gui).
-order="platform core console math sim net dgl sceneGraph ts collision audio gui game game/combat gui/game gui/editor platformX86UNIX platformWindows"
+# any other belongs to the folder above it (gui/core is gui). Folders joined
+# by "=" share a place: the shape base's statistics use the combat rules'
+# level table and timer banks, which work on shape bases.
+order="platform core console math sim net dgl sceneGraph ts collision audio gui game=game/combat gui/game gui/editor platformX86UNIX platformWindows"
 baseline=tools/include-order-baseline.txt
 status=0
 
@@ -39,7 +41,10 @@ fi
 upward=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' engine \
    --include='*.h' --include='*.cpp' --include='*.inc' 2>/dev/null |
    awk -v order="$order" '
-      BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+      BEGIN {
+         n = split(order, names, " ")
+         for (i = 1; i <= n; i++) { m = split(names[i], same, "="); for (j = 1; j <= m; j++) rank[same[j]] = i }
+      }
       # The place of a path below engine/: its longest named folder.
       function place(path,    parts, count, two) {
          count = split(path, parts, "/")

@@ -74,7 +74,7 @@ public:
    U32 getHash() const { return mHash; }
    bool isRegistered() const { return mRegistered; }
 
-   /// A checksum slot; nothing in the engine fills it.
+   /// The CRC-32 of the file the resource was read from (shapes fill it), -1 when unknown.
    S32 crc = -1;
 
 private:

@@ -21,7 +21,16 @@
 //   client's ghosts, each ticked every 32 ms; the client list runs ahead
 //   and interpolates between ticks for drawing.
 // - ShapeBase (game/shapeBase.h): the GameBase of characters and props,
-//   the kind of object a connection controls and sees the world from.
+//   the kind of object a connection controls and sees the world from. Its
+//   data block is ShapeBaseData (game/shapeBaseData.h); its role-playing
+//   statistics (hit points, level, experience, buffs, protections, damage
+//   rules) are ShapeBaseStats (game/shapeBaseStats.h); its four image slots
+//   are in game/shapeBaseImage.h. The rest of the class is split by
+//   concept: shapeBaseNet.cpp (the ghost update), shapeBaseMount.cpp
+//   (mounts), shapeBaseRender.cpp (drawing, cloak, fade, flash),
+//   shapeBaseCollision.cpp (the collision queue), shapeBaseEffects.cpp
+//   (explode and effects). GuiSceneViewCtrl (gui/game/guiSceneViewCtrl.h)
+//   shows the local connection's world from its control object's eye.
 // - GameConnection (game/gameConnection.h): the game's connection. It
 //   binds a client to the object it controls and to its camera, carries the
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,

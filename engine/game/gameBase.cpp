@@ -36,51 +36,50 @@ Point3F cross(const Point3F& a, const Point3F& b)
 
 F32 dot(const Point3F& a, const Point3F& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-const char* objectText(SimObject* object)
-{
-   if (!object)
-      return "";
-   if (object->getName())
-      return object->getName();
-   return Con::getReturnBufferf(NameBufferSize, "%d", S32(object->getId()));
-}
 } // namespace
 
 // ---- the data-block pointer field types ----------------------------------------------------------------
 
-ConsoleType(TypeGameBaseDataPtr, GameBaseData*, "GameBaseData")
-ConsoleGetType(TypeGameBaseDataPtr) { return objectText(*static_cast<GameBaseData**>(dptr)); }
-ConsoleSetType(TypeGameBaseDataPtr)
+const char* DataBlockField::getText(SimObject* block)
 {
-   if (argc != 1)
-   {
-      Con::printf("Cannot set multiple args to a single pointer.");
-      return;
-   }
-   GameBaseData*& slot = *static_cast<GameBaseData**>(dptr);
-   if (!argv[0][0])
-   {
-      slot = nullptr;
-      return;
-   }
-   slot = dynamic_cast<GameBaseData*>(Sim::findObject(argv[0]));
-   if (!slot)
-      Con::printf("Object '%s' is not a member of the '%s' data block class", argv[0], "GameBaseData");
+   if (!block)
+      return "";
+   if (block->getName())
+      return block->getName();
+   return Con::getReturnBufferf(NameBufferSize, "%d", S32(block->getId()));
 }
 
-ConsoleType(TypeContextDatablockPtr, SimObject*, "ContextDatablock")
-ConsoleGetType(TypeContextDatablockPtr) { return objectText(*static_cast<SimObject**>(dptr)); }
-ConsoleSetType(TypeContextDatablockPtr)
+bool DataBlockField::lookUp(S32 argc, const char** argv, SimObject*& found)
 {
    if (argc != 1)
    {
       Con::printf("Cannot set multiple args to a single pointer.");
-      return;
+      return false;
    }
+   found = argv[0][0] ? Sim::findObject(argv[0]) : nullptr;
+   return true;
+}
+
+void DataBlockField::reportNotMember(const char* name, const char* className)
+{
+   Con::printf("Object '%s' is not a member of the '%s' data block class", name, className);
+}
+
+ConsoleType(TypeGameBaseDataPtr, GameBaseData*, "GameBaseData")
+ConsoleGetType(TypeGameBaseDataPtr) { return DataBlockField::getText(*static_cast<GameBaseData**>(dptr)); }
+ConsoleSetType(TypeGameBaseDataPtr) { DataBlockField::set<GameBaseData>(dptr, argc, argv, "GameBaseData"); }
+
+ConsoleType(TypeContextDatablockPtr, SimObject*, "ContextDatablock")
+ConsoleGetType(TypeContextDatablockPtr) { return DataBlockField::getText(*static_cast<SimObject**>(dptr)); }
+ConsoleSetType(TypeContextDatablockPtr)
+{
    SimObject** slot = static_cast<SimObject**>(dptr);
-   SimObject* found = argv[0][0] ? dynamic_cast<ContextDatablock*>(Sim::findObject(argv[0])) : nullptr;
+   SimObject* found = nullptr;
+   if (!DataBlockField::lookUp(argc, argv, found))
+      return;
+   found = dynamic_cast<ContextDatablock*>(found);
    if (argv[0][0] && !found)
-      Con::printf("Object '%s' is not a member of the '%s' data block class", argv[0], "ContextDatablock");
+      DataBlockField::reportNotMember(argv[0], "ContextDatablock");
    if (*slot == found)
       return;
    // The slot is cleared when its data block is deleted.

@@ -160,3 +160,29 @@ protected:
 };
 
 DefineConsoleType(TypeGameBaseDataPtr)
+
+/// The shared body of the data-block pointer field types (TypeGameBaseDataPtr
+/// and those of the game's data-block classes).
+namespace DataBlockField
+{
+/// The block's name, else its id as text; "" for none.
+const char* getText(SimObject* block);
+/// The object argv[0] names; none for "". False (after the console message)
+/// for more than one argument.
+bool lookUp(S32 argc, const char** argv, SimObject*& found);
+/// "Object '%s' is not a member of the '%s' data block class".
+void reportNotMember(const char* name, const char* className);
+
+/// Stores into slot the block argv[0] names when it is a T; "" stores none;
+/// a name of anything else prints reportNotMember and stores none.
+template <class T> void set(void* slot, S32 argc, const char** argv, const char* className)
+{
+   SimObject* found = nullptr;
+   if (!lookUp(argc, argv, found))
+      return;
+   T* block = dynamic_cast<T*>(found);
+   if (argv[0][0] && !block)
+      reportNotMember(argv[0], className);
+   *static_cast<T**>(slot) = block;
+}
+} // namespace DataBlockField

@@ -305,6 +305,9 @@ void SceneObject::onSceneRemove()
 
 void SceneObject::addToScene()
 {
+   // A class and its base may both ask: the object is filed once.
+   if (mContainer)
+      return;
    Container& container = isGhost() ? gClientContainer : gServerContainer;
    container.addObject(this);
    if (SceneGraph* graph = isGhost() ? gClientSceneGraph : gServerSceneGraph)

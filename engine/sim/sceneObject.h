@@ -363,6 +363,7 @@ public:
    /// The position limit applied to one point.
    static void limitPoint(Point3F& point);
 
+   /// Does nothing for an object already in the scene.
    void addToScene();
    void removeFromScene();
    Container* getContainer() const { return mContainer; }

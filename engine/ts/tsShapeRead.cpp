@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "core/boundedReader.h"
+#include "core/crc.h"
 #include "core/stream.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsShape.h"
@@ -449,6 +450,8 @@ bool TSShape::read(Stream& stream)
       Con::errorf("%s", BadShapeFile);
       return false;
    }
+   // Data blocks compare this against the server's copy of the file.
+   crc = S32(crc32Buffer(bytes.data(), U32(bytes.size())));
    return read(bytes.data(), bytes.size());
 }
 

@@ -17,16 +17,6 @@ class GameBaseTest : public GameTest
 {
 };
 
-/// Writes object's update for mask and reads it into ghost.
-void copyUpdate(GameBase* object, GameBase* ghost, U32 mask, BitStream* inspect = nullptr)
-{
-   U8 buffer[512] = {};
-   BitStream out(buffer, sizeof(buffer));
-   object->packUpdate(nullptr, mask, &out);
-   BitStream in(buffer, sizeof(buffer));
-   ghost->unpackUpdate(nullptr, &in);
-}
-
 TEST_F(GameBaseTest, RegistrationNeedsADataBlock)
 {
    TestShape* without = new TestShape;
@@ -85,12 +75,13 @@ TEST_F(GameBaseTest, UpdatesCarryScaleDataBlockContextsAndHidden)
    EXPECT_EQ(ghost.getContextList()->getId(2), S32(context->getId()));
    EXPECT_EQ(ghost.getContextList()->getId(0), -1);
 
-   // A data-block bit without a data block writes a 0 flag.
+   // A data-block bit without a data block writes a 0 flag: GameBase's four
+   // flags, then one empty flag each of ShapeBase and the test shape.
    TestShape bare;
    U8 buffer[64] = {};
    BitStream out(buffer, sizeof(buffer));
    bare.packUpdate(nullptr, GameBase::DataBlockMask, &out);
-   EXPECT_EQ(out.getBitPosition(), 5);
+   EXPECT_EQ(out.getBitPosition(), 6);
 
    // An id that is no GameBaseData on the receiving side is a bad packet.
    context->deleteObject();

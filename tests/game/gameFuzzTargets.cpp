@@ -4,19 +4,35 @@
 //   ghosts with game object updates) read by either end of a local pair;
 //   the first byte picks the end.
 // - FUZZ_DEMO_FILE: a demo file played back to its end.
-// Seeds come from a small world of test shapes run for a few frames.
+// - FUZZ_SHAPE_BASE_DATA: a shape data block as the server sends it, read
+//   and preloaded by the client; a block that preloads gets a ghost made on
+//   it and run for a few ticks.
+// - FUZZ_SHAPE_BASE_GHOST: a shape ghost's update read by a fresh ghost
+//   (added afterwards, as the ghosting layer does) or by an added one (the
+//   first byte picks); an accepted update is run for a few ticks.
+// Seeds come from a small world of test shapes run for a few frames, and
+// from packed blocks and updates of the shape writer's stage shape.
 #include <string>
 
 #include "core/bitStream.h"
+#include "core/resManager.h"
+#include "dgl/textureManager.h"
 #include "fuzzTarget.h"
+#include "game/debris.h"
+#include "game/explosion.h"
 #include "game/processList.h"
+#include "game/shapeBaseImage.h"
 #include "gameTestObjects.h"
 #include "net/netEvent.h"
+#include "shapeBaseShapes.h"
 #include "sim/simBase.h"
+#include "support/connectionPair.h"
 #include "support/testSupport.h"
+#include "ts/tsShape.h"
 
 using namespace gameTest;
 
+#if defined(FUZZ_GAME_PACKET) || defined(FUZZ_DEMO_FILE)
 namespace
 {
 /// A world of four shapes, ghosting on, one control object; the pair.
@@ -56,6 +72,53 @@ void checkNoNotesLeft()
       fuzzFail("event notes outlived their connections");
 }
 } // namespace
+#else
+namespace
+{
+/// Where the stage shape is filed in the resource dictionary.
+constexpr const char* StagePath = "shapeBaseFiles/stage.dts";
+
+/// The stage shape filed once (the dictionary outlives the worlds) and the
+/// texture manager a client has.
+void fileStageShape()
+{
+   static bool filed = false;
+   if (filed)
+      return;
+   filed = true;
+   if (!shapeBaseTest::fileShapeResource(StagePath, shapeBaseTest::stageShape()))
+      fuzzFail("the stage shape could not be filed");
+   TextureManager::create();
+}
+
+/// A data block on the stage shape, preloaded for the server.
+TestGameData* makeStageData(const char* name)
+{
+   TestGameData* data = makeTestData(name);
+   if (!data)
+      fuzzFail("the stage data block could not be registered");
+   data->shapeName = StringTable::insert(StagePath);
+   char error[256] = "";
+   if (!data->preload(true, error, sizeof(error)))
+      fuzzFail(error);
+   return data;
+}
+
+/// Ticks an accepted client object as a frame would.
+void runGhost(ShapeBase* ghost)
+{
+   for (int tick = 0; tick < 3; tick++)
+   {
+      ghost->processTick(nullptr);
+      ghost->interpolateTick(0.5f);
+      ghost->advanceTime(0.032f);
+   }
+   Matrix4F eye;
+   ghost->getRenderEyeTransform(&eye);
+   ghost->getCameraFov();
+}
+} // namespace
+#endif
 
 #if defined(FUZZ_GAME_PACKET)
 
@@ -143,6 +206,227 @@ void fuzzSeeds(FuzzSeeds& seeds)
    world.client->stopRecording();
    seeds.add("recorded", testSupport::readFile(path));
    stopGameWorld();
+}
+
+#elif defined(FUZZ_SHAPE_BASE_DATA)
+
+namespace
+{
+/// The blocks a received shape block may refer to, in a fresh world.
+struct DataWorld
+{
+   ExplosionData* explosion = nullptr;
+   DebrisData* debris = nullptr;
+};
+
+DataWorld startDataWorld()
+{
+   startGameWorld();
+   fileStageShape();
+   DataWorld world;
+   world.explosion = new ExplosionData;
+   world.debris = new DebrisData;
+   if (!world.explosion->assignId() || !world.explosion->registerObject() || !world.debris->assignId() ||
+       !world.debris->registerObject())
+      fuzzFail("the referenced blocks could not be registered");
+   return world;
+}
+
+std::vector<U8> packed(TestGameData* data)
+{
+   std::vector<U8> bytes(4096);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   data->packData(&stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return bytes;
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   startDataWorld();
+   std::vector<U8> bytes(data, data + size);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   TestGameData* block = new TestGameData;
+   block->unpackData(&stream);
+   char error[256] = "";
+   if (block->assignId() && block->registerObject() && block->preload(false, error, sizeof(error)))
+   {
+      // What preload derived must hold for a ghost on the block.
+      block->getDebrisData();
+      TestShape* ghost = new TestShape;
+      ghost->forceGhost();
+      ghost->setDataBlock(block);
+      if (ghost->registerObject())
+      {
+         runGhost(ghost);
+         ghost->deleteObject();
+      }
+      else
+         delete ghost;
+   }
+   stopGameWorld();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   DataWorld world = startDataWorld();
+   TestGameData* bare = makeTestData("Bare");
+   seeds.add("bare", packed(bare));
+   TestGameData* stage = makeStageData("Stage");
+   seeds.add("stage", packed(stage));
+   TestGameData* full = makeStageData("Full");
+   full->computeCRC = true;
+   full->explosion = world.explosion;
+   full->debris = world.debris;
+   full->debrisShapeName = StringTable::insert(StagePath);
+   full->cloakTexName = StringTable::insert("shapeBaseFiles/cloak");
+   full->hudImageNameFriendly[0] = StringTable::insert("shapeBaseFiles/friend");
+   full->hudRenderCenter[0] = true;
+   full->mass = 20;
+   full->maxEnergy = 50;
+   full->destroyedLevel = 0.5f;
+   full->cameraMinFov = 10;
+   full->cameraMaxFov = 70;
+   full->shadowEnable = true;
+   full->useEyePoint = true;
+   full->characterType = StringTable::insert("Hero");
+   full->speed = 7;
+   char error[256] = "";
+   if (!full->preload(true, error, sizeof(error)))
+      fuzzFail(error);
+   seeds.add("full", packed(full));
+   stopGameWorld();
+}
+
+#elif defined(FUZZ_SHAPE_BASE_GHOST)
+
+namespace
+{
+/// The pair with a stage shape ghosted (so mounts resolve), the stage's
+/// block and an image block, made once: each input adds and removes only
+/// its own ghost.
+struct GhostWorld
+{
+   testSupport::LocalPair pair;
+   TestGameData* data = nullptr;
+   ShapeBaseImageData* image = nullptr;
+   TestShape* stage = nullptr;
+   TestShape* shape = nullptr;
+};
+
+GhostWorld& ghostWorld()
+{
+   static GhostWorld* world = nullptr;
+   if (world)
+      return *world;
+   world = new GhostWorld;
+   startGameWorld();
+   fileStageShape();
+   gServerProcessList.reset();
+   gClientProcessList.reset();
+   world->pair = testSupport::makeLocalPair();
+   if (!world->pair.client)
+      fuzzFail("the local pair could not be made");
+   world->data = makeStageData("GhostStage");
+   world->image = new ShapeBaseImageData;
+   world->image->lightType = ShapeBaseImageData::ConstantLight;
+   if (!world->image->assignId() || !world->image->registerObject())
+      fuzzFail("the image block could not be registered");
+   world->stage = makeTestShape(world->data);
+   world->shape = makeTestShape(world->data, {0, 5, 0});
+   world->pair.server->setSendsGhosts(true);
+   world->pair.client->setReceivesGhosts(true);
+   world->pair.server->setScopeObject(world->stage);
+   world->pair.server->activateGhosting();
+   runFrames(10);
+   if (world->pair.server->getGhostIndex(world->stage) < 0)
+      fuzzFail("the stage was not ghosted");
+   return *world;
+}
+
+/// An update of mask for a fresh ghost (mode 0) or an added one (mode 1,
+/// never an initial update: the layout of a few parts differs between them).
+std::vector<U8> packedUpdate(U8 mode, ShapeBase* shape, U32 mask)
+{
+   GhostWorld& world = ghostWorld();
+   if (mode & 1)
+      mask &= ~U32(ShapeBase::InitialUpdateMask);
+   std::vector<U8> bytes(4096);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   shape->packUpdate(world.pair.server, mask, &stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return joinSeed({mode}, bytes.data(), bytes.size());
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   if (size < 1)
+      return 0;
+   GhostWorld& world = ghostWorld();
+   const bool added = data[0] & 1;
+   TestShape* ghost = new TestShape;
+   ghost->forceGhost();
+   if (added)
+   {
+      ghost->setDataBlock(world.data);
+      if (!ghost->registerObject())
+         fuzzFail("a ghost on the stage block was refused");
+   }
+   std::vector<U8> body(data + 1, data + size);
+   BitStream stream(body.data(), S32(body.size()));
+   NetConnection::clearLastError();
+   ghost->unpackUpdate(world.pair.client, &stream);
+   // The ghosting layer drops the connection on an error, and a fresh
+   // ghost it cannot add: either way the ghost goes.
+   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
+   NetConnection::clearLastError();
+   if (!refused && (added || ghost->registerObject()))
+      runGhost(ghost);
+   if (ghost->isProperlyAdded())
+      ghost->deleteObject();
+   else
+      delete ghost;
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   GhostWorld& world = ghostWorld();
+   TestShape* shape = world.shape;
+   for (U8 mode = 0; mode < 2; mode++)
+      seeds.add("initial" + std::to_string(mode), packedUpdate(mode, shape, 0xFFFFFFFF));
+
+   ShapeBaseStats& stats = shape->getStats();
+   stats.maxHitPoints = 400;
+   stats.hitPoints = 300;
+   stats.level = 3;
+   stats.xp = 777;
+   stats.precalculatedDamage = -5;
+   shape->setDamageState(ShapeBase::Disabled);
+   const TSShape* stageShape = world.data->shape;
+   shape->setThreadSequence(0, stageShape->findSequence(stageShape->findName("spin")), true);
+   shape->setThreadSequence(1, stageShape->findSequence(stageShape->findName("open")), true);
+   shape->setThreadDir(1, false);
+   shape->mountImage(world.image, 2, true, 0);
+   shape->setCloakedState(true);
+   shape->setInvincibleMode(2, 0.1f);
+   shape->setShapeName("Totem");
+   shape->setSkinName("red");
+   shape->setSoundSlot(3, true, world.image->getId());
+   if (!world.stage->mountObject(shape, 1))
+      fuzzFail("the shape could not be mounted");
+   for (U8 mode = 0; mode < 2; mode++)
+      seeds.add("changed" + std::to_string(mode), packedUpdate(mode, shape, 0xFFFFFFFF));
+   seeds.add("stats", packedUpdate(1, shape, ShapeBase::StatsMask));
+   seeds.add("threads", packedUpdate(1, shape, ShapeBase::ThreadSlotsMask));
+   seeds.add("mount", packedUpdate(1, shape, ShapeBase::MountMask));
+   seeds.add("images", packedUpdate(1, shape, ShapeBase::ImageSlotsMask));
+   shape->unmount();
+   shape->setDamageState(ShapeBase::Destroyed);
+   seeds.add("destroyed", packedUpdate(0, shape, 0xFFFFFFFF));
 }
 
 #endif

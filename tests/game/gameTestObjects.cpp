@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "game/combat/levelStats.h"
 #include "game/moveManager.h"
 #include "game/processList.h"
 #include "net/netInterface.h"
@@ -12,12 +13,14 @@
 #include "sceneGraph/sceneGraph.h"
 #include "sim/simBase.h"
 #include "sim/simDataBlock.h"
+#include "ts/tsShapeInstance.h"
 #include "support/testSupport.h"
 
 namespace gameTest
 {
 IMPLEMENT_CO_DATABLOCK_V1(TestGameData);
 IMPLEMENT_CO_NETOBJECT_V1(TestShape);
+IMPLEMENT_CO_NETOBJECT_V1(LevelingShape);
 
 void TestGameData::initPersistFields()
 {
@@ -38,20 +41,6 @@ void TestGameData::unpackData(BitStream* stream)
 }
 
 TestShape::TestShape() { mObjBox = {{-1, -1, -1}, {1, 1, 1}}; }
-
-bool TestShape::onAdd()
-{
-   if (!Parent::onAdd())
-      return false;
-   addToScene();
-   return true;
-}
-
-void TestShape::onRemove()
-{
-   removeFromScene();
-   Parent::onRemove();
-}
 
 void TestShape::processTick(const Move* move)
 {
@@ -97,6 +86,43 @@ U32 TestShape::getPacketDataChecksum(GameConnection*)
    U32 bits;
    std::memcpy(&bits, &forward, sizeof(bits));
    return bits + 1;
+}
+
+void TestShape::explode()
+{
+   explosions++;
+   Parent::explode();
+}
+
+F32 TestShape::getDamageThreadPosition() const
+{
+   return mDamageThread ? mShapeInstance->getThreadPos(mDamageThread) : -1.0f;
+}
+
+F32 TestShape::getHulkThreadPosition() const
+{
+   return mHulkThread ? mShapeInstance->getThreadPos(mHulkThread) : -1.0f;
+}
+
+bool LevelingShape::checkLevelUp()
+{
+   ShapeBaseStats& s = getStats();
+   s.statIncreaseFlags = 0;
+   const LevelStats* row = getLevelStatObject();
+   if (!row)
+      row = getHighestLevelStatObject();
+   if (!row || s.xp < row->mXP || row->mLevel <= s.level)
+      return false;
+   s.hitPointIncrease = row->mHitPoints - s.maxHitPoints;
+   s.level = row->mLevel;
+   s.maxHitPoints = row->mHitPoints;
+   s.combatRating = row->mCombat;
+   s.magicRating = row->mMagic;
+   s.toughness = row->mToughness;
+   s.speed = row->mSpeed;
+   if (s.hitPointIncrease > 0)
+      s.statIncreaseFlags |= ShapeBaseStats::HitPointsIncreased;
+   return true;
 }
 
 void startGameWorld()

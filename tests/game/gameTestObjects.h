@@ -11,9 +11,10 @@
 
 namespace gameTest
 {
-class TestGameData : public GameBaseData
+/// A shape data block (no shape file) with one field of its own.
+class TestGameData : public ShapeBaseData
 {
-   typedef GameBaseData Parent;
+   typedef ShapeBaseData Parent;
 
 public:
    S32 speed = 0;
@@ -23,14 +24,14 @@ public:
    DECLARE_CONOBJECT(TestGameData);
 };
 
-/// Enters the scene on add; records ticks and moves; its update carries
-/// its position and forward total (mask bit 0x100).
+/// A shape that records ticks and moves; its update carries its position
+/// and forward total (the mask bit above ShapeBase's).
 class TestShape : public ShapeBase
 {
    typedef ShapeBase Parent;
 
 public:
-   static constexpr U32 StateMask = 0x100;
+   static constexpr U32 StateMask = ShapeBase::NextFreeMask;
    std::vector<Move> moves;
    U32 ticks = 0;
    F32 forward = 0;
@@ -38,15 +39,43 @@ public:
    TestShape();
    /// Marks it a ghost before registration (as the ghosting layer does).
    void forceGhost() { mNetFlags = IsGhost; }
-   bool onAdd() override;
-   void onRemove() override;
    void processTick(const Move* move) override;
    U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;
    void unpackUpdate(NetConnection* connection, BitStream* stream) override;
    void writePacketData(GameConnection* connection, BitStream* stream) override;
    void readPacketData(GameConnection* connection, BitStream* stream) override;
    U32 getPacketDataChecksum(GameConnection* connection) override;
+   /// Counts the explosions, then explodes.
+   void explode() override;
+   U32 explosions = 0;
+
+   // What the shape base keeps to itself.
+   U32 getThreadDirtyMask() const { return mThreadDirtyMask; }
+   void clearThreadDirtyMask() { mThreadDirtyMask = 0; }
+   /// What a sound would do to its slot (no operation plays one yet).
+   void setSoundSlot(U32 slot, bool play, U32 profileId)
+   {
+      mSoundThreads[slot] = {play, profileId};
+      mSoundDirtyMask |= 1u << slot;
+      setMaskBits(SoundSlotsMask);
+   }
+   const SoundSlot& getSoundSlot(U32 slot) const { return mSoundThreads[slot]; }
+   /// -1 without the thread.
+   F32 getDamageThreadPosition() const;
+   F32 getHulkThreadPosition() const;
    DECLARE_CONOBJECT(TestShape);
+};
+
+/// A shape that levels up as characters do: from its level row (or the
+/// highest row) once its experience reaches the row's and the row's level
+/// is above its own.
+class LevelingShape : public TestShape
+{
+   typedef TestShape Parent;
+
+public:
+   bool checkLevelUp() override;
+   DECLARE_CONOBJECT(LevelingShape);
 };
 
 /// Console, tagged strings, simulation, move variables and scene graphs,

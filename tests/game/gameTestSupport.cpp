@@ -1,5 +1,6 @@
 #include "gameTestSupport.h"
 
+#include "core/bitStream.h"
 
 namespace gameTest
 {
@@ -33,4 +34,16 @@ TestShape* GameTest::makeShape(TestGameData* data, const Point3F& position)
 bool GameTest::connect() { return connectGamePair(client, server); }
 
 void GameTest::frames(int count, U32 ms) { runFrames(count, ms); }
+
+void GameTest::copyUpdate(GameBase* object, GameBase* ghost, U32 mask)
+{
+   if (!mUpdatePair.client)
+      mUpdatePair = testSupport::makeLocalPair();
+   ASSERT_NE(mUpdatePair.client, nullptr);
+   U8 buffer[2048] = {};
+   BitStream out(buffer, sizeof(buffer));
+   object->packUpdate(mUpdatePair.server, mask, &out);
+   BitStream in(buffer, sizeof(buffer));
+   ghost->unpackUpdate(mUpdatePair.client, &in);
+}
 } // namespace gameTest

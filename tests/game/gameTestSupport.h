@@ -11,6 +11,7 @@
 #include "game/processList.h"
 #include "game/shapeBase.h"
 #include "gameTestObjects.h"
+#include "support/connectionPair.h"
 #include "support/testSupport.h"
 
 namespace gameTest
@@ -29,9 +30,16 @@ protected:
    bool connect();
    /// Frames of 32 ms: server ticks, server packets, simulation, client ticks, client packets.
    void frames(int count, U32 ms = 32);
+   /// Writes object's update for mask and reads it into ghost, through the
+   /// ends of a local pair of connections made on first use (an update
+   /// always travels on a connection: its names go through its string table).
+   void copyUpdate(GameBase* object, GameBase* ghost, U32 mask);
 
    GameConnection* client = nullptr;
    GameConnection* server = nullptr;
    testSupport::ConsoleCapture console;
+
+private:
+   testSupport::LocalPair mUpdatePair;
 };
 } // namespace gameTest

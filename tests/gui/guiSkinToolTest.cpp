@@ -1,5 +1,8 @@
-// The guiskin tool: its help and refusals, and skins that the profiles cut
-// into the pieces the default drawing and the window need.
+// The guiskin tool: its help and refusals, skins that the profiles cut
+// into the pieces the default drawing and the window need, and its plain
+// textures and toon ramp.
+#include "core/fileStream.h"
+#include "dgl/gBitmap.h"
 #include "gui/guiTestSupport.h"
 
 namespace
@@ -23,7 +26,8 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
    const Row rows[] = {
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
-      {"blob " + folder.file("x.png"), 2, "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button or meter"},
+      {"blob " + folder.file("x.png"), 2,
+       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture or toonramp"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -86,5 +90,41 @@ TEST(GuiSkinToolTest, ButtonStatesDifferAndTakeTheirSize)
    ASSERT_GT(meter.size(), 24u);
    EXPECT_EQ(U8(meter[19]), 128);
    EXPECT_EQ(U8(meter[23]), 16);
+}
+
+TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
+{
+   testSupport::TempFolder folder("guiskin");
+   struct Row
+   {
+      std::string arguments;
+      U32 width, height;
+      std::vector<ColorI> firstRow;
+   };
+   const Row rows[] = {
+      {"texture --color 140,90,50", 8, 8, std::vector<ColorI>(8, ColorI{140, 90, 50, 255})},
+      {"texture --size 4x2 --color 1,2,3", 4, 2, std::vector<ColorI>(4, ColorI{1, 2, 3, 255})},
+      {"toonramp", 4, 1, {{64, 64, 64, 255}, {128, 128, 128, 255}, {192, 192, 192, 255}, {255, 255, 255, 255}}},
+   };
+   for (const Row& row : rows)
+   {
+      const std::string file = folder.file("out.png");
+      ASSERT_EQ(runGuiskin(row.arguments + " " + file), 0) << row.arguments;
+      FileStream stream;
+      ASSERT_TRUE(stream.open(file.c_str(), File::FileRead));
+      GBitmap bitmap;
+      ASSERT_TRUE(BitmapReadPng(bitmap, stream)) << row.arguments;
+      EXPECT_EQ(bitmap.getWidth(), row.width);
+      EXPECT_EQ(bitmap.getHeight(), row.height);
+      for (U32 y = 0; y < row.height; y++)
+         for (U32 x = 0; x < row.width; x++)
+         {
+            ColorI c;
+            ASSERT_TRUE(bitmap.getPixelColor(x, y, c));
+            const ColorI& want = row.firstRow[x];
+            EXPECT_TRUE(c.red == want.red && c.green == want.green && c.blue == want.blue && c.alpha == want.alpha)
+               << row.arguments << " at " << x << "," << y;
+         }
+   }
 }
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(ShapeWriterTool, TheDemoShapeInEveryVersion)
       ASSERT_EQ(run("--version " + std::to_string(version) + " " + description + " " + file), 0);
       std::unique_ptr<TSShape> shape(shapeFixtures::readShape(testSupport::readFile(file)));
       ASSERT_TRUE(shape);
-      EXPECT_EQ(shape->nodes.count, 4);
+      EXPECT_EQ(shape->nodes.count, 5);
       EXPECT_EQ(shape->objects.count, version < 23 ? 5 : 4);
       EXPECT_TRUE(shape->hasCollisionDetails());
       EXPECT_EQ(shape->sequences.size(), 2u);

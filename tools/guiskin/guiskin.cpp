@@ -1,5 +1,6 @@
 // guiskin: writes the demo's GUI images as PNG files: skins cut into pieces
-// by a separator colour (the colour of the top-left pixel), and cursors.
+// by a separator colour (the colour of the top-left pixel), and cursors;
+// and the plain textures its shapes are painted with.
 //
 //   guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] OUTPUT.png
 //
@@ -17,10 +18,12 @@
 // button: one state image of a bitmap button (--state normal, hover, down
 // or inactive; --size, default 200x40); meter: a level meter's bar, a
 // light-to-white ramp to be tinted (--size, default 128x16); icon: a 16 x 16
-// square icon.
+// square icon; texture: a square of the colour (--size, default 8x8);
+// toonramp: the 4 x 1 light ramp of the toon shaders, four grey bands from
+// dark (least light) to white.
 // --color gives the fill (frame centre, bar middle, arrow body, button face,
-// tree boxes, icon; default 70,90,140). Exit status: 0 written, 1 the file
-// could not be written, 2 wrong arguments.
+// tree boxes, icon, texture; default 70,90,140). Exit status: 0 written, 1 the
+// file could not be written, 2 wrong arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +58,9 @@ int usage(FILE* out)
                      "  checkbox: the 4-piece check box skin; tree: the 13-piece tree view skin;\n"
                      "  cursor: a 16 x 16 arrow; icon: a 16 x 16 square;\n"
                      "  button: a button's image in one STATE (normal, hover, down, inactive);\n"
-                     "  meter: a level meter's bar. --color is the fill (70,90,140);\n"
-                     "  --size the image's size (button 200x40, meter 128x16).\n");
+                     "  meter: a level meter's bar; texture: a square of the colour;\n"
+                     "  toonramp: the toon shaders' 4 x 1 grey light ramp. --color is the fill (70,90,140);\n"
+                     "  --size the image's size (button 200x40, meter 128x16, texture 8x8).\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -358,6 +362,22 @@ GBitmap* makeCursor(const ColorI& color)
          bitmap->setPixelColor(x, y, (x == 0 || x == y || y == 13 || x == 9) ? ColorI{0, 0, 0, 255} : color);
    return bitmap;
 }
+GBitmap* makeTexture(const ColorI& color, U32 width, U32 height)
+{
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, width, height, color);
+   return bitmap;
+}
+
+/// Darkest for the least light: the toon shaders look the ramp up by N.L.
+GBitmap* makeToonRamp()
+{
+   GBitmap* bitmap = new GBitmap(4, 1, false, TextureFormat::RGBA);
+   const U8 bands[4] = {64, 128, 192, 255};
+   for (U32 x = 0; x < 4; ++x)
+      bitmap->setPixelColor(x, 0, ColorI{bands[x], bands[x], bands[x], 255});
+   return bitmap;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -413,9 +433,12 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "icon")     ? makeIcon(color)
                      : !std::strcmp(kind, "button")   ? makeButton(color, state, sized ? width : 200, sized ? height : 40)
                      : !std::strcmp(kind, "meter")    ? makeMeter(sized ? width : 128, sized ? height : 16)
+                     : !std::strcmp(kind, "texture")  ? makeTexture(color, sized ? width : 8, sized ? height : 8)
+                     : !std::strcmp(kind, "toonramp") ? makeToonRamp()
                                                       : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button or meter", kind);
+      return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture or toonramp",
+                  kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
    Con::init();

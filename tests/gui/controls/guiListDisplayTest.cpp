@@ -66,7 +66,7 @@ TEST_F(GuiListDisplayTest, TheSelectedRowIsFilledInTheHighlightColour)
    {
       const S32 y = 100 + spot.row * rowHeight + rowHeight / 2;
       const ColorI seen = pixelAt(*screen, x, y);
-      EXPECT_TRUE(colorNear(seen, spot.color, 12)) << spot.what << " at " << x << "," << y << ": " << int(seen.red) << " "
+      EXPECT_TRUE(colorsNear(seen, spot.color, 12)) << spot.what << " at " << x << "," << y << ": " << int(seen.red) << " "
                                           << int(seen.green) << " " << int(seen.blue);
    }
    // The texts: row 1's in the highlight font colour, each column's text in its column.

@@ -1,0 +1,3 @@
+#include "game/combat/attack.h"
+
+IMPLEMENT_CONOBJECT(Attack);

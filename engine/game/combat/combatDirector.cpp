@@ -1,0 +1,3 @@
+#include "game/combat/combatDirector.h"
+
+CombatDirector* CombatDirector::current = nullptr;

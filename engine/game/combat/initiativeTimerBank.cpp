@@ -1,0 +1,3 @@
+#include "game/combat/initiativeTimerBank.h"
+
+IMPLEMENT_CONOBJECT(InitiativeTimerBank);

@@ -1,0 +1,3 @@
+#include "sceneGraph/shadowManager.h"
+
+F32 Shadow::smDetailLevel = 1.0f;

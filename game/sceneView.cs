@@ -1,0 +1,150 @@
+// The start screen's 3D view: a small scene made on the server end of the
+// demo's local connection and ghosted to its client, drawn by a
+// GuiSceneViewCtrl from the eye of the stage (the connection's control
+// object). The totem swings its arm, the figure walks in place; both stand
+// on the stage's mount points, toon shaded with outlines, and cast planar
+// shadows from the view's light. The Back button (or B) returns to the start
+// screen; leaving the view ends the local game.
+
+datablock ShapeBaseData(SceneStageData)
+{
+   shapeFile = "quorl/data/shapes/stage.dts";
+};
+
+datablock ShapeBaseData(SceneTotemData)
+{
+   shapeFile = "quorl/data/shapes/totem.dts";
+   shadowEnable = true;
+};
+
+datablock ShapeBaseData(SceneFigureData)
+{
+   shapeFile = "quorl/data/shapes/figure.dts";
+   shadowEnable = true;
+};
+
+// A totem brought down to no hit points is destroyed.
+function SceneTotemData::onKilled(%data, %obj)
+{
+   %obj.setDamageState("Destroyed");
+}
+
+function SceneTotemData::onDestroyed(%data, %obj, %lastState)
+{
+   echo("Demo: totem " @ %obj @ " destroyed (was " @ %lastState @ ")");
+}
+
+new GuiControlProfile(SceneViewProfile)
+{
+   opaque = true;
+   fillColor = "120 160 210 255";
+};
+
+new GuiControl(SceneViewScreen)
+{
+   HorizSizing = "width";
+   VertSizing = "height";
+   Extent = "800 600";
+
+   new GuiSceneViewCtrl(SceneView)
+   {
+      Profile = SceneViewProfile;
+      HorizSizing = "width";
+      VertSizing = "height";
+      Position = "0 0";
+      Extent = "800 600";
+      lightPosition = "-3 -5 7";
+   };
+   new GuiControl(SceneViewBackButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "20 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "closeSceneView();";
+      Accelerator = "b";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Back to the start screen";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Back";
+      };
+   };
+};
+
+function SceneViewBackButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+// ---- the server end ------------------------------------------------------------------
+
+// A client joining the local game gets the data blocks first; the scene is
+// made once they are all there.
+function GameConnection::onConnect(%client)
+{
+   %client.transmitDataBlocks(1);
+}
+
+function GameConnection::onDataBlocksDone(%client, %sequence)
+{
+   sceneViewStage(%client);
+}
+
+function sceneViewStage(%client)
+{
+   new SimGroup(SceneViewGroup);
+   %stage = new ShapeBase(SceneStage) { dataBlock = SceneStageData; };
+   %totem = new ShapeBase(SceneTotem) { dataBlock = SceneTotemData; };
+   %figure = new ShapeBase(SceneFigure) { dataBlock = SceneFigureData; };
+   SceneViewGroup.add(%stage);
+   SceneViewGroup.add(%totem);
+   SceneViewGroup.add(%figure);
+   %stage.mountObject(%totem, 0);
+   %stage.mountObject(%figure, 1);
+   %totem.playThread(0, "swing");
+   %figure.playThread(0, "walk");
+   %client.setControlObject(%stage);
+   %client.activateGhosting();
+   echo("Demo: the 3D view's scene is staged");
+}
+
+// ---- the client end ------------------------------------------------------------------
+
+function openSceneView()
+{
+   if (!isObject(SceneViewConnection))
+   {
+      %connection = new GameConnection(SceneViewConnection);
+      %error = %connection.connectLocal();
+      if (%error !$= "")
+      {
+         echo("Demo: the local game could not start: " @ %error);
+         return false;
+      }
+   }
+   Canvas.setContent(SceneViewScreen);
+   echo("Demo: the 3D view is open");
+   return true;
+}
+
+function closeSceneView()
+{
+   showStartScreen();
+}
+
+// Leaving the view (Back, or Escape to the main menu) ends the local game.
+function SceneViewScreen::onSleep(%this)
+{
+   if (isObject(SceneViewGroup))
+      SceneViewGroup.delete();
+   if (isObject(SceneViewConnection))
+      SceneViewConnection.delete();
+   echo("Demo: the 3D view is closed");
+}
