@@ -615,4 +615,18 @@ TEST_F(ShapeBaseObjectTest, ACameraRidingTheShapeGivesItTopPriority)
    query.camera = vehicle;
    EXPECT_EQ(vehicle->getUpdatePriority(&query, 0, 0), 10.0f);
 }
+TEST_F(ShapeBaseObjectTest, DeployTransformsStandOnTheirNormalAndChecksNeedAShape)
+{
+   stageData("DeployData");
+   makeData("BareData");
+   // Straight up: no turn; along +x the frame turns by a third of a circle.
+   EXPECT_STREQ(Con::evaluate("$deploy = DeployData.getDeployTransform(\"1 2 3\", \"0 0 5\");"
+                              "return getWords($deploy, 0, 2) SPC getWord($deploy, 6);"),
+                "1 2 3 0");
+   const F32 angle = F32(dAtof(Con::evaluate("return getWord(BareData.getDeployTransform(\"0 0 0\", \"1 0 0\"), 6);")));
+   EXPECT_NEAR(std::cos(angle), -0.5f, 1e-4f);
+   EXPECT_STREQ(Con::evaluate("return BareData.checkDeployPos(\"0 0 0 0 0 1 0\");"), "0") << "no shape";
+   EXPECT_STREQ(Con::evaluate("return DeployData.checkDeployPos(\"0 0 0 0 0 1 0\");"), "1") << "nothing in the way";
+}
+
 } // namespace
