@@ -260,16 +260,21 @@ TEST_F(WindowsPlatform, KeyMessagesKeepTheirOrderAndTheirCodes)
    window.send(WM_KEYDOWN, VK_CONTROL, (0x1D << 16) | (1 << 24));
    window.send(WM_KEYUP, VK_CONTROL, (0x1D << 16) | (1 << 24) | (1u << 30) | (1u << 31));
    window.send(WM_KEYDOWN, VK_RETURN, (0x1C << 16) | (1 << 24));
-   // Two messages queued during one dispatch are translated in arrival order.
-   PostMessageW(window.window, WM_KEYDOWN, 'Q', 0x10 << 16);
-   PostMessageW(window.window, WM_KEYDOWN, 'W', 0x11 << 16);
-   Platform::pumpMessages();
-   ASSERT_EQ(game->inputs.size(), 5u);
+   // Two messages that reach the window before one translation (sent while
+   // another is handled) are translated in arrival order.
+   SendMessageW(window.window, WM_KEYDOWN, 'Q', 0x10 << 16);
+   SendMessageW(window.window, WM_KEYDOWN, 'W', 0x11 << 16);
+   Platform::processQueuedMessages();
+   // The pump translates what it dispatches.
+   PostMessageW(window.window, WM_KEYDOWN, 'E', 0x12 << 16);
+   EXPECT_TRUE(Platform::pumpMessages());
+   ASSERT_EQ(game->inputs.size(), 6u);
    EXPECT_EQ(game->inputs[0].objectCode, 0x72);
    EXPECT_EQ(game->inputs[0].modifiers, 0);
    EXPECT_EQ(game->inputs[2].objectCode, 0x56);
    EXPECT_EQ(game->inputs[3].objectCode, KEY_A + ('q' - 'a'));
    EXPECT_EQ(game->inputs[4].objectCode, KEY_A + ('w' - 'a'));
+   EXPECT_EQ(game->inputs[5].objectCode, KEY_A + ('e' - 'a'));
 }
 
 TEST_F(WindowsPlatform, ADriverWithoutBlendColorFailsWithOneErrorLine)
