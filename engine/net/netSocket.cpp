@@ -16,8 +16,9 @@
 #include "core/dynamicArray.h"
 #include "net/netAsync.h"
 #include "net/netInternal.h"
-#include "platform/gameInterface.h"
 #include "platform/platform.h"
+
+using namespace NetLayer;
 
 namespace
 {
@@ -44,58 +45,6 @@ S32 gIpxSocket = -1;
 S32 gOwnPort = 0;
 /// One read of NetProcess (main thread only, so one buffer serves).
 U8 gReadBuffer[Net::MaxReadSize];
-
-// ---- the application object ----------------------------------------------
-
-bool journalPlaying() { return Game && Game->isJournalReading(); }
-
-/// Writes a socket result to the journal while one is recorded.
-S32 journalResult(S32 value)
-{
-   if (Game && Game->isJournalWriting())
-      Game->journalWrite(U32(value));
-   return value;
-}
-
-/// The recorded result during playback; failure when the journal has none.
-S32 journalReplay(S32 failure)
-{
-   U32 value = 0;
-   return Game->journalRead(&value) ? S32(value) : failure;
-}
-
-void postEvent(const Event& event)
-{
-   if (Game)
-      Game->postEvent(event);
-}
-
-void postNotify(ConnectedNotifyEvent::State state, S32 tag)
-{
-   ConnectedNotifyEvent event;
-   event.type = ConnectedNotifyEventType;
-   event.size = sizeof(event);
-   event.state = state;
-   event.tag = U32(tag);
-   postEvent(event);
-}
-
-/// Posts the bytes as as many receive records as their size field allows.
-void postReceived(S32 tag, const U8* data, U32 length)
-{
-   static ConnectedReceiveEvent event;
-   event.type = ConnectedReceiveEventType;
-   event.tag = U32(tag);
-   while (length > 0)
-   {
-      const U32 chunk = length < ConnectedReceiveEvent::MaxDataSize ? length : ConnectedReceiveEvent::MaxDataSize;
-      event.size = U16(ConnectedReceiveEvent::HeaderSize + chunk);
-      dMemcpy(event.data, data, chunk);
-      postEvent(event);
-      data += chunk;
-      length -= chunk;
-   }
-}
 
 // ---- system addresses ----------------------------------------------------
 
@@ -178,32 +127,6 @@ S32 findPolledSocket(S32 fd)
    return -1;
 }
 
-void closeDatagramSocket(S32& fd)
-{
-   if (fd != -1)
-      Net::closeSocket(fd);
-   fd = -1;
-}
-
-/// Gives a bound datagram socket its options and reports the outcome; a
-/// socket that failed any step is closed.
-void finishDatagramSocket(S32& fd, Net::Error error, const char* kind, S32 port)
-{
-   if (error == Net::NoError)
-      error = Net::setBufferSize(fd, Net::DatagramBufferSize);
-   if (error == Net::NoError)
-      error = Net::setBroadcast(fd, true);
-   if (error == Net::NoError)
-      error = Net::setBlocking(fd, false);
-   if (error == Net::NoError)
-   {
-      Con::printf("%s initialized on port %d", kind, port);
-      return;
-   }
-   closeDatagramSocket(fd);
-   Con::printf("Unable to initialize %s - error %d", kind, error);
-}
-
 // ---- NetProcess steps ----------------------------------------------------
 
 /// One datagram from fd into the read buffer: its length, or -1 when none.
@@ -216,15 +139,8 @@ S32 readDatagram(S32 fd, sockaddr_storage& from)
    return n < 0 ? -1 : S32(n);
 }
 
-bool isOwnBroadcast(const NetAddress& from)
-{
-   const U8 loopback[4] = {127, 0, 0, 1};
-   return from.type == Net::IPAddress && dMemcmp(from.netNum, loopback, 4) == 0 && from.port == gOwnPort;
-}
-
 void processDatagrams()
 {
-   static PacketReceiveEvent event;
    for (;;)
    {
       sockaddr_storage from;
@@ -233,17 +149,9 @@ void processDatagrams()
          length = readDatagram(gIpxSocket, from);
       if (length < 0)
          return;
-      if (length == 0 || !fromSystemAddress(from, event.sourceAddress) || isOwnBroadcast(event.sourceAddress))
-         continue;
-      if (U32(length) > PacketReceiveEvent::MaxDataSize)
-      {
-         Con::warnf("NetProcess: dropped a datagram of %d bytes, more than an event record carries", length);
-         continue;
-      }
-      event.type = PacketReceiveEventType;
-      event.size = U16(PacketReceiveEvent::HeaderSize + U32(length));
-      dMemcpy(event.data, gReadBuffer, U32(length));
-      postEvent(event);
+      NetAddress source;
+      if (fromSystemAddress(from, source))
+         postDatagram(source, gReadBuffer, U32(length), gOwnPort);
    }
 }
 

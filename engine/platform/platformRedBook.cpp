@@ -89,6 +89,8 @@ bool RedBook::getTrackCount(U32* count) { return gCurrent ? gCurrent->getTrackCo
 bool RedBook::getVolume(F32* volume) { return gCurrent ? gCurrent->getVolume(volume) : noDevice(); }
 bool RedBook::setVolume(F32 volume) { return gCurrent ? gCurrent->setVolume(volume) : noDevice(); }
 
+void RedBook::notifyPlayFinished() { Con::executef(2, "RedBookCallback", "PlayFinished"); }
+
 void RedBook::destroy()
 {
    close();

@@ -264,5 +264,5 @@ void RedBook::checkPlayback()
    gRedBookPolled = true;
    gRedBookLastPollMs = now;
    if (device->updateStatus() && !device->isPlaying())
-      Con::executef(2, "RedBookCallback", "PlayFinished");
+      notifyPlayFinished();
 }
