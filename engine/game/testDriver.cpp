@@ -13,6 +13,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/gSurface.h"
 #include "game/demoGame.h"
+#include "game/gameMain.h"
 #include "platform/actionMap.h"
 #include "platform/gameInterface.h"
 #include "platform/platformFile.h"
@@ -22,6 +23,7 @@
 namespace
 {
 TestScriptTally* gTally = nullptr;
+std::vector<void (*)()> gInstallers;
 
 bool startsWith(const char* text, const char* prefix) { return dStrncmp(text, prefix, dStrlen(prefix)) == 0; }
 
@@ -89,6 +91,8 @@ const Row* findRow(const Row (&rows)[N], const char* name)
 }
 
 constexpr S32 MaxTestFrames = 10000;
+/// The longest pause testRunPasses makes after a pass.
+constexpr S32 MaxPassPauseMs = 100;
 /// Where testSaveFrame writes, under the working directory.
 const char* const TestFrameFolder = "testFrames";
 
@@ -163,6 +167,25 @@ S32 testRunFrames(SimObject*, S32, const char** argv)
       frame.elapsedTime = U32(ms);
       Game->postEvent(frame);
       Game->processEvents();
+   }
+   return count;
+}
+
+S32 testRunPasses(SimObject*, S32 argc, const char** argv)
+{
+   const S32 count = dAtoi(argv[1]);
+   const S32 pauseMs = argc > 2 ? dAtoi(argv[2]) : 0;
+   if (!Game || count < 0 || count > MaxTestFrames || pauseMs < 0 || pauseMs > MaxPassPauseMs)
+   {
+      Con::errorf("testRunPasses: %s passes with %s ms pauses: passes go from 0 to %d, pauses from 0 to %d", argv[1],
+                  argc > 2 ? argv[2] : "0", MaxTestFrames, MaxPassPauseMs);
+      return 0;
+   }
+   for (S32 i = 0; i < count && Game->isRunning(); i++)
+   {
+      runMainLoopPass();
+      if (pauseMs)
+         Platform::sleep(U32(pauseMs));
    }
    return count;
 }
@@ -248,10 +271,20 @@ void addTestFunctions()
    Con::addCommand(nullptr, "testPostKey", testPostKey, "(key, [action]) posts the records of a key", 2, 3);
    Con::addCommand(nullptr, "testRunFrames", testRunFrames,
                    "(count, ms) handles the posted events and runs count frames of ms each", 3, 3);
+   Con::addCommand(nullptr, "testRunPasses", testRunPasses,
+                   "(count, [pauseMs]) runs count main-loop passes (sockets, window, devices, real time)", 2, 3);
    Con::addCommand(nullptr, "testSaveFrame", testSaveFrame,
                    "(name) saves the last drawn frame as testFrames/name.png; its CRC", 2, 2);
+   for (void (*installer)() : gInstallers)
+      installer();
 }
 } // namespace
+
+void addTestFunctionInstaller(void (*installer)())
+{
+   if (installer)
+      gInstallers.push_back(installer);
+}
 
 const char* findTestScriptFolder(S32 argc, const char** argv)
 {

@@ -8,12 +8,15 @@
 // status 0 when nothing failed and something passed, else 1, after an
 // orderly shutdown (onExit runs, the window closes).
 //
-// While the scripts run, and only then, the console has four functions that
+// While the scripts run, and only then, the console has five functions that
 // drive the game through its real event queue (their forms are in the
 // README): testPostMouse and testPostKey post input records, testRunFrames
-// handles what was posted and runs frames of a given length, testSaveFrame
-// writes the last drawn frame as "testFrames/<name>.png" under the working
-// directory and answers the CRC-32 of its pixels.
+// handles what was posted and runs frames of a given length, testRunPasses
+// runs whole main-loop passes (the sockets, the window and its devices,
+// real time), testSaveFrame writes the last drawn frame as
+// "testFrames/<name>.png" under the working directory and answers the
+// CRC-32 of its pixels. A platform may add functions of its own for the
+// runs (addTestFunctionInstaller).
 #pragma once
 
 #include "platform/types.h"
@@ -30,6 +33,10 @@ struct TestScriptTally
    /// 0 when nothing failed and something passed, else 1.
    S32 exitStatus() const { return failed == 0 && passed > 0 ? 0 : 1; }
 };
+
+/// Registers a platform's own test functions when the scripts run (called
+/// before runTestScripts; the installer adds them with Con::addCommand).
+void addTestFunctionInstaller(void (*installer)());
 
 /// Execs every "*.cs" file of folder in name order, counting the report
 /// lines printed meanwhile, and prints the summary line. A folder that

@@ -194,4 +194,47 @@ void StdConsole::finishLine()
    printf("%s", prompt());
 }
 
+// ---- test runs --------------------------------------------------------------------------
+
+namespace
+{
+/// Key-down and key-up records of one key into the console window's input.
+bool typeRecord(HANDLE input, wchar_t character, WORD virtualKey)
+{
+   INPUT_RECORD records[2] = {};
+   for (U32 i = 0; i < 2; i++)
+   {
+      records[i].EventType = KEY_EVENT;
+      KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      key.bKeyDown = i == 0;
+      key.wRepeatCount = 1;
+      key.wVirtualKeyCode = virtualKey;
+      key.uChar.UnicodeChar = character;
+   }
+   DWORD written = 0;
+   return WriteConsoleInputW(input, records, 2, &written) && written == 2;
+}
+
+/// testTypeConsole(text): the text and Enter as typed into the console window.
+bool typeIntoConsole(SimObject*, S32, const char** argv)
+{
+   const HANDLE input = StdConsole::getInputHandle();
+   if (!StdConsole::isEnabled() || !input)
+   {
+      Con::errorf("testTypeConsole: the console window is not enabled (enableWinConsole(1))");
+      return false;
+   }
+   for (const char* c = argv[1]; *c; c++)
+      if (!typeRecord(input, wchar_t(U8(*c)), 0))
+         return false;
+   return typeRecord(input, CarriageReturn, VK_RETURN);
+}
+} // namespace
+
+void StdConsole::addTestFunctions()
+{
+   Con::addCommand(nullptr, "testTypeConsole", typeIntoConsole,
+                   "(text) types the text and Enter into the console window as key records", 2, 2);
+}
+
 ConsoleFunction(enableWinConsole, void, 2, 2, "(enable)") { StdConsole::enable(dAtob(argv[1])); }

@@ -49,6 +49,9 @@ public:
    static void process();
    /// The console window's input handle (none until enabled), for tests.
    static HANDLE getInputHandle();
+   /// Test runs only (game/testDriver.h): "testTypeConsole(text)" types the
+   /// text and Enter into the console window as key records.
+   static void addTestFunctions();
 
    ~StdConsole();
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "console/console.h"
+#include "game/testDriver.h"
 #include "platform/gameInterface.h"
 #include "platform/platformAlerts.h"
 #include "platform/platformAssert.h"
@@ -107,6 +108,7 @@ void PlatformInit()
    // in the user folder (with the lines printed so far).
    Con::setLogMode(2);
    StdConsole::create();
+   addTestFunctionInstaller(StdConsole::addTestFunctions);
    if (!StdConsole::isEnabled())
       Input::init();
    Platform::resetKeyboardState();

@@ -295,6 +295,9 @@ void end()
    gState.cog.release();
    gState.background.release();
    gCanvasFramesHeld = false;
+   // The window still shows the loading screen: the canvas draws its next frames whole.
+   if (GuiCanvas* canvas = GuiCanvas::current())
+      canvas->resetUpdateRegions();
 }
 } // namespace LoadingAdjunct
 
