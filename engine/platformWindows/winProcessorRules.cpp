@@ -81,7 +81,7 @@ void averageTwoBlocks(const U8* top, const U8* bottom, U8* out)
       const __m64 sum = _mm_add_pi16(_mm_add_pi16(a, b), _mm_add_pi16(c, d));
       const __m64 mean = _mm_srli_pi16(_mm_add_pi16(sum, two), 2);
       const S32 packed = _mm_cvtsi64_si32(_mm_packs_pu16(mean, zero));
-      dMemcpy(result + at, &packed, 3);
+      dMemcpy(result + half * 3, &packed, 3);
    }
    dMemcpy(out, result, 6);
 }

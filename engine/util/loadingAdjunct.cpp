@@ -154,6 +154,8 @@ void render()
    GL::BindTexture(GL_TEXTURE_2D, 0);
    if (DisplayDevice* device = Video::getDevice())
       device->swapBuffers();
+   else
+      SwapBuffers(gWinState.deviceContext);
 }
 
 DWORD WINAPI threadMain(void*)
