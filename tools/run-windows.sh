@@ -3,7 +3,10 @@
 # the libraries of tools/setup/windows-deps.sh), then under wine in a private
 # X server runs its tests, the game's end-to-end scripts on the Linux
 # build's game data (build/game, from tools/run-game.sh) with the Linux
-# program's PASS count to match, the single-instance lock and a crash dump.
+# program's PASS count to match, the start-up report in console.log, the
+# Windows program's own scripts (game/tests/windows: the loading screen,
+# the console window, DirectInput with keys sent by xdotool), the
+# single-instance lock and a crash dump.
 #   run-windows.sh            (build/game and build/programs/quorl_ep1 must exist)
 #   JOBS=n                    parallel build jobs (default: all processors)
 set -euo pipefail
@@ -42,8 +45,41 @@ if [ "${1:-}" = "--checks" ]; then
    [ "$status" -eq 0 ] || fail "the Windows program exited with $status"
    [ "$windows" = "$linux" ] || fail "the counts differ"
    case "$windows" in *" 0 failed"*) ;; *) fail "a script failed" ;; esac
-   grep -aqx '   Accelerated OpenGL display device detected.' <(tr -d '\r' <"$user/console.log") ||
-      fail "console.log lacks the display device line"
+   log=$(tr -d '\r' <"$user/console.log")
+   for line in 'Processor Init:' 'Math Init:' '   keyboard0 input device created.' '   mouse0 input device created.' \
+      '   Accelerated OpenGL display device detected.'; do
+      grep -aqxF "$line" <<<"$log" || fail "console.log lacks the line '$line'"
+   done
+
+   echo "run-windows: quorl_ep1_final.exe -testScripts tests/windows (arrow keys by xdotool)"
+   rm -f "$user/console.log"
+   timeout 300 wine "$exe" -testScripts tests/windows >/dev/null 2>&1 &
+   game=$!
+   # The window gets the keyboard focus (there is no window manager) and an
+   # arrow key now and then, which DirectInput reads once the script asks.
+   (
+      while kill -0 "$game" 2>/dev/null; do
+         window=$(xdotool search --name 'Quorl Demo' 2>/dev/null | head -1 || true)
+         if [ -n "$window" ]; then
+            xdotool windowfocus "$window" 2>/dev/null || true
+            xdotool key Right 2>/dev/null || true
+         fi
+         sleep 0.3
+      done
+   ) &
+   keys=$!
+   status=0
+   wait "$game" || status=$?
+   kill "$keys" 2>/dev/null || true
+   wait "$keys" 2>/dev/null || true
+   log=$(tr -d '\r' <"$user/console.log")
+   windows=$(grep -ao "$count" <<<"$log" | tail -1 || true)
+   echo "  $windows (exit $status)"
+   [ "$status" -eq 0 ] || fail "the Windows program's own scripts exited with $status"
+   case "$windows" in *" 0 failed"*) ;; *) fail "a Windows script failed" ;; esac
+   for line in 'PASS console' 'DirectInput is enabled and active.' 'PASS keys read through DirectInput walk the player'; do
+      grep -aqxF "$line" <<<"$log" || fail "console.log lacks the line '$line'"
+   done
 
    echo "run-windows: a second copy gets no canvas"
    timeout 120 wine "$exe" -quitAfter 20 >/dev/null 2>&1 &
