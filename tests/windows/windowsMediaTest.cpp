@@ -1,5 +1,6 @@
 // CD audio against an MCI layer of the test's own, the processor and math
-// start-up, and the loading screen on a real window with its GL context.
+// start-up, the loading screen on a real window with its GL context, and
+// the wave-out sound output.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "console/console.h"
 #include "dgl/gBitmap.h"
 #include "dgl/textureManager.h"
+#include "platform/platformAudio.h"
 #include "platform/platformWindow.h"
 #include "platform/processor.h"
 #include "platformWindows/winProcessorRules.h"
@@ -289,4 +291,32 @@ TEST(WindowsLoadingAnimation, TheCogTurnsAQuarterOfPiPerSecondAndFadesInAThird)
    for (int i = 0; i < 10; i++)
       LoadingAdjunct::advance(angle, fade, 1.0f, true);
    EXPECT_GT(angle, -6.2832f) << "within one turn";
+}
+
+// ---- sound output -----------------------------------------------------------------------------------
+
+TEST(WindowsSound, TheWaveOutDeviceOpensAndFillsOrGivesItsReason)
+{
+   static volatile LONG fills = 0;
+   auto fill = [](void*, S16* samples, U32 frames, U32 channels) {
+      dMemset(samples, 0, frames * channels * sizeof(S16));
+      InterlockedIncrement(&fills);
+   };
+   PlatformAudio::Format format;
+   char error[256] = "";
+   if (!PlatformAudio::open(nullptr, format, fill, nullptr, error, sizeof(error)))
+   {
+      // No device here (wine without a sound card): the reason, and nothing open.
+      EXPECT_NE(error[0], 0);
+      EXPECT_FALSE(PlatformAudio::isOpen());
+      PlatformAudio::lock();
+      PlatformAudio::unlock();
+      PlatformAudio::close();
+      return;
+   }
+   EXPECT_TRUE(PlatformAudio::isOpen());
+   EXPECT_FALSE(PlatformAudio::open(nullptr, format, fill, nullptr, error, sizeof(error))) << "one output at a time";
+   EXPECT_GT(fills, 0) << "the buffers are filled before they play";
+   PlatformAudio::close();
+   EXPECT_FALSE(PlatformAudio::isOpen());
 }
