@@ -219,3 +219,5 @@ void Platform::debugBreak()
    Con::errorf("Platform::debugBreak: triggering a breakpoint for a crash dump");
    DebugBreak();
 }
+
+bool Platform::isDebuggerPresent() { return IsDebuggerPresent() != FALSE; }
