@@ -78,7 +78,12 @@ public:
    void setRunning(bool running) { mRunning = running; }
    /// The status the program ends with after an orderly shutdown (the scripts' quit sets it).
    S32 getExitStatus() const { return mExitStatus; }
-   void setExitStatus(S32 status) { mExitStatus = status; }
+   /// Ignored once a journal played with break-at-end was found damaged.
+   void setExitStatus(S32 status)
+   {
+      if (!mJournalDamaged)
+         mExitStatus = status;
+   }
 
    // ---- journal ----------------------------------------------------------
    JournalMode getJournalMode() const { return mJournalMode; }
@@ -94,8 +99,8 @@ public:
    bool journalPlay(const char* fileName, bool breakAtEnd);
    /// One playback step: reads the next record and processes it at once.
    /// The end of the file, or a malformed record, ends playback (with
-   /// break-at-end: clears running instead, and a damaged journal sets the
-   /// exit status to DamagedJournalStatus). With break-at-end and a
+   /// break-at-end it also clears running, and a damaged journal makes the
+   /// exit status DamagedJournalStatus for good). With break-at-end and a
    /// debugger attached, the last record first breaks into it.
    void journalProcess();
    /// Reads one value item; false (value 0, playback ended with an error)
@@ -126,6 +131,7 @@ private:
    bool mRunning = true;
    S32 mExitStatus = 0;
    bool mJournalBreak = false;
+   bool mJournalDamaged = false;
    DynamicArray<Event*> mEventQueues[2];
    DynamicArray<Event*>* mPostingQueue = &mEventQueues[0];
 

@@ -62,11 +62,13 @@ bool GameInterface::journalPlay(const char* fileName, bool breakAtEnd)
 
 void GameInterface::endJournalPlayback()
 {
+   // Nothing more comes from the file: later reads in this pass find no
+   // journal rather than failing again. With break-at-end the run ends after
+   // this pass; otherwise live input takes over.
    gJournalStream.close();
+   mJournalMode = JournalOff;
    if (mJournalBreak)
       mRunning = false;
-   else
-      mJournalMode = JournalOff;
 }
 
 void GameInterface::failJournalPlayback(const char* problem, U32 detail)
@@ -77,9 +79,13 @@ void GameInterface::failJournalPlayback(const char* problem, U32 detail)
 
 void GameInterface::endDamagedJournalPlayback()
 {
-   // A run that was to end with the journal reports the damage in its status.
+   // A run that was to end with the journal fails, whatever the scripts set
+   // while the pass ends.
    if (mJournalBreak)
+   {
       mExitStatus = DamagedJournalStatus;
+      mJournalDamaged = true;
+   }
    endJournalPlayback();
 }
 
