@@ -296,7 +296,7 @@ S32 DemoGame::main(S32 argc, const char** argv)
       }
       while (isRunning())
          runMainLoopPass();
-      reportLastFrame();
+      endTestRun();
       status = getExitStatus();
    }
    else

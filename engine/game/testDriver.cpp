@@ -20,6 +20,8 @@
 namespace
 {
 TestScriptTally* gTally = nullptr;
+/// prepareTestRun ran.
+bool gTestRun = false;
 
 bool startsWith(const char* text, const char* prefix) { return dStrncmp(text, prefix, dStrlen(prefix)) == 0; }
 
@@ -234,12 +236,21 @@ bool isUnattendedTestRun(S32 argc, const char** argv) { return hasTestRunSwitch(
 
 void prepareTestRun()
 {
+   gTestRun = true;
    FMOD::LayerControls& sound = FMOD::layerControls();
    sound.openDevice = false;
    sound.clock = Platform::getVirtualMilliseconds;
    GuiCanvas::smRealMilliseconds = Platform::getVirtualMilliseconds;
    setGameRealClock(Platform::getVirtualMilliseconds);
    addTestFunctions();
+}
+
+void endTestRun()
+{
+   if (!gTestRun)
+      return;
+   reportLastFrame();
+   Con::printf("Test run: the session ends after frame %u", getJournalFrameNumber());
 }
 
 TestScriptTally runTestScripts(const char* folder)

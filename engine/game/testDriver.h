@@ -45,6 +45,11 @@ bool isUnattendedTestRun(S32 argc, const char** argv);
 /// adds the test functions; after the libraries start, before the start-up
 /// script runs.
 void prepareTestRun();
+/// As a test run leaves its main loop (or its test scripts end): the last
+/// frame's CRC when testFrameCRCs named "last", then the line
+/// "Test run: the session ends after frame <n>", which ends what the
+/// journal tests compare (shutdown follows). Nothing outside a test run.
+void endTestRun();
 
 /// Counts of the report lines.
 struct TestScriptTally
@@ -67,6 +72,5 @@ void addTestFrameFunctions();
 /// After a canvas frame: prints the CRC of frame number (and writes it as
 /// "testFrames/journal-frame-<n>.png") when testFrameCRCs named it.
 void watchFrame(U32 frameNumber);
-/// As the program leaves its main loop: the CRC of the last frame drawn,
-/// when testFrameCRCs named "last".
+/// The CRC of the last frame drawn, when testFrameCRCs named "last" (endTestRun).
 void reportLastFrame();

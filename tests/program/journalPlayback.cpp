@@ -18,6 +18,10 @@ namespace
 /// session is what follows.
 const char* const JournalStartLines[] = {"Demo: recording the journal ", "Demo: playing the journal "};
 
+/// The line a test run prints as its main loop ends; shutdown follows, and
+/// what it prints depends on every subsystem, not on the session.
+const char* const SessionEndLine = "Test run: the session ends after frame ";
+
 /// Lines that differ between two runs of one session, or that only a
 /// recorded test script prints: time stamps, the machine's own (GL driver,
 /// program limits, sound device), and the test driver's report lines.
@@ -164,6 +168,7 @@ Session readSession(const std::string& output, int status)
 {
    Session session;
    session.status = status;
+   bool ended = false;
    for (const std::string& line : programTest::consoleLines(output))
    {
       if (!session.started)
@@ -174,7 +179,9 @@ Session readSession(const std::string& output, int status)
       std::smatch match;
       if (std::regex_match(line, match, FrameLine))
          session.frames[unsigned(std::stoul(match[1]))] = match[2];
-      else if (!line.empty() && !isDropped(line))
+      else if (line.rfind(SessionEndLine, 0) == 0)
+         ended = true;
+      else if (!ended && !line.empty() && !isDropped(line))
          session.lines.push_back(line);
    }
    return session;

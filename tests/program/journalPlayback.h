@@ -41,8 +41,9 @@ struct Session
    /// The start-up script started the journal (recording or playing).
    bool started = false;
    int status = 0;
-   /// The console lines after the journal's start, less the machine and time
-   /// lines, the frame lines and the test driver's report lines.
+   /// The console lines from the journal's start to the session's end (the
+   /// end of the main loop), less the machine and time lines, the frame
+   /// lines and the test driver's report lines.
    std::vector<std::string> lines;
    /// The "Frame <n> CRC <crc>" lines.
    FrameCrcs frames;
