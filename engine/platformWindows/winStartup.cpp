@@ -198,6 +198,9 @@ void Platform::postQuitMessage(S32 code)
 {
    if (Game)
       Game->setExitStatus(code);
+   // While a journal plays, the recorded run's quit is a record of the journal.
+   if (Game && Game->isJournalReading())
+      return;
    PostQuitMessage(code);
 }
 

@@ -1,6 +1,8 @@
 // The session of the journal start-quit (tools/record-journal.sh
 // start-quit): the pointer goes to the start screen's quit button and clicks
-// it, which ends the program; its playback ends there, with status 0.
+// it, which asks the program to quit with status 0. The test driver ends the
+// recording after the next frame; the playback draws that frame too and ends
+// with the journal, with status 0.
 // Everything reaches the game as posted input or as a yielded call, so the
 // journal replays it; the checks only look.
 function startQuitCheck(%what, %got, %want)
@@ -19,3 +21,4 @@ testSaveFrame("start-quit-pointed");
 
 testPostMouse("click", 400, 380);
 testRunFrames(1, 16);
+testSaveFrame("start-quit-clicked");
