@@ -158,7 +158,8 @@ void addTestFrameFunctions()
    Con::addCommand(nullptr, "testSaveFrame", testSaveFrame,
                    "(name) saves the last drawn frame as testFrames/name.png; its CRC", 2, 2);
    Con::addCommand(nullptr, "testFrameCRCs", testFrameCRCs,
-                   "(frames) prints the CRC of each listed frame (numbers from the journal's start, \"last\") once drawn",
+                   "(frames) prints the CRC of each listed frame (numbers from the journal's start, \"last\") "
+                   "once drawn",
                    2, 2);
 }
 

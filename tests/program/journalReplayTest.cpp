@@ -197,7 +197,10 @@ std::vector<std::string> tickLines(const std::string& output)
    return found;
 }
 
-bool mentions(const RunResult& result, const std::string& text) { return result.output.find(text) != std::string::npos; }
+bool mentions(const RunResult& result, const std::string& text)
+{
+   return result.output.find(text) != std::string::npos;
+}
 
 class JournalMendTest : public testing::Test
 {
