@@ -182,9 +182,10 @@ void CameraSpline::buildTimeMap()
    Point3F prev = sample.position;
    F32 length = 0;
    F32 t = 0;
-   do
+   // t counted in whole steps, so the samples land on the knots exactly.
+   for (U32 step = 1; t < end; step++)
    {
-      const F32 next = std::min(t + SampleStep, end);
+      const F32 next = std::min(F32(step) * SampleStep, end);
       value(next, &sample, true);
       const Point3F p = sample.position;
       length += (p - prev).len();
@@ -195,11 +196,11 @@ void CameraSpline::buildTimeMap()
          last = p;
       }
       prev = p;
-      // A step too small to move t (a chain far beyond float precision) ends the walk.
-      if (next <= t && next != end)
-         break;
       t = next;
-   } while (t < end);
+   }
+   // One knot: the end is the start, sampled once more.
+   if (mSize == 1)
+      mTimeMap.push_back({0, 0});
 }
 
 F32 CameraSpline::getDistance(F32 t) const
