@@ -79,6 +79,24 @@ void CameraSpline::removeAll()
    mDirty = true;
 }
 
+void CameraSpline::setKnots(const Knot* knots, S32 count)
+{
+   while (mSize > count)
+      delete removeKnot(back());
+   while (mSize < count)
+      pushBack(new Knot);
+   Knot* knot = mFront;
+   for (S32 i = 0; i < count; i++, knot = knot->next)
+   {
+      knot->position = knots[i].position;
+      knot->rotation = knots[i].rotation;
+      knot->speed = knots[i].speed;
+      knot->type = knots[i].type;
+      knot->path = knots[i].path;
+   }
+   mDirty = true;
+}
+
 CameraSpline::Knot* CameraSpline::getKnot(S32 i) const
 {
    if (i < 0 || i >= mSize)

@@ -86,6 +86,9 @@ public:
    /// Unlinks the knot; the caller deletes it.
    Knot* removeKnot(Knot* knot);
    void removeAll();
+   /// The chain becomes copies of knots[0 .. count - 1] (their links ignored),
+   /// reusing the knot records it holds.
+   void setKnots(const Knot* knots, S32 count);
    /// Follows next i times from the front; none when i is outside the chain.
    Knot* getKnot(S32 i) const;
    Knot* front() const { return mFront; }

@@ -364,10 +364,7 @@ bool PathCamera::unpackKnots(BitStream* stream)
    }
    if (!usable || stream->getErrorFlag())
       return true;
-   mSpline.removeAll();
-   for (S32 i = 0; i < nodeCount; i++)
-      mSpline.pushBack(new CameraSpline::Knot(knots[i].position, knots[i].rotation, knots[i].speed, knots[i].type,
-                                              knots[i].path));
+   mSpline.setKnots(knots, nodeCount);
    mNodeBase = nodeBase;
    mNodeCount = nodeCount;
    return true;

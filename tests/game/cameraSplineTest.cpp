@@ -220,6 +220,24 @@ TEST_F(CameraSplineTest, TheChainLinksAndUnlinks)
    EXPECT_EQ(spline.front(), middle);
    EXPECT_TRUE(spline.isDirty());
    EXPECT_EQ(spline.getKnot(2), nullptr);
+
+   // Copies into the records held: the first stays, one more is made, then fewer.
+   spline.buildTimeMap();
+   Knot* held = spline.front();
+   const Knot copies[3] = {Knot({5, 0, 0}, aboutZ(10), 2, Knot::Kink, Knot::Linear), Knot({6, 0, 0}, QuaternionF(), 3),
+                           Knot({7, 0, 0}, QuaternionF(), 4)};
+   spline.setKnots(copies, 3);
+   EXPECT_EQ(spline.front(), held);
+   EXPECT_EQ(spline.size(), 3);
+   EXPECT_TRUE(spline.isDirty());
+   EXPECT_EQ(spline.front()->type, Knot::Kink);
+   EXPECT_EQ(spline.back()->speed, 4.0f);
+   EXPECT_EQ(spline.back()->next, spline.front());
+   spline.setKnots(copies + 1, 1);
+   EXPECT_EQ(spline.size(), 1);
+   EXPECT_EQ(spline.front()->position.x, 6.0f);
+   EXPECT_EQ(spline.front()->next, spline.front());
+
    spline.removeAll();
    EXPECT_TRUE(spline.isEmpty());
    EXPECT_EQ(spline.front(), nullptr);
