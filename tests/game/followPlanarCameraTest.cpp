@@ -372,3 +372,29 @@ TEST_F(PlanarCameraTest, TheDataBlockTravelsAndRefusesNonFiniteValues)
    EXPECT_FALSE(to.preload(false, error, sizeof(error)));
 }
 } // namespace
+namespace
+{
+// The camera object is ghosted always (by event), the control object by
+// scope: the game data names neither before the client has made it.
+TEST_F(FollowCameraTest, AConnectionsCameraBesideItsControlObjectReachesTheClient)
+{
+   TestShape* control = makeShape(makeData(), {0, 0, 0});
+   FollowCamera* camera = makeFollow(makeBlock<FollowCameraData>(), control);
+   ASSERT_TRUE(connect());
+   server->transmitDataBlocks(1);
+   server->setControlObject(control);
+   server->setCameraObject(camera);
+   server->activateGhosting();
+   SimObjectPtr<GameConnection> alive = client;
+   for (int frame = 0; frame < 20 && !alive.isNull(); frame++)
+   {
+      frames(1);
+      EXPECT_STREQ(NetConnection::getErrorBuffer(), "") << "frame " << frame;
+   }
+   ASSERT_FALSE(alive.isNull());
+   ASSERT_NE(ghostOf(camera), nullptr);
+   EXPECT_EQ(client->getControlObject(), ghostOf(control));
+   EXPECT_EQ(client->getCameraObject(), ghostOf(camera));
+   EXPECT_TRUE(near(ghostOf(camera)->getPosition(), {0, 1, 1}));
+}
+} // namespace
