@@ -53,20 +53,11 @@ void Camera::setTransform(const Matrix4F& matrix)
    setPosition(matrix.getPosition(), rotationOf(matrix));
 }
 
-void Camera::setRenderTransform(const Matrix4F& matrix)
-{
-   if (isGhost())
-      return;
-   setRenderPosition(matrix.getPosition(), rotationOf(matrix));
-}
-
 void Camera::setPosition(const Point3F& position, const Point3F& rotation)
 {
    if (isServerObject())
-      placeAt(position, rotation);
+      Parent::setPosition(position, rotation);
 }
-
-void Camera::setRenderPosition(const Point3F& position, const Point3F& rotation) { placeRenderAt(position, rotation); }
 
 void Camera::lookAt(SceneObject* object, F32 distance, F32 height)
 {

@@ -57,16 +57,16 @@ public:
    Camera();
 
    // ---- ShapeBase ----
+   /// Server objects only.
    void setTransform(const Matrix4F& matrix) override;
-   void setRenderTransform(const Matrix4F& matrix) override;
    /// A ghost over the local connection advances its server object along
    /// its path and takes its transform.
    void advanceTime(F32 dt) override;
 
    // ---- placement and paths ----
    using SceneObject::setPosition;
+   /// Server objects only.
    void setPosition(const Point3F& position, const Point3F& rotation);
-   void setRenderPosition(const Point3F& position, const Point3F& rotation);
    /// Stationary, standing distance along the object's forward axis and height above it, facing it.
    void lookAt(SceneObject* object, F32 distance, F32 height);
    void setStationaryMode();

@@ -92,13 +92,20 @@ Point3F CameraShape::lookRotation(const Point3F& v)
 
 bool CameraShape::isFinite(const Point3F& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-void CameraShape::placeAt(const Point3F& position, const Point3F& rotation)
+void CameraShape::setTransform(const Matrix4F& matrix) { setPosition(matrix.getPosition(), rotationOf(matrix)); }
+
+void CameraShape::setRenderTransform(const Matrix4F& matrix)
+{
+   setRenderPosition(matrix.getPosition(), rotationOf(matrix));
+}
+
+void CameraShape::setPosition(const Point3F& position, const Point3F& rotation)
 {
    SceneObject::setTransform(placementMatrix(position, rotation));
    mRotation = rotation;
 }
 
-void CameraShape::placeRenderAt(const Point3F& position, const Point3F& rotation)
+void CameraShape::setRenderPosition(const Point3F& position, const Point3F& rotation)
 {
    SceneObject::setRenderTransform(placementMatrix(position, rotation));
    mRotation = rotation;
@@ -122,4 +129,11 @@ void CameraShape::linkTracked(SceneObject* object)
    if (GameBase* game = dynamic_cast<GameBase*>(object))
       processAfter(game);
    deleteNotify(object);
+}
+
+void TrackingCamera::onDeleteNotify(SimObject* object)
+{
+   Parent::onDeleteNotify(object);
+   if (object == mTrackedObject)
+      mTrackedObject = nullptr;
 }

@@ -1,6 +1,7 @@
 // CameraShape: what the game's cameras (Camera, PathCamera, FlyCamera,
-// FollowCamera, PlanarCamera) share. It is no script class of its own: each
-// camera's script class derives from ShapeBase.
+// FollowCamera, PlanarCamera) share, and TrackingCamera: what the follow and
+// planar cameras add for the GameBase they track. Neither is a script class
+// of its own: each camera's script class derives from ShapeBase.
 //
 // Concepts:
 // - Facing: a rotation (pitch, 0, yaw) in radians, turned into the matrix
@@ -42,7 +43,14 @@ public:
    void renderShape(SceneState* state, SceneRenderImage* image) override;
    /// The eye transform.
    void getCameraTransform(F32* positionFactor, Matrix4F* matrix) override;
+   /// The placement of the matrix's position and facing (roll dropped).
+   void setTransform(const Matrix4F& matrix) override;
+   void setRenderTransform(const Matrix4F& matrix) override;
 
+   /// The plain scene-object transform (no override) at the placement; stores rotation.
+   using SceneObject::setPosition;
+   void setPosition(const Point3F& position, const Point3F& rotation);
+   void setRenderPosition(const Point3F& position, const Point3F& rotation);
    const Point3F& getRotation() const { return mRotation; }
 
    /// (rotation about z by rotation.z) x (rotation about x by rotation.x), at position.
@@ -57,9 +65,6 @@ public:
    static GameBase* findTrackableObject(const char* name);
 
 protected:
-   /// The plain scene-object transform (no override) at the placement; stores rotation.
-   void placeAt(const Point3F& position, const Point3F& rotation);
-   void placeRenderAt(const Point3F& position, const Point3F& rotation);
    /// Drops the old tracked (or orbited) object's links (process order,
    /// delete notice) and takes the new one's: ticked after it when it is a
    /// GameBase, told of its deletion.
@@ -75,4 +80,19 @@ protected:
    void linkTracked(SceneObject* object);
 
    Point3F mRotation;
+};
+
+class TrackingCamera : public CameraShape
+{
+   typedef CameraShape Parent;
+
+public:
+   /// Drops the tracked object when it is the one deleted.
+   void onDeleteNotify(SimObject* object) override;
+   /// Null detaches the camera.
+   void setTrackingObject(GameBase* object) { retrack(mTrackedObject, object); }
+   GameBase* getTrackingObject() const { return mTrackedObject; }
+
+protected:
+   SimObjectPtr<GameBase> mTrackedObject;
 };

@@ -221,30 +221,25 @@ void CameraSpline::buildTimeMap()
       mTimeMap.push_back({0, 0});
 }
 
-F32 CameraSpline::getDistance(F32 t) const
+F32 CameraSpline::lookUp(F32 key, F32 TimeMapEntry::*from, F32 TimeMapEntry::*to) const
 {
    const size_t k = mTimeMap.size();
    if (mSize < 2 || k < 2)
       return 0;
+   // The first entry at or past the key (the last one past the end), and the one before.
    size_t j = 1;
-   while (j < k - 1 && !(t <= mTimeMap[j].t))
+   while (j < k - 1 && !(key <= mTimeMap[j].*from))
       j++;
    const TimeMapEntry& e0 = mTimeMap[j - 1];
    const TimeMapEntry& e1 = mTimeMap[j];
-   return interpolate(t, e0.t, e0.distance, e1.t, e1.distance);
+   return interpolate(key, e0.*from, e0.*to, e1.*from, e1.*to);
 }
+
+F32 CameraSpline::getDistance(F32 t) const { return lookUp(t, &TimeMapEntry::t, &TimeMapEntry::distance); }
 
 F32 CameraSpline::getTime(F32 distance) const
 {
-   const size_t k = mTimeMap.size();
-   if (mSize < 2 || k < 2)
-      return 0;
-   size_t j = 1;
-   while (j < k - 1 && !(distance <= mTimeMap[j].distance))
-      j++;
-   const TimeMapEntry& e0 = mTimeMap[j - 1];
-   const TimeMapEntry& e1 = mTimeMap[j];
-   return interpolate(distance, e0.distance, e0.t, e1.distance, e1.t);
+   return lookUp(distance, &TimeMapEntry::distance, &TimeMapEntry::t);
 }
 
 F32 CameraSpline::advanceTime(F32 t, S32 milliseconds)

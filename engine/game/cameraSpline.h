@@ -117,6 +117,9 @@ public:
 
 private:
    void link(Knot* knot);
+   /// The time map read from one column (from) to the other (to), linear
+   /// between entries and past the ends.
+   F32 lookUp(F32 key, F32 TimeMapEntry::*from, F32 TimeMapEntry::*to) const;
    void evaluatePosition(F32 f, Knot* a, Knot* b, Knot* result) const;
    void evaluateRotation(F32 t, S32 i, Knot* a, Knot* b, Knot* result);
 

@@ -19,22 +19,6 @@ bool FlyCamera::onNewDataBlock(GameBaseData* dataBlock)
    return mFlyData && Parent::onNewDataBlock(dataBlock);
 }
 
-// ---- placement ---------------------------------------------------------------------------------
-
-void FlyCamera::setPosition(const Point3F& position, const Point3F& rotation) { placeAt(position, rotation); }
-
-void FlyCamera::setRenderPosition(const Point3F& position, const Point3F& rotation)
-{
-   SceneObject::setRenderTransform(placementMatrix(position, rotation));
-}
-
-void FlyCamera::setTransform(const Matrix4F& matrix) { setPosition(matrix.getPosition(), rotationOf(matrix)); }
-
-void FlyCamera::setRenderTransform(const Matrix4F& matrix)
-{
-   setRenderPosition(matrix.getPosition(), rotationOf(matrix));
-}
-
 // ---- modes -------------------------------------------------------------------------------------
 
 void FlyCamera::setOrbitMode(SceneObject* object, F32 minDistance)

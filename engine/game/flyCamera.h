@@ -48,8 +48,6 @@ public:
 
    // ---- ShapeBase ----
    void onDeleteNotify(SimObject* object) override;
-   void setTransform(const Matrix4F& matrix) override;
-   void setRenderTransform(const Matrix4F& matrix) override;
    bool onNewDataBlock(GameBaseData* dataBlock) override;
    void processTick(const Move* move) override;
    void interpolateTick(F32 delta) override;
@@ -57,9 +55,6 @@ public:
    void readPacketData(GameConnection* connection, BitStream* stream) override;
 
    // ---- modes ----
-   using SceneObject::setPosition;
-   void setPosition(const Point3F& position, const Point3F& rotation);
-   void setRenderPosition(const Point3F& position, const Point3F& rotation);
    /// Circles the object's position, turned towards it from where it stands.
    void setOrbitMode(SceneObject* object, F32 minDistance);
    void setFlyMode();

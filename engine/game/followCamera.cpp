@@ -94,29 +94,6 @@ bool FollowCamera::onNewDataBlock(GameBaseData* dataBlock)
    return mFollowData && Parent::onNewDataBlock(dataBlock);
 }
 
-void FollowCamera::setPosition(const Point3F& position, const Point3F& rotation) { placeAt(position, rotation); }
-
-void FollowCamera::setRenderPosition(const Point3F& position, const Point3F& rotation)
-{
-   placeRenderAt(position, rotation);
-}
-
-void FollowCamera::setTransform(const Matrix4F& matrix) { setPosition(matrix.getPosition(), rotationOf(matrix)); }
-
-void FollowCamera::setRenderTransform(const Matrix4F& matrix)
-{
-   setRenderPosition(matrix.getPosition(), rotationOf(matrix));
-}
-
-void FollowCamera::setTrackingObject(GameBase* object) { retrack(mTrackedObject, object); }
-
-void FollowCamera::onDeleteNotify(SimObject* object)
-{
-   Parent::onDeleteNotify(object);
-   if (object == mTrackedObject)
-      mTrackedObject = nullptr;
-}
-
 void FollowCamera::updateFollow()
 {
    GameBase* tracked = mTrackedObject;

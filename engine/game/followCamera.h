@@ -45,30 +45,21 @@ public:
    Point3F maxExtent{1000, 1000, 1000};
 };
 
-class FollowCamera : public CameraShape
+class FollowCamera : public TrackingCamera
 {
-   typedef CameraShape Parent;
+   typedef TrackingCamera Parent;
 
 public:
    FollowCamera();
 
    // ---- ShapeBase ----
-   void onDeleteNotify(SimObject* object) override;
-   void setTransform(const Matrix4F& matrix) override;
-   void setRenderTransform(const Matrix4F& matrix) override;
    bool onNewDataBlock(GameBaseData* dataBlock) override;
    /// The local ghost runs its server object's follow and takes its transform.
    void advanceTime(F32 dt) override;
 
    // ---- following ----
-   using SceneObject::setPosition;
-   void setPosition(const Point3F& position, const Point3F& rotation);
-   void setRenderPosition(const Point3F& position, const Point3F& rotation);
    /// The camera's place for the tracked object's current position.
    void updateFollow();
-   /// Null detaches the camera.
-   void setTrackingObject(GameBase* object);
-   GameBase* getTrackingObject() const { return mTrackedObject; }
    const Point3F& getFacing() const { return mFacing; }
    void setFacing(const Point3F& facing) { mFacing = facing; }
    bool isFacingAcquired() const { return mFacingAcquired; }
@@ -79,7 +70,6 @@ public:
 
 private:
    FollowCameraData* mFollowData = nullptr;
-   SimObjectPtr<GameBase> mTrackedObject;
    Point3F mFacing{0, 1, 0};
    bool mFacingAcquired = false;
 };

@@ -66,6 +66,9 @@ public:
    /// The first knot from the current transform when none was given.
    bool onAdd() override;
    bool onNewDataBlock(GameBaseData* dataBlock) override;
+   /// The whole matrix: its knots' rotations may roll.
+   void setTransform(const Matrix4F& matrix) override { SceneObject::setTransform(matrix); }
+   void setRenderTransform(const Matrix4F& matrix) override { SceneObject::setRenderTransform(matrix); }
    void processTick(const Move* move) override;
    void interpolateTick(F32 delta) override;
    U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;

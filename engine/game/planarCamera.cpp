@@ -78,29 +78,6 @@ bool PlanarCamera::onNewDataBlock(GameBaseData* dataBlock)
    return mPlanarData && Parent::onNewDataBlock(dataBlock);
 }
 
-void PlanarCamera::setPosition(const Point3F& position, const Point3F& rotation) { placeAt(position, rotation); }
-
-void PlanarCamera::setRenderPosition(const Point3F& position, const Point3F& rotation)
-{
-   placeRenderAt(position, rotation);
-}
-
-void PlanarCamera::setTransform(const Matrix4F& matrix) { setPosition(matrix.getPosition(), rotationOf(matrix)); }
-
-void PlanarCamera::setRenderTransform(const Matrix4F& matrix)
-{
-   setRenderPosition(matrix.getPosition(), rotationOf(matrix));
-}
-
-void PlanarCamera::setTrackingObject(GameBase* object) { retrack(mTrackedObject, object); }
-
-void PlanarCamera::onDeleteNotify(SimObject* object)
-{
-   Parent::onDeleteNotify(object);
-   if (object == mTrackedObject)
-      mTrackedObject = nullptr;
-}
-
 // ---- ticks -------------------------------------------------------------------------------------
 
 bool PlanarCamera::findPlanePoint(const Point3F& look, Point3F* point) const

@@ -41,9 +41,9 @@ public:
    PlaneF plane;
 };
 
-class PlanarCamera : public CameraShape
+class PlanarCamera : public TrackingCamera
 {
-   typedef CameraShape Parent;
+   typedef TrackingCamera Parent;
 
 public:
    static constexpr U32 PlacementMask = 0x100000;
@@ -53,11 +53,8 @@ public:
    PlanarCamera();
 
    // ---- ShapeBase ----
-   void onDeleteNotify(SimObject* object) override;
    U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;
    void unpackUpdate(NetConnection* connection, BitStream* stream) override;
-   void setTransform(const Matrix4F& matrix) override;
-   void setRenderTransform(const Matrix4F& matrix) override;
    bool onNewDataBlock(GameBaseData* dataBlock) override;
    void processTick(const Move* move) override;
    void interpolateTick(F32 delta) override;
@@ -65,12 +62,6 @@ public:
    void readPacketData(GameConnection* connection, BitStream* stream) override;
 
    // ---- tracking ----
-   using SceneObject::setPosition;
-   void setPosition(const Point3F& position, const Point3F& rotation);
-   void setRenderPosition(const Point3F& position, const Point3F& rotation);
-   /// Null detaches the camera.
-   void setTrackingObject(GameBase* object);
-   GameBase* getTrackingObject() const { return mTrackedObject; }
    /// Where the ray from the look point meets the plane; false when it does not.
    bool findPlanePoint(const Point3F& look, Point3F* point) const;
    const Point3F& getPositionAtTick() const { return mPositionAtTick; }
@@ -84,7 +75,6 @@ private:
    void writePlacement(BitStream* stream);
 
    PlanarCameraData* mPlanarData = nullptr;
-   SimObjectPtr<GameBase> mTrackedObject;
    Point3F mPositionAtTick;
    Point3F mPositionDelta;
 };
