@@ -375,6 +375,12 @@ public:
    bool isSummon() const { return mIsSummon; }
    void setIsSummon(bool on) { mIsSummon = on; }
    Player* getOpponent() const { return mOpponent; }
+   NetObject* getTargetProp() const { return mTargetProp; }
+   S32 getHitCounter() const { return mHitCounter; }
+   S32 getSelectionRingMode() const { return mSelectionRingMode; }
+   S32 getSpeechCommand() const { return mSpeechCommand; }
+   bool hasSomethingToSay() const { return mHasSomethingToSay; }
+   bool areContextIconsEnabled() const { return mContextIconsEnabled; }
 
    // ---- references (delete-notified) ----
    void setEncounter(SimObject* encounter) { mEncounter = encounter; }
@@ -384,7 +390,6 @@ public:
    SimObject* getReturnMarker() const { return mReturnMarker; }
 
    static void initPersistFields();
-   static void consoleInit();
    DECLARE_CONOBJECT(Player);
 
    // ---- persistent fields ----

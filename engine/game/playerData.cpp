@@ -92,7 +92,7 @@ template <class T> T* resolveReference(U32 id, const char* field)
 {
    T* block = dynamic_cast<T*>(Sim::findObject(id));
    if (!block)
-      Con::errorf(0, "PlayerData::preload - Invalid packet, bad datablockId(%s): 0x%x", field, id);
+      Con::errorf(ConsoleTypeGeneral, "PlayerData::preload - Invalid packet, bad datablockId(%s): 0x%x", field, id);
    return block;
 }
 
@@ -138,6 +138,9 @@ PlayerData::PlayerData()
       effect.effect = effect.node = empty;
    for (Point3F& direction : constantParticleDirection)
       direction = {0, 0, 1};
+   const ColorI white{255, 255, 255, 255};
+   for (ColorI* colours : {motionColor, weaponMotionColor, billboardColor})
+      std::fill(colours, colours + MotionTrails, white);
 
    bloodName = bloodDropletName = StringTable::insert("BloodEmitter");
    bloodGeyserName = StringTable::insert("BloodEmitter3");
@@ -544,7 +547,7 @@ void PlayerData::buildActionTable()
    for (U32 i = 0; i < MaxActions; i++)
    {
       ActionEntry& entry = actionList[i];
-      entry.name = StringTable::insert(ActionNames[i]);
+      entry.name = StringTable::insert(ActionNames[i], true);
       const S32 name = shape ? shape->findName(ActionNames[i]) : -1;
       entry.sequence = name >= 0 ? shape->findSequence(name) : -1;
       entry.death = entry.sequence != -1 && strncasecmp(ActionNames[i], "death", 5) == 0;

@@ -45,7 +45,7 @@ bool Player::setMoveDestination(const Point3F& point, bool force, bool stop)
    const Point3F position = getPosition();
    const F32 dx = point.x - position.x;
    const F32 dy = point.y - position.y;
-   if (std::sqrt(dx * dx + dy * dy) >= ArriveDistance)
+   if (dx * dx + dy * dy >= ArriveDistance * ArriveDistance)
    {
       if (isBodyParked())
          attachBody();

@@ -522,6 +522,8 @@ bool Player::findJointPosition(const char* nodeName, Point3F& out)
    const S32 node = name >= 0 ? shape->findNode(name) : -1;
    if (node < 0)
       return false;
+   // The pose the client's animation reached.
+   client->mShapeInstance->updateNodeTransforms(false);
    Matrix4F transform;
    client->mShapeInstance->getNodeTransform(transform, node);
    const Point3F local = transform.getPosition();
