@@ -10,8 +10,15 @@
 // - FUZZ_SHAPE_BASE_GHOST: a shape ghost's update read by a fresh ghost
 //   (added afterwards, as the ghosting layer does) or by an added one (the
 //   first byte picks); an accepted update is run for a few ticks.
+// - FUZZ_PLAYER_DATA: a character data block as the server sends it, read
+//   and preloaded by the client; a block that preloads gets a client
+//   character made on it and run for a few frames.
+// - FUZZ_PLAYER_GHOST: a character ghost's update (the shape base's part,
+//   then the character's) read by a fresh client object or an added one
+//   (the first byte picks); an accepted update is run for a few frames.
 // Seeds come from a small world of test shapes run for a few frames, and
-// from packed blocks and updates of the shape writer's stage shape.
+// from packed blocks and updates of the shape writer's stage shape and the
+// demo's character.
 #include <string>
 
 #include "core/bitStream.h"
@@ -24,6 +31,7 @@
 #include "game/shapeBaseImage.h"
 #include "gameTestObjects.h"
 #include "net/netEvent.h"
+#include "playerTestObjects.h"
 #include "shapeBaseShapes.h"
 #include "sim/simBase.h"
 #include "support/connectionPair.h"
@@ -75,6 +83,7 @@ void checkNoNotesLeft()
 #else
 namespace
 {
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST)
 /// Where the stage shape is filed in the resource dictionary.
 constexpr const char* StagePath = "shapeBaseFiles/stage.dts";
 
@@ -103,6 +112,7 @@ TestGameData* makeStageData(const char* name)
       fuzzFail(error);
    return data;
 }
+#endif
 
 /// Ticks an accepted client object as a frame would.
 void runGhost(ShapeBase* ghost)
@@ -427,6 +437,204 @@ void fuzzSeeds(FuzzSeeds& seeds)
    shape->unmount();
    shape->setDamageState(ShapeBase::Destroyed);
    seeds.add("destroyed", packedUpdate(0, shape, 0xFFFFFFFF));
+}
+
+#elif defined(FUZZ_PLAYER_DATA)
+
+namespace
+{
+/// A world with the character shape filed and the texture manager a client has.
+void startCharacterWorld()
+{
+   startGameWorld();
+   static bool filed = false;
+   if (!filed)
+   {
+      filed = true;
+      if (!playerTest::fileCharacterShape())
+         fuzzFail("the character shape could not be filed");
+      TextureManager::create();
+   }
+}
+
+std::vector<U8> packed(PlayerData* data)
+{
+   std::vector<U8> bytes(16384);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   data->packData(&stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return bytes;
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   startCharacterWorld();
+   std::vector<U8> bytes(data, data + size);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   PlayerData* block = new PlayerData;
+   block->unpackData(&stream);
+   char error[256] = "";
+   if (block->assignId() && block->registerObject() && block->preload(false, error, sizeof(error)))
+   {
+      // What preload derived must hold for a client character on the block.
+      block->getRandomBloodColor();
+      block->getRandomBloodDecal();
+      playerTest::TestPlayer* ghost = new playerTest::TestPlayer;
+      ghost->makeGhostOf(nullptr);
+      ghost->setDataBlock(block);
+      if (ghost->registerObject())
+      {
+         runGhost(ghost);
+         for (S32 state = 0; state < Player::NumAnimStates; state++)
+            ghost->setAnimState(state, 0.5f);
+         ghost->deleteObject();
+      }
+      else
+         delete ghost;
+   }
+   stopGameWorld();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   startCharacterWorld();
+   PlayerData* plain = playerTest::makeCharacterData("PlainHero");
+   if (!plain)
+      fuzzFail("the character data block was refused");
+   seeds.add("character", packed(plain));
+   PlayerData* full = playerTest::makeCharacterData("FullHero");
+   full->maxForwardSpeed = 7;
+   full->jumpDelay = 99;
+   full->weaponName[3] = StringTable::insert("Axe");
+   full->bloodColor[1] = {0.5f, 0.1f, 0, 1};
+   full->attackEffects[2].effect = StringTable::insert("Sparks");
+   full->motionTextureName[1] = StringTable::insert("quorl/data/trail");
+   full->weaponMotionMountNumber[2] = 1;
+   full->billboardTextureName[0] = StringTable::insert("quorl/data/billboard");
+   full->constantParticleDataName[3] = StringTable::insert("Smoke");
+   full->combatSound[19] = StringTable::insert("quorl_ep1/last");
+   full->mDecalDataId = plain->getId();
+   full->mDustEmitterId = plain->getId();
+   full->mBloodDecalIds[1] = 4000;
+   seeds.add("full", packed(full));
+   stopGameWorld();
+}
+
+#elif defined(FUZZ_PLAYER_GHOST)
+
+namespace
+{
+/// The pair with a character ghosted (so references resolve) and its data
+/// block, made once: each input adds and removes only its own client object.
+struct CharacterWorld
+{
+   testSupport::LocalPair pair;
+   PlayerData* data = nullptr;
+   playerTest::TestPlayer* character = nullptr;
+   playerTest::TestPlayer* other = nullptr;
+};
+
+CharacterWorld& characterWorld()
+{
+   static CharacterWorld* world = nullptr;
+   if (world)
+      return *world;
+   world = new CharacterWorld;
+   startGameWorld();
+   if (!playerTest::fileCharacterShape())
+      fuzzFail("the character shape could not be filed");
+   TextureManager::create();
+   gServerProcessList.reset();
+   gClientProcessList.reset();
+   world->pair = testSupport::makeLocalPair();
+   if (!world->pair.client)
+      fuzzFail("the local pair could not be made");
+   world->data = playerTest::makeCharacterData("GhostHero");
+   if (!world->data)
+      fuzzFail("the character data block was refused");
+   world->character = playerTest::makeCharacter(world->data, {});
+   world->other = playerTest::makeCharacter(world->data, {0, 3, 0});
+   world->pair.server->setSendsGhosts(true);
+   world->pair.client->setReceivesGhosts(true);
+   world->pair.server->setScopeObject(world->character);
+   world->pair.server->activateGhosting();
+   runFrames(10);
+   if (world->pair.server->getGhostIndex(world->other) < 0)
+      fuzzFail("the other character was not ghosted");
+   return *world;
+}
+
+/// An update of mask for a fresh client object (mode 0) or an added one (mode 1, never initial).
+std::vector<U8> packedUpdate(U8 mode, Player* character, U32 mask)
+{
+   CharacterWorld& world = characterWorld();
+   if (mode & 1)
+      mask &= ~U32(ShapeBase::InitialUpdateMask);
+   std::vector<U8> bytes(4096);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   character->packUpdate(world.pair.server, mask, &stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return joinSeed({mode}, bytes.data(), bytes.size());
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   if (size < 1)
+      return 0;
+   CharacterWorld& world = characterWorld();
+   const bool added = data[0] & 1;
+   playerTest::TestPlayer* ghost = new playerTest::TestPlayer;
+   ghost->makeGhostOf(world.character);
+   if (added)
+   {
+      ghost->setDataBlock(world.data);
+      if (!ghost->registerObject())
+         fuzzFail("a client character on the character block was refused");
+   }
+   std::vector<U8> body(data + 1, data + size);
+   BitStream stream(body.data(), S32(body.size()));
+   NetConnection::clearLastError();
+   ghost->unpackUpdate(world.pair.client, &stream);
+   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
+   NetConnection::clearLastError();
+   if (!refused && (added || ghost->registerObject()))
+      runGhost(ghost);
+   if (ghost->isProperlyAdded())
+      ghost->deleteObject();
+   else
+      delete ghost;
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   CharacterWorld& world = characterWorld();
+   playerTest::TestPlayer* character = world.character;
+   for (U8 mode = 0; mode < 2; mode++)
+      seeds.add("initial" + std::to_string(mode), packedUpdate(mode, character, 0xFFFFFFFF));
+   character->spawnAsleep = true;
+   character->setInParty(true);
+   character->setVesk(true);
+   character->requestSpeak("Bubble", 3, -7);
+   character->setHasSomethingToSay(true);
+   character->markContextIconsEnabled(true);
+   character->mFacePartNames[1] = StringTable::insert("eyesWide");
+   character->mCurrentMountPropName = StringTable::insert("Club");
+   character->mInCombat = true;
+   character->mHitCounter = 12;
+   character->mSelectionRingMode = 2;
+   character->mOpponent = world.other;
+   character->mTargetProp = world.other;
+   for (U8 mode = 0; mode < 2; mode++)
+      seeds.add("changed" + std::to_string(mode), packedUpdate(mode, character, 0xFFFFFFFF));
+   seeds.add("speech", packedUpdate(1, character, Player::SpeechMask));
+   seeds.add("combat", packedUpdate(1, character, Player::CombatMask));
+   seeds.add("appearance", packedUpdate(1, character, Player::AppearanceMask));
+   character->clearSpeak();
+   seeds.add("stop", packedUpdate(1, character, Player::SpeechMask | Player::PartyMask));
 }
 
 #endif
