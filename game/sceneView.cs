@@ -3,7 +3,8 @@
 // GuiSceneViewCtrl from the eye of the stage (the connection's control
 // object). The totem swings its arm, the figure walks in place; both stand
 // on the stage's mount points, toon shaded with outlines, and cast planar
-// shadows from the view's light. The Back button (or B) returns to the start
+// shadows from the view's light. In front of them the level places the
+// party (level.cs): the player's character and the two companions. The Back button (or B) returns to the start
 // screen; leaving the view ends the local game.
 
 datablock ShapeBaseData(SceneStageData)
@@ -110,6 +111,7 @@ function sceneViewStage(%client)
    %stage.mountObject(%figure, 1);
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
+   levelPlaceParty(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.activateGhosting();
    echo("Demo: the 3D view's scene is staged");
