@@ -277,3 +277,23 @@ TEST_F(PlayerTest, ReceivedValuesAreBoundedAndWrongReferencesRefused)
    for (U32 id : reserved->mReservedIds)
       EXPECT_EQ(id, 0u);
 }
+
+TEST_F(PlayerTest, FacePartsAreFoundAgainOnEachBinding)
+{
+   // Eight names of one mesh on the right, one on the left, one naming nothing.
+   for (StringTableEntry& name : data->rightFacePart)
+      name = StringTable::insert("head");
+   data->leftFacePart[0] = StringTable::insert("body");
+   data->leftFacePart[1] = StringTable::insert("noSuchMesh");
+   PlayerData* other = playerTest::makeCharacterData("OtherHero");
+   TestPlayer* player = make();
+   for (int binding = 0; binding < 3; binding++)
+   {
+      SCOPED_TRACE(binding);
+      EXPECT_EQ(player->mRightFacePartCount, PlayerData::FaceParts) << "never appended past 8";
+      EXPECT_EQ(player->mLeftFacePartCount, 1u);
+      ASSERT_TRUE(player->setDataBlock(other));
+      EXPECT_EQ(player->mRightFacePartCount, 0u);
+      ASSERT_TRUE(player->setDataBlock(data));
+   }
+}

@@ -146,7 +146,14 @@ TEST_F(PlayerPhysicsTest, TheContactFilterDecidesByTheOtherGeomsBits)
        [moving](TestPlayer& s, TestPlayer& o) { moving(s, o); s.setPersistentStopOnContact(); }, true,
        [](TestPlayer& self, TestPlayer&) { EXPECT_EQ(self.getAnimState(), Player::MoveState); }},
       {"notified", 0x400, [moving](TestPlayer& s, TestPlayer& o) { moving(s, o); s.setContactNotification(); }, true,
-       [](TestPlayer& self, TestPlayer&) { EXPECT_EQ(self.mPendingContactNotify, 0x400u); }},
+       [](TestPlayer& self, TestPlayer&) {
+          EXPECT_EQ(self.mPendingContactNotify, 0x400u);
+          // The next steering step reports it.
+          self.moveTowardsDestination(OdeStepSeconds);
+          EXPECT_TRUE(self.isHittingContactMask);
+          EXPECT_EQ(self.mPendingContactNotify, 0u);
+          EXPECT_NE(callLog().find("onContactNotify"), std::string::npos);
+       }},
       {"never notified of 0x200", 0x600,
        [moving](TestPlayer& s, TestPlayer& o) { moving(s, o); s.setContactNotification(); }, true,
        [](TestPlayer& self, TestPlayer&) { EXPECT_EQ(self.mPendingContactNotify, 0u); }},
@@ -454,7 +461,9 @@ TEST_F(PlayerPhysicsTest, AFallOfTenSecondsIsRescued)
       steps(1);
       count++;
    }
-   EXPECT_NEAR(count * OdeStepSeconds, 10.0f, 2 * OdeStepSeconds);
+   // Ten seconds of steps, give or take the step in which the sum of
+   // 1/60 s steps crosses 10 and the step that checks it.
+   EXPECT_NEAR(count * OdeStepSeconds, 10.0f, 3 * OdeStepSeconds);
    EXPECT_TRUE(console.mentions("placing at the origin."));
    const Point3F body = bodyPosition(player);
    EXPECT_NEAR(body.x, 5, 1e-4f);
@@ -574,4 +583,37 @@ TEST_F(PlayerPhysicsTest, TheClientBoxFollowsLifeAndTheCapsuleTheRoot)
    EXPECT_FLOAT_EQ(box.min.y, alive.min.y - 10);
    EXPECT_FLOAT_EQ(box.max.y, alive.max.y);
    EXPECT_FLOAT_EQ(box.max.z, alive.max.z);
+}
+
+TEST_F(PlayerPhysicsTest, PhysicsCategoriesFollowLife)
+{
+   TestPlayer* player = make();
+   player->processTick(nullptr);
+   const U32 living = player->getCategoryBits();
+   EXPECT_TRUE(living & Player::LivingCategories);
+   EXPECT_EQ(U32(dGeomGetCategoryBits(player->getPhysicsGeom())), living);
+   struct Case
+   {
+      S32 hitPoints;
+      bool lowPriority;
+      U32 set, clear;
+   };
+   const Case cases[] = {
+      // The dead are walked through: 0x31C00 go, 0x1000 comes (back).
+      {0, false, Player::WalkThroughCategory, Player::DeadClearedCategories & ~Player::WalkThroughCategory},
+      // Back to life: 0x1000 goes, 0x10800 (0x20800 for low-priority contexts) comes.
+      {5, false, Player::LivingCategory, Player::WalkThroughCategory},
+      {0, true, Player::WalkThroughCategory, Player::DeadClearedCategories & ~Player::WalkThroughCategory},
+      {5, true, Player::LowPriorityLivingCategory, Player::WalkThroughCategory},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.hitPoints);
+      data->lowPriorityContext = c.lowPriority;
+      player->getStats().hitPoints = c.hitPoints;
+      player->processTick(nullptr);
+      EXPECT_EQ(player->getCategoryBits() & c.set, c.set);
+      EXPECT_EQ(player->getCategoryBits() & c.clear, 0u);
+      EXPECT_EQ(U32(dGeomGetCategoryBits(player->getPhysicsGeom())), player->getCategoryBits()) << "the capsule follows";
+   }
 }
