@@ -127,6 +127,49 @@ void runGhost(ShapeBase* ghost)
    ghost->getRenderEyeTransform(&eye);
    ghost->getCameraFov();
 }
+
+#if defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_PLAYER_GHOST)
+/// An update of mask written by shape for a fresh ghost (mode 0) or an added
+/// one (mode 1, never an initial update: the layout of a few parts differs
+/// between them), with the mode byte in front.
+std::vector<U8> packedUpdate(NetConnection* connection, U8 mode, ShapeBase* shape, U32 mask)
+{
+   if (mode & 1)
+      mask &= ~U32(ShapeBase::InitialUpdateMask);
+   std::vector<U8> bytes(4096);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   shape->packUpdate(connection, mask, &stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return joinSeed({mode}, bytes.data(), bytes.size());
+}
+
+/// The input's update (after its mode byte) read by ghost, fresh or added on
+/// block as the mode byte says; an accepted update is run, then the ghost goes.
+void readGhostUpdate(const U8* data, size_t size, ShapeBase* ghost, GameBaseData* block, NetConnection* connection)
+{
+   const bool added = data[0] & 1;
+   if (added)
+   {
+      ghost->setDataBlock(block);
+      if (!ghost->registerObject())
+         fuzzFail("a ghost on the world's block was refused");
+   }
+   std::vector<U8> body(data + 1, data + size);
+   BitStream stream(body.data(), S32(body.size()));
+   NetConnection::clearLastError();
+   ghost->unpackUpdate(connection, &stream);
+   // The ghosting layer drops the connection on an error, and a fresh
+   // ghost it cannot add: either way the ghost goes.
+   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
+   NetConnection::clearLastError();
+   if (!refused && (added || ghost->registerObject()))
+      runGhost(ghost);
+   if (ghost->isProperlyAdded())
+      ghost->deleteObject();
+   else
+      delete ghost;
+}
+#endif
 } // namespace
 #endif
 
@@ -356,18 +399,9 @@ GhostWorld& ghostWorld()
    return *world;
 }
 
-/// An update of mask for a fresh ghost (mode 0) or an added one (mode 1,
-/// never an initial update: the layout of a few parts differs between them).
 std::vector<U8> packedUpdate(U8 mode, ShapeBase* shape, U32 mask)
 {
-   GhostWorld& world = ghostWorld();
-   if (mode & 1)
-      mask &= ~U32(ShapeBase::InitialUpdateMask);
-   std::vector<U8> bytes(4096);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   shape->packUpdate(world.pair.server, mask, &stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return joinSeed({mode}, bytes.data(), bytes.size());
+   return packedUpdate(ghostWorld().pair.server, mode, shape, mask);
 }
 } // namespace
 
@@ -376,29 +410,9 @@ int fuzzOne(const U8* data, size_t size)
    if (size < 1)
       return 0;
    GhostWorld& world = ghostWorld();
-   const bool added = data[0] & 1;
    TestShape* ghost = new TestShape;
    ghost->forceGhost();
-   if (added)
-   {
-      ghost->setDataBlock(world.data);
-      if (!ghost->registerObject())
-         fuzzFail("a ghost on the stage block was refused");
-   }
-   std::vector<U8> body(data + 1, data + size);
-   BitStream stream(body.data(), S32(body.size()));
-   NetConnection::clearLastError();
-   ghost->unpackUpdate(world.pair.client, &stream);
-   // The ghosting layer drops the connection on an error, and a fresh
-   // ghost it cannot add: either way the ghost goes.
-   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
-   NetConnection::clearLastError();
-   if (!refused && (added || ghost->registerObject()))
-      runGhost(ghost);
-   if (ghost->isProperlyAdded())
-      ghost->deleteObject();
-   else
-      delete ghost;
+   readGhostUpdate(data, size, ghost, world.data, world.pair.client);
    return 0;
 }
 
@@ -566,17 +580,9 @@ CharacterWorld& characterWorld()
    return *world;
 }
 
-/// An update of mask for a fresh client object (mode 0) or an added one (mode 1, never initial).
 std::vector<U8> packedUpdate(U8 mode, Player* character, U32 mask)
 {
-   CharacterWorld& world = characterWorld();
-   if (mode & 1)
-      mask &= ~U32(ShapeBase::InitialUpdateMask);
-   std::vector<U8> bytes(4096);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   character->packUpdate(world.pair.server, mask, &stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return joinSeed({mode}, bytes.data(), bytes.size());
+   return packedUpdate(characterWorld().pair.server, mode, character, mask);
 }
 } // namespace
 
@@ -585,27 +591,9 @@ int fuzzOne(const U8* data, size_t size)
    if (size < 1)
       return 0;
    CharacterWorld& world = characterWorld();
-   const bool added = data[0] & 1;
    playerTest::TestPlayer* ghost = new playerTest::TestPlayer;
    ghost->makeGhostOf(world.character);
-   if (added)
-   {
-      ghost->setDataBlock(world.data);
-      if (!ghost->registerObject())
-         fuzzFail("a client character on the character block was refused");
-   }
-   std::vector<U8> body(data + 1, data + size);
-   BitStream stream(body.data(), S32(body.size()));
-   NetConnection::clearLastError();
-   ghost->unpackUpdate(world.pair.client, &stream);
-   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
-   NetConnection::clearLastError();
-   if (!refused && (added || ghost->registerObject()))
-      runGhost(ghost);
-   if (ghost->isProperlyAdded())
-      ghost->deleteObject();
-   else
-      delete ghost;
+   readGhostUpdate(data, size, ghost, world.data, world.pair.client);
    return 0;
 }
 
