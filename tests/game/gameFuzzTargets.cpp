@@ -128,7 +128,54 @@ void runGhost(ShapeBase* ghost)
    ghost->getCameraFov();
 }
 
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_PLAYER_DATA)
+/// A data block as the server sends it.
+std::vector<U8> packed(SimDataBlock* block)
+{
+   std::vector<U8> bytes(16384);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   block->packData(&stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return bytes;
+}
+
+/// The input read into block and preloaded as the client does; whether the block is usable.
+bool receiveBlock(const U8* data, size_t size, SimDataBlock* block)
+{
+   std::vector<U8> bytes(data, data + size);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   block->unpackData(&stream);
+   char error[256] = "";
+   return block->assignId() && block->registerObject() && block->preload(false, error, sizeof(error));
+}
+
+/// A client object (made a ghost) on block, added and run, then deleted; more runs on it first.
+template <class Ghost> void runGhostOn(Ghost* ghost, GameBaseData* block, void (*more)(Ghost*) = nullptr)
+{
+   ghost->setDataBlock(block);
+   if (!ghost->registerObject())
+   {
+      delete ghost;
+      return;
+   }
+   runGhost(ghost);
+   if (more)
+      more(ghost);
+   ghost->deleteObject();
+}
+#endif
+
 #if defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_PLAYER_GHOST)
+/// Ghosting on the pair from scope's view, run until the ghosts are there.
+void startGhosting(testSupport::LocalPair& pair, GameBase* scope)
+{
+   pair.server->setSendsGhosts(true);
+   pair.client->setReceivesGhosts(true);
+   pair.server->setScopeObject(scope);
+   pair.server->activateGhosting();
+   runFrames(10);
+}
+
 /// An update of mask written by shape for a fresh ghost (mode 0) or an added
 /// one (mode 1, never an initial update: the layout of a few parts differs
 /// between them), with the mode byte in front.
@@ -285,38 +332,19 @@ DataWorld startDataWorld()
    return world;
 }
 
-std::vector<U8> packed(TestGameData* data)
-{
-   std::vector<U8> bytes(4096);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   data->packData(&stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
-}
 } // namespace
 
 int fuzzOne(const U8* data, size_t size)
 {
    startDataWorld();
-   std::vector<U8> bytes(data, data + size);
-   BitStream stream(bytes.data(), S32(bytes.size()));
    TestGameData* block = new TestGameData;
-   block->unpackData(&stream);
-   char error[256] = "";
-   if (block->assignId() && block->registerObject() && block->preload(false, error, sizeof(error)))
+   if (receiveBlock(data, size, block))
    {
       // What preload derived must hold for a ghost on the block.
       block->getDebrisData();
       TestShape* ghost = new TestShape;
       ghost->forceGhost();
-      ghost->setDataBlock(block);
-      if (ghost->registerObject())
-      {
-         runGhost(ghost);
-         ghost->deleteObject();
-      }
-      else
-         delete ghost;
+      runGhostOn(ghost, block);
    }
    stopGameWorld();
    return 0;
@@ -389,11 +417,7 @@ GhostWorld& ghostWorld()
       fuzzFail("the image block could not be registered");
    world->stage = makeTestShape(world->data);
    world->shape = makeTestShape(world->data, {0, 5, 0});
-   world->pair.server->setSendsGhosts(true);
-   world->pair.client->setReceivesGhosts(true);
-   world->pair.server->setScopeObject(world->stage);
-   world->pair.server->activateGhosting();
-   runFrames(10);
+   startGhosting(world->pair, world->stage);
    if (world->pair.server->getGhostIndex(world->stage) < 0)
       fuzzFail("the stage was not ghosted");
    return *world;
@@ -470,42 +494,23 @@ void startCharacterWorld()
       TextureManager::create();
    }
 }
-
-std::vector<U8> packed(PlayerData* data)
-{
-   std::vector<U8> bytes(16384);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   data->packData(&stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
-}
 } // namespace
 
 int fuzzOne(const U8* data, size_t size)
 {
    startCharacterWorld();
-   std::vector<U8> bytes(data, data + size);
-   BitStream stream(bytes.data(), S32(bytes.size()));
    PlayerData* block = new PlayerData;
-   block->unpackData(&stream);
-   char error[256] = "";
-   if (block->assignId() && block->registerObject() && block->preload(false, error, sizeof(error)))
+   if (receiveBlock(data, size, block))
    {
       // What preload derived must hold for a client character on the block.
       block->getRandomBloodColor();
       block->getRandomBloodDecal();
       playerTest::TestPlayer* ghost = new playerTest::TestPlayer;
       ghost->makeGhostOf(nullptr);
-      ghost->setDataBlock(block);
-      if (ghost->registerObject())
-      {
-         runGhost(ghost);
+      runGhostOn<Player>(ghost, block, [](Player* character) {
          for (S32 state = 0; state < Player::NumAnimStates; state++)
-            ghost->setAnimState(state, 0.5f);
-         ghost->deleteObject();
-      }
-      else
-         delete ghost;
+            character->setAnimState(state, 0.5f);
+      });
    }
    stopGameWorld();
    return 0;
@@ -570,11 +575,7 @@ CharacterWorld& characterWorld()
       fuzzFail("the character data block was refused");
    world->character = playerTest::makeCharacter(world->data, {});
    world->other = playerTest::makeCharacter(world->data, {0, 3, 0});
-   world->pair.server->setSendsGhosts(true);
-   world->pair.client->setReceivesGhosts(true);
-   world->pair.server->setScopeObject(world->character);
-   world->pair.server->activateGhosting();
-   runFrames(10);
+   startGhosting(world->pair, world->character);
    if (world->pair.server->getGhostIndex(world->other) < 0)
       fuzzFail("the other character was not ghosted");
    return *world;
