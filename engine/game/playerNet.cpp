@@ -3,6 +3,7 @@
 // and resolves its opponent and target prop among its ghosts.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/stringStack.h"
@@ -25,7 +26,9 @@ constexpr U32 ClearCommandSize = 64;
 /// The text bounded to the bubble name's 63 characters.
 void copyBubbleName(char (&to)[Player::SpeechBubbleNameLength + 1], const char* from)
 {
-   std::snprintf(to, sizeof(to), "%s", from);
+   const size_t length = strnlen(from, Player::SpeechBubbleNameLength);
+   std::memcpy(to, from, length);
+   to[length] = 0;
 }
 
 /// "%f %f %f" of a point in a script argument buffer.
