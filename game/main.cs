@@ -116,6 +116,8 @@ function openDemoWindow()
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
    exec("startScreen.cs");
+   exec("characters.cs");
+   exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
    exec("loadGameScreen.cs");

@@ -3,10 +3,11 @@
 // GuiSceneViewCtrl through the gameplay camera (cameras.cs), which follows
 // the stage (the connection's control object). The totem swings its arm,
 // the figure walks in place; both stand on the stage's mount points, toon
-// shaded with outlines, and cast planar shadows from the view's light. The
-// Intro button (or I) flies the intro camera around the stage and back to
-// the gameplay camera; the Back button (or B) returns to the start screen;
-// leaving the view ends the local game.
+// shaded with outlines, and cast planar shadows from the view's light. In
+// front of them the level places the party (level.cs): the player's
+// character and the two companions. The Intro button (or I) flies the intro
+// camera around the stage and back to the gameplay camera; the Back button
+// (or B) returns to the start screen; leaving the view ends the local game.
 
 exec("cameras.cs");
 
@@ -140,6 +141,7 @@ function sceneViewStage(%client)
    %stage.mountObject(%figure, 1);
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
+   levelPlaceParty(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();

@@ -42,6 +42,20 @@
 //   the local connection a camera's ghost drives its server object each
 //   frame. Camera effects (game/cameraFX.h): the one CameraFXManager
 //   combines the active shakes into a transform the 3D views apply.
+// - Player (game/player.h): a character of either party, a non-player
+//   character or a pedestrian, on its data block PlayerData
+//   (game/playerData.h, with the action table its states play). It walks
+//   to destinations on an upright physics capsule and animates through one
+//   named state at a time; the server object decides, its client object
+//   plays the actions and reads its server object directly. Split by
+//   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
+//   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
+//   What the characters name of later work is declared small and filled
+//   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
+//   PlayerAttackWalk (game/playerAttackMove.h), AINavigator
+//   (game/aiNavigator.h), ParticleForce (game/particleForce.h),
+//   NewParticleEmitterDataBlock (game/particleEmitter.h) and DecalData
+//   (sceneGraph/decalManager.h).
 // - GameConnection (game/gameConnection.h): the game's connection. It
 //   binds a client to the object it controls and to its camera, carries the
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,
@@ -135,4 +149,6 @@
 #include "game/pathCamera.h"
 #include "game/planarCamera.h"
 #include "game/processList.h"
+#include "game/player.h"
+#include "game/playerData.h"
 #include "game/shapeBase.h"
