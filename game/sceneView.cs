@@ -1,13 +1,18 @@
 // The start screen's 3D view: a small scene made on the server end of the
 // demo's local connection and ghosted to its client, drawn by a
-// GuiSceneViewCtrl from the eye of the stage (the connection's control
-// object). The totem swings its arm, the figure walks in place; both stand
-// on the stage's mount points, toon shaded with outlines, and cast planar
-// shadows from the view's light. The player, a second figure at the stage's
-// middle, walks across the stage with the arrow keys (or W, A, S, D). The
-// Back button (or B) returns to the start screen; leaving the view ends the
+// GuiSceneViewCtrl through the gameplay camera (cameras.cs), which follows
+// the stage (the connection's control object). The totem swings its arm,
+// the figure walks in place; both stand on the stage's mount points, toon
+// shaded with outlines, and cast planar shadows from the view's light. In
+// front of them the level places the party (level.cs): the player's
+// character and the two companions; the arrow keys (or W, A, S, D) walk the
+// player's character a step at a time. The Intro button (or I) flies the
+// intro camera around the stage and back to the gameplay camera; the Back
+// button (or B) returns to the start screen; leaving the view ends the
 // local game. In the Windows program the loading screen shows while the
-// local game starts, until the scene has reached the client.
+// local game starts, until the party has reached the client.
+
+exec("cameras.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -79,9 +84,35 @@ new GuiControl(SceneViewScreen)
          text = "Back";
       };
    };
+   new GuiControl(SceneViewIntroButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "160 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "playSceneIntro();";
+      Accelerator = "i";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Fly the intro camera around the stage";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Intro";
+      };
+   };
 };
 
 function SceneViewBackButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewIntroButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
 }
@@ -109,23 +140,23 @@ function sceneViewStage(%client)
    SceneViewGroup.add(%stage);
    SceneViewGroup.add(%totem);
    SceneViewGroup.add(%figure);
-   %player = new ShapeBase(ScenePlayer) { dataBlock = SceneFigureData; };
-   SceneViewGroup.add(%player);
    %stage.mountObject(%totem, 0);
    %stage.mountObject(%figure, 1);
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
+   levelPlaceParty(SceneViewGroup);
    %client.setControlObject(%stage);
+   %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
    echo("Demo: the 3D view's scene is staged");
 }
 
-// ---- the player ------------------------------------------------------------------------
+// ---- the player's steps ----------------------------------------------------------------
 
-// The player's steps. The shape base does not send its place to the client,
-// so a step moves the server's player and its ghost on the local client alike.
-$ScenePlayerStep = 0.25;
-$ScenePlayerReach = "3.5 2.5";
+// Each key press walks the player's character a step further, within the
+// stage and the ground in front of it.
+$SceneView::step = 0.5;
+$SceneView::reach = "-3.5 -5 3.5 2.5";
 
 new ActionMap(ScenePlayerKeys);
 ScenePlayerKeys.bindCmd(keyboard, "right", "scenePlayerStep(1, 0);", "");
@@ -137,7 +168,28 @@ ScenePlayerKeys.bindCmd(keyboard, "w", "scenePlayerStep(0, 1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "down", "scenePlayerStep(0, -1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "s", "scenePlayerStep(0, -1);", "");
 
-/// The client's ghost of a server object of the 3D view (0 for none).
+function sceneViewClamp(%value, %low, %high)
+{
+   return %value < %low ? %low : (%value > %high ? %high : %value);
+}
+
+/// One step of the player's character along x (%dx) and y (%dy), on from
+/// where it is walking to.
+function scenePlayerStep(%dx, %dy)
+{
+   if (!isObject(Orvin))
+      return;
+   %from = Orvin.getState() $= "Move" ? Orvin.getMoveDestination() : Orvin.getPosition();
+   %x = sceneViewClamp(getWord(%from, 0) + %dx * $SceneView::step, getWord($SceneView::reach, 0),
+                       getWord($SceneView::reach, 2));
+   %y = sceneViewClamp(getWord(%from, 1) + %dy * $SceneView::step, getWord($SceneView::reach, 1),
+                       getWord($SceneView::reach, 3));
+   Orvin.setMoveDestination(%x SPC %y SPC getWord(%from, 2));
+}
+
+// ---- the client end ------------------------------------------------------------------
+
+/// The client's ghost of a server object of the view's scene (0 for none).
 function sceneViewGhostOf(%object)
 {
    if (!isObject(LocalClientConnection) || !isObject(SceneViewConnection))
@@ -145,27 +197,6 @@ function sceneViewGhostOf(%object)
    %index = LocalClientConnection.getGhostID(%object);
    return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
 }
-
-/// One step of the player along x (%dx) and y (%dy), kept on the stage.
-function scenePlayerStep(%dx, %dy)
-{
-   if (!isObject(ScenePlayer))
-      return;
-   %position = ScenePlayer.getPosition();
-   %x = getWord(%position, 0) + %dx * $ScenePlayerStep;
-   %y = getWord(%position, 1) + %dy * $ScenePlayerStep;
-   %reachX = getWord($ScenePlayerReach, 0);
-   %reachY = getWord($ScenePlayerReach, 1);
-   %x = %x > %reachX ? %reachX : (%x < -%reachX ? -%reachX : %x);
-   %y = %y > %reachY ? %reachY : (%y < -%reachY ? -%reachY : %y);
-   %transform = %x SPC %y SPC "0 0 0 1 0";
-   ScenePlayer.setTransform(%transform);
-   %ghost = sceneViewGhostOf(ScenePlayer);
-   if (%ghost)
-      %ghost.setTransform(%transform);
-}
-
-// ---- the client end ------------------------------------------------------------------
 
 function openSceneView()
 {
@@ -183,7 +214,7 @@ function openSceneView()
          echo("Demo: the local game could not start: " @ %error);
          return false;
       }
-      $SceneViewLoadChecks = 0;
+      $SceneView::loadChecks = 0;
       schedule(32, 0, sceneViewCheckLoaded);
    }
    Canvas.setContent(SceneViewScreen);
@@ -198,12 +229,13 @@ function sceneViewEndLoading()
       endLoadingAdjunct();
 }
 
-/// Ends the loading screen once the scene's shapes have reached the client
-/// (or after about five seconds).
+/// Ends the loading screen once the player's character has reached the
+/// client (or after about five seconds).
 function sceneViewCheckLoaded()
 {
-   $SceneViewLoadChecks++;
-   if (isObject(SceneViewConnection) && SceneViewConnection.getGhostsActive() < 4 && $SceneViewLoadChecks < 150)
+   $SceneView::loadChecks++;
+   if (isObject(SceneViewConnection) && !(isObject(Orvin) && sceneViewGhostOf(Orvin)) &&
+       $SceneView::loadChecks < 150)
    {
       schedule(32, 0, sceneViewCheckLoaded);
       return;
@@ -217,11 +249,26 @@ function closeSceneView()
    showStartScreen();
 }
 
+// Three markers sweeping across the front of the stage and down behind the
+// gameplay camera; markers face +y, and so does the camera on them.
+$SceneView::introPoints = "-6 -9 4\t5 -8 3\t0 -7 1.8";
+
+function playSceneIntro()
+{
+   if (!isObject(SceneViewIntroPath))
+   {
+      %path = makeCameraPath($SceneView::introPoints, 1200, false);
+      %path.setName(SceneViewIntroPath);
+   }
+   playIntroFlight(LocalClientConnection, SceneViewIntroPath);
+}
+
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
 function SceneViewScreen::onSleep(%this)
 {
    ScenePlayerKeys.pop();
    sceneViewEndLoading();
+   deleteCameraPath(SceneViewIntroPath);
    if (isObject(SceneViewGroup))
       SceneViewGroup.delete();
    if (isObject(SceneViewConnection))

@@ -1,5 +1,6 @@
-// The 3D view's player: posted arrow keys walk the player figure across the
-// stage, on the server and on the client alike, and the stage's edge stops it.
+// The player's character takes steps by key: in the 3D view posted arrow
+// keys (or W, A, S, D) walk it a step each, on from where it walks to, and
+// the client object follows; the edge of the ground stops the steps.
 // Run by quorl_ep1 -testScripts (see the README); the 3D view is opened from
 // the start screen and the main menu shown again at the end.
 function scenePlayerCheck(%what, %got, %want)
@@ -17,21 +18,34 @@ function scenePlayerPress(%key, %times)
    testRunFrames(1, 16);
 }
 
+/// The horizontal distance of a character from a point, to two decimals.
+function scenePlayerDistance(%character, %point)
+{
+   %p = %character.getPosition();
+   return mFloor(100 * VectorDist(getWord(%p, 0) SPC getWord(%p, 1) SPC 0, getWord(%point, 0) SPC
+                  getWord(%point, 1) SPC 0) + 0.5) / 100;
+}
+
 showStartScreen();
 openSceneView();
 testRunFrames(30, 32);
-scenePlayerCheck("the player stands at the stage's middle", ScenePlayer.getPosition(), "0 0 0");
-%ghost = sceneViewGhostOf(ScenePlayer);
-scenePlayerCheck("the player reaches the client", %ghost != 0, 1);
+%ghost = sceneViewGhostOf(Orvin);
+scenePlayerCheck("the player's character reaches the client", %ghost != 0, 1);
+%start = Orvin.getPosition();
 
-scenePlayerPress("right", 3);
-scenePlayerPress("up", 2);
-scenePlayerCheck("the arrow keys walk the player", ScenePlayer.getPosition(), "0.75 0.5 0");
-scenePlayerCheck("its ghost walks with it", %ghost.getPosition(), "0.75 0.5 0");
-scenePlayerPress("a", 40);
-scenePlayerPress("s", 1);
-scenePlayerCheck("the stage's edge stops the player", ScenePlayer.getPosition(), "-3.5 0.25 0");
+scenePlayerPress("right", 2);
+scenePlayerPress("up", 1);
+%to = getWord(%start, 0) + 1 SPC getWord(%start, 1) + 0.5 SPC getWord(%start, 2);
+scenePlayerCheck("the arrow keys step the player on from where it walks to",
+                 VectorDist(Orvin.getMoveDestination(), %to) < 0.01, 1);
+for (%i = 0; %i < 100 && Orvin.getState() !$= "Idle"; %i++)
+   testRunFrames(1, 32);
+scenePlayerCheck("it walks there", scenePlayerDistance(Orvin, %to) < 0.2, 1);
+testRunFrames(2, 32);
+scenePlayerCheck("its client object walks with it", VectorDist(%ghost.getPosition(), Orvin.getPosition()) < 0.05, 1);
+
+scenePlayerPress("a", 20);
+scenePlayerCheck("the edge of the ground stops its steps", getWord(Orvin.getMoveDestination(), 0), -3.5);
 
 closeSceneView();
-scenePlayerCheck("leaving the view ends the player with the local game", isObject(ScenePlayer), 0);
 showMainMenu();

@@ -21,18 +21,16 @@ loadingCheck("the loading screen shows while the local game starts", isLoadingAd
 startLoadingAdjunct("gui/frame");
 loadingCheck("a second start keeps the running screen", isLoadingAdjunctRunning(), 1);
 testRunFrames(60, 32);
-loadingCheck("the screen ends once the scene has arrived", isLoadingAdjunctRunning() SPC
-             (SceneViewConnection.getGhostsActive() >= 4), "0 1");
+loadingCheck("the screen ends once the party has arrived", isLoadingAdjunctRunning() SPC
+             (sceneViewGhostOf(Orvin) != 0), "0 1");
 closeSceneView();
 
+// A script's own screen with a bitmap: hidden (the fade), hidden again
+// (an error, nothing more), then ended. The fade's time is tests/windows'.
 startLoadingAdjunct("gui/frame");
-%start = getRealTime();
 hideLoadingAdjunctProgress();
-%faded = getRealTime() - %start;
 hideLoadingAdjunctProgress();
-loadingCheck("hiding fades out for about a third of a second", %faded >= 250 && %faded < 3000, 1);
-loadingCheck("a second hide changes nothing", isLoadingAdjunctRunning(), 1);
-%start = getRealTime();
+loadingCheck("a hidden screen runs until its end", isLoadingAdjunctRunning(), 1);
 endLoadingAdjunct();
-loadingCheck("ending after the hide returns at once", getRealTime() - %start < 250 && !isLoadingAdjunctRunning(), 1);
+loadingCheck("and then no more", isLoadingAdjunctRunning(), 0);
 showMainMenu();

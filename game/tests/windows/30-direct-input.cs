@@ -1,7 +1,7 @@
 // DirectInput in the Windows program: with $enableDirectInput set, the
 // keyboard is read through DirectInput (window key messages are then not
 // used), and keys pressed in the focused window (tools/run-windows.sh sends
-// arrow keys with xdotool) walk the 3D view's player.
+// arrow keys with xdotool) walk the 3D view's player's character.
 // Run by tools/run-windows.sh (quorl_ep1_final -testScripts tests/windows).
 function directInputCheck(%what, %got, %want)
 {
@@ -19,11 +19,11 @@ directInputCheck("its keyboard is acquired", activateKeyboard(), 1);
 showStartScreen();
 openSceneView();
 testRunFrames(60, 32);
-%start = ScenePlayer.getPosition();
+%start = Orvin.getPosition();
 echo("Demo: waiting for keys");
-for (%i = 0; %i < 2000 && ScenePlayer.getPosition() $= %start; %i++)
+for (%i = 0; %i < 2000 && Orvin.getPosition() $= %start; %i++)
    testRunPasses(1, 10);
-directInputCheck("keys read through DirectInput walk the player", ScenePlayer.getPosition() !$= %start, 1);
+directInputCheck("keys read through DirectInput walk the player", Orvin.getPosition() !$= %start, 1);
 
 deactivateDirectInput();
 $enableDirectInput = 0;
