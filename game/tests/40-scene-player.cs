@@ -40,7 +40,9 @@ scenePlayerCheck("the arrow keys step the player on from where it walks to",
                  VectorDist(Orvin.getMoveDestination(), %to) < 0.01, 1);
 for (%i = 0; %i < 100 && Orvin.getState() !$= "Idle"; %i++)
    testRunFrames(1, 32);
-scenePlayerCheck("it walks there", scenePlayerDistance(Orvin, %to) < 0.2, 1);
+// A character stops within its arrival distance of where it walks to.
+scenePlayerCheck("it walks there", scenePlayerDistance(Orvin, %to) < 0.35 &&
+                 scenePlayerDistance(Orvin, %start) > 0.8, 1);
 testRunFrames(2, 32);
 scenePlayerCheck("its client object walks with it", VectorDist(%ghost.getPosition(), Orvin.getPosition()) < 0.05, 1);
 
