@@ -67,4 +67,14 @@ U8 channelByte(F64 value)
       return 0;
    return value >= 255 ? 255 : U8(value);
 }
+
+U32 wholeCharacterBytes(const char* text, U32 length, U32 limit)
+{
+   if (limit >= length)
+      return length;
+   // A continuation byte (10xxxxxx) at the cut belongs to the character before it.
+   while (limit > 0 && (U8(text[limit]) & 0xC0) == 0x80)
+      --limit;
+   return limit;
+}
 } // namespace guiWidget
