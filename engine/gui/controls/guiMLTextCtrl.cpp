@@ -15,7 +15,6 @@
 #include "gui/controls/guiWidgetSupport.h"
 #include "gui/core/guiDefaultControlRender.h"
 #include "platform/platformVideo.h"
-#include "platform/platformWindow.h"
 
 IMPLEMENT_CONOBJECT(GuiMLTextCtrl);
 
@@ -40,10 +39,8 @@ bool overlaps(const RectF& a, const RectF& b) { return guiHasArea(guiIntersect(a
 /// Units as UTF-8 in a console return buffer (3 bytes a unit at most).
 const char* unitsAsUTF8(const UTF16* units, U32 count)
 {
-   std::vector<UTF16> copy(units, units + count);
-   copy.push_back(0);
    char* result = Con::getReturnBuffer(count * 3 + 1);
-   convertUTF16toUTF8(copy.data(), result, count * 3 + 1);
+   guiWidget::copyUTF8(units, count, result, count * 3);
    return result;
 }
 
@@ -556,7 +553,7 @@ void GuiMLTextCtrl::copySelection()
 {
    if (!mSelectionActive || mSelectionEnd < mSelectionStart)
       return;
-   Platform::setClipboard(getTextUTF8(U32(mSelectionStart), U32(mSelectionEnd - mSelectionStart + 1)));
+   guiWidget::gClipboard.set(getTextUTF8(U32(mSelectionStart), U32(mSelectionEnd - mSelectionStart + 1)));
 }
 
 bool GuiMLTextCtrl::onKeyDown(const GuiEvent& event)

@@ -6,7 +6,6 @@
 #include "core/unicode.h"
 #include "dgl/gSurface.h"
 #include "gui/controls/guiWidgetSupport.h"
-#include "platform/platformWindow.h"
 
 IMPLEMENT_CONOBJECT(GuiMLTextEditCtrl);
 
@@ -75,7 +74,7 @@ bool GuiMLTextEditCtrl::handleCtrlKey(const GuiEvent& event)
    if (event.keyCode == guiWidget::letterKey('v'))
    {
       // The clipboard's markup goes in as it is: the author edits markup.
-      const char* clipboard = Platform::getClipboard();
+      const char* clipboard = guiWidget::gClipboard.get();
       if (clipboard && clipboard[0])
          replaceSelection(clipboard, dStrlen(clipboard));
       return true;

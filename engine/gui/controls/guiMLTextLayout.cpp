@@ -8,6 +8,7 @@
 #include "console/stringStack.h"
 #include "core/unicode.h"
 #include "gui/controls/guiMLTextCtrl.h"
+#include "gui/controls/guiWidgetSupport.h"
 #include "platform/platformVideo.h"
 
 using namespace MLText;
@@ -260,11 +261,7 @@ ColorI readColour(const UTF16* text, const Part& part)
 /// A part as UTF-8 (whole characters, at most TagMaxBytes).
 void partText(const UTF16* text, const Part& part, char (&out)[TagMaxBytes + 1])
 {
-   UTF16 units[TagMaxCharacters + 1];
-   const U32 count = std::min(part.length, TagMaxCharacters);
-   dMemcpy(units, text + part.start, count * sizeof(UTF16));
-   units[count] = 0;
-   convertUTF16toUTF8(units, out, sizeof(out));
+   guiWidget::copyUTF8(text + part.start, part.length, out, TagMaxBytes);
 }
 
 bool startsWithGameLink(const UTF16* text, const Part& part)
@@ -363,15 +360,14 @@ const char* stripMLControlChars(const char* text)
    if (!text)
       return "";
    // The console buffer holds 63 bytes and the terminator.
-   constexpr U32 ResultBytes = 64;
+   constexpr U32 ResultBytes = 63;
    const U32 bytes = dStrlen(text);
    std::vector<UTF16> units(bytes + 1);
    const U32 count = convertUTF8toUTF16(text, units.data(), bytes);
    std::vector<UTF16> stripped;
    MLText::stripControlChars(units.data(), count, stripped);
-   stripped.push_back(0);
-   char* result = Con::getReturnBuffer(ResultBytes);
-   convertUTF16toUTF8(stripped.data(), result, ResultBytes);
+   char* result = Con::getReturnBuffer(ResultBytes + 1);
+   guiWidget::copyUTF8(stripped.data(), U32(stripped.size()), result, ResultBytes);
    return result;
 }
 

@@ -368,10 +368,9 @@ void GuiMessageVectorCtrl::onMouseUp(const GuiEvent& event)
       {
          const MessageLayout& layout = mMessages[size_t(message)];
          const LinkRange& range = layout.links[size_t(link)];
-         std::vector<UTF16> units(layout.text.begin() + range.first, layout.text.begin() + range.last + 1);
-         units.push_back(0);
-         std::vector<char> text(units.size() * 3 + 1);
-         convertUTF16toUTF8(units.data(), text.data(), U32(text.size()));
+         const U32 count = range.last - range.first + 1;
+         std::vector<char> text(count * 3 + 1);
+         guiWidget::copyUTF8(layout.text.data() + range.first, count, text.data(), count * 3);
          mMouseDown = false;
          mMouseMessage = mMouseLink = -1;
          // The link is data for the script: nothing here evaluates it.

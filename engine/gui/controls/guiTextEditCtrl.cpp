@@ -65,7 +65,7 @@ void GuiTextEditCtrl::setScriptValue(const char* value)
 void GuiTextEditCtrl::copyText(char* buffer) const
 {
    if (buffer)
-      mEditText.getUTF8(buffer, HistoryLineBytes + 1);
+      guiWidget::copyUTF8(mEditText.getPtr(), mEditText.length(), buffer, HistoryLineBytes);
 }
 
 const char* GuiTextEditCtrl::getTextUTF8() const

@@ -7,7 +7,6 @@
 #include "gui/controls/guiTextEditCtrl.h"
 #include "gui/controls/guiWidgetSupport.h"
 #include "gui/core/guiCanvas.h"
-#include "platform/platformWindow.h"
 
 namespace
 {
@@ -104,10 +103,10 @@ void GuiTextEditCtrl::copyToClipboard(bool cut)
    if (mPasswordText || !hasSelection())
       return;
    saveUndo();
-   const StringBuffer selected = mEditText.substring(U32(mBlockStart), U32(mBlockEnd - mBlockStart));
-   std::vector<char> text(selected.length() * 3 + 1);
-   selected.getUTF8(text.data(), U32(text.size()));
-   Platform::setClipboard(text.data());
+   const U32 count = U32(mBlockEnd - mBlockStart);
+   std::vector<char> text(count * 3 + 1);
+   guiWidget::copyUTF8(mEditText.getPtr() + mBlockStart, count, text.data(), count * 3);
+   guiWidget::gClipboard.set(text.data());
    if (cut)
    {
       mEditText.remove(U32(mBlockStart), U32(mBlockEnd - mBlockStart));
@@ -118,7 +117,7 @@ void GuiTextEditCtrl::copyToClipboard(bool cut)
 
 void GuiTextEditCtrl::paste()
 {
-   const char* clipboard = Platform::getClipboard();
+   const char* clipboard = guiWidget::gClipboard.get();
    const U32 bytes = clipboard ? dStrlen(clipboard) : 0;
    std::vector<UTF16> units(bytes + 1);
    const U32 count = bytes ? convertUTF8toUTF16(clipboard, units.data(), bytes) : 0;
