@@ -101,6 +101,16 @@ void GuiTextEditCtrl::selectAllText()
    setUpdate();
 }
 
+void GuiTextEditCtrl::setSelection(S32 start, S32 end)
+{
+   const S32 length = S32(mEditText.length());
+   mBlockStart = std::clamp(start, 0, length);
+   mBlockEnd = std::clamp(end, 0, length);
+   if (mBlockEnd <= mBlockStart)
+      clearSelection();
+   setUpdate();
+}
+
 void GuiTextEditCtrl::runWithThisControl(const char* command)
 {
    if (!command || !command[0])

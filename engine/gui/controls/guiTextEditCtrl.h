@@ -49,6 +49,8 @@ public:
    void setCursorPos(S32 position);
    /// The whole text selected.
    void selectAllText();
+   /// Selects [start, end) (limited to the text); an empty range selects nothing.
+   void setSelection(S32 start, S32 end);
    S32 getSelectionStart() const { return mBlockStart; }
    S32 getSelectionEnd() const { return mBlockEnd; }
    /// `validate` with "$ThisControl" set, when it is not empty.
