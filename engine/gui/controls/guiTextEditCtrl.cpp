@@ -45,6 +45,8 @@ void GuiTextEditCtrl::replaceText(const UTF16* units, U32 count)
 {
    mEditText.set("");
    mEditText.insert(0, units, count);
+   // A selection of the old text means nothing in the new one.
+   clearSelection();
    mCursorPos = mEditText.length();
 }
 
@@ -52,13 +54,13 @@ void GuiTextEditCtrl::setText(const char* text)
 {
    if (text && text[0])
       Parent::setText(text);
-   mEditText.set(text ? text : "");
-   mCursorPos = mEditText.length();
+   setScriptValue(text);
 }
 
 void GuiTextEditCtrl::setScriptValue(const char* value)
 {
    mEditText.set(value ? value : "");
+   clearSelection();
    mCursorPos = mEditText.length();
 }
 

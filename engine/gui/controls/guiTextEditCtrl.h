@@ -115,6 +115,8 @@ protected:
    void browseHistory(bool back);
    /// Runs a validate-like command with "$ThisControl" set.
    void runWithThisControl(const char* command);
+   /// The key handler's steps in their order (onKeyDown tidies the selection after them).
+   bool handleKey(const GuiEvent& event);
    bool handleShiftKey(const GuiEvent& event, U32 length, bool& handled);
    bool handleCtrlKey(const GuiEvent& event, U32 length, bool& handled);
    bool handlePlainKey(const GuiEvent& event, U32 length, bool& handled);

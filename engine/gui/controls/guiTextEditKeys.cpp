@@ -409,6 +409,15 @@ bool GuiTextEditCtrl::onKeyDown(const GuiEvent& event)
 {
    if (!mActive || !mVisible)
       return false;
+   const bool consumed = handleKey(event);
+   // An empty range (Shift+End at the end) is no selection: it must not outlive the text.
+   if (!hasSelection())
+      clearSelection();
+   return consumed;
+}
+
+bool GuiTextEditCtrl::handleKey(const GuiEvent& event)
+{
    setUpdate();
    const U32 length = mEditText.length();
    if (event.keyCode == KEY_BACKSPACE)

@@ -71,6 +71,7 @@ TEST_F(GuiTextEditCtrlTest, TheKeyTable)
       {"Ctrl+F is Right", 3, 0, 0, ctrl('f'), "abcdef", 4, 0, 0},
       {"Shift+End selects to the end", 3, 0, 0, key(KEY_END, 0, shift), "abcdef", 6, 3, 6},
       {"Shift+Home selects to the start", 3, 0, 0, key(KEY_HOME, 0, shift), "abcdef", 0, 0, 3},
+      {"Shift+End at the end selects nothing", 6, 0, 0, key(KEY_END, 0, shift), "abcdef", 6, 0, 0},
       {"Shift+Left grows a selection leftward", 3, 0, 0, key(KEY_LEFT, 0, shift), "abcdef", 2, 2, 3},
       {"typing inserts", 3, 0, 0, keyOf('x'), "abcxdef", 4, 0, 0},
       {"typing replaces the selection", 3, 1, 3, keyOf('x'), "axdef", 2, 0, 0},
@@ -215,6 +216,11 @@ TEST_F(GuiTextEditCtrlTest, TheHistoryKeepsTheNewestLines)
    EXPECT_EQ(text(control), "c");
    control->onKeyDown(key(KEY_DOWN));
    EXPECT_EQ(text(control), "") << "past the newest line the field empties";
+
+   type(control, "longer");
+   control->selectAllText();
+   control->onKeyDown(key(KEY_UP));
+   EXPECT_EQ(control->getSelectionEnd(), 0) << "a line from the history ends the selection";
 }
 
 TEST_F(GuiTextEditCtrlTest, HistorySizesAreLimitedAndZeroKeepsNothing)
