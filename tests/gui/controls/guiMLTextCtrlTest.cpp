@@ -5,6 +5,7 @@
 
 #include "dgl/drawingTestSupport.h"
 #include "dgl/gBitmap.h"
+#include "dgl/glRecorder.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/textTestSupport.h"
 
@@ -176,6 +177,40 @@ TEST_F(GuiMLTextCtrlTest, WordsWrapAtSpacesAndAWordTooWideIsDropped)
    // A word wider than a whole line goes, with what follows it.
    markup("abcdefghijkl mno", 4 * a);
    EXPECT_TRUE(layout().pieces.empty());
+}
+
+TEST_F(GuiMLTextCtrlTest, ATagIsAtMost1023BytesLong)
+{
+   const std::string within = "<a:" + std::string(1019, 'x') + ">go";
+   markup(within);
+   EXPECT_EQ(layout().links.size(), 1u) << "1023 bytes from the < on";
+   const std::string beyond = "<a:" + std::string(1020, 'x') + ">go";
+   markup(beyond);
+   EXPECT_TRUE(layout().links.empty()) << "one byte more is text";
+   std::string wide = "<a:";
+   for (int i = 0; i < 340; ++i)
+      wide += "\xE2\x82\xAC"; // three bytes each
+   markup(wide + ">go");
+   EXPECT_TRUE(layout().links.empty()) << "the bound counts bytes, not characters";
+}
+
+TEST_F(GuiMLTextCtrlTest, ScrollMethodsMoveAScrollParent)
+{
+   GuiScrollCtrl* scroll = add<GuiScrollCtrl>("Scroll", {0, 0}, {200, 60});
+   control = add<GuiMLTextCtrl>("M", {0, 0}, {180, 20}, scroll);
+   const char* text = "a<br>b<br>c<br>d<br><tag:7>e<br>f<br>g<br>h";
+   control->setText(text, dStrlen(text));
+   control->reflow();
+   eval("M.scrollToTag(7);");
+   const F32 tagY = layout().tags.at(0).y;
+   EXPECT_GT(scroll->getScrollPosition().y, 0);
+   EXPECT_LE(scroll->getScrollPosition().y, tagY);
+   eval("M.scrollToTop();");
+   EXPECT_EQ(scroll->getScrollPosition().y, 0);
+   eval("M.scrollToBottom();");
+   EXPECT_GT(scroll->getScrollPosition().y, tagY - 60);
+   eval("M.scrollToTag(9);");
+   EXPECT_TRUE(console.mentions("GuiMLTextCtrl::scrollToTag - tag id 9 not found!"));
 }
 
 TEST_F(GuiMLTextCtrlTest, BitmapNamesFromMarkupAreRelativeAndPlain)
@@ -359,8 +394,15 @@ TEST_F(GuiMLTextCtrlTest, AlphaScalesNormalAndShadowTextButNotTheSelection)
    for (U8 alpha : alphas)
       EXPECT_EQ(alpha, 127) << "shadow and text at half alpha";
 
-   // Selected: drawn in the highlight colour at full alpha.
+   // An alpha past 1 is kept as given and clamped where it becomes a byte.
    eval("M.setAlpha(2);");
+   GLRecorder::clear();
+   control->onRender({0, 0}, {{0, 0}, {800, 600}});
+   for (const drawingTest::Primitive& quads : drawingTest::recordedPrimitives(GL_QUADS))
+      for (const ColorI& c : quads.colors)
+         EXPECT_EQ(c.alpha, 255);
+
+   // Selected: drawn in the highlight colour at full alpha.
    control->selectAll();
    GLRecorder::clear();
    control->onRender({0, 0}, {{0, 0}, {800, 600}});
