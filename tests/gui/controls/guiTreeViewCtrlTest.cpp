@@ -2,6 +2,7 @@
 // removing, expanding with the ancestors, sets built once into the tree,
 // deleted objects leaving it, moves reordering sets, display texts, icons,
 // the periodic rebuild, drawing and hit testing, and the script methods.
+#include <filesystem>
 #include <string>
 
 #include "dgl/glRecorder.h"
@@ -500,6 +501,38 @@ TEST_F(GuiTreeViewCtrlTest, IconsSitInTheRowByTheirHeight)
       EXPECT_EQ(icon.point.y, tree->localToGlobalCoord({0, F32(rowIndex * 20)}).y + row.top);
       EXPECT_EQ(icon.point.x, tree->localToGlobalCoord({16, 0}).x);
    }
+}
+
+TEST_F(GuiTreeViewCtrlTest, TheDefaultIconsAreFoundInOneFolder)
+{
+   // The default list names its icons under common/ui, the working folder's. A
+   // file under the folder named twice would be the one a doubled name loads
+   // (the texture manager finds the single one only when that is missing).
+   const std::string folder = "common/ui/";
+   const std::vector<std::string> files = {"default", "shll_icon_passworded_hi", "shll_icon_passworded",
+                                           "common/ui/shll_icon_passworded_hi"};
+   std::filesystem::create_directories(folder + "common/ui");
+   for (const std::string& file : files)
+      drawingTest::writePagePng(folder + file + ".png", 4, 4);
+   EXPECT_TRUE(tree->buildIconTable(nullptr));
+   struct Row
+   {
+      U32 slot;
+      const char* name;
+   };
+   const Row rows[] = {{0, "common/ui/default"},
+                       {13, nullptr},
+                       {14, "common/ui/shll_icon_passworded_hi"},
+                       {15, "common/ui/shll_icon_passworded"},
+                       {29, "common/ui/default"},
+                       {30, nullptr}};
+   for (const Row& row : rows)
+   {
+      SCOPED_TRACE(row.slot);
+      const TextureObject* icon = tree->getIcon(row.slot).getObject();
+      EXPECT_EQ(icon ? std::string(icon->name) : "", row.name ? row.name : "");
+   }
+   std::filesystem::remove_all("common");
 }
 
 TEST_F(GuiTreeViewCtrlTest, HitTestsNameThePartOfTheRow)
