@@ -16,6 +16,7 @@
 #include "gui/controls/guiControls.h"
 #include "gui/core/guiCore.h"
 #include "platformX86UNIX/platformX86UNIX.h"
+#include "support/guiFixtures.h"
 #include "support/testSupport.h"
 
 namespace
@@ -63,12 +64,7 @@ TextWorld& world()
 
 template <class T> T* addControl(GuiControl* parent, Point2F extent)
 {
-   T* control = new T;
-   control->registerObject();
-   control->setControlProfile(world().profile);
-   control->resize({0, 0}, extent);
-   parent->addObject(control);
-   return control;
+   return testSupport::addControl<T>(parent, world().profile, extent);
 }
 
 /// A villager's dialogue: 40 tags, each before a sentence: about 4 KB.

@@ -439,6 +439,7 @@ private:
    U32 mLineStart = 0;
    size_t mLineFirstPiece = 0;
    bool mLineClipped = false;
+   bool mLineHasEllipsis = false;
    F32 mGreatestY = 0;
    U32 mTabIndex = 0;
    S32 mLink = -1;
@@ -736,6 +737,7 @@ void MLTextReflow::endLine(U32 index)
    mClipX = 0;
    mX = mLeftMargin;
    mLineClipped = false;
+   mLineHasEllipsis = false;
    // Every line moves on by at least a pixel, so that lines ended to get past
    // a bitmap always reach its bottom, whatever the spacing.
    mY += std::max(line.height + F32(mControl.mLineSpacing) * mScale, 1.0f);
@@ -816,10 +818,14 @@ bool MLTextReflow::fitSegment(F32 w, bool& placedAny)
             if (shorter == 0)
             {
                placePiece(piece, 0, 0, false, used);
-               mLineClipped = true;
+               // A line whose text already ends in "..." needs no second one.
+               mLineClipped = !mLineHasEllipsis;
             }
             else
+            {
                placePiece(piece, shorter, std::max(w - used, 0.0f), true, used);
+               mLineHasEllipsis = true;
+            }
          }
          popPending();
       }
@@ -833,6 +839,8 @@ bool MLTextReflow::fitSegment(F32 w, bool& placedAny)
       const F32 dots = F32(font->getStringWidth(Ellipsis));
       whole.length = font->findLineBreak16(mText + whole.first, whole.length, U32(std::max(whole.width - dots, 0.0f)), false);
       whole.clipped = true;
+      mLineHasEllipsis = true;
+      mLineClipped = false;
    }
    if (used < w)
       mX += mJustify == JustifyCenter ? (w - used) * 0.5f : mJustify == JustifyRight ? w - used : 0;

@@ -147,6 +147,17 @@ TEST_F(GuiMLTextCtrlTest, AClipCutsTheTextAndAddsAnEllipsis)
    EXPECT_EQ(layout().lines.size(), 1u) << "clipped text does not wrap";
    markup("<clip:600>abc");
    EXPECT_FALSE(piece(0).clipped) << "a clip wider than the text";
+
+   // A piece with no room left puts the "..." after the last whole piece, once.
+   markup("<clip:50>abc<color:ff0000>defghijk");
+   ASSERT_EQ(layout().pieces.size(), 2u);
+   EXPECT_TRUE(piece(0).clipped);
+   EXPECT_EQ(piece(1).length, 0u);
+   markup("<clip:100>ab<color:ff0000>cdefghijklmn<color:00ff00>opq");
+   ASSERT_EQ(layout().pieces.size(), 3u);
+   EXPECT_FALSE(piece(0).clipped) << "the cut piece already ends in ...";
+   EXPECT_TRUE(piece(1).clipped);
+   EXPECT_EQ(piece(2).length, 0u);
 }
 
 TEST_F(GuiMLTextCtrlTest, LinesBreaksAndLineTags)

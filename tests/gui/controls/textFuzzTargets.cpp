@@ -21,7 +21,6 @@
 #include "core/resManager.h"
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
-#include "fontMaker.h"
 #include "fuzzTarget.h"
 #include "game/startupServices.h"
 #include "gui/containers/guiScrollCtrl.h"
@@ -29,6 +28,7 @@
 #include "gui/controls/guiWidgetSupport.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platformFile.h"
+#include "support/guiFixtures.h"
 #include "support/testSupport.h"
 
 namespace
@@ -37,14 +37,8 @@ const char* const MonoFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.tt
 
 void makeFont(const char* folder, const char* face, U32 size, U32 first, U32 last)
 {
-   FontMakerOptions options;
-   options.fontFile = MonoFile;
-   options.face = face;
-   options.sizes = {size};
-   options.ranges = {{first, last}};
-   options.outputFolder = folder;
    std::string error;
-   if (!makeFonts(options, error))
+   if (!testSupport::makeFixtureFont(MonoFile, folder, face, size, first, last, error))
       fuzzFail(error.c_str());
 }
 
@@ -102,12 +96,7 @@ TextWorld& world()
 
 template <class T> T* addControl(GuiControl* parent, Point2F extent)
 {
-   T* control = new T;
-   control->registerObject();
-   control->setControlProfile(world().profile);
-   control->resize({0, 0}, extent);
-   parent->addObject(control);
-   return control;
+   return testSupport::addControl<T>(parent, world().profile, extent);
 }
 
 /// After every input: the control gone, fonts the input asked for purged, the GL log emptied.
