@@ -20,7 +20,7 @@
 #include "gui/controls/guiControls.h"
 #include "gui/core/guiCore.h"
 #include "platform/platformFile.h"
-#include "support/guiFixtures.h"
+#include "support/fontFixture.h"
 #include "support/testSupport.h"
 
 namespace

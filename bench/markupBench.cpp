@@ -31,14 +31,7 @@ struct TextWorld
 
    TextWorld()
    {
-      testSupport::startResourceServices();
-      window.windowWidth = 800;
-      window.windowHeight = 600;
-      x86UNIXState = &window;
-      GLRecorder::install();
-      GLRecorder::setLogging(false);
-      TextureManager::create();
-      Sim::init();
+      testSupport::startHeadlessGui(window);
       Con::setVariable("$fontPath", GAME_CONTENT_DIR "/fonts");
       Con::evaluate("new GuiControlProfile(GuiDefaultProfile);"
                     "new GuiControlProfile(BenchText) { fontType = \"Arial\"; fontSize = 16; canKeyFocus = true;"

@@ -1,28 +1,31 @@
 // Fixtures the GUI benchmarks and fuzz targets share (header only: their
-// programs link the engine and our font maker themselves): a font made by
-// our font maker, and a control added to a parent in a profile.
+// programs link the engine themselves): the services a GUI runs on without a
+// window, and a control added to a parent in a profile.
 #pragma once
 
 #include <string>
 
-#include "fontMaker.h"
+#include "dgl/glRecorder.h"
+#include "dgl/textureManager.h"
 #include "gui/core/guiControl.h"
+#include "platformX86UNIX/platformX86UNIX.h"
+#include "support/testSupport.h"
 
 namespace testSupport
 {
-/// Makes face at size from fontFile (code points first..last) into folder
-/// (under the user folder); false with the reason in error.
-inline bool makeFixtureFont(const char* fontFile, const std::string& folder, const char* face, U32 size, U32 first,
-                            U32 last, std::string& error)
+/// The console and resource types, the platform seeing window (kept by the
+/// caller) as an 800 x 600 window, GL calls counted by the recording table
+/// without a log, a texture manager and the simulation.
+inline void startHeadlessGui(PlatformState& window)
 {
-   FontMakerOptions options;
-   options.fontFile = fontFile;
-   options.face = face;
-   options.sizes = {size};
-   options.styles = {0};
-   options.ranges = {{first, last}};
-   options.outputFolder = folder;
-   return makeFonts(options, error);
+   startResourceServices();
+   window.windowWidth = 800;
+   window.windowHeight = 600;
+   x86UNIXState = &window;
+   GLRecorder::install();
+   GLRecorder::setLogging(false);
+   TextureManager::create();
+   Sim::init();
 }
 
 /// A registered control of class T in profile, at (0, 0) with extent, added to parent.

@@ -13,21 +13,18 @@
 //   Promises: cursor and selection stay inside the text, the text within
 //   maxLength, history lines within 1024 bytes.
 // The fonts come from our font maker (DejaVu Sans Mono) at start-up; GL
-// calls go to the recording table, cleared after every input.
+// calls go to the recording table, which only counts them.
 #include <string>
 #include <vector>
 
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
-#include "dgl/glRecorder.h"
-#include "dgl/textureManager.h"
 #include "fuzzTarget.h"
-#include "game/startupServices.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiControls.h"
 #include "gui/controls/guiWidgetSupport.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platformFile.h"
+#include "support/fontFixture.h"
 #include "support/guiFixtures.h"
 #include "support/testSupport.h"
 
@@ -44,6 +41,7 @@ void makeFont(const char* folder, const char* face, U32 size, U32 first, U32 las
 
 struct TextWorld
 {
+   PlatformState window;
    GuiControl* content = nullptr;
    GuiControlProfile* profile = nullptr;
    /// Held so that purging after every input keeps it.
@@ -58,15 +56,9 @@ TextWorld& world()
    if (shared)
       return *shared;
    shared = new TextWorld;
-   testSupport::startConsole();
+   testSupport::startHeadlessGui(shared->window);
+   // Refused inputs print a line each; millions of runs must not keep them.
    Con::setBoolVariable("Con::logBufferEnabled", false);
-   if (FrameAllocator::getSize() == 0)
-      FrameAllocator::init(3u << 20);
-   resetStartupServices();
-   startupServices().registerResourceTypes(ResourceMgr::GetShared());
-   GLRecorder::install();
-   TextureManager::create();
-   Sim::init();
    const char* folder = "textFuzz/fonts";
    Platform::createPath("textFuzz/fonts/x");
    makeFont(folder, GFont::FallbackFace, GFont::FallbackSize, 'A', '_');
@@ -99,12 +91,11 @@ template <class T> T* addControl(GuiControl* parent, Point2F extent)
    return testSupport::addControl<T>(parent, world().profile, extent);
 }
 
-/// After every input: the control gone, fonts the input asked for purged, the GL log emptied.
+/// After every input: the control gone, fonts the input asked for purged.
 void tidy(SimObject* object)
 {
    object->deleteObject();
    ResourceMgr::GetShared()->getDictionary()->Purge();
-   GLRecorder::clear();
 }
 
 [[maybe_unused]] bool isWholeUTF8(const char* text)
