@@ -36,7 +36,10 @@
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,
 //   and records and plays demos. Remote commands (game/remoteCommand.h) run
 //   script functions on the other side.
-// - The test driver (game/testDriver.h) runs "-testScripts <folder>".
+// - The test driver (game/testDriver.h) runs "-testScripts <folder>" and
+//   pins every test run down (the test scripts, a journal recorded or played
+//   back), so a journal replays its frames; game/testFrames.cpp saves frames
+//   and prints the CRCs of the frames a test names.
 //
 // Rules:
 // - Main thread only.
