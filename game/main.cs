@@ -121,6 +121,8 @@ function openDemoWindow()
    new ActionMap(DemoKeys);
    DemoKeys.push();
    exec("startScreen.cs");
+   exec("characters.cs");
+   exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
    exec("heroScreen.cs");
