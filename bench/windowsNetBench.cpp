@@ -21,6 +21,7 @@
 #endif
 
 #include "allocationCounter.h"
+#include "countingGame.h"
 #include "console/console.h"
 #include "core/stringTable.h"
 #include "net/net.h"
@@ -33,13 +34,7 @@ constexpr U16 BenchPort = 28915;
 constexpr U32 DatagramsPerPass = 64;
 constexpr U32 DatagramSize = 200;
 
-/// Counts what is posted and keeps nothing, so the pass measures the socket layer.
-class CountingGame : public GameInterface
-{
-public:
-   void postEvent(const Event&) override { posted++; }
-   U64 posted = 0;
-};
+using benchSupport::CountingGame;
 
 CountingGame& game()
 {

@@ -124,6 +124,10 @@ Error send(S32 fd, const U8* data, U32 length);
 Error recv(S32 fd, U8* buffer, U32 size, U32& bytesRead);
 /// Waits up to timeoutMs for the socket to take data (write) or have data (read).
 Error waitForEvent(S32 fd, bool write, S32 timeoutMs);
+/// Binds to an IPv4 address (0.0.0.0: any) and port.
+Error bind(S32 fd, const NetAddress& address);
+/// The system's text for the last socket failure.
+const char* lastErrorText();
 } // namespace Net
 
 /// Starts the name resolver; true. (The game routes the records NetProcess

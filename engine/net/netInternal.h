@@ -53,6 +53,21 @@ void postDatagram(const NetAddress& source, const U8* data, U32 length, S32 ownP
 
 /// Closes a datagram socket (when open) and marks it closed (-1).
 void closeDatagramSocket(S32& fd);
+/// How a platform starts a TCP connect once the socket is open (non-blocking):
+/// to a dotted address, or by looking the host name up. Each answers false
+/// when it failed (it printed why); the shared code then closes the socket.
+struct ConnectStarts
+{
+   bool (*toAddress)(S32 fd, const NetAddress& address, const NetText::HostAndPort& parts);
+   bool (*byName)(S32 fd, const NetText::HostAndPort& parts);
+};
+/// NetOpenConnectTo on every platform: the refused texts, the journal, the socket, then the platform's start.
+S32 openConnectSocket(const char* addressText, const ConnectStarts& starts);
+/// NetOpenListenPort on every platform: the journal, the socket, its bind and
+/// listen (each failure an error, the socket closed, -1), non-blocking, then
+/// the platform's own record of the listener.
+S32 openListenSocket(U16 port, void (*listening)(S32 fd, U16 port));
+
 /// Gives a bound datagram socket (error: the bind's result) its buffers,
 /// broadcast and non-blocking mode and reports the outcome ("%s initialized
 /// on port %d" or "Unable to initialize %s - error %d"); a socket that

@@ -77,6 +77,57 @@ void finishDatagramSocket(S32& fd, Net::Error error, const char* kind, S32 port)
    Con::printf("Unable to initialize %s - error %d", kind, error);
 }
 
+S32 openConnectSocket(const char* addressText, const ConnectStarts& starts)
+{
+   NetText::HostAndPort parts;
+   if (!addressText || NetText::isIPXText(addressText) || !NetText::splitHostAndPort(addressText, parts) ||
+       NetText::isBroadcastHost(parts.host))
+      return -1;
+   if (journalPlaying())
+      return journalReplay(-1);
+   const S32 fd = Net::openSocket();
+   if (fd == -1)
+      return journalResult(-1);
+   Net::setBlocking(fd, false);
+   NetAddress address = {};
+   address.type = Net::IPAddress;
+   address.port = parts.port;
+   const bool started = NetText::parseDottedAddress(parts.host, address.netNum) ? starts.toAddress(fd, address, parts)
+                                                                                : starts.byName(fd, parts);
+   if (!started)
+   {
+      Net::closeSocket(fd);
+      return journalResult(-1);
+   }
+   return journalResult(fd);
+}
+
+S32 openListenSocket(U16 port, void (*listening)(S32 fd, U16 port))
+{
+   if (journalPlaying())
+      return journalReplay(-1);
+   const S32 fd = Net::openSocket();
+   if (fd == -1)
+   {
+      Con::errorf("Unable to open listen socket: %s", Net::lastErrorText());
+      return journalResult(-1);
+   }
+   const char* failure = nullptr;
+   if (NetBindAddress(fd, port) != Net::NoError)
+      failure = "Unable to bind port %d: %s";
+   else if (Net::listen(fd, Net::ListenBacklog) != Net::NoError)
+      failure = "Unable to listen on port %d: %s";
+   if (failure)
+   {
+      Con::errorf(failure, port, Net::lastErrorText());
+      Net::closeSocket(fd);
+      return journalResult(-1);
+   }
+   Net::setBlocking(fd, false);
+   listening(fd, port);
+   return journalResult(fd);
+}
+
 void postDatagram(const NetAddress& source, const U8* data, U32 length, S32 ownPort)
 {
    static PacketReceiveEvent event;
@@ -97,3 +148,21 @@ void postDatagram(const NetAddress& source, const U8* data, U32 length, S32 ownP
    postEvent(event);
 }
 } // namespace NetLayer
+
+Net::Error NetBindAddress(S32 fd, S32 port)
+{
+   NetAddress address = {};
+   address.type = Net::IPAddress;
+   address.port = U16(port);
+   const char* bindAddress = Con::getVariable("Pref::Net::BindAddress");
+   if (!bindAddress || !bindAddress[0])
+      Con::printf("Binding server port to default IP");
+   else if (NetText::parseDottedAddress(bindAddress, address.netNum))
+      Con::printf("Binding server port to %s", bindAddress);
+   else
+   {
+      Con::warnf("inet_addr() failed for %s while binding!", bindAddress);
+      dMemset(address.netNum, 0, sizeof(address.netNum));
+   }
+   return Net::bind(fd, address);
+}

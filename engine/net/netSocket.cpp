@@ -376,6 +376,16 @@ Error recv(S32 fd, U8* buffer, U32 size, U32& bytesRead)
    return NoError;
 }
 
+Error bind(S32 fd, const NetAddress& address)
+{
+   if (fd == -1)
+      return NotASocket;
+   const sockaddr_in inet = toInetAddress(address);
+   return resultOf(::bind(fd, reinterpret_cast<const sockaddr*>(&inet), sizeof(inet)));
+}
+
+const char* lastErrorText() { return strerror(errno); }
+
 Error waitForEvent(S32 fd, bool write, S32 timeoutMs)
 {
    if (fd == -1)
@@ -417,25 +427,6 @@ void NetShutdown()
    closeDatagramSocket(gUdpSocket);
    closeDatagramSocket(gIpxSocket);
    NetAsyncStop();
-}
-
-Net::Error NetBindAddress(S32 fd, S32 port)
-{
-   sockaddr_in inet = {};
-   inet.sin_family = AF_INET;
-   inet.sin_port = htons(U16(port));
-   inet.sin_addr.s_addr = INADDR_ANY;
-   const char* bindAddress = Con::getVariable("Pref::Net::BindAddress");
-   if (!bindAddress || !bindAddress[0])
-      Con::printf("Binding server port to default IP");
-   else if (inet_pton(AF_INET, bindAddress, &inet.sin_addr) == 1)
-      Con::printf("Binding server port to %s", bindAddress);
-   else
-   {
-      Con::warnf("inet_addr() failed for %s while binding!", bindAddress);
-      inet.sin_addr.s_addr = INADDR_ANY;
-   }
-   return resultOf(::bind(fd, reinterpret_cast<const sockaddr*>(&inet), sizeof(inet)));
 }
 
 bool NetOpenPort(S32 port)
@@ -494,64 +485,29 @@ void NetProcess()
 
 S32 NetOpenConnectTo(const char* addressText)
 {
-   NetText::HostAndPort parts;
-   if (!addressText || NetText::isIPXText(addressText) || !NetText::splitHostAndPort(addressText, parts) ||
-       NetText::isBroadcastHost(parts.host))
-      return -1;
-   if (journalPlaying())
-      return journalReplay(-1);
-
-   const S32 fd = Net::openSocket();
-   if (fd == -1)
-      return journalResult(-1);
-   Net::setBlocking(fd, false);
-   NetAddress address = {};
-   if (NetText::parseDottedAddress(parts.host, address.netNum))
-   {
-      address.type = Net::IPAddress;
-      address.port = parts.port;
-      const Net::Error error = Net::connect(fd, address);
-      if (error != Net::NoError && error != Net::WouldBlock)
-      {
-         Con::errorf("Error connecting %s: %s", parts.rest, strerror(errno));
-         Net::closeSocket(fd);
-         return journalResult(-1);
-      }
-      addPolledSocket(fd, ConnectPending, parts.host, parts.port);
-   }
-   else
-   {
-      addPolledSocket(fd, LookupPending, parts.host, parts.port);
-      NetAsyncQueueLookup(parts.host, U32(fd));
-   }
-   return journalResult(fd);
+   static const ConnectStarts Starts = {
+      [](S32 fd, const NetAddress& address, const NetText::HostAndPort& parts) {
+         const Net::Error error = Net::connect(fd, address);
+         if (error != Net::NoError && error != Net::WouldBlock)
+         {
+            Con::errorf("Error connecting %s: %s", parts.rest, strerror(errno));
+            return false;
+         }
+         addPolledSocket(fd, ConnectPending, parts.host, parts.port);
+         return true;
+      },
+      [](S32 fd, const NetText::HostAndPort& parts) {
+         addPolledSocket(fd, LookupPending, parts.host, parts.port);
+         NetAsyncQueueLookup(parts.host, U32(fd));
+         return true;
+      },
+   };
+   return openConnectSocket(addressText, Starts);
 }
 
 S32 NetOpenListenPort(U16 port)
 {
-   if (journalPlaying())
-      return journalReplay(-1);
-   const S32 fd = Net::openSocket();
-   if (fd == -1)
-   {
-      Con::errorf("Unable to open listen socket: %s", strerror(errno));
-      return journalResult(-1);
-   }
-   if (NetBindAddress(fd, port) != Net::NoError)
-   {
-      Con::errorf("Unable to bind port %d: %s", port, strerror(errno));
-      Net::closeSocket(fd);
-      return journalResult(-1);
-   }
-   if (Net::listen(fd, Net::ListenBacklog) != Net::NoError)
-   {
-      Con::errorf("Unable to listen on port %d: %s", port, strerror(errno));
-      Net::closeSocket(fd);
-      return journalResult(-1);
-   }
-   Net::setBlocking(fd, false);
-   addPolledSocket(fd, Listening, "", port);
-   return journalResult(fd);
+   return openListenSocket(port, [](S32 fd, U16 listened) { addPolledSocket(fd, Listening, "", listened); });
 }
 
 Net::Error NetSendToSocket(S32 tag, const U8* data, U32 length)

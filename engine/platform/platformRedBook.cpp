@@ -19,6 +19,27 @@ bool noDevice()
 
 RedBookDevice::~RedBookDevice() { dFree(mDeviceName); }
 
+bool RedBookDevice::notAcquired()
+{
+   RedBook::setLastError("Device has not been acquired");
+   return false;
+}
+
+bool RedBookDevice::isPlayableTrack(U32 track)
+{
+   if (!mAcquired)
+      return notAcquired();
+   U32 count = 0;
+   if (!getTrackCount(&count))
+      return false;
+   if (track >= count)
+   {
+      RedBook::setLastError("Track index is out of range");
+      return false;
+   }
+   return true;
+}
+
 void RedBook::installDevice(RedBookDevice* device)
 {
    if (device)

@@ -33,6 +33,13 @@ public:
 
    bool mAcquired = false;
    char* mDeviceName = nullptr; ///< owned
+
+protected:
+   /// Sets the last error "Device has not been acquired"; false.
+   static bool notAcquired();
+   /// The device is open and track (0-based) is on its disc; otherwise false
+   /// with the reason in the last error ("Track index is out of range").
+   bool isPlayableTrack(U32 track);
 };
 
 namespace RedBook

@@ -5,6 +5,11 @@
 
 ProcessorInfo gProcessorInfo;
 
+const ProcessorFeatureLine ProcessorFeatureLines[4] = {{ProcessorFPU, "   FPU detected"},
+                                                       {ProcessorMMX, "   MMX detected"},
+                                                       {Processor3DNow, "   3DNow detected"},
+                                                       {ProcessorSSE, "   SSE detected"}};
+
 namespace
 {
 /// Matches any family, model or signature.

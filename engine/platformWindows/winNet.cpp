@@ -309,6 +309,21 @@ Error recv(S32 fd, U8* buffer, U32 size, U32& bytesRead)
    return NoError;
 }
 
+Error bind(S32 fd, const NetAddress& address)
+{
+   if (fd == -1)
+      return NotASocket;
+   const sockaddr_in inet = toInetAddress(address);
+   return resultOf(::bind(socketOf(fd), reinterpret_cast<const sockaddr*>(&inet), sizeof(inet)));
+}
+
+const char* lastErrorText()
+{
+   static char text[32];
+   dSprintf(text, sizeof(text), "error %d", WSAGetLastError());
+   return text;
+}
+
 Error waitForEvent(S32 fd, bool write, S32 timeoutMs)
 {
    if (fd == -1)
@@ -381,29 +396,6 @@ void NetShutdown()
    WSACleanup();
 }
 
-Net::Error NetBindAddress(S32 fd, S32 port)
-{
-   sockaddr_in inet = {};
-   inet.sin_family = AF_INET;
-   inet.sin_port = htons(U16(port));
-   inet.sin_addr.s_addr = INADDR_ANY;
-   const char* bindAddress = Con::getVariable("Pref::Net::BindAddress");
-   if (!bindAddress || !bindAddress[0])
-      Con::printf("Binding server port to default IP");
-   else
-   {
-      U8 bytes[4];
-      if (NetText::parseDottedAddress(bindAddress, bytes))
-      {
-         Con::printf("Binding server port to %s", bindAddress);
-         dMemcpy(&inet.sin_addr, bytes, sizeof(bytes));
-      }
-      else
-         Con::warnf("inet_addr() failed for %s while binding!", bindAddress);
-   }
-   return resultOf(::bind(socketOf(fd), reinterpret_cast<const sockaddr*>(&inet), sizeof(inet)));
-}
-
 bool NetOpenPort(S32 port)
 {
    S32 udp = tagOf(gUdpSocket);
@@ -451,77 +443,46 @@ void NetProcess()
 
 S32 NetOpenListenPort(U16 port)
 {
-   if (journalPlaying())
-      return journalReplay(-1);
-   const S32 fd = Net::openSocket();
-   if (fd == -1)
-   {
-      Con::errorf("Unable to open listen socket: error %d", WSAGetLastError());
-      return journalResult(-1);
-   }
    // A port that cannot be bound or listened on gives no socket, as on Linux.
-   if (NetBindAddress(fd, port) != Net::NoError)
-   {
-      Con::errorf("Unable to bind port %d: error %d", port, WSAGetLastError());
-      Net::closeSocket(fd);
-      return journalResult(-1);
-   }
-   if (Net::listen(fd, Net::ListenBacklog) != Net::NoError)
-   {
-      Con::errorf("Unable to listen on port %d: error %d", port, WSAGetLastError());
-      Net::closeSocket(fd);
-      return journalResult(-1);
-   }
-   Net::setBlocking(fd, false);
-   if (WSAAsyncSelect(socketOf(fd), gSocketWindow, SocketMessage, FD_ACCEPT) != 0)
-      Con::printf("Connect error: %d", WSAGetLastError());
-   addStreamSocket(fd);
-   return journalResult(fd);
+   return openListenSocket(port, [](S32 fd, U16) {
+      if (WSAAsyncSelect(socketOf(fd), gSocketWindow, SocketMessage, FD_ACCEPT) != 0)
+         Con::printf("Connect error: %d", WSAGetLastError());
+      addStreamSocket(fd);
+   });
 }
 
 S32 NetOpenConnectTo(const char* addressText)
 {
-   NetText::HostAndPort parts;
-   if (!addressText || NetText::isIPXText(addressText) || !NetText::splitHostAndPort(addressText, parts) ||
-       NetText::isBroadcastHost(parts.host))
-      return -1;
-   if (journalPlaying())
-      return journalReplay(-1);
-   const S32 fd = Net::openSocket();
-   if (fd == -1)
-      return journalResult(-1);
-   Net::setBlocking(fd, false);
-   NetAddress address = {};
-   if (NetText::parseDottedAddress(parts.host, address.netNum))
-   {
-      address.type = Net::IPAddress;
-      address.port = parts.port;
-      watchStreamSocket(fd);
-      const Net::Error error = Net::connect(fd, address);
-      if (error != Net::NoError && error != Net::WouldBlock)
-      {
-         Con::printf("Connect error: %d", WSAGetLastError());
-         Net::closeSocket(fd);
-         return journalResult(-1);
-      }
-      addStreamSocket(fd);
-      return journalResult(fd);
-   }
-   Lookup* lookup = new Lookup;
-   lookup->socket = fd;
-   lookup->port = htons(parts.port);
-   lookup->request =
-      WSAAsyncGetHostByName(gSocketWindow, LookupMessage, parts.host, lookup->hostEntry, sizeof(lookup->hostEntry));
-   if (!lookup->request)
-   {
-      delete lookup;
-      Net::closeSocket(fd);
-      return journalResult(-1);
-   }
-   lookup->next = gLookups;
-   gLookups = lookup;
-   addStreamSocket(fd);
-   return journalResult(fd);
+   static const ConnectStarts Starts = {
+      [](S32 fd, const NetAddress& address, const NetText::HostAndPort&) {
+         watchStreamSocket(fd);
+         const Net::Error error = Net::connect(fd, address);
+         if (error != Net::NoError && error != Net::WouldBlock)
+         {
+            Con::printf("Connect error: %d", WSAGetLastError());
+            return false;
+         }
+         addStreamSocket(fd);
+         return true;
+      },
+      [](S32 fd, const NetText::HostAndPort& parts) {
+         Lookup* lookup = new Lookup;
+         lookup->socket = fd;
+         lookup->port = htons(parts.port);
+         lookup->request = WSAAsyncGetHostByName(gSocketWindow, LookupMessage, parts.host, lookup->hostEntry,
+                                                 sizeof(lookup->hostEntry));
+         if (!lookup->request)
+         {
+            delete lookup;
+            return false;
+         }
+         lookup->next = gLookups;
+         gLookups = lookup;
+         addStreamSocket(fd);
+         return true;
+      },
+   };
+   return openConnectSocket(addressText, Starts);
 }
 
 Net::Error NetSendToSocket(S32 tag, const U8* data, U32 length)

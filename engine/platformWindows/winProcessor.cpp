@@ -30,14 +30,6 @@ U32 timeClock()
    return WinProcessor::timedClock(__rdtsc() - startCycles);
 }
 
-const struct
-{
-   U32 property;
-   const char* line;
-} DetectedLines[] = {{ProcessorFPU, "   FPU detected"},
-                     {ProcessorMMX, "   MMX detected"},
-                     {Processor3DNow, "   3DNow detected"},
-                     {ProcessorSSE, "   SSE detected"}};
 } // namespace
 
 void Processor::init()
@@ -63,9 +55,9 @@ void Processor::init()
       for (U32 i = 0; i < report.count; i++)
          Con::printf("%s", report.lines[i]);
    }
-   for (const auto& detected : DetectedLines)
-      if (gProcessorInfo.properties & detected.property)
-         Con::printf("%s", detected.line);
+   for (const ProcessorFeatureLine& feature : ProcessorFeatureLines)
+      if (gProcessorInfo.properties & feature.property)
+         Con::printf("%s", feature.line);
    Con::printf(" ");
 
    GBitmap::mipFilterTable.rgb5551 = GBitmap::portableMipFilters.rgb5551;

@@ -191,12 +191,6 @@ U32 Win32RedBookDevice::volumeValueOf(F32 volume)
    return value > MaxVolumeValue ? MaxVolumeValue : value;
 }
 
-bool Win32RedBookDevice::notAcquired()
-{
-   RedBook::setLastError("Device has not been acquired");
-   return false;
-}
-
 bool Win32RedBookDevice::mciResult(U32 error)
 {
    if (error == 0)
@@ -304,16 +298,8 @@ bool Win32RedBookDevice::close()
 
 bool Win32RedBookDevice::play(U32 track)
 {
-   if (!mAcquired)
-      return notAcquired();
-   U32 count = 0;
-   if (!getTrackCount(&count))
+   if (!isPlayableTrack(track))
       return false;
-   if (track >= count)
-   {
-      RedBook::setLastError("Track index is out of range");
-      return false;
-   }
    MciLayer& mci = getMciLayer();
    U32 position = 0, length = 0;
    U32 error = mci.getTrackPosition(mDeviceId, track + 1, position);

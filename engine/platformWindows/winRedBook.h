@@ -89,7 +89,6 @@ public:
    static U32 volumeValueOf(F32 volume);
 
 private:
-   bool notAcquired();
    /// Sets the last error from an MCI result; true for 0.
    bool mciResult(U32 error);
    void initVolume();

@@ -59,17 +59,9 @@ void Processor::init()
 
    Con::printf("Processor Init:");
    Con::printf("   %s, %d Mhz", gProcessorInfo.name, S32(gProcessorInfo.mhz));
-   const struct
-   {
-      U32 property;
-      const char* line;
-   } detected[] = {{ProcessorFPU, "   FPU detected"},
-                   {ProcessorMMX, "   MMX detected"},
-                   {Processor3DNow, "   3DNow detected"},
-                   {ProcessorSSE, "   SSE detected"}};
-   for (const auto& d : detected)
-      if (gProcessorInfo.properties & d.property)
-         Con::printf("%s", d.line);
+   for (const ProcessorFeatureLine& feature : ProcessorFeatureLines)
+      if (gProcessorInfo.properties & feature.property)
+         Con::printf("%s", feature.line);
    Con::printf(" ");
 
    // No processor here has level filters of its own: the portable ones.
