@@ -6,6 +6,9 @@
 
 #include "collision/collisionTestSupport.h"
 #include "collision/depthSortList.h"
+#include "console/console.h"
+#include "dgl/glRecorder.h"
+#include "support/testSupport.h"
 
 namespace
 {
@@ -268,4 +271,26 @@ TEST(DepthSortListTest, ClearEmptiesTheListButKeepsTheView)
    EXPECT_TRUE(v.list.getSortedOrder().empty());
    EXPECT_EQ(v.list.mPlaneList.size(), 6u);
    EXPECT_TRUE(pointNear(v.list.getHalfExtents(), {2, 5, 3}));
+}
+
+TEST(DepthSortListTest, TheDebugDrawingShowsTheSortedPolygonsAndTheBox)
+{
+   testSupport::startConsole();
+   ScopedGLRecorder recorder;
+   ViewedList v;
+   addQuad(v.list, 3, -2, 2, -2, 2);
+   addQuad(v.list, 1, -1, 1, -1, 1);
+   v.list.sortPolys();
+   for (const char* only : {"", "1"})
+   {
+      Con::setVariable("$only", only);
+      GLRecorder::clear();
+      v.list.render();
+      const std::vector<GLCall> polygons = GLRecorder::callsTo("glDrawElements");
+      ASSERT_EQ(polygons.size(), only[0] ? 1u : 2u) << only;
+      EXPECT_EQ(polygons[0].enumArg(0), GLenum(GL_POLYGON));
+      EXPECT_EQ(GLRecorder::count("glBegin"), 6u) << "the box's six faces";
+      EXPECT_EQ(GLRecorder::count("glPushAttrib"), GLRecorder::count("glPopAttrib"));
+   }
+   Con::setVariable("$only", "");
 }

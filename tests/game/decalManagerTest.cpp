@@ -180,6 +180,23 @@ TEST_F(DecalTest, ADecalOnANormalLiesOnItsPlaneInOpaqueWhiteWhenProjected)
    }
 }
 
+TEST_F(DecalTest, AFootprintIsProjectedOnTheGroundsNormal)
+{
+   DecalData* data = makeDecalData();
+   placeFootprint(nullptr, {0, 0, 0}, {0, 0, 1});
+   EXPECT_EQ(decals->getDecalCount(), 0u);
+   // On a slope the print lies on the slope.
+   placeFootprint(data, {1, 2, 3}, {0, 0.6f, 0.8f});
+   ASSERT_EQ(decals->getDecalCount(), 1u);
+   const DecalInstance& print = decals->getDecal(0);
+   const Point3F normal{0, 0.6f, 0.8f};
+   for (U32 i = 0; i < 4; i++)
+      EXPECT_NEAR(mDot(print.corners[i] - Point3F{1, 2, 3}, normal), DecalManager::SurfaceLift, 1e-5f);
+   destroyDecalManager();
+   placeFootprint(data, {0, 0, 0}, {0, 0, 1});
+   decals = nullptr;
+}
+
 TEST_F(DecalTest, AtTheLimitTheLeastImportantDecalMakesRoom)
 {
    DecalManager::smMaxNumDecals = 2;
