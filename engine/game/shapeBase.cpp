@@ -539,10 +539,16 @@ void ShapeBase::onCameraScopeQuery(NetConnection* connection, CameraScopeQuery* 
    connection->objectInScope(this);
    if (mMount.object)
       connection->objectInScope(mMount.object);
-   // No zone traversal scopes the scene yet: every ghostable object is in scope.
+   // The zones seen from the eye, within the visible distance.
+   if (gServerSceneGraph && !gServerSceneGraph->getZoneManagers().empty())
+   {
+      gServerSceneGraph->scopeVisibleObjects(query->pos, query->visibleDistance, connection);
+      return;
+   }
+   // Without a scene graph: every ghostable object that lies in no zone.
    for (SceneObject* object = gServerContainer.getFirstObject(); object;
         object = gServerContainer.getNextObject(object))
-      if (object->getType() != 0 && object->isScopeable())
+      if (object->getType() != 0 && object->getZoneRefCount() == 0 && object->isScopeable())
          connection->objectInScope(object);
 }
 

@@ -233,6 +233,8 @@ public:
    F32 getUpdatePriority(CameraScopeQuery* query, U32 updateMask, S32 updateSkips) override;
    U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;
    void unpackUpdate(NetConnection* connection, BitStream* stream) override;
+   /// The eye's view for the connection; in scope: this shape, its mount and
+   /// what the server scene holds within the visible distance of the eye.
    void onCameraScopeQuery(NetConnection* connection, CameraScopeQuery* query) override;
    void buildConvex(const Box3F& box, Convex* convex) override;
    bool buildPolyList(AbstractPolyList* polyList, const Box3F& box, const SphereF& sphere) override;

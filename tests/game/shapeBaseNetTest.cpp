@@ -382,4 +382,21 @@ TEST_F(ShapeBaseNetTest, TheGhostCarriesTheServersStateOnTheLocalPair)
    EXPECT_EQ(ghost->getStats().hitPoints, 120);
    EXPECT_EQ(ghost->getObjectMount(), nullptr);
 }
+// The scope object's eye scopes what the server scene holds within the
+// visible distance (5000).
+TEST_F(ShapeBaseNetTest, TheScopeIsTheSceneWithinTheVisibleDistanceOfTheEye)
+{
+   // (Positions stay within 5000 of the origin.)
+   TestShape* eye = makeShapeOn(data, {-4000, 0, 0});
+   TestShape* near = makeShapeOn(data, {0, 0, 0});
+   TestShape* far = makeShapeOn(data, {3000, 0, 0});
+   pair.server->setSendsGhosts(true);
+   pair.client->setReceivesGhosts(true);
+   pair.server->setScopeObject(eye);
+   pair.server->activateGhosting();
+   gameTest::runFrames(20);
+   EXPECT_GE(pair.server->getGhostIndex(eye), 0);
+   EXPECT_GE(pair.server->getGhostIndex(near), 0);
+   EXPECT_EQ(pair.server->getGhostIndex(far), -1) << "beyond the visible distance";
+}
 } // namespace

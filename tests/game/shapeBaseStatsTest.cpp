@@ -139,6 +139,33 @@ TEST_F(ShapeBaseStatsTest, CalculatedDamageTable)
    }
 }
 
+// Six script arguments always (damage, an ignored one, the side, heal,
+// weakness, resist), the multiplier as a seventh: 8 or 9 with the object and
+// the method name; other counts are refused and change nothing.
+TEST_F(ShapeBaseStatsTest, TheScriptsCalculateDamageTakesItsMultiplierSeventh)
+{
+   ShapeBaseStats& s = shape->getStats();
+   s.toughness = 1;
+   struct Case
+   {
+      const char* arguments;
+      S32 expected;
+   } cases[] = {
+      {"11, 0, true, false, 0, 0", 10},
+      {"11, 0, true, false, 0, 0, 1.5", 15},
+      {"11, 0, true, false, 2, 0.5, 3", 30},
+      {"11, 0, true, false, 0", 0},
+      {"11, 0, true, false, 0, 0, 1.5, 2", 0},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.arguments);
+      s.precalculatedDamage = 0;
+      Con::evaluatef("%s.calculateDamage(%s);", shape->getIdString(), c.arguments);
+      EXPECT_EQ(s.precalculatedDamage, c.expected);
+   }
+}
+
 TEST_F(ShapeBaseStatsTest, TheDebugSwitchesOverrideTheDamage)
 {
    ShapeBaseStats& s = shape->getStats();

@@ -2,6 +2,7 @@
 // script threads, mounts, the data block's preload, the collision queue,
 // fades, cloak, flash and invincibility, control data and the wire box.
 #include <cmath>
+#include <vector>
 
 #include "console/console.h"
 #include "core/bitStream.h"
@@ -17,6 +18,21 @@ using gameTest::TestGameData;
 using gameTest::TestShape;
 using shapeBaseTest::callLog;
 using shapeBaseTest::clearCallLog;
+
+/// A shape whose control data is larger than one packet (as a subclass's may be).
+class BulkyShape : public ShapeBase
+{
+public:
+   static constexpr U32 Words = 1000;
+   U32 last = 7;
+   void writePacketData(GameConnection* connection, BitStream* stream) override
+   {
+      ShapeBase::writePacketData(connection, stream);
+      for (U32 i = 0; i + 1 < Words; i++)
+         stream->write(i * 2654435761u);
+      stream->write(last);
+   }
+};
 
 class ShapeBaseObjectTest : public shapeBaseTest::ShapeBaseTest
 {
@@ -244,6 +260,26 @@ TEST_F(ShapeBaseObjectTest, MountsOnTheThirtyTwoMountPoints)
    rider->processTick(nullptr);
    EXPECT_NEAR((rider->getPosition() - Point3F{11, 0, 1}).len(), 0, 1e-5f);
    EXPECT_EQ(base->getAIRepairPoint(), (Point3F{10, 0, 3}));
+
+   // Slots and indexes are read unsigned: a negative one is out of range.
+   struct Call
+   {
+      const char* method;
+      bool position; ///< only the position of a transform
+      const char* answer;
+   } calls[] = {
+      {"getSlotTransform(0)", true, "11 0 1"},   {"getSlotTransform(-1)", true, "0 0 0"},
+      {"getSlotTransform(4)", true, "0 0 0"},    {"stopAudio(2)", false, "1"},
+      {"stopAudio(7)", false, "0"},              {"stopAudio(-1)", false, "0"},
+      {"getMountedObject(-1)", false, "0"},      {"getMountedObjectNode(-1)", false, "-1"},
+   };
+   for (const Call& call : calls)
+   {
+      const char* id = base->getIdString();
+      const char* answer = call.position ? Con::evaluatef("return getWords(%s.%s, 0, 2);", id, call.method)
+                                         : Con::evaluatef("return %s.%s;", id, call.method);
+      EXPECT_STREQ(answer, call.answer) << call.method;
+   }
    TestShape* plain = makeShape(makeData());
    EXPECT_EQ(plain->getAIRepairPoint(), Point3F()) << "no AIRepairNode";
    EXPECT_STREQ(Con::evaluatef("return %s.getAIRepairPoint();", plain->getIdString()), "0 0 0");
@@ -303,22 +339,32 @@ TEST_F(ShapeBaseObjectTest, APreloadRefusesMissingShapesForeignCopiesAndPathsFro
    serverData->computeCRC = true;
    ASSERT_TRUE(serverData->preload(true, error, sizeof(error)));
    EXPECT_NE(serverData->mCRC, 0u);
+   // Every name the client would load must be a plain data path.
    struct Case
    {
       const char* name;
-      const char* shapeFile;
+      StringTableEntry ShapeBaseData::*field;
+      const char* value;
       U32 crcChange;
       const char* error;
    } cases[] = {
-      {"the same file", nullptr, 0, ""},
-      {"another file", nullptr, 1, "Shape \"shapeBaseFiles/crc.dts\" does not match version on server."},
-      {"an absolute path", "/tmp/crc.dts", 0, "refused a file name from the server"},
-      {"a path upwards", "shapeBaseFiles/../../crc.dts", 0, "refused a file name from the server"},
+      {"the same file", nullptr, nullptr, 0, ""},
+      {"another file", nullptr, nullptr, 1, "Shape \"shapeBaseFiles/crc.dts\" does not match version on server."},
+      {"an absolute path", &ShapeBaseData::shapeName, "/tmp/crc.dts", 0, "refused a file name from the server"},
+      {"a path upwards", &ShapeBaseData::shapeName, "shapeBaseFiles/../../crc.dts", 0,
+       "refused a file name from the server"},
+      {"a debris shape upwards", &ShapeBaseData::debrisShapeName, "../debris.dts", 0,
+       "refused a file name from the server"},
+      {"an absolute cloak texture", &ShapeBaseData::cloakTexName, "/tmp/cloak", 0,
+       "refused a file name from the server"},
    };
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.name);
-      serverData->shapeName = StringTable::insert(c.shapeFile ? c.shapeFile : stageFile.c_str());
+      serverData->shapeName = StringTable::insert(stageFile.c_str());
+      serverData->debrisShapeName = serverData->cloakTexName = StringTable::EmptyString;
+      if (c.field)
+         serverData->*c.field = StringTable::insert(c.value);
       U8 buffer[1024] = {};
       BitStream out(buffer, sizeof(buffer));
       serverData->packData(&out);
@@ -361,7 +407,23 @@ TEST_F(ShapeBaseObjectTest, APairReportsACollisionOnceInAQuarterSecond)
    }
    EXPECT_NE(a->findCollision(b->getId()), nullptr);
 
-   // A callback that deletes either shape ends the walk without touching it.
+   // A callback that deletes the other shape: that one hears nothing, and
+   // the walk goes on to the next record.
+   TestShape* doomed = makeShapeOn(data);
+   TestShape* spared = makeShapeOn(data);
+   const std::string doomedId = doomed->getIdString(), sparedId = spared->getIdString();
+   Con::evaluatef("%s.doomed = true;", doomedId.c_str());
+   Con::evaluate("function TouchData::onCollision(%db, %obj, %other) { logCall(\"onCollision\", %other);"
+                 " if (%other.doomed) %other.delete(); }");
+   Sim::advanceTime(300);
+   a->queueCollision(doomed, {0, 1, 0});
+   a->queueCollision(spared, {0, 0, 1});
+   clearCallLog();
+   a->notifyCollisions();
+   EXPECT_EQ(callLog(), "onCollision " + sparedId + "|onCollision " + aId + "|onCollision " + doomedId);
+   EXPECT_EQ(Sim::findObject(doomedId.c_str()), nullptr);
+
+   // A callback that deletes this shape ends the walk without touching it.
    TestShape* c = makeShapeOn(data);
    Con::evaluate("function TouchData::onCollision(%db, %obj, %other) { logCall(\"onCollision\", %other); %obj.delete(); }");
    Sim::advanceTime(300);
@@ -464,6 +526,20 @@ TEST_F(ShapeBaseObjectTest, TheControlDataChecksumDependsOnTheDataAlone)
    EXPECT_EQ(shapes[1]->getPacketDataChecksum(nullptr), crc);
    for (ShapeBase* shape : shapes)
       shape->deleteObject();
+
+   // Control data past the first 1500 bytes still counts whole, and the same
+   // data gives the same checksum again.
+   BulkyShape bulky;
+   std::vector<U8> whole(BulkyShape::Words * 4 + 64);
+   BitStream wholeStream(whole.data(), S32(whole.size()));
+   bulky.writePacketData(nullptr, &wholeStream);
+   ASSERT_GT(wholeStream.getPosition(), 1500);
+   const U32 bulkyCrc = crc32Buffer(whole.data(), U32(wholeStream.getPosition()));
+   EXPECT_EQ(bulky.getPacketDataChecksum(nullptr), bulkyCrc);
+   bulky.last ^= 1;
+   EXPECT_NE(bulky.getPacketDataChecksum(nullptr), bulkyCrc) << "the last word counts";
+   bulky.last ^= 1;
+   EXPECT_EQ(bulky.getPacketDataChecksum(nullptr), bulkyCrc);
 }
 
 TEST_F(ShapeBaseObjectTest, TheWireBoxIsSixLineLoopsOfFourCorners)
@@ -539,4 +615,18 @@ TEST_F(ShapeBaseObjectTest, ACameraRidingTheShapeGivesItTopPriority)
    query.camera = vehicle;
    EXPECT_EQ(vehicle->getUpdatePriority(&query, 0, 0), 10.0f);
 }
+TEST_F(ShapeBaseObjectTest, DeployTransformsStandOnTheirNormalAndChecksNeedAShape)
+{
+   stageData("DeployData");
+   makeData("BareData");
+   // Straight up: no turn; along +x the frame turns by a third of a circle.
+   EXPECT_STREQ(Con::evaluate("$deploy = DeployData.getDeployTransform(\"1 2 3\", \"0 0 5\");"
+                              "return getWords($deploy, 0, 2) SPC getWord($deploy, 6);"),
+                "1 2 3 0");
+   const F32 angle = F32(dAtof(Con::evaluate("return getWord(BareData.getDeployTransform(\"0 0 0\", \"1 0 0\"), 6);")));
+   EXPECT_NEAR(std::cos(angle), -0.5f, 1e-4f);
+   EXPECT_STREQ(Con::evaluate("return BareData.checkDeployPos(\"0 0 0 0 0 1 0\");"), "0") << "no shape";
+   EXPECT_STREQ(Con::evaluate("return DeployData.checkDeployPos(\"0 0 0 0 0 1 0\");"), "1") << "nothing in the way";
+}
+
 } // namespace
