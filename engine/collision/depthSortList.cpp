@@ -201,19 +201,35 @@ bool DepthSortList::advanceSort()
    }
 }
 
+Point3F DepthSortList::centreOf(const Poly& poly) const
+{
+   Point3F sum;
+   for (U32 k = 0; k < poly.vertexCount; k++)
+      sum += pointOf(poly, k);
+   return sum * (1.0f / F32(poly.vertexCount));
+}
+
+bool DepthSortList::isOutsideSomeEdge(const Poly& poly, const Point3F& point) const
+{
+   for (U32 e = 0; e < poly.vertexCount; e++)
+      if (EdgeLine(edgeStart(poly, e), pointOf(poly, e)).side(point) > 0)
+         return true;
+   return false;
+}
+
 bool DepthSortList::footprintsOverlap(const Poly& a, const Poly& b) const
 {
    if (b.vertexCount == 0)
       return true;
    for (U32 ea = 0; ea < a.vertexCount; ea++)
    {
-      const Point3F p = pointOf(a, ea ? ea - 1 : a.vertexCount - 1), q = pointOf(a, ea);
+      const Point3F p = edgeStart(a, ea), q = pointOf(a, ea);
       const EdgeLine edgeA(p, q);
       const Point3F mid = (p + q) * 0.5f;
       bool midOutside = false;
       for (U32 eb = 0; eb < b.vertexCount; eb++)
       {
-         const Point3F r = pointOf(b, eb ? eb - 1 : b.vertexCount - 1), s = pointOf(b, eb);
+         const Point3F r = edgeStart(b, eb), s = pointOf(b, eb);
          const EdgeLine edgeB(r, s);
          if (edgeB.side(mid) >= 0)
             midOutside = true;
@@ -225,22 +241,10 @@ bool DepthSortList::footprintsOverlap(const Poly& a, const Poly& b) const
       if (!midOutside)
          return true;
    }
-   Point3F centreA, centreB;
-   for (U32 k = 0; k < b.vertexCount; k++)
-      centreB += pointOf(b, k);
-   centreB = centreB * (1.0f / F32(b.vertexCount));
-   bool centreBOutside = false;
-   for (U32 ea = 0; ea < a.vertexCount && !centreBOutside; ea++)
-      centreBOutside = EdgeLine(pointOf(a, ea ? ea - 1 : a.vertexCount - 1), pointOf(a, ea)).side(centreB) > 0;
-   if (!centreBOutside)
+   // No edges cross: one holds the other's centre, or they lie apart.
+   if (!isOutsideSomeEdge(a, centreOf(b)))
       return true;
-   for (U32 k = 0; k < a.vertexCount; k++)
-      centreA += pointOf(a, k);
-   centreA = centreA * (1.0f / F32(a.vertexCount));
-   for (U32 eb = 0; eb < b.vertexCount; eb++)
-      if (EdgeLine(pointOf(b, eb ? eb - 1 : b.vertexCount - 1), pointOf(b, eb)).side(centreA) > 0)
-         return false;
-   return true;
+   return !isOutsideSomeEdge(b, centreOf(a));
 }
 
 bool DepthSortList::splitByPlane(Poly poly, const Point3F& normal, F32 constant, Poly& front, Poly& back)
@@ -448,7 +452,7 @@ void DepthSortList::cutByPolygon(const Poly& receiver, Poly piece, DynamicArray<
 
    for (U32 e = 0; e < receiver.vertexCount; e++)
    {
-      const Point3F p = pointOf(receiver, e ? e - 1 : receiver.vertexCount - 1), q = pointOf(receiver, e);
+      const Point3F p = edgeStart(receiver, e), q = pointOf(receiver, e);
       const Point3F normal{p.z - q.z, 0, q.x - p.x};
       Poly front, back;
       splitByPlane(piece, normal, mDot(normal, p), front, back);

@@ -87,6 +87,14 @@ class DepthSortList : public ClippedPolyList
 
  private:
    Point3F pointOf(const Poly& poly, U32 corner) const { return mVertexList[mIndexList[poly.vertexStart + corner]].point; }
+   /// Where the edge ending at corner starts (the first edge runs from the last corner).
+   Point3F edgeStart(const Poly& poly, U32 corner) const
+   {
+      return pointOf(poly, corner ? corner - 1 : poly.vertexCount - 1);
+   }
+   Point3F centreOf(const Poly& poly) const;
+   /// Whether point lies strictly outside one of the x-z edges of poly.
+   bool isOutsideSomeEdge(const Poly& poly, const Point3F& point) const;
    PolyExtents measurePoly(const Poly& poly) const;
    void sortByDepth();
    void setCurrent(S32 position);

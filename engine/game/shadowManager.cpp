@@ -127,24 +127,26 @@ void ShadowManager::clearShadows()
    }
 }
 
-U32 ShadowManager::getShadowCount() const
+const ShadowManager::Entry* ShadowManager::lowestEntry() const
 {
    const Entry* first = &mRoot;
    while (first->prev)
       first = first->prev;
+   return first;
+}
+
+U32 ShadowManager::getShadowCount() const
+{
    U32 count = 0;
-   for (const Entry* entry = first; entry; entry = entry->next)
+   for (const Entry* entry = lowestEntry(); entry; entry = entry->next)
       count += entry->shadow ? 1 : 0;
    return count;
 }
 
 U32 ShadowManager::getEntryCount() const
 {
-   const Entry* first = &mRoot;
-   while (first->prev)
-      first = first->prev;
    U32 count = 0;
-   for (const Entry* entry = first; entry; entry = entry->next)
+   for (const Entry* entry = lowestEntry(); entry; entry = entry->next)
       count++;
    return count;
 }

@@ -123,6 +123,8 @@ private:
    Entry* findOrInsert(uintptr_t key);
    /// The walk's start: the entry of key 0.
    Entry* firstEntry() { return findOrInsert(0); }
+   /// The entry of the smallest key, inserting nothing.
+   const Entry* lowestEntry() const;
    void clearShadows();
    void registerTable();
    void unregisterTable();
