@@ -127,7 +127,7 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
          }
    }
 }
-TEST(GuiSkinToolTest, AMarkIsAnOpaqueDiscFadingToNothingAtItsRim)
+TEST_F(GuiSkinTest, AMarkIsAnOpaqueDiscFadingToNothingAtItsRim)
 {
    testSupport::TempFolder folder("guiskin");
    const std::string file = folder.file("mark.png");
