@@ -11,7 +11,8 @@
 //   the list's arrays grew during the timed loop (goal 0; array storage is
 //   not counted as heap allocations).
 // - BM_ShapeShadows: renderShapeShadow of 20 shapes with 2 vector lights
-//   each over a ground quad; microseconds per frame of all 20.
+//   each over a ground quad; microseconds per frame of all 20, allocations
+//   per frame (goal 0) and the pieces drawn in a frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -208,6 +209,12 @@ void BM_ShapeShadows(benchmark::State& state)
    for (auto _ : state)
       frame();
    benchSupport::reportAllocations(state, allocations);
+   // The shadows' pieces drawn in one more frame, logged.
+   GLRecorder::setLogging(true);
+   GLRecorder::clear();
+   frame();
+   state.counters["pieces_drawn"] = F64(GLRecorder::count("glDrawArrays"));
+   GLRecorder::setLogging(false);
    tables.clear();
 }
 } // namespace

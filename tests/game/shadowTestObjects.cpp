@@ -7,6 +7,8 @@
 #include "sceneGraph/sceneState.h"
 #include "shapeBaseShapes.h"
 #include "shapeFixtures.h"
+#include "sim/simBase.h"
+#include "sim/simSet.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
@@ -104,6 +106,8 @@ ReceiverQuad* makeReceiver(const Point3F& centre, F32 halfSize)
       delete quad;
       return nullptr;
    }
+   // The simulation's shutdown deletes what its root group holds.
+   Sim::getRootGroup()->addObject(quad);
    return quad;
 }
 
@@ -143,6 +147,7 @@ ShadowCaster* makeCaster(TSShapeInstance* instance, const Point3F& position, con
       delete caster;
       return nullptr;
    }
+   Sim::getRootGroup()->addObject(caster);
    return caster;
 }
 

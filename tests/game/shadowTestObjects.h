@@ -40,7 +40,7 @@ public:
    DECLARE_CONOBJECT(ReceiverQuad);
 };
 
-/// A registered ghost quad in the client scene; removed and deleted by deleteObject.
+/// A registered ghost quad in the client scene and the root group (the simulation's shutdown deletes it).
 ReceiverQuad* makeReceiver(const Point3F& centre, F32 halfSize);
 
 /// A ghost scene object standing at position with the instance's shape
@@ -57,6 +57,7 @@ public:
    TSShapeInstance* instance = nullptr;
    DECLARE_CONOBJECT(ShadowCaster);
 };
+/// A registered caster in the client scene and the root group.
 ShadowCaster* makeCaster(TSShapeInstance* instance, const Point3F& position, const Point3F& scale = {1, 1, 1});
 
 /// The lights every shape gets from the lighting hooks while a scope lives,
