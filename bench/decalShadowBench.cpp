@@ -15,7 +15,9 @@
 //   per frame (goal 0) and the pieces drawn in a frame.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "allocationCounter.h"

@@ -2,6 +2,7 @@
 // the detail and distance tables, preparing (size, fade, light matrices,
 // generic and own bitmaps, fixed geometry), the bitmap pass, drawing, and
 // the manager's lights, directions, keys and purges.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
