@@ -15,6 +15,7 @@
 #include "dgl/materialList.h"
 #include "dgl/materialPropertyMap.h"
 #include "dgl/textureManager.h"
+#include "game/cameraFX.h"
 #include "game/decalManager.h"
 #include "game/gameServices.h"
 #include "game/moveManager.h"
@@ -141,6 +142,7 @@ void gameInit()
 
 void gameShutdown()
 {
+   gCameraFXManager.clear();
    gameServices().stepPhysics = nullptr;
    gameServices().purgeShadowCache = nullptr;
    odeShutdown();
