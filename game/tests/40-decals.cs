@@ -21,7 +21,7 @@ function decalsCheck(%what, %got, %want)
 
 function decalsRun()
 {
-   MenuNewGame.performClick();
+   showStartScreen();
    testRunFrames(1, 16);
    testPostKey("v");
    testRunFrames(30, 32);
