@@ -9,6 +9,9 @@
 # single-instance lock and a crash dump.
 #   run-windows.sh            (build/game and build/programs/quorl_ep1 must exist)
 #   JOBS=n                    parallel build jobs (default: all processors)
+# Runs started at once each get their own X server (run-on-private-display.sh)
+# and take turns at the one wine prefix: its programs share a wineserver, so
+# two runs would share the single-instance lock and console.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -17,12 +20,31 @@ cache=${HOME:-/root}/.cache/halcyne
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$repo}
 
-# ---- under the private X server: the checks --------------------------------------
+# A wine prefix made once and kept: no Mono or Gecko is fetched, and a
+# crash prints its backtrace instead of opening WineDbg's dialog.
+makePrefix() {
+   local prefixDir=$cache/wine-prefix reg
+   [ -f "$prefixDir/.halcyne-ready" ] && return 0
+   echo "run-windows: making the wine prefix"
+   rm -rf "$prefixDir"
+   mkdir -p "$cache"
+   reg=$(mktemp --suffix=.reg)
+   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"ShowCrashDialog"=dword:00000000\n' >"$reg"
+   WINEPREFIX=$prefixDir WINEARCH=win64 timeout 300 \
+      sh -c "wineboot --init && wineserver -w && wine regedit /S '$reg' && wineserver -w" >/dev/null 2>&1
+   rm -f "$reg"
+   touch "$prefixDir/.halcyne-ready"
+}
+
+# ---- under the private X server, holding the wine prefix: the checks -------------
 if [ "${1:-}" = "--checks" ]; then
    export WINEPREFIX=$cache/wine-prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
    exe=$repo/build-windows/programs/quorl_ep1_final.exe
    user="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/VelmoraGames/DunmarshEp1"
    fail() { echo "run-windows: FAIL: $*"; exit 1; }
+   # This run holds the prefix: every wine process in it is this run's.
+   trap 'wineserver -k 2>/dev/null || true' EXIT
+   makePrefix
 
    # The Linux program first, while no wine process holds the X server.
    cd build/game
@@ -111,19 +133,9 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build-windows -j "$jobs"
 
-# A wine prefix made once and kept: no Mono or Gecko is fetched, and a
-# crash prints its backtrace instead of opening WineDbg's dialog.
-prefixDir=$cache/wine-prefix
-if [ ! -f "$prefixDir/.halcyne-ready" ]; then
-   rm -rf "$prefixDir"
-   mkdir -p "$cache"
-   export WINEPREFIX=$prefixDir WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all WINEARCH=win64
-   reg=$(mktemp --suffix=.reg)
-   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"ShowCrashDialog"=dword:00000000\n' >"$reg"
-   timeout 300 xvfb-run -a sh -c "wineboot --init && wineserver -w && wine regedit /S '$reg' && wineserver -w" \
-      >/dev/null 2>&1
-   rm -f "$reg"
-   touch "$prefixDir/.halcyne-ready"
-fi
-
-exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --checks
+lock=$cache/wine-prefix.lock
+mkdir -p "$cache"
+flock -n "$lock" true || echo "run-windows: another run holds the wine prefix; waiting for it"
+# The lock is held by flock itself (-o), so wine's lingering processes never
+# keep it after this run.
+exec flock -o "$lock" bash tools/run-on-private-display.sh bash "$0" --checks
