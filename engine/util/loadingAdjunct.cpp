@@ -170,9 +170,12 @@ DWORD WINAPI threadMain(void*)
       last = now;
       if (stopping && gState.fade <= 0)
          break;
+      // The pass that sees the stop does not fade: its elapsed time came
+      // before the stop, and a slow frame would cut the third of a second short.
+      const bool fading = stopping;
       if (!stopping && WaitForSingleObject(gState.stopEvent, 0) == WAIT_OBJECT_0)
          stopping = true;
-      LoadingAdjunct::advance(gState.angle, gState.fade, elapsed, stopping);
+      LoadingAdjunct::advance(gState.angle, gState.fade, elapsed, fading);
       render();
       Sleep(0);
    }
