@@ -53,9 +53,22 @@
 //   What the characters name of later work is declared small and filled
 //   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
 //   PlayerAttackWalk (game/playerAttackMove.h), AINavigator
-//   (game/aiNavigator.h), ParticleForce (game/particleForce.h),
-//   NewParticleEmitterDataBlock (game/particleEmitter.h) and DecalData
-//   (sceneGraph/decalManager.h).
+//   (game/aiNavigator.h) and DecalData (sceneGraph/decalManager.h).
+// - The game's particles (client-side effects): NewParticleDataBlock and
+//   NewParticle (game/particle.h), a kind of particle with its five-key
+//   curves and pool, and the wind every particle reads; the kinds
+//   SpriteParticleDataBlock / SpriteParticle (game/particleSprite.h,
+//   textured quads drawn in one shared pass) and TSShapeParticleDataBlock /
+//   TSShapeParticle (game/particleShape.h, shapes). NewParticleEmitter and
+//   its block NewParticleEmitterDataBlock (game/particleEmitter.h): the
+//   object that releases, ages, bounds and draws the particles of one
+//   effect and dies out by itself once released (releaseToCleanup, the
+//   group "ParticleCleanup"); PlanarParticleEmitter(DataBlock)
+//   (game/particlePlanarEmitter.h) releases from a rectangle or disc.
+//   NewParticleEmitterNode(Data) (game/particleEmitterNode.h): the ghosted
+//   mission object that runs an emitter on its client. ParticleForce
+//   (game/particleForce.h): the characters' push on sprites, and the list
+//   of objects whose forces act.
 // - GameConnection (game/gameConnection.h): the game's connection. It
 //   binds a client to the object it controls and to its camera, carries the
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,
@@ -146,6 +159,11 @@
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
+#include "game/particleEmitter.h"
+#include "game/particleEmitterNode.h"
+#include "game/particlePlanarEmitter.h"
+#include "game/particleShape.h"
+#include "game/particleSprite.h"
 #include "game/pathCamera.h"
 #include "game/planarCamera.h"
 #include "game/processList.h"
