@@ -412,7 +412,13 @@ QuadBatch& batch()
    return *shared;
 }
 
-U8 colorByte(F32 c) { return U8(std::clamp(c, 0.0f, 1.0f) * 255 + 0.5f); }
+/// A colour component as a byte; what is no number draws as 0.
+U8 colorByte(F32 c)
+{
+   if (!(c > 0))
+      return 0;
+   return c >= 1 ? 255 : U8(c * 255 + 0.5f);
+}
 
 void flush()
 {
