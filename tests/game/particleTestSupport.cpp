@@ -34,10 +34,14 @@ void ParticleTest::SetUp()
 {
    GameTest::SetUp();
    // Textures get names and drawing is logged without a GL context.
-   GLRecorder::install();
+   if (mRecordGL)
+      GLRecorder::install();
    TextureManager::create();
-   // The default sprite texture, as the demo's content holds it.
+   // The default sprite texture (white), where the demo's content holds it.
    GBitmap* glow = new GBitmap(4, 4, false, TextureFormat::RGBA);
+   for (U32 y = 0; y < 4; y++)
+      for (U32 x = 0; x < 4; x++)
+         glow->setPixelColor(x, y, {255, 255, 255, 255});
    TextureManager::registerBitmap(StringTable::insert(SpriteParticleDataBlock::DefaultTexture), glow,
                                   TextureType::Mesh, false);
    NewParticle::setWindVelocity({});
@@ -51,7 +55,8 @@ void ParticleTest::TearDown()
    // Emitters never registered are the tests' own; the rest went with the simulation.
    ITickable::processTickables(0);
    TextureManager::shutdown();
-   GLRecorder::restore();
+   if (mRecordGL)
+      GLRecorder::restore();
 }
 
 std::string ParticleTest::eval(const std::string& script) { return Con::evaluate(script.c_str()); }

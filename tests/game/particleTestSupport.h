@@ -49,5 +49,8 @@ protected:
    void emit(NewParticleEmitter* emitter, U32 ms, const Point3F& point = {});
    /// Frames of ms as the game runs them (server, tickables, client).
    void gameFrames(int count, U32 ms = 32);
+
+   /// False for the display tests: they draw with the real driver.
+   bool mRecordGL = true;
 };
 } // namespace particleTest
