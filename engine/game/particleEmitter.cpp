@@ -366,8 +366,14 @@ void NewParticleEmitter::enterClientScene()
 
 void NewParticleEmitter::advanceTime(F32 seconds)
 {
-   if (ProcessList::isPaused() || !mHasEmitted)
+   if (ProcessList::isPaused())
       return;
+   // Released before it ever emitted, it would wait for ever: it goes now.
+   if (!mHasEmitted)
+   {
+      mDeletePending = mReleased && !mBatchedList && !mOwnRenderList;
+      return;
+   }
    const U32 ms = U32(std::max(seconds, 0.0f) * 1000);
    mElapsed += ms;
    if (!ms)

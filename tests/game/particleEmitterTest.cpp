@@ -226,10 +226,18 @@ TEST_F(ParticleEmitterTest, AReleasedEmitterDiesOutInTheCleanupGroup)
    EXPECT_LE(ms, 200u + 2 * 32 + 16);
    EXPECT_EQ(cleanup->size(), 0u);
 
+   // One released before it ever emitted goes too.
+   SimObjectPtr<NewParticleEmitter> idle = emitterWith("period = 100;");
+   NewParticleEmitter::releaseToCleanup(idle);
+   for (int pass = 0; pass < 4 && !idle.isNull(); pass++)
+      ITickable::processTickables(32);
+   EXPECT_TRUE(idle.isNull());
+
    // One that belongs to a group stays there.
    NewParticleEmitter* grouped = emitterWith("period = 100;");
    SimGroup* mine = new SimGroup;
    ASSERT_TRUE(mine->registerObject());
+   Sim::getRootGroup()->addObject(mine);
    mine->addObject(grouped);
    NewParticleEmitter::releaseToCleanup(grouped);
    EXPECT_EQ(grouped->getGroup(), mine);
