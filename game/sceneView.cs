@@ -8,8 +8,11 @@
 // character and the two companions. The Intro button (or I) flies the intro
 // camera around the stage and back to the gameplay camera; the Back button
 // (or B) returns to the start screen; leaving the view ends the local game.
+// By the path lie a patch of mist and a glint (particles.cs); the Pick up
+// button (or P) picks the glint up in a burst of sparks.
 
 exec("cameras.cs");
+exec("particles.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -102,7 +105,33 @@ new GuiControl(SceneViewScreen)
          text = "Intro";
       };
    };
+   new GuiControl(SceneViewPickupButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "300 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "particlesPickUp();";
+      Accelerator = "p";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Pick up what glints by the path";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Pick up";
+      };
+   };
 };
+
+function SceneViewPickupButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
 
 function SceneViewBackButton::onMouseUp(%this, %unused)
 {
@@ -142,6 +171,7 @@ function sceneViewStage(%client)
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
+   particlesPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
@@ -194,5 +224,6 @@ function SceneViewScreen::onSleep(%this)
       SceneViewGroup.delete();
    if (isObject(SceneViewConnection))
       SceneViewConnection.delete();
+   particlesClear();
    echo("Demo: the 3D view is closed");
 }

@@ -27,7 +27,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
-       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture or toonramp"},
+       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, toonramp or glow"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -126,5 +126,24 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
                << row.arguments << " at " << x << "," << y;
          }
    }
+}
+
+TEST_F(GuiSkinTest, AGlowIsOpaqueAtItsCentreAndClearAtItsRim)
+{
+   testSupport::TempFolder folder("guiskin");
+   const std::string file = folder.file("glow.png");
+   ASSERT_EQ(runGuiskin("glow --size 16x16 --color 250,200,120 " + file), 0);
+   FileStream stream;
+   ASSERT_TRUE(stream.open(file.c_str(), File::FileRead));
+   GBitmap bitmap;
+   ASSERT_TRUE(BitmapReadPng(bitmap, stream));
+   ASSERT_EQ(bitmap.getWidth(), 16u);
+   ColorI centre, rim, corner;
+   ASSERT_TRUE(bitmap.getPixelColor(8, 8, centre) && bitmap.getPixelColor(15, 8, rim) && bitmap.getPixelColor(0, 0, corner));
+   EXPECT_GT(centre.alpha, 200);
+   EXPECT_LT(rim.alpha, 10);
+   EXPECT_EQ(corner.alpha, 0);
+   EXPECT_EQ(centre.red, 250);
+   EXPECT_EQ(centre.blue, 120);
 }
 } // namespace
