@@ -117,12 +117,10 @@ datablock NewParticleEmitterNodeData(PickupNodeData)
 // The longest a picked-up glint's sparks live: the burst's 150 ms and a spark's 550.
 $Particles::pickupEffectMs = 700;
 
-/// Places the mist by the path and the glint beside it, into group; their
-/// emitters join "MissionCleanup" (made here) on the client.
+/// Places the mist by the path and the glint beside it, into group. On the
+/// client their emitters belong to the nodes' group, the connection.
 function particlesPlace(%group)
 {
-   if (!isObject(MissionCleanup))
-      new SimGroup(MissionCleanup);
    %mist = new NewParticleEmitterNode(PathMist)
    {
       dataBlock = PathMistNodeData;
@@ -134,7 +132,7 @@ function particlesPlace(%group)
    {
       dataBlock = PickupNodeData;
       emitter = GlintEmitter;
-      position = "-1.6 -2.2 0.15";
+      position = "-3.1 -2.0 0.3";
    };
    %group.add(%glint);
    echo("Demo: the mist and the glint are placed");
@@ -149,10 +147,4 @@ function particlesPickUp()
    PickupGlint.schedule(100, delete);
    echo("Demo: the glint is picked up");
    return true;
-}
-
-function particlesClear()
-{
-   if (isObject(MissionCleanup))
-      MissionCleanup.delete();
 }

@@ -224,6 +224,5 @@ function SceneViewScreen::onSleep(%this)
       SceneViewGroup.delete();
    if (isObject(SceneViewConnection))
       SceneViewConnection.delete();
-   particlesClear();
    echo("Demo: the 3D view is closed");
 }

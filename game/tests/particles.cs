@@ -1,6 +1,5 @@
 // The particles of the 3D view (particles.cs): the mist by the path and the
-// glint reach the client, whose emitters run there (the mist's planar
-// emitter in "MissionCleanup"). A posted P picks the glint up: a burst of
+// glint reach the client, whose emitters run there. A posted P picks the glint up: a burst of
 // sparks, and the glint's emitter, let go, shows in "ParticleCleanup"; the
 // count is 0 again within the effect's life plus two ticks. Prints
 // "PASS particles" with the times.
@@ -43,7 +42,6 @@ function particlesRun()
    testRunFrames(30, 32);
    particlesCheck("the mist and the glint are placed", isObject(PathMist) && isObject(PickupGlint), 1);
    particlesCheck("both reach the client", particlesGhostOf(PathMist) != 0 && particlesGhostOf(PickupGlint) != 0, 1);
-   particlesCheck("the mist's planar emitter runs on the client in MissionCleanup", MissionCleanup.getCount(), 1);
    particlesCheck("nothing is let go yet", ParticleCleanup.getCount(), 0);
    testRunFrames(20, 32);
    testSaveFrame("particles-mist");
@@ -73,7 +71,7 @@ function particlesRun()
 
    %back = SceneViewBackButton.getPosition();
    particlesClick(getWord(%back, 0) + 60, getWord(%back, 1) + 20);
-   particlesCheck("the mist goes with the local game", isObject(MissionCleanup), 0);
+   particlesCheck("nothing lingers after the local game", isObject(PathMist) SPC ParticleCleanup.getCount(), "0 0");
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
    showMainMenu();
