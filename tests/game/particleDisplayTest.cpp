@@ -39,25 +39,26 @@ protected:
       mRecordGL = false;
       ParticleTest::SetUp();
    }
+   void TearDown() override
+   {
+      // The driver's own threads idle before the world goes.
+      GL::Finish();
+      ParticleTest::TearDown();
+   }
 
    /// The view from (0, -6, 1) along +y.
    static void setUpView()
    {
       Matrix4F worldToEye;
       worldToEye.setPosition({0, 6, -1});
-      GLState::setViewport({{0, 0}, {Width, Height}});
-      GLState::setMatrixMode(GL_PROJECTION);
-      const F32 top = 0.1f * std::tan(F32(M_PI) / 8);
-      GLState::setProjection(-top * Width / Height, top * Width / Height, -top, top, 0.1f, 100, false);
-      GLState::setMatrixMode(GL_MODELVIEW);
-      GLState::loadMatrix(worldToEye, true);
+      testSupport::setUpPerspective(worldToEye, Width, Height);
    }
 
    static Point2I onScreen(const Point3F& world)
    {
-      Point3F window;
-      EXPECT_TRUE(GLState::projectToScreen(world, window));
-      return {S32(std::lround(window.x)), S32(std::lround(window.y))};
+      Point2I window;
+      EXPECT_TRUE(testSupport::windowPoint(world, window));
+      return window;
    }
 
    /// The client scene drawn on the background; the frame read back.
