@@ -34,7 +34,7 @@ function particlesGhostOf(%object)
 
 function particlesRun()
 {
-   MenuNewGame.performClick();
+   showStartScreen();
    testRunFrames(1, 16);
    %panel = StartPanel.getPosition();
    %button = StartViewButton.getPosition();
