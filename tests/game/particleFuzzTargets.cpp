@@ -206,10 +206,7 @@ NodeWorld& nodeWorld()
       return *world;
    world = new NodeWorld;
    startParticleWorld();
-   gServerProcessList.reset();
-   gClientProcessList.reset();
-   world->pair = testSupport::makeLocalPair();
-   if (!world->pair.client)
+   if (!startLocalPair(world->pair))
       fuzzFail("the local pair could not be made");
    world->node = dynamic_cast<NewParticleEmitterNode*>(
       declare("$fuzzNode = new NewParticleEmitterNode(FuzzServerNode) { dataBlock = FuzzNode; emitter = FuzzEmitter;"
