@@ -12,10 +12,13 @@
 // tells the client, which leaves a mark (a decal) on the stage at the
 // totem's feet; the marks fade and go after five seconds. The Back button
 // (or B) returns to the start screen; leaving the view ends the local game.
-// In the Windows program the loading screen shows while the local game
-// starts, until the party has reached the client.
+// By the path lie a patch of mist and a glint (particles.cs); the Pick up
+// button (or P) picks the glint up in a burst of sparks. In the Windows
+// program the loading screen shows while the local game starts, until the
+// party has reached the client.
 
 exec("cameras.cs");
+exec("particles.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -140,7 +143,33 @@ new GuiControl(SceneViewScreen)
          text = "Intro";
       };
    };
+   new GuiControl(SceneViewPickupButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "300 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "particlesPickUp();";
+      Accelerator = "p";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Pick up what glints by the path";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Pick up";
+      };
+   };
 };
+
+function SceneViewPickupButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
 
 function SceneViewBackButton::onMouseUp(%this, %unused)
 {
@@ -186,6 +215,7 @@ function sceneViewStage(%client)
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
+   particlesPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
