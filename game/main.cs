@@ -1,10 +1,11 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
 // opens the game window with its sound and its main menu (mainMenu.cs), from
-// which New Game leads to the start screen (startScreen.cs, with its 3D view,
-// sceneView.cs), Load Game and Options to their screens (loadGameScreen.cs,
-// optionsScreen.cs). Escape quits from the main menu and returns to it from
-// anywhere else; Space clicks.
+// which Intro plays the Flash intro (introScreen.cs), New Game leads to the
+// start screen (startScreen.cs, with its 3D view, sceneView.cs), Load Game
+// and Options to their screens (loadGameScreen.cs, optionsScreen.cs).
+// Escape quits from the main menu and returns to it from anywhere else;
+// Space clicks.
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
@@ -90,6 +91,7 @@ function openDemoWindow()
    exec("startScreen.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
+   exec("introScreen.cs");
    exec("loadGameScreen.cs");
    exec("optionsScreen.cs");
    exec("optionsChoices.cs");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/fmodManager.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/stringStack.h"
@@ -217,6 +218,21 @@ const char* testSaveFrame(SimObject*, S32, const char** argv)
    return result;
 }
 
+/// "<channels> <voices>": the audio layer's low-level channels now playing and
+/// the voices its mixer plays into the output ("0 0" without audio).
+const char* testAudioChannels(SimObject*, S32, const char**)
+{
+   S32 channels = 0, voices = 0;
+   if (FMOD::System system = gFMODManager.getLowLevelSystem())
+   {
+      system.getChannelsPlaying(&channels);
+      system.getVoicesPlaying(&voices);
+   }
+   char* result = Con::getReturnBuffer(32);
+   dSprintf(result, 32, "%d %d", channels, voices);
+   return result;
+}
+
 /// Runs a test script from its source, so nothing is compiled into its
 /// folder (the source tree's game/tests); false when it cannot be read or
 /// does not compile.
@@ -250,6 +266,8 @@ void addTestFunctions()
                    "(count, ms) handles the posted events and runs count frames of ms each", 3, 3);
    Con::addCommand(nullptr, "testSaveFrame", testSaveFrame,
                    "(name) saves the last drawn frame as testFrames/name.png; its CRC", 2, 2);
+   Con::addCommand(nullptr, "testAudioChannels", testAudioChannels,
+                   "() the low-level sound channels playing and the mixer's voices, \"<channels> <voices>\"", 1, 1);
 }
 } // namespace
 

@@ -13,7 +13,8 @@
 // README): testPostMouse and testPostKey post input records, testRunFrames
 // handles what was posted and runs frames of a given length, testSaveFrame
 // writes the last drawn frame as "testFrames/<name>.png" under the working
-// directory and answers the CRC-32 of its pixels.
+// directory and answers the CRC-32 of its pixels; and testAudioChannels
+// tells what the audio layer plays ("<channels> <voices>").
 #pragma once
 
 #include "platform/types.h"

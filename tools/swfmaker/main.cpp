@@ -9,10 +9,14 @@
 // written, 1 the description is wrong or the movie could not be written,
 // 2 wrong arguments.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "console/console.h"
+#include "core/frameAllocator.h"
+#include "core/stringTable.h"
 #include "swfDescription.h"
 
 int main(int argc, char** argv)
@@ -30,12 +34,19 @@ int main(int argc, char** argv)
    }
    std::stringstream text;
    text << in.rdbuf();
-   const std::string description = argv[1];
-   const size_t slash = description.rfind('/');
-   const std::string folder = slash == std::string::npos ? "." : description.substr(0, slash);
+   // The files it names lie beside it (an absolute folder: a relative one would be the engine's user folder).
+   std::error_code ignored;
+   const std::string folder = std::filesystem::absolute(argv[1], ignored).parent_path().string();
+   StringTable::create();
+   Con::init();
+   FrameAllocator::init(16u << 20);
    std::vector<U8> movie;
    std::string error;
-   if (!swfmaker::buildMovie(text.str(), folder, movie, error))
+   const bool built = swfmaker::buildMovie(text.str(), folder, movie, error);
+   FrameAllocator::destroy();
+   Con::shutdown();
+   StringTable::destroy();
+   if (!built)
    {
       std::fprintf(stderr, "swfmaker: %s: %s\n", argv[1], error.c_str());
       return 1;
