@@ -403,18 +403,22 @@ MovieClip* MovieRootImpl::resolveVariablePath(MovieClip* start, const std::strin
 void MovieRootImpl::advance(F32 seconds)
 {
    const F32 frameTime = 1.0f / mDef->frameRate;
+   // Ten advances of a tenth of a second are one second: sums of float times fall short by a little.
+   const F32 due = frameTime * (1.0f - 1e-4f);
    if (seconds > 0 && std::isfinite(seconds))
       mTimeRemainder += seconds;
    U32 steps = 0;
-   while (mTimeRemainder >= frameTime && steps < MaxFramesPerAdvance)
+   while (mTimeRemainder >= due && steps < MaxFramesPerAdvance)
    {
       mTimeRemainder -= frameTime;
       mRoot->stepFrame();
       runQueuedActions();
       steps++;
    }
+   if (mTimeRemainder < 0)
+      mTimeRemainder = 0;
    // Time beyond what one advance may take is dropped, not owed.
-   if (mTimeRemainder >= frameTime)
+   if (mTimeRemainder >= due)
       mTimeRemainder = 0;
    runQueuedActions();
 }
