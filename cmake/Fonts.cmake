@@ -29,8 +29,6 @@ function(engine_fonts)
   endif()
   string(MAKE_C_IDENTIFIER "${F_FACE}" stampName)
   set(stamp ${F_OUTPUT_DIR}/.${stampName}.fonts)
-  # The command runs in the folder, so it must exist before the first build step.
-  file(MAKE_DIRECTORY ${F_OUTPUT_DIR})
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${F_OUTPUT_DIR}

@@ -9,6 +9,12 @@
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
+// "-journalRecord <file>" records the session into a journal from the end of
+// the start-up on; "-journalPlay <file>" plays one back and quits at its end
+// with the status the scripts set; "-journalFrames <list>" prints the CRCs
+// of those frames (see testFrameCRCs in the README). A journal's session
+// starts from the defaults, not the saved settings, so it plays the same
+// anywhere (tools/record-journal.sh, tests/journals).
 
 function onExit()
 {
@@ -76,6 +82,28 @@ function demoEscape()
       showMainMenu();
 }
 
+// A journal covers the session from here on; start-up has run already, so
+// the screens it loads may grow without changing a journal.
+function startDemoJournal()
+{
+   if ($Demo::journalFrames !$= "")
+      testFrameCRCs($Demo::journalFrames);
+   if ($Demo::journalRecord !$= "")
+   {
+      echo("Demo: recording the journal " @ $Demo::journalRecord);
+      saveJournal($Demo::journalRecord);
+   }
+   else if ($Demo::journalPlay !$= "")
+   {
+      echo("Demo: playing the journal " @ $Demo::journalPlay);
+      playJournal($Demo::journalPlay, true);
+   }
+   else
+      return;
+   // The random numbers start from a seed that the journal keeps.
+   setRandomSeed();
+}
+
 function openDemoWindow()
 {
    // Shapes are toon shaded per fragment, with their outlines, where the card can.
@@ -89,6 +117,8 @@ function openDemoWindow()
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
    exec("startScreen.cs");
+   exec("characters.cs");
+   exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
    exec("introScreen.cs");
@@ -105,16 +135,25 @@ function openDemoWindow()
 $fontPath = "fonts";
 
 enableWinConsole(true);
-loadDemoPrefs();
 echo("Demo: " @ $Game::argc @ " arguments");
 for ($i = 0; $i < $Game::argc; $i++)
 {
    echo("Demo: argument " @ $i @ ": " @ $Game::argv[$i]);
    if ($Game::argv[$i] $= "-dedicated")
       $Demo::dedicated = true;
-   else if ($Game::argv[$i] $= "-quitAfter" && $i + 1 < $Game::argc)
+   else if ($i + 1 >= $Game::argc)
+      continue;
+   else if ($Game::argv[$i] $= "-quitAfter")
       $Demo::quitAfter = $Game::argv[$i + 1];
+   else if ($Game::argv[$i] $= "-journalRecord")
+      $Demo::journalRecord = $Game::argv[$i + 1];
+   else if ($Game::argv[$i] $= "-journalPlay")
+      $Demo::journalPlay = $Game::argv[$i + 1];
+   else if ($Game::argv[$i] $= "-journalFrames")
+      $Demo::journalFrames = $Game::argv[$i + 1];
 }
+if ($Demo::journalRecord $= "" && $Demo::journalPlay $= "")
+   loadDemoPrefs();
 if (!$Demo::dedicated)
    openDemoWindow();
 if ($Demo::quitAfter > 0)
@@ -123,3 +162,4 @@ if ($Demo::quitAfter > 0)
    schedule($Demo::quitAfter * 1000, 0, quit);
 }
 schedule(100, 0, demoTick, 1);
+startDemoJournal();

@@ -1,10 +1,15 @@
 // The start screen's 3D view: a small scene made on the server end of the
 // demo's local connection and ghosted to its client, drawn by a
-// GuiSceneViewCtrl from the eye of the stage (the connection's control
-// object). The totem swings its arm, the figure walks in place; both stand
-// on the stage's mount points, toon shaded with outlines, and cast planar
-// shadows from the view's light. The Back button (or B) returns to the start
-// screen; leaving the view ends the local game.
+// GuiSceneViewCtrl through the gameplay camera (cameras.cs), which follows
+// the stage (the connection's control object). The totem swings its arm,
+// the figure walks in place; both stand on the stage's mount points, toon
+// shaded with outlines, and cast planar shadows from the view's light. In
+// front of them the level places the party (level.cs): the player's
+// character and the two companions. The Intro button (or I) flies the intro
+// camera around the stage and back to the gameplay camera; the Back button
+// (or B) returns to the start screen; leaving the view ends the local game.
+
+exec("cameras.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -76,9 +81,35 @@ new GuiControl(SceneViewScreen)
          text = "Back";
       };
    };
+   new GuiControl(SceneViewIntroButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "160 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "playSceneIntro();";
+      Accelerator = "i";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Fly the intro camera around the stage";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Intro";
+      };
+   };
 };
 
 function SceneViewBackButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewIntroButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
 }
@@ -110,7 +141,9 @@ function sceneViewStage(%client)
    %stage.mountObject(%figure, 1);
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
+   levelPlaceParty(SceneViewGroup);
    %client.setControlObject(%stage);
+   %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
    echo("Demo: the 3D view's scene is staged");
 }
@@ -139,9 +172,24 @@ function closeSceneView()
    showStartScreen();
 }
 
+// Three markers sweeping across the front of the stage and down behind the
+// gameplay camera; markers face +y, and so does the camera on them.
+$SceneView::introPoints = "-6 -9 4\t5 -8 3\t0 -7 1.8";
+
+function playSceneIntro()
+{
+   if (!isObject(SceneViewIntroPath))
+   {
+      %path = makeCameraPath($SceneView::introPoints, 1200, false);
+      %path.setName(SceneViewIntroPath);
+   }
+   playIntroFlight(LocalClientConnection, SceneViewIntroPath);
+}
+
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
 function SceneViewScreen::onSleep(%this)
 {
+   deleteCameraPath(SceneViewIntroPath);
    if (isObject(SceneViewGroup))
       SceneViewGroup.delete();
    if (isObject(SceneViewConnection))

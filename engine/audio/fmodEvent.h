@@ -31,9 +31,10 @@
 //   given to FMOD_Memory_Initialize; FMOD_Memory_GetStats counts it.
 // - The low-level surface (System::createSound, playSound, Sound, Channel):
 //   sounds made from 16-bit samples in memory, played on channels with a
-//   loop count and an end callback. A channel plays (through the mixer when
-//   there is an output device, silently otherwise) for its sound's length
-//   times its plays, measured inside update, which then runs its callback.
+//   loop count and an end callback. A channel plays on a voice of the mixer
+//   (heard when there is an output device, silent otherwise) for its sound's
+//   length times its plays, measured inside update, which then runs its
+//   callback.
 // - Every call returns a Result, ResultOk (0) for success. The call log and
 //   the injectable results of soundLayerControls.h let tests watch the calls.
 //
@@ -366,7 +367,8 @@ public:
    Result playSound(ChannelIndex index, Sound sound, bool paused, Channel* channel) const;
    /// Low-level channels now playing.
    Result getChannelsPlaying(S32* channels) const;
-   /// Voices the mixer now plays into the output (events' and channels'; 0 without a device).
+   /// Voices the mixer now plays: the channels' (with or without a device)
+   /// and, into an output device, the events'.
    Result getVoicesPlaying(S32* voices) const;
    /// Ends the channels whose time is up, running their end callbacks.
    Result update() const;

@@ -171,7 +171,8 @@ Result System::playSound(ChannelIndex index, Sound sound, bool paused, Channel* 
    rec->handle = layer().handles.add(Kind::Channel, rec.get());
    if (!rec->handle)
       return ResultNoMemory;
-   if (mixer->deviceOpen)
+   // The mixer keeps the channel's voice with or without a device: without
+   // one nothing mixes it and it goes with the channel.
    {
       MixerLock lock(*mixer);
       rec->voice = mixer->mixer.play(played->samples.sample, rec->volume, false, paused);

@@ -238,11 +238,8 @@ bool readFontDescriptor(GFont& font, const U8* data, size_t size, const char* fi
       glyph.xAdvance = F32(c.xAdvance);
       font.addGlyph(UTF16(c.id), glyph);
    }
-   if (countGiven && lines.countCharacterLines() > 0)
-   {
-      reader.fail("more character lines follow the %d the count line gives", count);
-      return damaged();
-   }
+   // A given count is read as it stands: character lines after it are not
+   // read (a count of 0 is a font without glyphs).
    return true;
 }
 

@@ -39,12 +39,40 @@
 //   movie cache file beside each movie (flashCache.h). "-createCache"
 //   reaches GuiFlash's cache builder through gFlashCacheBuilder
 //   (game/startupServices.h).
+// - The cameras (each a ShapeBase with its data block; what they share is
+//   CameraShape, game/cameraShape.h): Camera (game/camera.h), the scripted
+//   camera that stands still or rides a Path ("levelIntroCam" of the level
+//   introductions); FollowCamera (game/followCamera.h), the gameplay camera
+//   kept in the connection's field "Camera"; PathCamera
+//   (game/pathCamera.h) on a CameraSpline of 20 knots
+//   (game/cameraSpline.h); FlyCamera (game/flyCamera.h), free or orbiting,
+//   driven by moves; PlanarCamera (game/planarCamera.h) on a plane. Over
+//   the local connection a camera's ghost drives its server object each
+//   frame. Camera effects (game/cameraFX.h): the one CameraFXManager
+//   combines the active shakes into a transform the 3D views apply.
+// - Player (game/player.h): a character of either party, a non-player
+//   character or a pedestrian, on its data block PlayerData
+//   (game/playerData.h, with the action table its states play). It walks
+//   to destinations on an upright physics capsule and animates through one
+//   named state at a time; the server object decides, its client object
+//   plays the actions and reads its server object directly. Split by
+//   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
+//   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
+//   What the characters name of later work is declared small and filled
+//   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
+//   PlayerAttackWalk (game/playerAttackMove.h), AINavigator
+//   (game/aiNavigator.h), ParticleForce (game/particleForce.h),
+//   NewParticleEmitterDataBlock (game/particleEmitter.h) and DecalData
+//   (sceneGraph/decalManager.h).
 // - GameConnection (game/gameConnection.h): the game's connection. It
 //   binds a client to the object it controls and to its camera, carries the
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,
 //   and records and plays demos. Remote commands (game/remoteCommand.h) run
 //   script functions on the other side.
-// - The test driver (game/testDriver.h) runs "-testScripts <folder>".
+// - The test driver (game/testDriver.h) runs "-testScripts <folder>" and
+//   pins every test run down (the test scripts, a journal recorded or played
+//   back), so a journal replays its frames; game/testFrames.cpp saves frames
+//   and prints the CRCs of the frames a test names.
 //
 // Rules:
 // - Main thread only.
@@ -66,7 +94,7 @@
 // - engine/game: the object bases and the world's objects, one family per
 //   prefix: shapeBase* (the shape base, its data, images and mounts),
 //   player* and aiFollow* (characters and the followers' behaviours),
-//   camera* (the cameras, the camera spline and camera effects),
+//   camera* and *Camera (the cameras, the camera spline and camera effects),
 //   stateProp* (state props), the world objects named after their class
 //   (trigger, physicalZone, projectile, staticShape, rigidShape*, tsStatic,
 //   missionArea, missionMarker), gameState* and adventure* (the game-state
@@ -117,9 +145,18 @@
 //    into the GL driver.
 #pragma once
 
+#include "game/camera.h"
+#include "game/cameraFX.h"
+#include "game/cameraSpline.h"
 #include "game/demoGame.h"
+#include "game/flyCamera.h"
+#include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
+#include "game/pathCamera.h"
+#include "game/planarCamera.h"
 #include "game/processList.h"
+#include "game/player.h"
+#include "game/playerData.h"
 #include "game/shapeBase.h"

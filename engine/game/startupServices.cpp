@@ -15,6 +15,7 @@
 #include "dgl/materialList.h"
 #include "dgl/materialPropertyMap.h"
 #include "dgl/textureManager.h"
+#include "game/cameraFX.h"
 #include "game/gameServices.h"
 #include "game/moveManager.h"
 #include "net/netConnection.h"
@@ -144,6 +145,7 @@ void gameInit()
 
 void gameShutdown()
 {
+   gCameraFXManager.clear();
    gameServices().stepPhysics = nullptr;
    odeShutdown();
 }

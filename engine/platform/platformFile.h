@@ -138,6 +138,10 @@ bool isExcludedDirectory(const char* name);
 bool loadFileDialog(const char* filter, char* result, U32 resultSize);
 bool saveFileDialog(const char* filter, char* result, U32 resultSize);
 
+/// True when File::open uses path as it is, with no root joined ("/x" here,
+/// "C:/x" on Windows).
+bool isAbsolutePath(const char* path);
+
 /// The one confinement test for script-requested writes, deletes and copies:
 /// true when path stays inside the user folder or the working-directory tree;
 /// otherwise prints a console error naming the path and returns false.

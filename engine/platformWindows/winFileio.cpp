@@ -532,6 +532,8 @@ bool saveFileDialog(const char* filter, char* result, U32 resultSize)
    return showSaveFileDialog(filter, result, resultSize);
 }
 
+bool isAbsolutePath(const char* path) { return WinPaths::isDriveAbsolute(path); }
+
 bool isWritablePath(const char* path)
 {
    switch (WinPaths::checkWritable(path, userFolder(), workingDirectory()))

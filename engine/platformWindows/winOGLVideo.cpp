@@ -98,11 +98,13 @@ bool Platform::changeDisplayMode(U32 width, U32 height, U32 bitsPerPixel)
 
 bool Platform::createWindowAndContext(U32 width, U32 height, bool fullScreen, bool modeAlreadyChanged)
 {
+   // Set once this call changed the display mode; a later pass (the one with
+   // the multisample format) does not change it again but still owns it.
+   bool modeChanged = false;
    for (;;)
    {
       RECT outer{0, 0, LONG(width), LONG(height)};
       DWORD style = WindowStyle;
-      bool modeChanged = false;
       if (fullScreen)
       {
          if (!modeAlreadyChanged)
@@ -128,9 +130,9 @@ bool Platform::createWindowAndContext(U32 width, U32 height, bool fullScreen, bo
       if (!gWinState.window)
       {
          // Nothing else was built: only the display mode this call changed goes back.
-         if (modeChanged)
-            ChangeDisplaySettingsW(nullptr, 0);
-         return fail("  ! Failed to create window.");
+         fail("  ! Failed to create window.");
+         destroyWindowAndContext(modeChanged);
+         return false;
       }
       if (!createContext())
       {

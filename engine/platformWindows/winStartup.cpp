@@ -57,13 +57,26 @@ void postQuitEvent()
       Game->postEvent(quit);
 }
 
-/// "-testCrash": a deliberate fault once the crash-dump writer is in place,
-/// so that a test can check the dump it leaves.
+/// Keeps the recursion below from being folded away.
+volatile bool gKeepRecursing = true;
+
+/// Uses up the stack one page at a time.
+__attribute__((noinline)) U32 overflowStack(U32 depth)
+{
+   volatile char page[4096];
+   page[0] = char(depth);
+   if (!gKeepRecursing)
+      return page[0];
+   return overflowStack(depth + 1) + U32(page[0]);
+}
+
+/// "-testCrash": a stack overflow once the crash-dump writer is in place,
+/// the fault that leaves the faulting thread too little stack to write a
+/// dump itself, so that a test can check the dump it leaves.
 [[noreturn]] void crashForTest()
 {
    Con::printf("  > Crashing on request (-testCrash).");
-   volatile int* nowhere = nullptr;
-   *nowhere = 1;
+   overflowStack(0);
    ExitProcess(3);
 }
 } // namespace
@@ -198,6 +211,9 @@ void Platform::postQuitMessage(S32 code)
 {
    if (Game)
       Game->setExitStatus(code);
+   // While a journal plays, the recorded run's quit is a record of the journal.
+   if (Game && Game->isJournalReading())
+      return;
    PostQuitMessage(code);
 }
 
@@ -219,3 +235,5 @@ void Platform::debugBreak()
    Con::errorf("Platform::debugBreak: triggering a breakpoint for a crash dump");
    DebugBreak();
 }
+
+bool Platform::isDebuggerPresent() { return IsDebuggerPresent() != FALSE; }

@@ -22,11 +22,6 @@ namespace
 constexpr U32 PathSize = File::MaxPathLength;
 constexpr U32 CopyBlockSize = 8192;
 
-bool isAbsolutePath(const char* path)
-{
-   return path[0] == '/' || path[0] == '\\';
-}
-
 void toForwardSlashes(char* path)
 {
    for (char* c = path; *c; ++c)
@@ -38,7 +33,7 @@ void toForwardSlashes(char* path)
 /// result does not fit (out is then empty).
 bool resolvePath(const char* root, const char* path, char* out)
 {
-   const S32 length = isAbsolutePath(path) ? dSprintf(out, PathSize, "%s", path)
+   const S32 length = Platform::isAbsolutePath(path) ? dSprintf(out, PathSize, "%s", path)
                                            : dSprintf(out, PathSize, "%s/%s", root, path);
    if (length < 0 || U32(length) >= PathSize)
    {
@@ -101,7 +96,7 @@ struct Candidates
       user[0] = work[0] = 0;
       if (!path || !*path)
          return;
-      relative = !isAbsolutePath(path);
+      relative = !Platform::isAbsolutePath(path);
       valid = resolvePath(workingDirectory(), path, work) &&
               (!relative || resolvePath(userFolder(), path, user));
    }
@@ -652,6 +647,8 @@ bool saveFileDialog(const char* filter, char* result, U32 resultSize)
 {
    return loadFileDialog(filter, result, resultSize);
 }
+
+bool isAbsolutePath(const char* path) { return path && (path[0] == '/' || path[0] == '\\'); }
 
 bool isWritablePath(const char* path)
 {

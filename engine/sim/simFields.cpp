@@ -495,9 +495,8 @@ std::vector<std::string> readLines(const char* fileName)
 /// the user folder (the rule of File::open for writes).
 std::string writtenPath(const char* path)
 {
-   std::string resolved = path[0] == '/' || path[0] == '\\'
-                             ? std::string(path)
-                             : std::string(Platform::getUserDataDirectory()) + "/" + path;
+   std::string resolved = Platform::isAbsolutePath(path) ? std::string(path)
+                                                         : std::string(Platform::getUserDataDirectory()) + "/" + path;
    std::replace(resolved.begin(), resolved.end(), '\\', '/');
    return resolved;
 }

@@ -116,9 +116,6 @@ TEST_F(FontTest, DamagedDescriptorsAreRefusedWithOneLine)
       {"a negative count", info + "\n" + common + page + "chars count=-1\n", "negative"},
       {"more characters than lines", info + "\n" + common + page + "chars count=3\n" + LetterA + "\n",
        "the file ends before the character line"},
-      {"more character lines than the count", info + "\n" + common + page + "chars count=1\n" + LetterA + "\n" +
-                                                  Underscore + "\n",
-       "more character lines follow the 1 the count line gives"},
       {"neither a count nor a character", info + "\n" + common + page + "chars number=1\n" + LetterA + "\n",
        "the count line has no \"count=\""},
       {"a count larger than the file", info + "\n" + common + page + "chars count=2000000000\n",
@@ -146,11 +143,28 @@ TEST_F(FontTest, DamagedDescriptorsAreRefusedWithOneLine)
       EXPECT_NE(errors[0].find(rows[i].reason), std::string::npos) << rows[i].what << ": " << errors[0];
    }
 
-   // A count of 0 is a font without glyphs; a long line is cut, not refused.
-   writeUserFile(folder + "/empty.fnt", info + "\n" + common + page + "chars count=0\n");
-   GFont* empty = load("empty.fnt");
-   ASSERT_NE(empty, nullptr);
-   EXPECT_EQ(empty->getGlyphCount(), 0u);
+   // A given count is read as it stands, whatever lines follow: 0 is a font
+   // without glyphs, 1 takes the first line only. A long line is cut, not refused.
+   const struct
+   {
+      const char* name;
+      std::string text;
+      U32 glyphs;
+   } counted[] = {
+      {"empty.fnt", info + "\n" + common + page + "chars count=0\n", 0},
+      {"zero.fnt", info + "\n" + common + page + "chars count=0\n" + LetterA + "\n", 0},
+      {"one.fnt", info + "\n" + common + page + "chars count=1\n" + LetterA + "\n" + Underscore + "\n", 1},
+   };
+   for (const auto& c : counted)
+   {
+      writeUserFile(folder + "/" + c.name, c.text);
+      console.clear();
+      GFont* font = load(c.name);
+      ASSERT_NE(font, nullptr) << c.name << ": " << console.joined();
+      EXPECT_EQ(font->getGlyphCount(), c.glyphs) << c.name;
+      EXPECT_EQ(font->getRemap('_'), -1) << c.name;
+      EXPECT_TRUE(console.at(ConsoleLevelError).empty()) << c.name << ": " << console.joined();
+   }
    writeUserFile(folder + "/long.fnt", info + std::string(600, ' ') + "tail=1\n" + common + page + "chars count=0\n");
    EXPECT_NE(load("long.fnt"), nullptr);
 }

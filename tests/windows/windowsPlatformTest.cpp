@@ -15,7 +15,9 @@
 #include "platform/platformFile.h"
 #include "platform/platformInput.h"
 #include "platform/platformProcess.h"
+#include "platform/platformWindow.h"
 #include "platformWindows/winState.h"
+#include "sim/simBase.h"
 
 namespace
 {
@@ -32,10 +34,20 @@ public:
 };
 
 std::vector<std::string> gErrors;
+std::vector<std::string> gLines;
 void captureErrors(U32 level, const char* text)
 {
+   gLines.push_back(text);
    if (level == ConsoleLevelError)
       gErrors.push_back(text);
+}
+
+bool hasLine(const std::string& line)
+{
+   for (const std::string& printed : gLines)
+      if (printed == line)
+         return true;
+   return false;
 }
 
 class WindowsPlatform : public ::testing::Test
@@ -55,6 +67,7 @@ protected:
    {
       game->inputs.clear();
       gErrors.clear();
+      gLines.clear();
    }
    static RecordingGame* game;
 };
@@ -171,6 +184,44 @@ TEST_F(WindowsPlatform, WritesOutsideTheRootsAreRefusedWithAnError)
    }
 }
 
+TEST_F(WindowsPlatform, SavesReplaceTheOldFileAlsoAtADrivePath)
+{
+   const std::string from = workingPath("winTest/fresh.cs"), to = workingPath("winTest/old.cs");
+   ASSERT_TRUE(writeWith(from, "fresh", File::FileWrite));
+   ASSERT_TRUE(writeWith(to, "old", File::FileWrite));
+   EXPECT_TRUE(Platform::replaceFile(from.c_str(), to.c_str()));
+   EXPECT_EQ(readAll(to), "fresh");
+   EXPECT_FALSE(Platform::isFile(from.c_str()));
+
+   // A save dialog answers with a drive path: the save lands there, keeping the text around its block.
+   Sim::init();
+   Con::evaluate("new SimObject(WinSaved);");
+   ASSERT_TRUE(writeWith(to, "kept();\r\n", File::FileWrite));
+   EXPECT_STREQ(Con::evaluatef("return WinSaved.save(\"%s\");", to.c_str()), "1");
+   const std::string saved = readAll(to);
+   EXPECT_EQ(saved.rfind("kept();\r\n", 0), 0u) << saved;
+   EXPECT_NE(saved.find("new SimObject(WinSaved)"), std::string::npos) << saved;
+   EXPECT_FALSE(Platform::isFile((to + ".tmp").c_str()));
+   Sim::shutdown();
+   EXPECT_TRUE(dFileDelete(to.c_str()));
+}
+
+TEST_F(WindowsPlatform, AFullScreenWindowThatCannotBeMadeRestoresTheDesktop)
+{
+   S32 width, height, bits;
+   Platform::getDesktopState(width, height, bits);
+   // Without its class the window cannot be created, after the mode change.
+   UnregisterClassW(Platform::getWindowClassName(), gWinState.instance);
+   const bool created = Platform::createWindowAndContext(U32(width), U32(height), true, false);
+   Platform::registerWindowClasses();
+   EXPECT_FALSE(created);
+   if (hasLine("  ! Failed to change display mode."))
+      GTEST_SKIP() << "this display does not change modes";
+   ASSERT_TRUE(hasLine("  > Changing display mode."));
+   ASSERT_EQ(gErrors, std::vector<std::string>{"  ! Failed to create window."});
+   EXPECT_EQ(gLines.back(), "  > Restoring the desktop display settings.");
+}
+
 TEST_F(WindowsPlatform, MouseButtonsWheelAndLockedMotionBecomeInputEvents)
 {
    TestWindow window;
@@ -209,16 +260,21 @@ TEST_F(WindowsPlatform, KeyMessagesKeepTheirOrderAndTheirCodes)
    window.send(WM_KEYDOWN, VK_CONTROL, (0x1D << 16) | (1 << 24));
    window.send(WM_KEYUP, VK_CONTROL, (0x1D << 16) | (1 << 24) | (1u << 30) | (1u << 31));
    window.send(WM_KEYDOWN, VK_RETURN, (0x1C << 16) | (1 << 24));
-   // Two messages queued during one dispatch are translated in arrival order.
-   PostMessageW(window.window, WM_KEYDOWN, 'Q', 0x10 << 16);
-   PostMessageW(window.window, WM_KEYDOWN, 'W', 0x11 << 16);
-   Platform::pumpMessages();
-   ASSERT_EQ(game->inputs.size(), 5u);
+   // Two messages that reach the window before one translation (sent while
+   // another is handled) are translated in arrival order.
+   SendMessageW(window.window, WM_KEYDOWN, 'Q', 0x10 << 16);
+   SendMessageW(window.window, WM_KEYDOWN, 'W', 0x11 << 16);
+   Platform::processQueuedMessages();
+   // The pump translates what it dispatches.
+   PostMessageW(window.window, WM_KEYDOWN, 'E', 0x12 << 16);
+   EXPECT_TRUE(Platform::pumpMessages());
+   ASSERT_EQ(game->inputs.size(), 6u);
    EXPECT_EQ(game->inputs[0].objectCode, 0x72);
    EXPECT_EQ(game->inputs[0].modifiers, 0);
    EXPECT_EQ(game->inputs[2].objectCode, 0x56);
    EXPECT_EQ(game->inputs[3].objectCode, KEY_A + ('q' - 'a'));
    EXPECT_EQ(game->inputs[4].objectCode, KEY_A + ('w' - 'a'));
+   EXPECT_EQ(game->inputs[5].objectCode, KEY_A + ('e' - 'a'));
 }
 
 TEST_F(WindowsPlatform, ADriverWithoutBlendColorFailsWithOneErrorLine)
@@ -243,4 +299,10 @@ TEST_F(WindowsPlatform, StringServicesAndTheLayoutsCharacters)
    EXPECT_EQ(Input::getKeyCode('A'), KEY_A);
    EXPECT_EQ(Input::getKeyCode('a'), KEY_A);
    EXPECT_EQ(Input::getAscii(KEY_A, 1), 'A');
+   // The random float stays below 1.
+   for (int i = 0; i < 1000; i++)
+   {
+      const F32 r = Platform::getRandom();
+      ASSERT_TRUE(r >= 0.0f && r < 1.0f) << r;
+   }
 }

@@ -8,6 +8,7 @@
 #include "dgl/glState.h"
 #include "dgl/gSurface.h"
 #include "game/startupServices.h"
+#include "gui/core/guiCanvas.h"
 #include "gui/game/flashCache.h"
 #include "gui/game/flashHost.h"
 #include "platform/platform.h"
@@ -18,8 +19,6 @@
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 IMPLEMENT_CONOBJECT(GuiFlash);
-
-U32 (*GuiFlash::smClock)() = Platform::getRealMilliseconds;
 
 namespace
 {
@@ -241,7 +240,7 @@ void GuiFlash::playMovie()
    if (mMovieRoot && mMovieRoot->get_play_state() == gameswf::STOP)
    {
       mMovieRoot->set_play_state(gameswf::PLAY);
-      mLastAdvanceTime = smClock();
+      mLastAdvanceTime = GuiCanvas::smRealMilliseconds();
       mLastFrame = mMovieRoot->get_current_frame();
    }
    mPlaying = true;
@@ -329,7 +328,7 @@ void GuiFlash::onRender(Point2F offset, const RectF& updateRect)
    if (!mMovieRoot)
       return;
    // The time is taken on every drawn frame, so a resumed movie goes on without a jump.
-   const U32 now = smClock();
+   const U32 now = GuiCanvas::smRealMilliseconds();
    F32 seconds = F32(now - mLastAdvanceTime) / 1000.0f;
    if (seconds > MaxAdvanceSeconds)
       seconds = MaxAdvanceSeconds;

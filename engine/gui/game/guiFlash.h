@@ -8,8 +8,9 @@
 //   clock and the text-to-number hook.
 // - A movie loads with its cache file when that is fresh (else one is written
 //   after the load), and is then loaded and stopped. It advances only while
-//   it is drawn: each drawn frame takes the real time since the last one, at
-//   most half a second, times the program's playback speed.
+//   it is drawn: each drawn frame takes the real time since the last one (the
+//   GUI's real clock, GuiCanvas::smRealMilliseconds, which a test run pins
+//   to the frames), at most half a second, times the program's playback speed.
 // - A playing movie finishes when "_root.done" becomes true, or, unless it
 //   loops, when its frame number falls (it wrapped): it stops, its sounds
 //   stop, and the control calls "onFinished" on itself once.
@@ -82,9 +83,6 @@ public:
    Point2F getScale() const { return {mScaleX, mScaleY}; }
    S32 getMouseButtons() const { return mMouseButtons; }
    Point2I getMousePoint() const { return {mMouseX, mMouseY}; }
-
-   /// The clock the advance reads: real milliseconds (tests give their own).
-   static U32 (*smClock)();
 
    // ---- GuiControl ----
    void resize(const Point2F& newPosition, const Point2F& newExtent) override;

@@ -39,7 +39,7 @@ protected:
    void TearDown() override
    {
       unregisterFlashHost();
-      GuiFlash::smClock = Platform::getRealMilliseconds;
+      GuiCanvas::smRealMilliseconds = Platform::getRealMilliseconds;
       GuiDisplayFixture::TearDown();
    }
 
@@ -61,7 +61,7 @@ TEST_F(FlashDisplayTest, AMovieShowsItsShapesMaskAndTextMovesByFrameAndFinishesO
    ASSERT_TRUE(swfmaker::buildMovie(Movie, ".", bytes, error)) << error;
    ASSERT_TRUE(testSupport::writeFile(std::string(Platform::getUserDataDirectory()) + "/flashDisplay/movie.swf", bytes));
 
-   GuiFlash::smClock = testClock;
+   GuiCanvas::smRealMilliseconds = testClock;
    GuiCanvas* canvas = new GuiCanvas;
    setCurrentCanvas(canvas);
    ASSERT_TRUE(canvas->registerObject("Canvas"));

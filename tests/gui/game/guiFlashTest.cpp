@@ -63,7 +63,7 @@ protected:
       GuiTest::SetUp();
       GLRecorder::setLogging(false);
       gClockMs = 1000;
-      GuiFlash::smClock = testClock;
+      GuiCanvas::smRealMilliseconds = testClock;
       flash = makeControl<GuiFlash>("FlashUnderTest");
       flash->resize({0, 0}, {400, 200});
       eval("$flashFinished = 0; function FlashUnderTest::onFinished(%this) { $flashFinished++; }");
@@ -72,7 +72,7 @@ protected:
    {
       flash->unloadMovie();
       unregisterFlashHost();
-      GuiFlash::smClock = Platform::getRealMilliseconds;
+      GuiCanvas::smRealMilliseconds = Platform::getRealMilliseconds;
       ArchiveMgr::ReleaseShared();
       GuiTest::TearDown();
    }
