@@ -185,7 +185,7 @@ bool readMeshSet(BoundedReader& in, MeshSet& set)
    return true;
 }
 
-bool readShapeRecord(BoundedReader& in, ShapeDef& shape, std::vector<MeshSet>& sets)
+bool readShapeRecord(BoundedReader& in, std::vector<MeshSet>& sets)
 {
    U32 count = 0;
    if (!readCount(in, count, 8, "cached mesh sets"))
@@ -194,7 +194,6 @@ bool readShapeRecord(BoundedReader& in, ShapeDef& shape, std::vector<MeshSet>& s
    for (MeshSet& set : sets)
       if (!readMeshSet(in, set))
          return false;
-   (void)shape;
    return true;
 }
 
@@ -220,7 +219,7 @@ bool readRecords(BoundedReader& in, MovieDefinitionImpl& def, std::vector<Pendin
       if (character->kind == CharacterKind::Shape)
       {
          pending.push_back(PendingShape{static_cast<ShapeDef*>(character), {}});
-         if (!readShapeRecord(in, *pending.back().shape, pending.back().sets))
+         if (!readShapeRecord(in, pending.back().sets))
             return false;
       }
       else if (character->kind == CharacterKind::Sprite)
@@ -235,9 +234,9 @@ bool readRecords(BoundedReader& in, MovieDefinitionImpl& def, std::vector<Pendin
 }
 } // namespace
 
-void MovieDefinitionImpl::output_cached_data(tu_file* out, const cache_options& options)
+void MovieDefinitionImpl::output_cached_data(tu_file* out, const cache_options&)
 {
-   (void)options;
+   // Fonts write nothing: their glyph images are made at first display.
    Writer w(out);
    w.bytes("gsc", 3);
    w.u8(CacheVersion);

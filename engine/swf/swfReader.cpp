@@ -290,7 +290,7 @@ bool readSound(SwfReader& in, MovieDefinitionImpl& def)
 
 // ---- control tags -------------------------------------------------------------------------------
 
-bool readPlaceObject2(SwfReader& in, S32 version, ControlTag& tag)
+bool readPlaceObject2(SwfReader& in, ControlTag& tag)
 {
    tag.kind = TagKind::Place;
    PlaceRecord& place = tag.place;
@@ -316,7 +316,6 @@ bool readPlaceObject2(SwfReader& in, S32 version, ControlTag& tag)
    if (place.hasClipDepth)
       place.clipDepth = in.u16();
    // Clip event handlers (flag 0x80) are not played; the rest of the tag is skipped.
-   (void)version;
    return in.ok();
 }
 
@@ -361,7 +360,7 @@ bool readTag(U16 code, SwfReader& body, MovieDefinitionImpl& def, TimelineBuilde
    {
    case TagShowFrame: timeline.showFrame(); return true;
    case TagPlaceObject2:
-      if (!readPlaceObject2(body, def.version, tag))
+      if (!readPlaceObject2(body, tag))
          return false;
       break;
    case TagRemoveObject2:
