@@ -160,7 +160,9 @@ TEST_F(SwfReaderTest, DamagedMoviesAreRefusedWithAReasonAndNoCrash)
                                           "image 5 check.png\n"
                                           "shape 1\n  fill 255 0 0\n  circle 50 50 30 fill 1\nend\n"
                                           "frame\n  place 1 1\n  actions\n    set a 1\n  end\n");
-   ASSERT_NE(gameswf::create_movie_from_memory(good.data(), U32(good.size())), nullptr);
+   gameswf::movie_definition* whole = gameswf::create_movie_from_memory(good.data(), U32(good.size()));
+   ASSERT_NE(whole, nullptr);
+   whole->drop_ref();
    // Every cut of the file, and every byte set to 0xFF in turn.
    U32 refused = 0;
    for (size_t length = 0; length < good.size(); length++)

@@ -382,7 +382,8 @@ TEST_F(GuiFlashTest, TheConsoleMethodsActOnTheMovieAndDoNothingWithoutOne)
    EXPECT_TRUE(flash->mLoopMovie);
    EXPECT_FLOAT_EQ(flash->mBackgroundAlpha, 1.0f) << "clamped to 0..1";
    EXPECT_FLOAT_EQ(flash->movieRoot()->get_background_alpha(), 1.0f);
-   EXPECT_EQ(flash->getScale(), Point2F(0.25f, 0.25f));
+   const Point2F quarter{0.25f, 0.25f};
+   EXPECT_EQ(flash->getScale(), quarter);
    flash->playMovie();
    frame(10);
    flash->stopMovie();
@@ -424,7 +425,8 @@ TEST_F(GuiFlashTest, TheMouseReachesTheMovieInItsPixelsAndMoviesHideTheCursor)
    GuiEvent event;
    event.mousePoint = {100, 50};
    flash->onMouseMove(event);
-   EXPECT_EQ(flash->getMousePoint(), Point2I(200, 100));
+   const Point2I moviePoint{200, 100};
+   EXPECT_EQ(flash->getMousePoint(), moviePoint);
    eval("$flashDowns = 0; function FlashUnderTest::onMouseDown(%this) { $flashDowns++; }");
    flash->onMouseDown(event);
    flash->onRightMouseDown(event);
