@@ -17,6 +17,8 @@
 //   DefineSprite, DefineFont with DefineText(2), DefineSound (16-bit and
 //   8-bit samples handed over as 16-bit, the handler's format 7; other
 //   formats as they are), StartSound and DoAction. Other tags are skipped.
+//   The format's codes (tags, actions, pushed value types) are in
+//   swf/swfFormat.h, which swfmaker writes movies with too.
 // - Characters and timelines (swfDefinition.h): the definition owns every
 //   character; the root and each sprite have a timeline of frames, each a
 //   list of control tags.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "swf/swfFormat.h"
 #include "swf/swfMovie.h"
 #include "swf/swfStream.h"
 
@@ -13,56 +14,7 @@ namespace gameswf::detail
 {
 namespace
 {
-enum ActionCode : U8
-{
-   ActionEnd = 0x00,
-   ActionNextFrame = 0x04,
-   ActionPrevFrame = 0x05,
-   ActionPlay = 0x06,
-   ActionStop = 0x07,
-   ActionAdd = 0x0A,
-   ActionSubtract = 0x0B,
-   ActionMultiply = 0x0C,
-   ActionDivide = 0x0D,
-   ActionEquals = 0x0E,
-   ActionLess = 0x0F,
-   ActionAnd = 0x10,
-   ActionOr = 0x11,
-   ActionNot = 0x12,
-   ActionStringEquals = 0x13,
-   ActionStringLength = 0x14,
-   ActionPop = 0x17,
-   ActionToInteger = 0x18,
-   ActionGetVariable = 0x1C,
-   ActionSetVariable = 0x1D,
-   ActionStringAdd = 0x21,
-   ActionTrace = 0x26,
-   ActionGetTime = 0x34,
-   ActionDefineLocal = 0x3C,
-   ActionCallFunction = 0x3D,
-   ActionReturn = 0x3E,
-   ActionModulo = 0x3F,
-   ActionAdd2 = 0x47,
-   ActionLess2 = 0x48,
-   ActionEquals2 = 0x49,
-   ActionPushDuplicate = 0x4C,
-   ActionStackSwap = 0x4D,
-   ActionGetMember = 0x4E,
-   ActionSetMember = 0x4F,
-   ActionCallMethod = 0x52,
-   ActionGotoFrame = 0x81,
-   ActionGetURL = 0x83,
-   ActionConstantPool = 0x88,
-   ActionGoToLabel = 0x8C,
-   ActionPush = 0x96,
-   ActionJump = 0x99,
-   ActionGetURL2 = 0x9A,
-   ActionDefineFunction = 0x9B,
-   ActionIf = 0x9D,
-   ActionGotoFrame2 = 0x9F,
-};
-
-const char* const FSCommandPrefix = "FSCommand:";
+using namespace gameswf::format;
 
 bool sameText(const std::string& a, const char* b)
 {
@@ -626,18 +578,18 @@ bool ActionRunner::step(Scope& scope, U8 op, const U8* body, U32 length, U32& pc
          const U8 type = in.u8();
          switch (type)
          {
-         case 0: v = text(in.string()); break;
-         case 1: v = Value::makeNumber(in.f32()); break;
-         case 2: v.type = Value::Null; break;
-         case 3: break;
-         case 4: in.u8(); break;
-         case 5: v = Value::makeBool(in.u8() != 0); break;
-         case 6: v = Value::makeNumber(in.f64()); break;
-         case 7: v = Value::makeNumber(S32(in.u32())); break;
-         case 8:
-         case 9:
+         case PushString: v = text(in.string()); break;
+         case PushFloat: v = Value::makeNumber(in.f32()); break;
+         case PushNull: v.type = Value::Null; break;
+         case PushUndefined: break;
+         case PushRegister: in.u8(); break;
+         case PushBool: v = Value::makeBool(in.u8() != 0); break;
+         case PushDouble: v = Value::makeNumber(in.f64()); break;
+         case PushInteger: v = Value::makeNumber(S32(in.u32())); break;
+         case PushConstant8:
+         case PushConstant16:
          {
-            const U32 index = type == 8 ? in.u8() : in.u16();
+            const U32 index = type == PushConstant8 ? in.u8() : in.u16();
             if (index < scope.constants.size())
                v = Value::makeString(scope.constants[index]);
             break;

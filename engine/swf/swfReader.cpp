@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "swf/swfDefinition.h"
+#include "swf/swfFormat.h"
 #include "swf/swfShape.h"
 #include "swf/swfStream.h"
 
@@ -13,29 +14,7 @@ namespace gameswf::detail
 {
 namespace
 {
-enum TagCode : U16
-{
-   TagEnd = 0,
-   TagShowFrame = 1,
-   TagDefineShape = 2,
-   TagPlaceObject = 4,
-   TagRemoveObject = 5,
-   TagSetBackgroundColor = 9,
-   TagDefineFont = 10,
-   TagDefineText = 11,
-   TagDoAction = 12,
-   TagDefineSound = 14,
-   TagStartSound = 15,
-   TagDefineBitsLossless = 20,
-   TagDefineShape2 = 22,
-   TagPlaceObject2 = 26,
-   TagRemoveObject2 = 28,
-   TagDefineShape3 = 32,
-   TagDefineText2 = 33,
-   TagDefineBitsLossless2 = 36,
-   TagDefineSprite = 39,
-   TagFrameLabel = 43,
-};
+using namespace gameswf::format;
 
 /// The most frames a timeline may have, and sprites nested in sprites.
 constexpr U32 MaxFrames = 16000;

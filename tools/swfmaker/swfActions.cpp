@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "swf/swfFormat.h"
 #include "swfActions.h"
 #include "swfDescription.h"
 
@@ -11,6 +12,8 @@ namespace swfmaker
 {
 namespace
 {
+using namespace gameswf::format;
+
 struct ActionName
 {
    const char* word;
@@ -18,12 +21,34 @@ struct ActionName
 };
 
 const ActionName SimpleActions[] = {
-   {"stop", 0x07},       {"play", 0x06},        {"nextframe", 0x04},  {"prevframe", 0x05},    {"pop", 0x17},
-   {"dup", 0x4C},        {"swap", 0x4D},        {"getvar", 0x1C},     {"setvar", 0x1D},       {"getmember", 0x4E},
-   {"setmember", 0x4F},  {"definelocal", 0x3C}, {"callfunction", 0x3D}, {"callmethod", 0x52}, {"return", 0x3E},
-   {"trace", 0x26},      {"gettime", 0x34},     {"add", 0x47},        {"subtract", 0x0B},     {"multiply", 0x0C},
-   {"divide", 0x0D},     {"modulo", 0x3F},      {"less", 0x48},       {"equals", 0x49},       {"not", 0x12},
-   {"and", 0x10},        {"or", 0x11},          {"stringadd", 0x21},
+   {"stop", ActionStop},
+   {"play", ActionPlay},
+   {"nextframe", ActionNextFrame},
+   {"prevframe", ActionPrevFrame},
+   {"pop", ActionPop},
+   {"dup", ActionPushDuplicate},
+   {"swap", ActionStackSwap},
+   {"getvar", ActionGetVariable},
+   {"setvar", ActionSetVariable},
+   {"getmember", ActionGetMember},
+   {"setmember", ActionSetMember},
+   {"definelocal", ActionDefineLocal},
+   {"callfunction", ActionCallFunction},
+   {"callmethod", ActionCallMethod},
+   {"return", ActionReturn},
+   {"trace", ActionTrace},
+   {"gettime", ActionGetTime},
+   {"add", ActionAdd2},
+   {"subtract", ActionSubtract},
+   {"multiply", ActionMultiply},
+   {"divide", ActionDivide},
+   {"modulo", ActionModulo},
+   {"less", ActionLess2},
+   {"equals", ActionEquals2},
+   {"not", ActionNot},
+   {"and", ActionAnd},
+   {"or", ActionOr},
+   {"stringadd", ActionStringAdd},
 };
 
 void record(BitWriter& out, U8 code, const BitWriter& body)
@@ -38,32 +63,32 @@ void pushValue(BitWriter& body, const std::string& word, bool quoted)
    F64 number = 0;
    if (quoted)
    {
-      body.u8(0);
+      body.u8(PushString);
       body.string(word);
    }
    else if (word == "true" || word == "false")
    {
-      body.u8(5);
+      body.u8(PushBool);
       body.u8(word == "true" ? 1 : 0);
    }
    else if (word == "null")
-      body.u8(2);
+      body.u8(PushNull);
    else if (word == "undefined")
-      body.u8(3);
+      body.u8(PushUndefined);
    else if (toNumber(word, number) && number == std::floor(number) && std::fabs(number) < 2147483648.0)
    {
-      body.u8(7);
+      body.u8(PushInteger);
       body.u32(U32(S32(number)));
    }
    else if (toNumber(word, number))
    {
-      body.u8(6);
+      body.u8(PushDouble);
       body.f64(number);
    }
    else
    {
       // A bare word is a text too.
-      body.u8(0);
+      body.u8(PushString);
       body.string(word);
    }
 }
@@ -99,7 +124,7 @@ bool ActionAssembler::block(const char* terminator, BitWriter& out)
       {
          if (line.size() != 2)
             return fail(line, word + " takes a label");
-         out.u8(word == "jump" ? 0x99 : 0x9D);
+         out.u8(word == "jump" ? ActionJump : ActionIf);
          out.u16(2);
          fixups.push_back(Fixup{out.bytes.size(), line[1], line.number});
          out.u16(0);
@@ -148,7 +173,7 @@ bool ActionAssembler::function(const Line& line, BitWriter& out)
    for (size_t i = 2; i < line.size(); i++)
       header.string(line[i]);
    header.u16(U32(body.bytes.size()));
-   record(out, 0x9B, header);
+   record(out, ActionDefineFunction, header);
    out.append(body.bytes);
    return true;
 }
@@ -166,50 +191,50 @@ bool ActionAssembler::simple(const Line& line, BitWriter& out)
    if (word == "goto" && line.size() == 2)
    {
       body.u16(U32(std::atoi(line[1].c_str())));
-      record(out, 0x81, body);
+      record(out, ActionGotoFrame, body);
    }
    else if (word == "gotolabel" && line.size() == 2)
    {
       body.string(line[1]);
-      record(out, 0x8C, body);
+      record(out, ActionGoToLabel, body);
    }
    else if (word == "push" && line.size() >= 2)
    {
       for (size_t i = 1; i < line.size(); i++)
          pushValue(body, line[i], line.quoted[i]);
-      record(out, 0x96, body);
+      record(out, ActionPush, body);
    }
    else if (word == "set" && line.size() == 3)
    {
       pushValue(body, line[1], true);
       pushValue(body, line[2], line.quoted[2]);
-      record(out, 0x96, body);
-      out.u8(0x1D);
+      record(out, ActionPush, body);
+      out.u8(ActionSetVariable);
    }
    else if (word == "constants" && line.size() >= 2)
    {
       body.u16(U32(line.size() - 1));
       for (size_t i = 1; i < line.size(); i++)
          body.string(line[i]);
-      record(out, 0x88, body);
+      record(out, ActionConstantPool, body);
    }
    else if (word == "fscommand" && (line.size() == 2 || line.size() == 3))
    {
-      body.string("FSCommand:" + line[1]);
+      body.string(FSCommandPrefix + line[1]);
       body.string(line.size() == 3 ? line[2] : "");
-      record(out, 0x83, body);
+      record(out, ActionGetURL, body);
    }
    else if (word == "mouse" && line.size() == 2 && (line[1] == "hide" || line[1] == "show"))
    {
       pushValue(body, "0", false);
       pushValue(body, "Mouse", true);
-      record(out, 0x96, body);
-      out.u8(0x1C);
+      record(out, ActionPush, body);
+      out.u8(ActionGetVariable);
       BitWriter method;
       pushValue(method, line[1], true);
-      record(out, 0x96, method);
-      out.u8(0x52);
-      out.u8(0x17);
+      record(out, ActionPush, method);
+      out.u8(ActionCallMethod);
+      out.u8(ActionPop);
    }
    else if (word == "raw" && line.size() >= 2)
    {
@@ -236,7 +261,7 @@ bool assembleActions(const std::vector<std::string>& text, std::vector<U8>& out,
    ActionAssembler assembler(lines, at, error);
    if (!assembler.block(nullptr, body))
       return false;
-   body.u8(0);
+   body.u8(ActionEnd);
    out = body.bytes;
    return true;
 }

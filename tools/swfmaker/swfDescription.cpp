@@ -12,6 +12,7 @@
 #include "core/boundedReader.h"
 #include "core/fileStream.h"
 #include "dgl/gBitmap.h"
+#include "swf/swfFormat.h"
 #include "swfActions.h"
 #include "swfOutlines.h"
 #include "swfWriter.h"
@@ -20,23 +21,7 @@ namespace swfmaker
 {
 namespace
 {
-enum TagCode : U16
-{
-   TagShowFrame = 1,
-   TagSetBackgroundColor = 9,
-   TagDefineFont = 10,
-   TagDefineText = 11,
-   TagDoAction = 12,
-   TagDefineSound = 14,
-   TagStartSound = 15,
-   TagDefineBitsLossless = 20,
-   TagPlaceObject2 = 26,
-   TagRemoveObject2 = 28,
-   TagDefineShape3 = 32,
-   TagDefineBitsLossless2 = 36,
-   TagDefineSprite = 39,
-   TagFrameLabel = 43,
-};
+using namespace gameswf::format;
 
 // ---- the builder ---------------------------------------------------------------------------------
 
