@@ -27,8 +27,9 @@
 // devices, real time), testSaveFrame writes the last drawn frame as "testFrames/<name>.png" under
 // the working directory and answers the CRC-32 of its pixels, and
 // testFrameCRCs names frames (numbered from the journal's start) whose CRC
-// is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp). A
-// platform may add functions of its own (addTestFunctionInstaller).
+// is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp),
+// testAudioChannels tells what the audio layer plays ("<channels> <voices>").
+// A platform may add functions of its own (addTestFunctionInstaller).
 #pragma once
 
 #include "platform/types.h"
