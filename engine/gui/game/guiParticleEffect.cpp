@@ -16,7 +16,8 @@ IMPLEMENT_CONOBJECT(GuiParticleEffect);
 
 namespace
 {
-constexpr F32 RectRounding = 0.99999988f;
+/// Rounds a fractional extent up and keeps a whole one (in double: a float sum would round 300 up to 301).
+constexpr F64 RectRounding = 0.99999988;
 constexpr const char* GameViewName = "PlayGui";
 constexpr F32 EmitDepth = 1.0f;
 
@@ -118,7 +119,7 @@ void GuiParticleEffect::onRender(Point2F offset, const RectF& updateRect)
    const Point2F origin = parent ? parent->getScreenPosition() : getScreenPosition();
    const Point2F extent = parent ? parent->getExtent() : mExtent;
    GSurface::setClipRect({{S32(origin.x), S32(origin.y)},
-                          {S32(extent.x + RectRounding), S32(extent.y + RectRounding)}});
+                          {S32(F64(extent.x) + RectRounding), S32(F64(extent.y) + RectRounding)}});
    if (!mEmitter.isNull())
       mEmitter->renderGui({S32(mExtent.x), S32(mExtent.y)});
    GSurface::setClipRect(saved);
