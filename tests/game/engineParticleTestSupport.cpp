@@ -1,35 +1,11 @@
 #include "engineParticleTestSupport.h"
 
-#include "console/console.h"
-#include "core/bitStream.h"
-#include "core/iTickable.h"
 #include "dgl/gBitmap.h"
-#include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
-#include "net/netInterface.h"
 #include "sim/simBase.h"
 
 namespace engineParticleTest
 {
-Packed pack(SimDataBlock* block)
-{
-   Packed packed;
-   packed.bytes.resize(65536);
-   BitStream out(packed.bytes.data(), S32(packed.bytes.size()));
-   block->packData(&out);
-   packed.bits = out.getBitPosition();
-   packed.bytes.resize(out.getPosition());
-   return packed;
-}
-
-bool unpackInto(const Packed& packed, SimDataBlock* block)
-{
-   std::vector<U8> bytes = packed.bytes;
-   BitStream in(bytes.data(), S32(bytes.size()));
-   block->unpackData(&in);
-   return in.getErrorFlag();
-}
-
 void registerTexture(const char* name, U32 size)
 {
    GBitmap* bitmap = new GBitmap(size, size, false, TextureFormat::RGBA);
@@ -41,10 +17,7 @@ void registerTexture(const char* name, U32 size)
 
 void EngineParticleTest::SetUp()
 {
-   GameTest::SetUp();
-   if (mRecordGL)
-      GLRecorder::install();
-   TextureManager::create();
+   ParticleTest::SetUp();
    createParticlePool();
    particleRandom().setSeed(1);
    particleWindVelocity = {};
@@ -52,15 +25,9 @@ void EngineParticleTest::SetUp()
 
 void EngineParticleTest::TearDown()
 {
-   GameTest::TearDown();
+   ParticleTest::TearDown();
    destroyParticlePool();
-   ITickable::processTickables(0);
-   TextureManager::shutdown();
-   if (mRecordGL)
-      GLRecorder::restore();
 }
-
-std::string EngineParticleTest::eval(const std::string& script) { return Con::evaluate(script.c_str()); }
 
 ParticleData* EngineParticleTest::particle(const char* name, const std::string& body)
 {
@@ -90,18 +57,5 @@ ParticleEmitter* EngineParticleTest::makeEmitter(ParticleEmitterData* data, bool
    // Owned as its owners' groups own theirs, so that the simulation's shutdown deletes it.
    Sim::getRootGroup()->addObject(emitter);
    return emitter;
-}
-
-void EngineParticleTest::gameFrames(int count, U32 ms)
-{
-   for (int i = 0; i < count; i++)
-   {
-      gServerProcessList.advanceServerTime(ms);
-      NetInterface::get()->processServer();
-      Sim::advanceTime(ms);
-      ITickable::processTickables(ms);
-      gClientProcessList.advanceClientTime(ms);
-      NetInterface::get()->processClient();
-   }
 }
 } // namespace engineParticleTest

@@ -23,11 +23,12 @@ Packed pack(SimDataBlock* block)
    return packed;
 }
 
-void unpackInto(const Packed& packed, SimDataBlock* block)
+bool unpackInto(const Packed& packed, SimDataBlock* block)
 {
    std::vector<U8> bytes = packed.bytes;
    BitStream in(bytes.data(), S32(bytes.size()));
    block->unpackData(&in);
+   return in.getErrorFlag();
 }
 
 void ParticleTest::SetUp()

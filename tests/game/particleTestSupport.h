@@ -21,8 +21,8 @@ struct Packed
    S32 bits = 0;
 };
 Packed pack(SimDataBlock* block);
-/// Reads a packed form into a fresh block (not registered).
-void unpackInto(const Packed& packed, SimDataBlock* block);
+/// Reads a packed form into a fresh block (not registered); the stream's error flag after it.
+bool unpackInto(const Packed& packed, SimDataBlock* block);
 
 class ParticleTest : public gameTest::GameTest
 {
