@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "game/particle.h"
 #include "net/netConnection.h"
 #include "sim/simBase.h"
 
@@ -26,20 +27,6 @@ bool allFinite(const F32* values, U32 count)
       if (!std::isfinite(values[i]))
          return false;
    return true;
-}
-
-/// One raw byte 0 or 1.
-void writeByte(BitStream* stream, bool value) { stream->write(U8(value ? 1 : 0)); }
-
-/// A raw byte into value, only when it could be read.
-void readByte(BitStream* stream, bool& value)
-{
-   if (stream->getErrorFlag())
-      return;
-   U8 byte = 0;
-   stream->read(&byte);
-   if (!stream->getErrorFlag())
-      value = byte != 0;
 }
 } // namespace
 
@@ -69,7 +56,7 @@ void ParticleEmitterNodeData::packData(BitStream* stream)
 {
    Parent::packData(stream);
    stream->write(timeMultiple);
-   writeByte(stream, activeOnStartup);
+   NewParticleDataBlock::writeFlagByte(stream, activeOnStartup);
 }
 
 void ParticleEmitterNodeData::unpackData(BitStream* stream)
@@ -77,7 +64,7 @@ void ParticleEmitterNodeData::unpackData(BitStream* stream)
    Parent::unpackData(stream);
    timeMultiple = 1;
    stream->read(&timeMultiple);
-   readByte(stream, activeOnStartup);
+   NewParticleDataBlock::readFlagByte(stream, activeOnStartup);
 }
 
 // ---- ParticleEmitterNode: life --------------------------------------------------------------------------
@@ -180,7 +167,7 @@ U32 ParticleEmitterNode::packUpdate(NetConnection* connection, U32 mask, BitStre
    if (stream->writeFlag(mEmitterData != nullptr))
       stream->writeInt(S32(mEmitterData->getId() - SimDataBlock::FirstDataBlockId), GameBase::DataBlockIdBits);
    if (stream->writeFlag(mask & ActiveMask))
-      writeByte(stream, mActive);
+      NewParticleDataBlock::writeFlagByte(stream, mActive);
    return remaining;
 }
 
@@ -197,7 +184,7 @@ void ParticleEmitterNode::unpackUpdate(NetConnection* connection, BitStream* str
    if (stream->readFlag())
       mEmitterDataId = stream->readInt(GameBase::DataBlockIdBits) + S32(SimDataBlock::FirstDataBlockId);
    if (stream->readFlag())
-      readByte(stream, mActive);
+      NewParticleDataBlock::readFlagByte(stream, mActive);
    if (stream->getErrorFlag() || !allFinite(transform.m, 16) || !allFinite(scale, 3))
    {
       NetConnection::setLastError("Invalid packet (emitter node placement).");
