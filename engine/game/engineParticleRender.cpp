@@ -109,11 +109,7 @@ ParticleLightingServices& particleLightingServices()
 
 bool ParticleEmitter::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
 {
-   if (mLastState == state && mLastStateKey == stateKey)
-      return false;
-   mLastState = state;
-   mLastStateKey = stateKey;
-   if (!state->isObjectRendered(this))
+   if (!takeRenderState(state, stateKey) || !state->isObjectRendered(this))
       return false;
    SceneRenderImage* image = new SceneRenderImage;
    image->obj = this;

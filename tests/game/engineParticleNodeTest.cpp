@@ -41,40 +41,15 @@ protected:
       return dynamic_cast<ParticleEmitterNode*>(Sim::findObject(eval("return $node;").c_str()));
    }
 
-   /// The node's update for mask read into ghost; the bits written.
-   S32 copyInto(ParticleEmitterNode* node, TestNode* ghost, U32 mask)
-   {
-      if (!mPair.client)
-         mPair = testSupport::makeLocalPair();
-      U8 buffer[1024] = {};
-      BitStream out(buffer, sizeof(buffer));
-      node->packUpdate(mPair.server, mask, &out);
-      BitStream in(buffer, sizeof(buffer));
-      ghost->unpackUpdate(mPair.client, &in);
-      return out.getBitPosition();
-   }
-
-   /// The node's client copy on the local game (made on first use).
+   /// The local game's client copy of node.
    ParticleEmitterNode* ghostOf(ParticleEmitterNode* node)
    {
-      if (!server)
-      {
-         EXPECT_TRUE(connect());
-         server->setScopeObject(makeShape(makeData("ScopeData"), {0, -5, 0}));
-         server->transmitDataBlocks(1);
-         server->activateGhosting();
-      }
-      gameFrames(10);
-      const S32 index = server->getGhostIndex(node);
-      return index < 0 ? nullptr : dynamic_cast<ParticleEmitterNode*>(client->resolveGhost(U32(index)));
+      return dynamic_cast<ParticleEmitterNode*>(localGhostOf(node));
    }
 
    ParticleEmitterData* smoke = nullptr;
    ParticleEmitterData* sparks = nullptr;
    ParticleEmitterNodeData* nodeData = nullptr;
-
-private:
-   testSupport::LocalPair mPair;
 };
 
 TEST_F(EngineParticleNodeTest, TheTimeMultipleIsKeptWithinItsRange)
@@ -143,7 +118,7 @@ TEST_F(EngineParticleNodeTest, TheUpdateCarriesPlacementEmitterDataAndTheActiveS
    node->setActive(false);
    TestNode* ghost = new TestNode;
    ghost->forceGhost();
-   copyInto(node, ghost, 0xFFFFFFFF);
+   copyUpdate(node, ghost, 0xFFFFFFFF);
    EXPECT_EQ(ghost->getPosition(), (Point3F{1, 2, 3}));
    EXPECT_EQ(ghost->getScale(), (Point3F{1, 2, 1}));
    EXPECT_FALSE(ghost->isActive());
@@ -153,9 +128,9 @@ TEST_F(EngineParticleNodeTest, TheUpdateCarriesPlacementEmitterDataAndTheActiveS
    EXPECT_EQ(ghost->getEmitter()->getEmitterData(), smoke);
    EXPECT_TRUE(ghost->getEmitter()->isGuiMode() == false);
    node->setActive(true);
-   copyInto(node, ghost, ParticleEmitterNode::DataBlockMask);
+   copyUpdate(node, ghost, ParticleEmitterNode::DataBlockMask);
    EXPECT_FALSE(ghost->isActive()) << "without its bit the state stays";
-   copyInto(node, ghost, ParticleEmitterNode::ActiveMask);
+   copyUpdate(node, ghost, ParticleEmitterNode::ActiveMask);
    EXPECT_TRUE(ghost->isActive());
    ghost->deleteObject();
 
@@ -163,7 +138,7 @@ TEST_F(EngineParticleNodeTest, TheUpdateCarriesPlacementEmitterDataAndTheActiveS
    eval("$node.emitter = \"\";");
    TestNode* orphan = new TestNode;
    orphan->forceGhost();
-   copyInto(node, orphan, 0xFFFFFFFF);
+   copyUpdate(node, orphan, 0xFFFFFFFF);
    EXPECT_FALSE(orphan->registerObject());
    delete orphan;
    eval("$node.emitter = NodeData;");
@@ -176,7 +151,7 @@ TEST_F(EngineParticleNodeTest, TheUpdateCarriesPlacementEmitterDataAndTheActiveS
    TestNode* refused = new TestNode;
    refused->forceGhost();
    node->setTransform(broken);
-   copyInto(node, refused, 0xFFFFFFFF);
+   copyUpdate(node, refused, 0xFFFFFFFF);
    EXPECT_STRNE(NetConnection::getErrorBuffer(), "");
    NetConnection::clearLastError();
    delete refused;
@@ -188,7 +163,7 @@ TEST_F(EngineParticleNodeTest, AClientCopyWithABadEmitterIdSaysSo)
    ASSERT_NE(node, nullptr);
    TestNode* ghost = new TestNode;
    ghost->forceGhost();
-   copyInto(node, ghost, 0xFFFFFFFF);
+   copyUpdate(node, ghost, 0xFFFFFFFF);
    // Its emitter data goes before it registers.
    const S32 id = S32(smoke->getId());
    smoke->deleteObject();
@@ -283,7 +258,7 @@ TEST_F(EngineParticleNodeTest, TheNodesGroupMayDeleteTheEmitterFirst)
       SCOPED_TRACE(emitterFirst);
       TestNode* ghost = new TestNode;
       ghost->forceGhost();
-      copyInto(node, ghost, 0xFFFFFFFF);
+      copyUpdate(node, ghost, 0xFFFFFFFF);
       ASSERT_TRUE(ghost->registerObject());
       ASSERT_NE(ghost->getEmitter(), nullptr);
       SimGroup* holder = new SimGroup;

@@ -108,4 +108,20 @@ void ParticleTest::gameFrames(int count, U32 ms)
       NetInterface::get()->processClient();
    }
 }
+
+GameBase* ParticleTest::localGhostOf(GameBase* object)
+{
+   if (!server)
+   {
+      EXPECT_TRUE(connect());
+      if (!server)
+         return nullptr;
+      server->setScopeObject(makeShape(makeData("ScopeData"), object->getPosition()));
+      server->transmitDataBlocks(1);
+      server->activateGhosting();
+   }
+   gameFrames(10);
+   const S32 index = server->getGhostIndex(object);
+   return index < 0 ? nullptr : dynamic_cast<GameBase*>(client->resolveGhost(U32(index)));
+}
 } // namespace particleTest
