@@ -12,10 +12,14 @@
 // totem's feet; the marks fade and go after five seconds. The Back button
 // (or B) returns to the start screen; leaving the view ends the local game.
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
-// button (or P) picks the glint up in a burst of sparks.
+// button (or P) picks the glint up in a burst of sparks. Behind the stage
+// stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
+// The view is the game's main view, "PlayGui", which the menus' particle
+// effects wait for.
 
 exec("cameras.cs");
 exec("particles.cs");
+exec("villagerHut.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -67,7 +71,7 @@ new GuiControl(SceneViewScreen)
    VertSizing = "height";
    Extent = "800 600";
 
-   new GuiSceneViewCtrl(SceneView)
+   new GuiSceneViewCtrl(PlayGui)
    {
       Profile = SceneViewProfile;
       HorizSizing = "width";
@@ -213,6 +217,7 @@ function sceneViewStage(%client)
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
    particlesPlace(SceneViewGroup);
+   villagerHutPlace(SceneViewGroup, %stage);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
