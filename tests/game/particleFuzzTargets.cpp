@@ -73,6 +73,7 @@ void startParticleWorld()
       fuzzFail("the world's blocks could not be declared");
 }
 
+#if defined(FUZZ_NEW_PARTICLE_BLOCKS) || defined(FUZZ_ENGINE_PARTICLE_BLOCKS)
 std::vector<U8> packed(SimDataBlock* block)
 {
    std::vector<U8> bytes(65536);
@@ -112,6 +113,7 @@ bool registerAndPreload(SimDataBlock* block)
    return block->preload(false, error, sizeof(error));
 }
 
+#else
 /// A node class made a client ghost by hand, as the ghosting layer does.
 template <class Node> class GhostOf : public Node
 {
@@ -171,6 +173,7 @@ template <class Node, class Exercise> void readGhost(NodeWorld& world, const U8*
    else
       delete ghost;
 }
+#endif
 
 /// Frames of the emitters and the client's objects.
 void runParticleFrames(int count)
