@@ -174,11 +174,11 @@ void BM_EngineEmitterFrames(benchmark::State& state)
           call.enumArg(0) == GL_LIGHTING)
          lightingSwitches++;
    state.counters["blend_switches"] = F64(GLRecorder::count("glBlendFunc"));
-   state.counters["blend_changes"] =
-      F64(neighbourChanges(first, [](const ParticleData& a, const ParticleData& b) { return a.useInvAlpha != b.useInvAlpha; }));
+   state.counters["blend_changes"] = F64(neighbourChanges(
+      first, [](const ParticleData& a, const ParticleData& b) { return a.useInvAlpha != b.useInvAlpha; }));
    state.counters["lighting_switches"] = F64(lightingSwitches);
-   state.counters["lighting_changes"] = F64(
-      neighbourChanges(first, [](const ParticleData& a, const ParticleData& b) { return a.allowLighting != b.allowLighting; }));
+   state.counters["lighting_changes"] = F64(neighbourChanges(
+      first, [](const ParticleData& a, const ParticleData& b) { return a.allowLighting != b.allowLighting; }));
    GLRecorder::setLogging(false);
    state.SetLabel(std::to_string(emitterCount) + (emitterCount == 1 ? " emitter" : " emitters"));
 }

@@ -46,9 +46,9 @@ bool within(F32 value, F32 low, F32 high) { return value >= low && value <= high
 /// zero, the value first kept within what the bits carry.
 S32 spinBits(F32 value)
 {
-   const F32 kept = within(value, ParticleData::MinSpinRandom, ParticleData::MaxSpinRandom)
-                       ? value
-                       : (value > ParticleData::MaxSpinRandom ? ParticleData::MaxSpinRandom : ParticleData::MinSpinRandom);
+   constexpr F32 Low = ParticleData::MinSpinRandom;
+   constexpr F32 High = ParticleData::MaxSpinRandom;
+   const F32 kept = within(value, Low, High) ? value : (value > High ? High : Low);
    return S32(kept + F32(SpinOffset));
 }
 

@@ -98,7 +98,8 @@ bool ParticleEmitter::onAdd()
    // Out of every process list until it holds particles.
    mProcessLink.unlink();
    drawLife();
-   mObjBox = {{-ParticleBoxHalf, -ParticleBoxHalf, -ParticleBoxHalf}, {ParticleBoxHalf, ParticleBoxHalf, ParticleBoxHalf}};
+   const Point3F half{ParticleBoxHalf, ParticleBoxHalf, ParticleBoxHalf};
+   mObjBox = {-half, half};
    resetWorldBox();
    getAmbientFade().reset = true;
    return true;

@@ -71,7 +71,10 @@ public:
    void loadParticleData();
 
    /// The release count kept within 0 .. MaxReleaseCount.
-   static U32 releaseCount(S32 count) { return U32(count < 0 ? 0 : (count > MaxReleaseCount ? MaxReleaseCount : count)); }
+   static U32 releaseCount(S32 count)
+   {
+      return U32(count < 0 ? 0 : (count > MaxReleaseCount ? MaxReleaseCount : count));
+   }
 
    static void initPersistFields();
    DECLARE_CONOBJECT(ParticleEmitterData);

@@ -94,7 +94,8 @@ void convertEmitter(const ParticleEmitterData& e, SimGroup& group)
 }
 } // namespace
 
-ConsoleFunction(convertParticleSystems, void, 1, 1, "Writes the engine particles' emitter blocks as new particle blocks.")
+ConsoleFunction(convertParticleSystems, void, 1, 1,
+                "Writes the engine particles' emitter blocks as blocks of the game's particles.")
 {
    // Not registered: nothing of it reaches the simulation.
    SimGroup group;

@@ -45,16 +45,18 @@ protected:
 TEST_F(EngineParticleConversionTest, SmokeWithPuffAndEmberWritesTwoSpritesBeforeTheEmitter)
 {
    // Registered only: the converter loads no textures.
-   ASSERT_NE(declare<ParticleData>("ParticleData", "Puff", "lifetimeMS = 800; lifetimeVarianceMS = 100; gravityCoefficient = -0.2;"
-                              "dragCoefficient = 0.5; windCoefficient = 0.3; constantAcceleration = 0.1;"
-                              "spinSpeed = 40; spinRandomMin = -30; spinRandomMax = 10; sizeVariance = 0.2;"
-                              "inheritedVelFactor = 0.25; times[1] = 0.4; times[2] = 1; sizes[0] = 0.5;"
-                              "sizes[1] = 1.5; colors[1] = \"0.6 0.6 0.6 0.5\"; useInvAlpha = true;"
-                              "randomInitialSpin = true; textureName = \"quorl/data/particles/puff\";"
-                              "animTexName[1] = \"quorl/data/particles/puff2\";"),
+   ASSERT_NE(declare<ParticleData>("ParticleData", "Puff",
+                                   "lifetimeMS = 800; lifetimeVarianceMS = 100; gravityCoefficient = -0.2;"
+                                   "dragCoefficient = 0.5; windCoefficient = 0.3; constantAcceleration = 0.1;"
+                                   "spinSpeed = 40; spinRandomMin = -30; spinRandomMax = 10; sizeVariance = 0.2;"
+                                   "inheritedVelFactor = 0.25; times[1] = 0.4; times[2] = 1; sizes[0] = 0.5;"
+                                   "sizes[1] = 1.5; colors[1] = \"0.6 0.6 0.6 0.5\"; useInvAlpha = true;"
+                                   "randomInitialSpin = true; textureName = \"quorl/data/particles/puff\";"
+                                   "animTexName[1] = \"quorl/data/particles/puff2\";"),
              nullptr);
-   ASSERT_NE(declare<ParticleData>("ParticleData", "Ember", "lifetimeMS = 500; allowLighting = true; animateTexture = true; framesPerSec = 12;"
-                               "randomTexture = true; textureName = \"quorl/data/particles/ember\";"),
+   ASSERT_NE(declare<ParticleData>("ParticleData", "Ember",
+                                   "lifetimeMS = 500; allowLighting = true; animateTexture = true; framesPerSec = 12;"
+                                   "randomTexture = true; textureName = \"quorl/data/particles/ember\";"),
              nullptr);
    ASSERT_NE(emitterData("Smoke", "Puff Ember",
                          "ejectionPeriodMS = 30; periodVarianceMS = 5; ejectionVelocity = 1.5; velocityVariance = 0.5;"
@@ -100,7 +102,8 @@ TEST_F(EngineParticleConversionTest, AnEmptyListGivesFourEmptyNamesAndNoBlocksNo
 {
    EXPECT_EQ(convert(), "//--- OBJECT WRITE BEGIN ---\r\n//--- OBJECT WRITE END ---\r\n");
    ASSERT_NE(particle("Lone"), nullptr);
-   ParticleEmitterData* empty = declare<FEParticleEmitterData>("FEParticleEmitterData", "Empty", "particles = \"Lone\";");
+   ParticleEmitterData* empty =
+      declare<FEParticleEmitterData>("FEParticleEmitterData", "Empty", "particles = \"Lone\";");
    ASSERT_NE(empty, nullptr);
    empty->dataBlocks.clear();
    const std::string text = convert();

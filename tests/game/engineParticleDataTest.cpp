@@ -104,7 +104,8 @@ TEST_F(EngineParticleDataTest, RandomSpinBoundsAreKeptWithinWhatThePackedFormCar
    ParticleData* data = declare<ParticleData>("ParticleData", "Spin", "spinRandomMin = -2000; spinRandomMax = 1500;");
    ASSERT_NE(data, nullptr);
    EXPECT_EQ(messages("ParticleData(Spin)"),
-             (std::vector<std::string>{"ParticleData(Spin) spinRandomMin and spinRandomMax kept within -1000 to 1047"}));
+             std::vector<std::string>{
+                "ParticleData(Spin) spinRandomMin and spinRandomMax kept within -1000 to 1047"});
    EXPECT_EQ(data->spinRandomMin, -1000);
    EXPECT_EQ(data->spinRandomMax, 1047);
 }
@@ -181,7 +182,9 @@ TEST_F(EngineParticleDataTest, EmitterDataChecksRepairOrRefuseWithTheirMessages)
       {"particles = \"Dot\"; ejectionVelocity = -1; velocityVariance = 0;",
        true,
        {"ParticleEmitterData(E) ejectionVelocity < 0.0f"}},
-      {"particles = \"Dot\"; velocityVariance = 3;", true, {"ParticleEmitterData(E) velocityVariance > ejectionVelocity"}},
+      {"particles = \"Dot\"; velocityVariance = 3;",
+       true,
+       {"ParticleEmitterData(E) velocityVariance > ejectionVelocity"}},
       {"particles = \"Dot\"; ejectionOffset = -1;", true, {"ParticleEmitterData(E) ejectionOffset < 0"}},
       {"particles = \"Dot\"; thetaVariance = 181;",
        true,

@@ -5,79 +5,29 @@
 // life have passed. A GUI emitter draws its quads in the screen plane, where
 // the GUI's projection sees them. The smoke frame is kept as
 // ENGINE_PARTICLE_SCREEN_OUTPUT in the build folder.
-#include <memory>
-
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "dgl/gSurface.h"
-#include "dgl/glState.h"
 #include "engineParticleTestSupport.h"
-#include "sceneGraph/sceneGraph.h"
 // Last: it brings Xlib and its macros.
-#include "platform/displayTestSupport.h"
+#include "particleDisplayTestSupport.h"
 
 namespace
 {
 using namespace engineParticleTest;
+using particleTest::DisplayHeight;
+using particleTest::DisplayWidth;
 
-constexpr S32 Width = 800;
-constexpr S32 Height = 600;
-const ColorI Background{30, 30, 60, 255};
+const ColorI Background = particleTest::DisplayBackground;
 
-class EngineParticleDisplayTest : public EngineParticleTest
+class EngineParticleDisplayTest : public particleTest::ParticleDisplay<EngineParticleTest>
 {
 protected:
-   /// The PNG writer works in the frame allocator the program makes at start.
-   static void SetUpTestSuite()
-   {
-      if (FrameAllocator::getSize() == 0)
-         FrameAllocator::init(3u << 20);
-   }
    void SetUp() override
    {
-      REQUIRE_XVFB();
-      ASSERT_TRUE(window.open("Engine Particle Display Test")) << SDL_GetError();
-      mRecordGL = false;
-      EngineParticleTest::SetUp();
-      registerTexture("epdisplay/puff", 16);
+      ParticleDisplay::SetUp();
+      if (!IsSkipped() && !HasFatalFailure())
+         registerTexture("epdisplay/puff", 16);
    }
-   void TearDown() override
-   {
-      // The driver's own threads idle before the world goes.
-      GL::Finish();
-      EngineParticleTest::TearDown();
-   }
-
-   static void clear()
-   {
-      GL::ClearColor(Background.red / 255.0f, Background.green / 255.0f, Background.blue / 255.0f, 1);
-      GL::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-   }
-
-   /// The client scene from (0, -6, 1) along +y, read back.
-   static std::unique_ptr<GBitmap> drawScene()
-   {
-      Matrix4F worldToEye;
-      worldToEye.setPosition({0, 6, -1});
-      testSupport::setUpPerspective(worldToEye, Width, Height);
-      clear();
-      GL::Enable(GL_DEPTH_TEST);
-      gClientSceneGraph->renderScene(0xFFFFFFFF);
-      GL::Disable(GL_DEPTH_TEST);
-      EXPECT_EQ(GL::GetError(), GLenum(GL_NO_ERROR));
-      return std::unique_ptr<GBitmap>(testSupport::readBackBuffer(0, 0, Width, Height));
-   }
-
-   static Point2I onScreen(const Point3F& world)
-   {
-      Point2I point;
-      EXPECT_TRUE(testSupport::windowPoint(world, point));
-      return point;
-   }
-
-   static S32 brightness(const ColorI& c) { return c.red + c.green + c.blue; }
-
-   videoTest::GameWindow window;
 };
 
 TEST_F(EngineParticleDisplayTest, ANodesSmokeShowsAboveItUntilDeactivatedAndGone)
@@ -132,10 +82,10 @@ TEST_F(EngineParticleDisplayTest, AGuiEmittersQuadsShowInTheScreenPlane)
    // A control's emission point: its screen position at depth 1.
    emitter->emitParticles({400, 300, 1}, true, {0, -1, 0}, {}, 0);
    emitter->advanceTime(0.032f);
-   GSurface::setClipRect({{0, 0}, {Width, Height}});
+   GSurface::setClipRect({{0, 0}, {DisplayWidth, DisplayHeight}});
    clear();
    emitter->renderGui({100, 100});
-   std::unique_ptr<GBitmap> screen(testSupport::readBackBuffer(0, 0, Width, Height));
+   std::unique_ptr<GBitmap> screen(testSupport::readBackBuffer(0, 0, DisplayWidth, DisplayHeight));
    ASSERT_TRUE(screen);
    const ColorI dot = testSupport::pixelAt(*screen, 400, 300);
    EXPECT_GT(dot.red, 200) << testSupport::colorText(dot);

@@ -60,7 +60,8 @@ TEST_F(EngineParticleNodeTest, TheTimeMultipleIsKeptWithinItsRange)
       F32 kept;
       bool warned;
    };
-   for (const Case& c : {Case{"0", 0.01f, true}, Case{"500", 100, true}, Case{"2", 2, false}, Case{"0.01", 0.01f, false}})
+   const Case cases[] = {{"0", 0.01f, true}, {"500", 100, true}, {"2", 2, false}, {"0.01", 0.01f, false}};
+   for (const Case& c : cases)
    {
       SCOPED_TRACE(c.value);
       console.clear();
@@ -77,7 +78,8 @@ TEST_F(EngineParticleNodeTest, TheTimeMultipleIsKeptWithinItsRange)
 TEST_F(EngineParticleNodeTest, TheNodeDataTravelsWithItsStartUpState)
 {
    ParticleEmitterNodeData* sent =
-      declare<ParticleEmitterNodeData>("ParticleEmitterNodeData", "Quiet", "timeMultiple = 3; activeOnStartup = false;");
+      declare<ParticleEmitterNodeData>("ParticleEmitterNodeData", "Quiet",
+                                       "timeMultiple = 3; activeOnStartup = false;");
    ASSERT_NE(sent, nullptr);
    ParticleEmitterNodeData received;
    EXPECT_FALSE(unpackInto(pack(sent), &received));

@@ -113,6 +113,36 @@ bool registerAndPreload(SimDataBlock* block)
    return block->preload(false, error, sizeof(error));
 }
 
+/// One input of a block target: its first byte picks the class (fresh), the
+/// rest is read, packed again and read back, then registered and preloaded;
+/// a block of T that is ready for use runs.
+template <class T> void readBlock(const U8* data, size_t size, SimDataBlock* (*fresh)(U8), void (*run)(T*))
+{
+   if (size < 1)
+      return;
+   startParticleWorld();
+   SimDataBlock* block = fresh(data[0]);
+   unpack(std::vector<U8>(data + 1, data + size), block);
+   checkRepacks(block, fresh(data[0]));
+   if (registerAndPreload(block))
+      if (T* ready = dynamic_cast<T*>(block))
+         run(ready);
+   stopGameWorld();
+}
+
+/// The world's blocks of the names, each packed after its class byte (kinds).
+void addBlockSeeds(FuzzSeeds& seeds, const std::vector<const char*>& names, const std::vector<U8>& kinds)
+{
+   for (size_t i = 0; i < names.size(); i++)
+   {
+      SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(names[i]));
+      if (!block)
+         fuzzFail("a seed block is missing");
+      const std::vector<U8> bytes = packed(block);
+      seeds.add(names[i], joinSeed({kinds[i]}, bytes.data(), bytes.size()));
+   }
+}
+
 #else
 /// A node class made a client ghost by hand, as the ghosting layer does.
 template <class Node> class GhostOf : public Node
@@ -236,16 +266,7 @@ void runKind(NewParticleDataBlock* kind)
 
 int fuzzOne(const U8* data, size_t size)
 {
-   if (size < 1)
-      return 0;
-   startParticleWorld();
-   SimDataBlock* block = freshBlock(data[0]);
-   unpack(std::vector<U8>(data + 1, data + size), block);
-   checkRepacks(block, freshBlock(data[0]));
-   if (registerAndPreload(block))
-      if (NewParticleDataBlock* kind = dynamic_cast<NewParticleDataBlock*>(block))
-         runKind(kind);
-   stopGameWorld();
+   readBlock<NewParticleDataBlock>(data, size, freshBlock, runKind);
    return 0;
 }
 
@@ -258,16 +279,8 @@ void fuzzSeeds(FuzzSeeds& seeds)
                  "textureName[1] = \"quorl/data/particles/mist\"; allowDisplacement = true; billboard = true;"
                  "emitOnCreation = true; particlesPerPeriod = 4; particlesPerPeriodVariance = 3;"
                  "time[1] = 0.1; color[1] = \"1 0.5 0 1\"; periodVariance = 5; };");
-   const char* names[] = {"FuzzGlow", "FuzzSpark", "FuzzRock", "FuzzEmitter", "FuzzMist", "FuzzNode"};
-   const U8 kinds[] = {1, 1, 2, 3, 4, 5};
-   for (size_t i = 0; i < 6; i++)
-   {
-      SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(names[i]));
-      if (!block)
-         fuzzFail("a seed block is missing");
-      const std::vector<U8> bytes = packed(block);
-      seeds.add(names[i], joinSeed({kinds[i]}, bytes.data(), bytes.size()));
-   }
+   addBlockSeeds(seeds, {"FuzzGlow", "FuzzSpark", "FuzzRock", "FuzzEmitter", "FuzzMist", "FuzzNode"},
+                 {1, 1, 2, 3, 4, 5});
    NewParticleDataBlock plain;
    const std::vector<U8> bytes = packed(&plain);
    seeds.add("plain", joinSeed({0}, bytes.data(), bytes.size()));
@@ -365,16 +378,7 @@ void runEmitters(ParticleEmitterData* data)
 
 int fuzzOne(const U8* data, size_t size)
 {
-   if (size < 1)
-      return 0;
-   startParticleWorld();
-   SimDataBlock* block = freshEngineBlock(data[0]);
-   unpack(std::vector<U8>(data + 1, data + size), block);
-   checkRepacks(block, freshEngineBlock(data[0]));
-   if (registerAndPreload(block))
-      if (ParticleEmitterData* emitterData = dynamic_cast<ParticleEmitterData*>(block))
-         runEmitters(emitterData);
-   stopGameWorld();
+   readBlock<ParticleEmitterData>(data, size, freshEngineBlock, runEmitters);
    return 0;
 }
 
@@ -387,16 +391,8 @@ void fuzzSeeds(FuzzSeeds& seeds)
                  "windCoefficient = 0.5; constantAcceleration = 1; spinSpeed = 30; useInvAlpha = true; };"
                  "datablock ParticleEmitterData(FuzzStreaks) { particles = \"FuzzDot FuzzSpin\"; orientParticles = 1;"
                  "lifetimeMS = 300; initialParticleCount = 5; particlesPerPeriod = 3; periodVarianceMS = 4; };");
-   const char* names[] = {"FuzzDot", "FuzzSpin", "FuzzDots", "FuzzStreaks", "FuzzMenu", "FuzzEngineNode"};
-   const U8 kinds[] = {0, 0, 1, 1, 2, 3};
-   for (size_t i = 0; i < 6; i++)
-   {
-      SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(names[i]));
-      if (!block)
-         fuzzFail("a seed block is missing");
-      const std::vector<U8> bytes = packed(block);
-      seeds.add(names[i], joinSeed({kinds[i]}, bytes.data(), bytes.size()));
-   }
+   addBlockSeeds(seeds, {"FuzzDot", "FuzzSpin", "FuzzDots", "FuzzStreaks", "FuzzMenu", "FuzzEngineNode"},
+                 {0, 0, 1, 1, 2, 3});
    stopGameWorld();
 }
 
