@@ -40,9 +40,15 @@ F32 rotationOf(const Particle& particle)
 
 void refill(DynamicArray<DrawEntry>& entries, Particle* particles, const Point3F& depthAxis, bool byZ)
 {
+   // Grown once to the count (appending one by one would grow it 16 at a time).
+   U32 count = 0;
+   for (const Particle* walk = particles; walk; walk = walk->next)
+      count++;
    entries.clear();
-   for (Particle* walk = particles; walk; walk = walk->next)
-      entries.push_back({walk, byZ ? walk->position.z : mDot(depthAxis, walk->position)});
+   entries.increment(count);
+   U32 i = 0;
+   for (Particle* walk = particles; walk && i < entries.size(); walk = walk->next, i++)
+      entries[i] = {walk, byZ ? walk->position.z : mDot(depthAxis, walk->position)};
 }
 
 // The plain GL forms of the lighting add-on's reset and combine calls.

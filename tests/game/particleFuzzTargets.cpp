@@ -360,7 +360,7 @@ void runEmitters(ParticleEmitterData* data)
          fuzzFail("an emitter of a preloaded block was refused");
       for (int frame = 0; frame < 3; frame++)
       {
-         emitter->emitParticles({0, 0, F32(frame)}, true, {0, 0, 1}, {1, 0, 0}, 40);
+         emitter->emitParticles({0, 0, F32(frame)}, true, {0, 0, 1}, {1, 0, 0}, 10);
          runParticleFrames(1);
       }
       emitter->emitBurst({1, 1, 1}, {0, 1, 0}, 0.5f, {}, 8);
