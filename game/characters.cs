@@ -12,11 +12,13 @@ datablock TSShapeConstructor(CharacterDts)
 };
 
 // The created character's block: its appearance items come from the game state.
+// Every member of the party is of the character type "Hero" (the level rows, combat.cs).
 datablock CrapPlayerData(OrvinData)
 {
    shapeFile = "quorl/data/shapes/character.dts";
    boundingBox = "0.6 0.6 1.8";
    maxForwardSpeed = 4;
+   characterType = "Hero";
 };
 
 datablock PlayerData(VeskData)
@@ -24,6 +26,7 @@ datablock PlayerData(VeskData)
    shapeFile = "quorl/data/shapes/character.dts";
    boundingBox = "0.6 0.6 1.8";
    maxForwardSpeed = 4;
+   characterType = "Hero";
    // Comrades follow at their own angle behind the player.
    followAngle = 2.4;
 };

@@ -208,9 +208,10 @@ S32 Player::getAITargetSelection(const Party* party)
 
 Point3F Player::getAttackPosition()
 {
-   if (const Marker* marker = dynamic_cast<Marker*>(Sim::findObject(combatProxyPositionMarker)))
-      return marker->getPosition();
-   return getPosition();
+   const Marker* marker = combatProxyPositionMarker && combatProxyPositionMarker[0]
+                             ? dynamic_cast<Marker*>(Sim::findObject(combatProxyPositionMarker))
+                             : nullptr;
+   return marker ? marker->getPosition() : getPosition();
 }
 
 bool Player::fillInitiative(std::initializer_list<S32> kinds)

@@ -524,6 +524,9 @@ ConsoleMethod(ShapeBase, calculateDamage, void, 8, 9, "")
 
 ConsoleMethod(ShapeBase, clearPrecalculatedDamage, void, 2, 2, "") { object->getStats().precalculatedDamage = 0; }
 
+// The pending damage applied from script, for battles whose attacks are scripted.
+ConsoleMethod(ShapeBase, applyDamageAmount, void, 2, 2, "") { object->applyDamageAmount(); }
+
 ConsoleMethod(ShapeBase, isAlive, bool, 2, 2, "") { return object->getStats().hitPoints > 0; }
 
 ConsoleMethod(ShapeBase, addDamageBuff, void, 4, 4, "")
