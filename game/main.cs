@@ -1,10 +1,13 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
 // opens the game window with its sound and its main menu (mainMenu.cs), from
-// which New Game leads to the start screen (startScreen.cs, with its 3D view,
-// sceneView.cs), Load Game and Options to their screens (loadGameScreen.cs,
-// optionsScreen.cs). Escape quits from the main menu and returns to it from
-// anywhere else; Space clicks.
+// which New Game asks for the hero's name and leads through the villager's
+// dialogue (heroScreen.cs) to the start screen (startScreen.cs, with its 3D
+// view, sceneView.cs), Load Game and Options to their screens
+// (loadGameScreen.cs, optionsScreen.cs, optionsKeys.cs). Escape quits from
+// the main menu and returns to it from anywhere else; Space clicks and the
+// greet key greets, unless a text field takes the key (DemoKeys, the demo's
+// own action map, hears only keys the screens leave).
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
@@ -43,7 +46,7 @@ function startDemoSound()
    FMODMusicVolumeAdjust($pref::Audio::musicVolume);
    FMODSFXVolumeAdjust($pref::Audio::sfxVolume);
    FMODPlayEvent("quorl_ep1/permanent/Global/welcome_chime");
-   GlobalActionMap.bindCmd(keyboard, "space", "FMODPlayEvent(\"quorl_ep1/permanent/Global/generic_item_click\");", "");
+   DemoKeys.bindCmd(keyboard, "space", "FMODPlayEvent(\"quorl_ep1/permanent/Global/generic_item_click\");", "");
 }
 
 function demoTick(%count)
@@ -115,14 +118,18 @@ function openDemoWindow()
       return;
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
+   new ActionMap(DemoKeys);
+   DemoKeys.push();
    exec("startScreen.cs");
    exec("characters.cs");
    exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
+   exec("heroScreen.cs");
    exec("loadGameScreen.cs");
    exec("optionsScreen.cs");
    exec("optionsChoices.cs");
+   exec("optionsKeys.cs");
    exec("missionTree.cs");
    showMainMenu();
    startDemoSound();

@@ -36,7 +36,7 @@ datablock FollowCameraData(CamerasTestFollowData)
 
 function camerasRun()
 {
-   MenuNewGame.performClick();
+   showStartScreen();
    testRunFrames(1, 16);
    %panel = StartPanel.getPosition();
    %button = StartViewButton.getPosition();

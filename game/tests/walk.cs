@@ -50,7 +50,7 @@ function walkAllIdle()
 
 function walkRun()
 {
-   MenuNewGame.performClick();
+   showStartScreen();
    testRunFrames(1, 16);
    %panel = StartPanel.getPosition();
    %button = StartViewButton.getPosition();
