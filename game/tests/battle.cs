@@ -48,7 +48,8 @@ function battleTestPartyText()
 
 function battleTestRun()
 {
-   MenuNewGame.performClick();
+   // New Game names the hero first; the start screen is opened directly.
+   showStartScreen();
    testRunFrames(1, 16);
    battleTestClick(StartViewButton, 70, 20);
    testRunFrames(30, 32);
