@@ -6,7 +6,10 @@
 // shaded with outlines, and cast planar shadows from the view's light. In
 // front of them the level places the party (level.cs): the player's
 // character and the two companions. The Intro button (or I) flies the intro
-// camera around the stage and back to the gameplay camera; the Back button
+// camera around the stage and back to the gameplay camera. The Strike
+// button (or H) strikes the totem: the server takes a hit point from it and
+// tells the client, which leaves a mark (a decal) on the stage at the
+// totem's feet; the marks fade and go after five seconds. The Back button
 // (or B) returns to the start screen; leaving the view ends the local game.
 // Between the party and the stage stand two goblins: the Battle button (or
 // F) starts the battle (combat.cs), and the battle panel at the top left
@@ -29,6 +32,16 @@ datablock ShapeBaseData(SceneFigureData)
 {
    shapeFile = "quorl/data/shapes/figure.dts";
    shadowEnable = true;
+};
+
+// The mark a strike leaves on the stage.
+datablock DecalData(SceneHitMarkData)
+{
+   textureName = "quorl/data/textures/hitMark";
+   sizeX = 0.45;
+   sizeY = 0.45;
+   sizeVariance = 0.3;
+   LifeSpan = 5000;
 };
 
 // A totem brought down to no hit points is destroyed.
@@ -87,6 +100,28 @@ new GuiControl(SceneViewScreen)
       Position = "0 0";
       Extent = "800 600";
       lightPosition = "-3 -5 7";
+   };
+   new GuiControl(SceneViewStrikeButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      HorizSizing = "left";
+      Position = "660 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "sceneViewStrike();";
+      Accelerator = "h";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Strike the totem";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Strike";
+      };
    };
    new GuiControl(SceneViewBackButton)
    {
@@ -175,6 +210,11 @@ function SceneViewBattleButton::onMouseUp(%this, %unused)
    eval(%this.Command);
 }
 
+function SceneViewStrikeButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
 // ---- the server end ------------------------------------------------------------------
 
 // A client joining the local game gets the data blocks first; the scene is
@@ -200,6 +240,7 @@ function sceneViewStage(%client)
    SceneViewGroup.add(%figure);
    %stage.mountObject(%totem, 0);
    %stage.mountObject(%figure, 1);
+   %totem.refreshHitPoints();
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
@@ -209,7 +250,37 @@ function sceneViewStage(%client)
    echo("Demo: the 3D view's scene is staged");
 }
 
+// A strike takes a hit point from the totem (never its last) and marks the
+// stage at its feet, on the side facing the view, on the striking client.
+function serverCmdStrikeTotem(%client)
+{
+   if (!isObject(SceneTotem))
+      return;
+   if (SceneTotem.getHitPoints() > 1)
+      SceneTotem.setHitPoints(SceneTotem.getHitPoints() - 1);
+   %feet = SceneTotem.getPosition();
+   %x = getWord(%feet, 0) + getRandom() * 1.0 - 0.5;
+   %y = getWord(%feet, 1) - 0.9 + getRandom() * 0.6;
+   commandToClient(%client, 'TotemStruck', %x SPC %y SPC getWord(%feet, 2));
+}
+
 // ---- the client end ------------------------------------------------------------------
+
+$sceneViewMarks = 0;
+
+function sceneViewStrike()
+{
+   if (isObject(SceneViewConnection))
+      commandToServer('StrikeTotem');
+}
+
+// The stage's top is level: the mark lies on the default normal, straight up.
+function clientCmdTotemStruck(%where)
+{
+   addDecalProjected(SceneHitMarkData, %where);
+   $sceneViewMarks++;
+   echo("Demo: the totem is struck; a mark at " @ %where);
+}
 
 function openSceneView()
 {

@@ -57,8 +57,8 @@
 //   filled there: CrapItemSet (game/crapItemSet.h), Encounter
 //   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
 //   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h),
-//   ParticleForce (game/particleForce.h), NewParticleEmitterDataBlock
-//   (game/particleEmitter.h) and DecalData (sceneGraph/decalManager.h).
+//   ParticleForce (game/particleForce.h) and NewParticleEmitterDataBlock
+//   (game/particleEmitter.h).
 // - GameState (game/gameState.h): the game's progress table of named
 //   values; so far the keys the characters keep (hit counters, weapon
 //   bonuses).
@@ -70,6 +70,20 @@
 //   InventoryIterator, and the small declarations of later work: the Attack
 //   family, CombatItem and CombatItemData, CombatStatePropInstance,
 //   AIBehaviourModifier and its data.
+// - Decals (game/decalManager.h): DecalData, the data block of a flat
+//   textured mark, and DecalManager, the client scene object that owns,
+//   ages and draws every placed decal. theDecalManager is made with the
+//   scene at start-up, filed in the client container and scene graph; the
+//   game's effects place decals in it with addDecalProjected, a walking
+//   character's steps with placeFootprint, scripts with addDecal.
+// - Projected shadows (game/shadow.h, game/shadowManager.h): a Shadow is
+//   the shadow one shape casts for one light, laid on the receivers under
+//   it through a DepthSortList (collision/depthSortList.h); every ShapeBase
+//   carries a ShadowManager, its table of shadows by light, purged by the
+//   frame (gameServices' purgeShadowCache). ShapeBase::renderShadow is their
+//   only entry and no render path calls it: the visible shadows are the
+//   planar ones. The lighting add-on's light lists, sun and attenuation
+//   reach them through shadowLighting().
 // - GameConnection (game/gameConnection.h): the game's connection. It
 //   binds a client to the object it controls and to its camera, carries the
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,
@@ -105,8 +119,9 @@
 //   (trigger, physicalZone, projectile, staticShape, rigidShape*, tsStatic,
 //   missionArea, missionMarker), gameState* and adventure* (the game-state
 //   key table, items, context zones, dialogue), and the effects: particle*,
-//   explosion, debris, precipitation, splash, lightning*, and light* for
-//   the scripted lights.
+//   explosion, debris, precipitation, splash, lightning*, light* for the
+//   scripted lights, decalManager, and shadow / shadowManager for the
+//   projected shadows.
 // - engine/game/combat: the battle rules: combat* (director, queue,
 //   choreographer, movers, items, cover props), attack* (the attack family
 //   and its target gathering), initiative* (timer banks), party and
@@ -143,7 +158,8 @@
 // 5. sceneGraph: renderScene builds a SceneState from the camera, traverses
 //    the zones (each object's prepRenderImage queues render images), queues
 //    the shadows and draws the sorted images, each through its object's
-//    SceneObject::renderObject (sim; a ShapeBase draws its shape).
+//    SceneObject::renderObject (sim; a ShapeBase draws its shape; the decal
+//    manager, after the opaque images, its decals).
 // 6. ts: TSShapeInstance::render draws the instance's meshes at their
 //    detail; TSMesh::render sets each primitive's material and runs the
 //    shader's passes (ShaderManager::setCurrentShader, sceneGraph: the toon
@@ -156,6 +172,7 @@
 #include "game/combat/combat.h"
 #include "game/cameraFX.h"
 #include "game/cameraSpline.h"
+#include "game/decalManager.h"
 #include "game/demoGame.h"
 #include "game/flyCamera.h"
 #include "game/followCamera.h"
@@ -168,4 +185,6 @@
 #include "game/processList.h"
 #include "game/player.h"
 #include "game/playerData.h"
+#include "game/shadow.h"
+#include "game/shadowManager.h"
 #include "game/shapeBase.h"

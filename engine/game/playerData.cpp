@@ -9,10 +9,10 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "game/decalManager.h"
 #include "game/particleEmitter.h"
 #include "math/mRandom.h"
 #include "math/mathTypes.h"
-#include "sceneGraph/decalManager.h"
 #include "sim/simBase.h"
 #include "ts/tsShape.h"
 

@@ -6,10 +6,10 @@
 
 #include "console/console.h"
 #include "core/bitStream.h"
+#include "game/decalManager.h"
 #include "game/particleEmitter.h"
 #include "math/mRandom.h"
 #include "playerTestSupport.h"
-#include "sceneGraph/decalManager.h"
 #include "sim/simBase.h"
 
 namespace
