@@ -11,6 +11,8 @@ $Level::orvinPlace = "0 -3.2 0";
 $Level::veskPlace = "-0.9 -3.6 0";
 $Level::ulmarPlace = "0.9 -3.6 0";
 $Level::goblinPlaces = "-1.6 -1.4 0\t1.6 -1.4 0";
+/// Each goblin turned to face the middle of the party.
+$Level::goblinAngles = "-2.47 2.47";
 /// Each potion in the party's shared inventory.
 $Level::potions = 2;
 
@@ -65,7 +67,7 @@ function levelPlaceEncounter(%group)
    for (%i = 0; %i < getFieldCount($Level::goblinPlaces); %i++)
    {
       %goblin = levelPlaceCharacter(EncounterGroup, "Goblin" @ (%i + 1), GoblinData, getField($Level::goblinPlaces, %i),
-                                    3.14159);
+                                    getWord($Level::goblinAngles, %i));
       battleEquip(%group, %goblin, Claw);
    }
    BattleDirector.setParties(PlayerParty, EncounterParty);

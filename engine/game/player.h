@@ -469,6 +469,8 @@ public:
    void renderCombatProximity();
    /// Whether renderCombatProximity draws ("toggleCombatProximityRendering").
    static bool smRenderCombatProximity;
+   /// Whether the characters' destinations are drawn ("toggleDestinationRendering").
+   static bool smRenderDestination;
    S32 getSpeechCommand() const { return mSpeechCommand; }
    bool hasSomethingToSay() const { return mHasSomethingToSay; }
    bool areContextIconsEnabled() const { return mContextIconsEnabled; }

@@ -25,6 +25,7 @@
 #include "sim/simBase.h"
 
 bool Player::smRenderCombatProximity = false;
+bool Player::smRenderDestination = false;
 
 namespace
 {

@@ -144,3 +144,8 @@ ConsoleFunction(toggleCombatProximityRendering, void, 0, 0, "")
 {
    Player::smRenderCombatProximity = !Player::smRenderCombatProximity;
 }
+
+ConsoleFunction(toggleDestinationRendering, void, 0, 0, "")
+{
+   Player::smRenderDestination = !Player::smRenderDestination;
+}

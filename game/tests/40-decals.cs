@@ -1,5 +1,5 @@
-// Decals in the start screen's 3D view: with the scene held still (the party
-// hidden, the totem and the figure paused), a posted
+// Decals in the start screen's 3D view: with the scene held still (the
+// characters hidden, the totem and the figure paused), a posted
 // click on the Strike button strikes the totem on the server end, which
 // takes a hit point from it and has the client leave a mark on the stage
 // (addDecalProjected): the frame changes. Five seconds later the mark has
@@ -19,6 +19,19 @@ function decalsCheck(%what, %got, %want)
    }
 }
 
+/// Hides every character of %group and of the groups in it (the encounter's goblins).
+function decalsHideCharacters(%group)
+{
+   for (%i = 0; %i < %group.getCount(); %i++)
+   {
+      %object = %group.getObject(%i);
+      if (%object.getClassName() $= "Player")
+         %object.setHidden(true);
+      else if (%object.getClassName() $= "SimGroup")
+         decalsHideCharacters(%object);
+   }
+}
+
 function decalsRun()
 {
    showStartScreen();
@@ -28,13 +41,11 @@ function decalsRun()
    decalsCheck("the 3D view is open on the local game", Canvas.getContent() == SceneViewScreen.getId() &&
                isObject(SceneTotem), 1);
 
-   // Held still (the party out of sight, the totem and the figure paused),
+   // Held still (the characters out of sight, the totem and the figure paused),
    // the scene draws the same frame over and over; the pointer rests where
    // no tooltip shows.
    testPostMouse("move", 400, 100);
-   for (%i = 0; %i < SceneViewGroup.getCount(); %i++)
-      if (SceneViewGroup.getObject(%i).getClassName() $= "Player")
-         SceneViewGroup.getObject(%i).setHidden(true);
+   decalsHideCharacters(SceneViewGroup);
    SceneTotem.pauseThread(0);
    SceneFigure.pauseThread(0);
    testRunFrames(5, 32);

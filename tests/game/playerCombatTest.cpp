@@ -365,6 +365,10 @@ TEST_F(PlayerCombatTest, TheSmallCombatMethods)
    EXPECT_TRUE(Player::smRenderCombatProximity);
    eval("toggleCombatProximityRendering();");
    EXPECT_FALSE(Player::smRenderCombatProximity);
+   eval("toggleDestinationRendering(1);");
+   EXPECT_TRUE(Player::smRenderDestination && !Player::smRenderCombatProximity);
+   eval("toggleDestinationRendering();");
+   EXPECT_FALSE(Player::smRenderDestination);
 }
 
 TEST_F(PlayerCombatTest, TheProximityDiscsAreTwoFansGoingOnFromEachOther)
