@@ -19,6 +19,11 @@ datablock CrapPlayerData(OrvinData)
    boundingBox = "0.6 0.6 1.8";
    maxForwardSpeed = 4;
    characterType = "Hero";
+   // Walking through the mist by the path parts it (the radius is compared
+   // with the squared distance: about a unit's reach).
+   particleForceActive = true;
+   particleForceRadius = 1.2;
+   particleForceAmount = 0.4;
 };
 
 datablock PlayerData(VeskData)
@@ -29,6 +34,9 @@ datablock PlayerData(VeskData)
    characterType = "Hero";
    // Comrades follow at their own angle behind the player.
    followAngle = 2.4;
+   particleForceActive = true;
+   particleForceRadius = 1.2;
+   particleForceAmount = 0.4;
 };
 
 datablock PlayerData(UlmarData : VeskData)

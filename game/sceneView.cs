@@ -11,11 +11,14 @@
 // tells the client, which leaves a mark (a decal) on the stage at the
 // totem's feet; the marks fade and go after five seconds. The Back button
 // (or B) returns to the start screen; leaving the view ends the local game.
+// By the path lie a patch of mist and a glint (particles.cs); the Pick up
+// button (or P) picks the glint up in a burst of sparks.
 // Between the party and the stage stand two goblins: the Battle button (or
 // F) starts the battle (combat.cs), and the battle panel at the top left
 // shows each fighter's hit points and its attack timer filling.
 
 exec("cameras.cs");
+exec("particles.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -165,11 +168,32 @@ new GuiControl(SceneViewScreen)
          text = "Intro";
       };
    };
-   new GuiControl(SceneViewBattleButton)
+   new GuiControl(SceneViewPickupButton)
    {
       Profile = DemoButtonProfile;
       VertSizing = "top";
       Position = "300 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "particlesPickUp();";
+      Accelerator = "p";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Pick up what glints by the path";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Pick up";
+      };
+   };
+   new GuiControl(SceneViewBattleButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "440 540";
       Extent = "120 40";
       Active = true;
       Command = "startSceneBattle();";
@@ -194,6 +218,11 @@ new GuiControl(SceneViewScreen)
       Visible = false;
    };
 };
+
+function SceneViewPickupButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
 
 function SceneViewBackButton::onMouseUp(%this, %unused)
 {
@@ -244,6 +273,7 @@ function sceneViewStage(%client)
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
+   particlesPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
