@@ -15,6 +15,7 @@ struct PathState
    U32 ints = 0;
    U32 floats = 0;
    U32 strings = 0;                ///< pending string entries
+   U32 stringFloor = 0;            ///< the entries of the innermost frame's own start (0 without one)
    std::vector<U32> frames;        ///< per open argument frame: the string entries before it
    std::vector<U32> constructions; ///< per object under construction: its fail target
 
@@ -93,9 +94,11 @@ private:
          if (length == 0)
             return;
          const char* kinds = getOpcodeOperands(mCode[ip]);
-         for (U32 k = 0; kinds[k] && k + 1 < length; k++)
-            if (kinds[k] == 'J' && mCode[ip + 1 + k] < mSize)
-               mJoins[mCode[ip + 1 + k]] = 1;
+         // Only the opcodes with a J operand have more than one; few have any.
+         if (mCode[ip] < OP_COUNT && OpcodeTable[mCode[ip]].firstJump >= 0)
+            for (U32 k = 0; kinds[k] && k + 1 < length; k++)
+               if (kinds[k] == 'J' && mCode[ip + 1 + k] < mSize)
+                  mJoins[mCode[ip + 1 + k]] = 1;
          ip += length;
       }
    }
@@ -111,7 +114,19 @@ private:
       for (;;)
       {
          while (then == Then::GoOn)
-            then = step(ip, state);
+         {
+            if (!stepPlain(ip, state))
+            {
+               then = step(ip, state);
+               continue;
+            }
+            const U32 next = ip + 1 + OpcodeTable[mCode[ip]].fixedOperands;
+            // Mostly the next instruction is reached from this one alone.
+            if (next < mEnd && !mJoins[next])
+               ip = next;
+            else
+               then = goTo(next, ip, ip, state);
+         }
          if (then == Then::Fail)
             return false;
          if (mWork.empty())
@@ -173,9 +188,10 @@ private:
             return fail("instruction at %u closes an argument frame it never opened", ip);
          state.strings = state.frames.back();
          state.frames.pop_back();
+         state.stringFloor = state.frames.empty() ? 0 : state.frames.back() + 1;
       }
       // A string entry belongs to its frame: nothing may take the frame's own entry.
-      const U32 stringFloor = state.frames.empty() ? 0 : state.frames.back() + 1;
+      const U32 stringFloor = state.stringFloor;
       if (state.ints < effect.intsTaken)
          return fail("instruction at %u takes from an empty integer stack", ip);
       if (state.floats < effect.floatsTaken)
@@ -188,10 +204,33 @@ private:
       if (effect.opensFrame)
       {
          state.frames.push_back(state.strings);
+         state.stringFloor = state.strings + 1;
          state.strings++;
       }
       if (state.ints > Interpreter::MaxBodyDepth || state.floats > Interpreter::MaxBodyDepth)
          return fail("instruction at %u could hold more than %u values on a stack", ip, Interpreter::MaxBodyDepth);
+      return true;
+   }
+
+   /// Most instructions only move the value and string depths and go on to
+   /// the next: such a one is applied to state when it takes nothing that is
+   /// not there (step does the rest, and reports faults).
+   bool stepPlain(U32 ip, PathState& state) const
+   {
+      const OpcodeInfo& info = OpcodeTable[mCode[ip]];
+      const StackEffect& effect = info.effect.whenSet;
+      if (!info.plain)
+         return false;
+      const U32 stringFloor = state.stringFloor;
+      const U32 ints = state.ints + effect.intsGiven;
+      const U32 floats = state.floats + effect.floatsGiven;
+      if (state.ints < effect.intsTaken || state.floats < effect.floatsTaken ||
+          state.strings < stringFloor + effect.stringsTaken || ints - effect.intsTaken > Interpreter::MaxBodyDepth ||
+          floats - effect.floatsTaken > Interpreter::MaxBodyDepth)
+         return false;
+      state.ints = ints - effect.intsTaken;
+      state.floats = floats - effect.floatsTaken;
+      state.strings += effect.stringsGiven - effect.stringsTaken;
       return true;
    }
 
@@ -265,13 +304,7 @@ private:
    }
 
    /// The instruction's first J operand.
-   U32 jumpTarget(U32 ip) const
-   {
-      U32 word = ip + 1;
-      for (const char* kind = getOpcodeOperands(mCode[ip]); *kind && *kind != 'J'; kind++)
-         word++;
-      return mCode[word];
-   }
+   U32 jumpTarget(U32 ip) const { return mCode[ip + 1 + U32(OpcodeTable[mCode[ip]].firstJump)]; }
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "console/codeBlock.h"
@@ -23,6 +24,28 @@ ChunkedAllocator gTableAllocator(AllocatorBlockSize);
 
 Namespace* gNamespaceList = nullptr;
 Namespace* gGlobalNamespace = nullptr;
+
+/// Every namespace by its (name, package) pair, beside the list: a game
+/// makes a namespace per named data block and object, so a walk of the list
+/// would cost each definition time in their number.
+struct NamespaceKey
+{
+   StringTableEntry name;
+   StringTableEntry package;
+   bool operator==(const NamespaceKey&) const = default;
+};
+struct NamespaceKeyHash
+{
+   size_t operator()(const NamespaceKey& key) const
+   {
+      return std::hash<const void*>()(key.name) * 31 + std::hash<const void*>()(key.package);
+   }
+};
+std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash>& namespacesByKey()
+{
+   static std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash> index;
+   return index;
+}
 
 StringTableEntry gActivePackages[Namespace::MaxActivePackages];
 S32 gNumActivePackages = 0;
@@ -47,14 +70,15 @@ const char* nameOrEmpty(StringTableEntry name) { return name ? name : ""; }
 
 Namespace* Namespace::find(StringTableEntry name, StringTableEntry package)
 {
-   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
-      if (walk->name == name && walk->package == package)
-         return walk;
+   Namespace*& known = namespacesByKey()[NamespaceKey{name, package}];
+   if (known)
+      return known;
    Namespace* ns = new (gNamespaceAllocator.alloc(sizeof(Namespace))) Namespace;
    ns->name = name;
    ns->package = package;
    ns->next = gNamespaceList;
    gNamespaceList = ns;
+   known = ns;
    return ns;
 }
 
