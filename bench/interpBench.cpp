@@ -240,8 +240,14 @@ public:
    }
 
    const std::string& error() const { return mError; }
-   /// One run of the main function or the chunk; false (reason in error) when it raised an error.
-   __attribute__((noinline)) bool run()
+   /// One run of the main function or the chunk; false (reason in error)
+   /// when it raised an error. Out of line, so that callgrind counts the
+   /// timed runs (against runEngine) as one function; warm-ups go through once.
+   __attribute__((noinline)) bool run() { return once(); }
+   bool warmUp() { return once(); }
+
+private:
+   bool once()
    {
       if (mMain != LUA_NOREF)
          lua_rawgeti(mState, LUA_REGISTRYINDEX, mMain);
@@ -252,8 +258,6 @@ public:
       lua_pop(mState, 1);
       return true;
    }
-
-private:
    bool fail()
    {
       mError = lua_tostring(mState, -1);
@@ -269,8 +273,8 @@ private:
    std::string mError;
 };
 
-/// One run of the engine's side: the script call, evaluated. Out of line,
-/// so that callgrind counts it (against LuaProgram::run) as one function.
+/// One timed run of the engine's side: the script call, evaluated. Out of
+/// line, so that callgrind counts it (against LuaProgram::run) as one function.
 __attribute__((noinline)) const char* runEngine(const std::string& call) { return Con::evaluate(call.c_str()); }
 
 /// Both sides of one program, loaded; false (reason in error) when either cannot be.
@@ -359,8 +363,8 @@ void runSuiteProgram(benchmark::State& state, const SuiteProgram& program)
       return loaded.luaReset.empty() || lua.runText(loaded.luaReset);
    };
    // Warm-up of both: names, variables, tables and compiled files exist from here.
-   runEngine(loaded.call);
-   if (!lua.run() || !reset())
+   Con::evaluate(loaded.call.c_str());
+   if (!lua.warmUp() || !reset())
    {
       state.SkipWithError(lua.error().c_str());
       return;
