@@ -143,6 +143,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    U32* const code = this->code;
    // The next code word; IP() is its index.
    U32* pc = code + ip;
+   // Top-level code: the jumps back up to here have had their loops learnt
+   // (see JUMP_TO); a function body's were, with the whole body, at its first call.
+   const U32* loopsLearnt = argv ? code + codeSize : code;
+   // Jumps back from past here have work to do (see JUMP_TO): all of them
+   // while the run budget is on, else those past the loops learnt.
+   const U32* jumpsWatchedPast = gRunBudgetOn ? code : loopsLearnt;
    // slotOf read at pc's index without the index: the distance of the two arrays in bytes.
    const std::intptr_t slotDistance = reinterpret_cast<std::intptr_t>(slotOf) - reinterpret_cast<std::intptr_t>(code);
    // In registers while instructions run (see SAVE_REGISTERS).

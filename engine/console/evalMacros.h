@@ -55,13 +55,23 @@
 
 // Every jump to an operand's target goes through here: a jump back (the only
 // way code repeats without a call, whether a loop's or a damaged file's fail
-// target) spends the run budget.
+// target) spends the run budget, and in top-level code past the loops seen
+// so far (loopsLearnt) it makes its loop's code what a function body's is.
 #define JUMP_TO(destination)                                                                                 \
    do                                                                                                        \
    {                                                                                                         \
       U32* const target = code + (destination);                                                              \
-      if (target <= pc && gRunBudgetOn && runBudgetSpent())                                                 \
-         goto unwind;                                                                                        \
+      if (target <= pc && pc > jumpsWatchedPast)                                                            \
+      {                                                                                                      \
+         if (gRunBudgetOn && runBudgetSpent())                                                               \
+            goto unwind;                                                                                     \
+         if (pc > loopsLearnt)                                                                               \
+         {                                                                                                   \
+            loopsLearnt = pc;                                                                                \
+            learnTopLevelLoop(this, U32(target - code), IP() + 1);                                           \
+         }                                                                                                   \
+         jumpsWatchedPast = gRunBudgetOn ? code : loopsLearnt;                                               \
+      }                                                                                                      \
       pc = target;                                                                                           \
    } while (0)
 
