@@ -11,8 +11,8 @@
 
 namespace
 {
-/// The dynamic field a field access without index reached last. Method
-/// bodies read and write one field of one object again and again; the entry
+/// A dynamic field a field access without index reached. Method bodies
+/// read and write a few fields of one object again and again; the entry
 /// stands while no field entry anywhere goes (an object's deletion takes its
 /// entries along), the object's dynamic fields stay modifiable and its
 /// class's field list is the one it was.
@@ -34,7 +34,18 @@ struct RecentField
    U32 objectGeneration = 0;
    /// The object's dynamic-field hook does nothing (SimObject::keepsBaseDynamicHook), so stores skip it.
    bool baseHook = false;
-} gRecentField;
+};
+
+/// The fields reached last, the oldest replaced first: enough for the
+/// fields one method body touches.
+struct RecentFields
+{
+   static constexpr U32 Count = 4;
+   RecentField fields[Count];
+   U32 oldest = 0;
+   /// The one a lookup found or made last, looked at first.
+   RecentField* found = fields;
+} gRecentFields;
 
 /// The field list of a field lookup without class.
 const AbstractClassRep::FieldList gNoFields;
@@ -45,7 +56,9 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    SimFieldDictionaryEntry* entry = object->findDynamicEntry(name);
    if (!entry)
       return nullptr;
-   RecentField& recent = gRecentField;
+   RecentField& recent = gRecentFields.fields[gRecentFields.oldest];
+   gRecentFields.oldest = (gRecentFields.oldest + 1) % RecentFields::Count;
+   gRecentFields.found = &recent;
    recent.object = object;
    recent.name = name;
    recent.entry = entry;
@@ -63,7 +76,7 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    return entry;
 }
 
-/// Whether the recent field, of the recent field's object, is still the dynamic field of its name.
+/// Whether a recent field, of its object, is still the dynamic field of its name.
 INTERP_INLINE bool recentFieldStands(const RecentField& recent)
 {
    return recent.removals == SimFieldDictionary::getRemovals() && recent.object->isModDynamicFields() &&
@@ -71,29 +84,51 @@ INTERP_INLINE bool recentFieldStands(const RecentField& recent)
           std::to_address(recent.fieldList->end()) == recent.fieldsEnd;
 }
 
-/// SimObject::findDynamicEntry(name), from the recent field when it is that field.
+/// SimObject::findDynamicEntry(name), from the recent fields when it is one of them.
 inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
 {
-   const RecentField& recent = gRecentField;
-   if (object == recent.object && name == recent.name && recentFieldStands(recent))
-      return recent.entry;
+   const RecentField& last = *gRecentFields.found;
+   if (object == last.object && name == last.name && recentFieldStands(last))
+      return last.entry;
+   for (RecentField& recent : gRecentFields.fields)
+      if (object == recent.object && name == recent.name && recentFieldStands(recent))
+      {
+         gRecentFields.found = &recent;
+         return recent.entry;
+      }
    return findAndRememberField(object, name);
 }
 
-/// The recent field, when it is the field name of the object that loading
+/// Whether the recent field is the field name of the object the variable's integer numbers.
+INTERP_INLINE bool fieldOfNumber(const RecentField& recent, const Dictionary::Entry* var, StringTableEntry name)
+{
+   // A remembered number is never negative, so a negative integer's never matches.
+   return var->intCache == recent.objectNumber && name == recent.name &&
+          recent.objectGeneration == Sim::getLookupGeneration() && recentFieldStands(recent);
+}
+
+/// A recent field, when it is the field name of the object that loading
 /// the variable's text and naming it as the current object would find (an
 /// unbound integer variable's text is "%d" of its number): that object and
 /// its entry in one check, without the recent object.
 INTERP_INLINE bool rememberedFieldOf(const Dictionary::Entry* var, StringTableEntry name, SimObject** object,
                                      SimFieldDictionaryEntry** entry)
 {
-   const RecentField& recent = gRecentField;
-   // A remembered number is never negative, so a negative integer's never matches.
-   if (!var || !var->holdsInteger() || var->intCache != recent.objectNumber ||
-       recent.objectGeneration != Sim::getLookupGeneration() || name != recent.name || !recentFieldStands(recent))
+   if (!var || !var->holdsInteger())
       return false;
-   *object = recent.object;
-   *entry = recent.entry;
+   RecentField* recent = gRecentFields.found;
+   if (!fieldOfNumber(*recent, var, name))
+   {
+      recent = nullptr;
+      for (RecentField& other : gRecentFields.fields)
+         if (fieldOfNumber(other, var, name))
+            recent = &other;
+      if (!recent)
+         return false;
+      gRecentFields.found = recent;
+   }
+   *object = recent->object;
+   *entry = recent->entry;
    return true;
 }
 
@@ -132,10 +167,16 @@ inline F64 fieldFloat(SimFieldDictionaryEntry* entry)
    return F64(entry->numberFloat);
 }
 
-/// Whether a store into the recent field (of its object) runs the object's
-/// dynamic-field hook. Every store below goes to an entry that
-/// dynamicFieldEntry or rememberedFieldOf gave, which is the recent field.
-inline bool recentFieldHooked() { return !gRecentField.baseHook; }
+/// Whether a store into the entry of object runs the object's dynamic-field
+/// hook: always, unless the entry is the recent field the last lookup found
+/// and its object keeps the hook that does nothing (every store below goes to
+/// the entry that dynamicFieldEntry or rememberedFieldOf gave just before).
+inline bool fieldHooked(const SimObject* object, const SimFieldDictionaryEntry* entry)
+{
+   // The entry is the one the lookup just before found.
+   const RecentField& found = *gRecentFields.found;
+   return found.entry != entry || found.object != object || !found.baseHook;
+}
 
 /// Stores value (the current string, not empty) in the recent field's
 /// entry of object, with its parses when known.
@@ -145,9 +186,9 @@ void storeInEntry(SimObject* object, SimFieldDictionaryEntry* entry, const char*
    // terminator there means it is exact.
    const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
    if (!number.known() || number.length != length)
-      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, recentFieldHooked());
+      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, fieldHooked(object, entry));
    const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
-   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, recentFieldHooked());
+   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, fieldHooked(object, entry));
 }
 
 /// Stores the current string in the current field of object (not none),
@@ -178,7 +219,7 @@ INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, 
    SimFieldDictionaryEntry* entry = known ? known : gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
    if (!entry)
       return false;
-   object->setDynamicEntryDecimal(entry, value, recentFieldHooked());
+   object->setDynamicEntryDecimal(entry, value, fieldHooked(object, entry));
    return true;
 }
 } // namespace
