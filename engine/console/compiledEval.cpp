@@ -167,6 +167,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // A method number call's argument and its push, for methodNumberCall.
    S32 numberArgument = 0;
    U32* numberPush = nullptr;
+   OpenNumberCall numberOpen = OpenNumberCall::None;
    for (;;)
    {
       instruction = *pc++;
@@ -349,11 +350,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          if (*pc == OP_SET_OBJECT)
          {
-            // Mostly %this: the object of an id's text found by the id.
+            // Mostly %this: the object of an id's text found by the id, of a name's by the name.
             if (curVar->holdsInteger() && curVar->intCache >= 0)
             {
                pc++;
                curObject = findObjectNumbered(curVar->intCache, STR.getStringValue());
+            }
+            else if (const StringTableEntry name = curVar->namedBy())
+            {
+               pc++;
+               curObject = namedObject(name);
             }
          }
          else if (*pc == OP_PUSH_ARG || *pc == OP_RETURN)

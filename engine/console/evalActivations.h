@@ -53,6 +53,23 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
    return declaredLocals;
 }
 
+/// The method a method number call (its OP_CALL word at call) reaches on
+/// object, found through the object's namespace as the call finds it, when
+/// it is a numberedCallee with its object's and the number's arguments in
+/// its first two slots; none otherwise.
+INTERP_INLINE const CodeBlock::FunctionLocals* methodCalleeOf(const U32* call, const CodeBlock* block,
+                                                              SimObject* object, Namespace::Entry** calleeEntry)
+{
+   if (!object || !object->getNamespace())
+      return nullptr;
+   Namespace::Entry* const entry = object->getNamespace()->lookup(ident(call[1]));
+   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
+   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 2)
+      return nullptr;
+   *calleeEntry = entry;
+   return declaredLocals;
+}
+
 /// The same for a method number call on the object numbered id: the object
 /// the recent object gives for the number (findMethodObject's quick way) and
 /// the method its namespace finds now (findCallee's), a numberedCallee with
@@ -60,14 +77,20 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
 INTERP_INLINE const CodeBlock::FunctionLocals* methodNumberCallee(const U32* call, const CodeBlock* block, S32 id,
                                                                   SimObject** object, Namespace::Entry** calleeEntry)
 {
-   if (call[0] != OP_CALL || !recentObjectNumbered(id, object) || !*object || !(*object)->getNamespace())
+   if (call[0] != OP_CALL || !recentObjectNumbered(id, object))
       return nullptr;
-   Namespace::Entry* const entry = (*object)->getNamespace()->lookup(ident(call[1]));
-   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
-   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 2)
+   return methodCalleeOf(call, block, *object, calleeEntry);
+}
+
+/// The same on the object identifier word names (namedObject).
+INTERP_INLINE const CodeBlock::FunctionLocals* namedMethodNumberCallee(const U32* call, const CodeBlock* block,
+                                                                       U32 word, SimObject** object,
+                                                                       Namespace::Entry** calleeEntry)
+{
+   if (call[0] != OP_CALL)
       return nullptr;
-   *calleeEntry = entry;
-   return declaredLocals;
+   *object = namedObject(ident(word));
+   return methodCalleeOf(call, block, *object, calleeEntry);
 }
 
 /// startFunction of a call whose first Count arguments are "%d" of
@@ -87,6 +110,34 @@ INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredL
       bindDecimalArgument(number, declaredLocals.argumentNames[i], S32(i), true, slots, slotBase, locals);
    }
    return ip + 6 + declaredLocals.argumentCount;
+}
+
+/// startNumberFunction of a method number call on the object identifier
+/// word names: %this is the identifier's text, as binding its pushed text
+/// makes it (knowing the name), and the number is the second argument.
+INTERP_INLINE U32 startNamedMethodFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
+                                           U32 word, S32 value, Dictionary::Entry**& slots, U32& slotCount,
+                                           Dictionary*& locals)
+{
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 2);
+   Dictionary::Entry* const self = gSlotEntries.at(slotBase);
+   self->reset(declaredLocals.argumentNames[0]);
+   setToIdentifier(self, word);
+   slots[0] = self;
+   const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
+   bindDecimalArgument(number, declaredLocals.argumentNames[1], 1, true, slots, slotBase, locals);
+   return ip + 6 + declaredLocals.argumentCount;
+}
+
+/// A method's object argument mostly names its object by the object's own
+/// name (Bag.add(1)): bound to the this-object's name's text, the variable
+/// remembers the name, so the body finds the object without its text.
+INTERP_INLINE void rememberThisName(Dictionary::Entry* variable)
+{
+   const SimObject* self = gEvalState.thisObject;
+   const StringTableEntry name = self ? self->getName() : nullptr;
+   if (name && variable->kind == Dictionary::KindText && !variable->textName && dStrcmp(variable->text, name) == 0)
+      variable->textName = name;
 }
 
 /// Starts the activation of the function declared in block at ip (its name
@@ -131,6 +182,8 @@ INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 arg
       }
       else
          variable->setText(text);
+      if (i == 0)
+         rememberThisName(variable);
    }
    return ip + 6 + declared;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "console/compiler.h"
+#include "console/consoleInternal.h"
 #include "console/stringStack.h"
 
 namespace
@@ -66,6 +68,41 @@ inline StringTableEntry ident(U32 word)
 const char* nameOrEmpty(const char* text) { return text ? text : ""; }
 
 /// OP_LOAD_IDENT: the current string := the word's name ("" for none), its length known.
+/// The parses of an identifier's text, as setText would compute them.
+struct IdentifierParse
+{
+   F32 asFloat = 0.0f;
+   S32 asInt = 0;
+   bool known = false;
+};
+/// Per identifier word (word - 1), made at the first use.
+std::vector<IdentifierParse> gIdentifierParses;
+
+/// The parses of the text of identifier word (a valid one).
+const IdentifierParse& identifierParse(U32 word)
+{
+   if (word > gIdentifierParses.size())
+      gIdentifierParses.resize(Compiler::gIdentifierNames.count);
+   IdentifierParse& parse = gIdentifierParses[word - 1];
+   if (!parse.known)
+   {
+      F64 asFloat;
+      S64 asLong;
+      STR.parseNumber(Compiler::gIdentifierNames.names[word - 1], &asFloat, &asLong);
+      parse = {F32(asFloat), S32(asLong), true};
+   }
+   return parse;
+}
+
+/// The variable := the text of identifier word (a valid one), remembering
+/// the name (Dictionary::Entry::setNamedText).
+inline void setToIdentifier(Dictionary::Entry* variable, U32 word)
+{
+   const IdentifierParse& parse = identifierParse(word);
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   variable->setNamedText(table.names[word - 1], table.lengths[word - 1], parse.asFloat, parse.asInt);
+}
+
 inline void loadIdentifier(U32 word)
 {
    const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;

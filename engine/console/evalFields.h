@@ -167,16 +167,10 @@ inline F64 fieldFloat(SimFieldDictionaryEntry* entry)
    return F64(entry->numberFloat);
 }
 
-/// Whether a store into the entry of object runs the object's dynamic-field
-/// hook: always, unless the entry is the recent field the last lookup found
-/// and its object keeps the hook that does nothing (every store below goes to
-/// the entry that dynamicFieldEntry or rememberedFieldOf gave just before).
-inline bool fieldHooked(const SimObject* object, const SimFieldDictionaryEntry* entry)
-{
-   // The entry is the one the lookup just before found.
-   const RecentField& found = *gRecentFields.found;
-   return found.entry != entry || found.object != object || !found.baseHook;
-}
+/// Whether a store into the recent field the last lookup found (of its
+/// object) runs the object's dynamic-field hook. Every store below goes to
+/// the entry that dynamicFieldEntry or rememberedFieldOf gave just before.
+inline bool fieldHooked() { return !gRecentFields.found->baseHook; }
 
 /// Stores value (the current string, not empty) in the recent field's
 /// entry of object, with its parses when known.
@@ -186,9 +180,9 @@ void storeInEntry(SimObject* object, SimFieldDictionaryEntry* entry, const char*
    // terminator there means it is exact.
    const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
    if (!number.known() || number.length != length)
-      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, fieldHooked(object, entry));
+      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, fieldHooked());
    const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
-   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, fieldHooked(object, entry));
+   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, fieldHooked());
 }
 
 /// Stores the current string in the current field of object (not none),
@@ -219,7 +213,7 @@ INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, 
    SimFieldDictionaryEntry* entry = known ? known : gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
    if (!entry)
       return false;
-   object->setDynamicEntryDecimal(entry, value, fieldHooked(object, entry));
+   object->setDynamicEntryDecimal(entry, value, fieldHooked());
    return true;
 }
 } // namespace

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "console/evalArrayElements.h"
+#include "console/evalConversions.h"
+#include "console/inlining.h"
 #include "console/opcodes.h"
 
 namespace
@@ -20,9 +22,21 @@ enum class OpenNumberCall : U8
    None,
    Function,
    Method, ///< its object's id in gNumberCallObject, not pushed
+   NamedMethod, ///< its object named by the identifier word gNumberCallName, not pushed
 };
 OpenNumberCall gNumberCallOpen = OpenNumberCall::None;
 S32 gNumberCallObject = 0;
+U32 gNumberCallName = 0;
+/// Pushes the object of a method number call whose frame opened unopened
+/// (open: Method or NamedMethod) as its own push would have pushed it.
+INTERP_INLINE void pushNumberCallObject(OpenNumberCall open)
+{
+   if (open == OpenNumberCall::Method)
+      return STR.pushUnwrittenDecimal(gNumberCallObject);
+   loadIdentifier(gNumberCallName);
+   STR.push();
+}
+
 /// Set by OP_CALL with gCallNumbers when the instruction after the call
 /// converts the result to a number straight away or drops it unread: the
 /// callee may then hand over a known result without writing its text, which

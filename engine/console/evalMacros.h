@@ -416,10 +416,10 @@
 #define FUSED_STORE_FLOAT_FIELD(returned)                                                                    \
    FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
 
-// Enters the callee entry (its locals calleeLocals) of the number call whose
-// push is at push, the call after it, with the numbers bound in its first
-// slots and object (none: the caller's) as the this-object.
-#define ENTER_NUMBER_CALLEE(push, entry, calleeLocals, object, bound)                                        \
+// Enters the callee entry of the number call whose push is at push, the
+// call after it, with object (none: the caller's) as the this-object; start
+// (startNumberFunction or the like) binds the arguments in its first slots.
+#define ENTER_NUMBER_CALLEE(push, entry, object, start)                                                      \
    do                                                                                                        \
    {                                                                                                         \
       if (locals)                                                                                            \
@@ -435,18 +435,20 @@
       SAVE_REGISTERS();                                                                                      \
       /* The current string where the frame's closing would leave it. */                                     \
       STR.len = 0;                                                                                           \
-      ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc),                                   \
-                        startNumberFunction(*(calleeLocals), (entry)->codeOffset, (entry)->ns, bound, slots,  \
-                                            slotCount, locals));                                             \
+      ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc), start);                            \
    } while (0)
+
+// The callee start of a number call whose first arguments are the numbers bound.
+#define START_NUMBER_FUNCTION(calleeLocals, entry, bound)                                                    \
+   startNumberFunction(*(calleeLocals), (entry)->codeOffset, (entry)->ns, bound, slots, slotCount, locals)
 
 // The argument of a number call whose frame is left unopened, its push at
 // pushAt and the call after it: when take gives its value and the call may
 // bind it straight (numberCallee; a method call goes on at
 // methodNumberCall), the callee is entered as the call would enter it, the
 // value popped, no text written; otherwise the frame opens now (with a
-// method call's object pushed as its number, as its local's push would push
-// it) and the conversion runs as ever.
+// method call's object pushed as its push would push it) and the conversion
+// runs as ever.
 #define NUMBER_CALL_ARGUMENT(conversion, take, pop, pushAt)                                                  \
    do                                                                                                        \
    {                                                                                                         \
@@ -458,17 +460,18 @@
       U32* const push = (pushAt);                                                                            \
       Namespace::Entry* entry = nullptr;                                                                     \
       const CodeBlock::FunctionLocals* calleeLocals;                                                         \
-      if (open == OpenNumberCall::Method)                                                                    \
+      if (open != OpenNumberCall::Function)                                                                  \
       {                                                                                                      \
          if (!(take))                                                                                        \
          {                                                                                                   \
             STR.pushFrame();                                                                                 \
-            STR.pushUnwrittenDecimal(gNumberCallObject);                                                     \
+            pushNumberCallObject(open);                                                                      \
             RUN_AS(conversion);                                                                              \
          }                                                                                                   \
          pop;                                                                                                \
          numberArgument = value;                                                                             \
          numberPush = push;                                                                                  \
+         numberOpen = open;                                                                                  \
          goto methodNumberCall;                                                                              \
       }                                                                                                      \
       if ((take) && !noCalls && argv && !gEvalState.traceOn && !gRunBudgetOn &&                              \
@@ -476,7 +479,7 @@
       {                                                                                                      \
          pop;                                                                                                \
          const S32 bound[1] = {value};                                                                       \
-         ENTER_NUMBER_CALLEE(push, entry, calleeLocals, nullptr, bound);                                     \
+         ENTER_NUMBER_CALLEE(push, entry, nullptr, START_NUMBER_FUNCTION(calleeLocals, entry, bound));        \
       }                                                                                                      \
       STR.pushFrame();                                                                                       \
       RUN_AS(conversion);                                                                                    \

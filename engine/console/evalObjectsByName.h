@@ -2,7 +2,10 @@
 // that includes it (its names are that file's own).
 #pragma once
 
+#include <cstdint>
+
 #include "console/consoleInternal.h"
+#include "console/inlining.h"
 #include "console/stringStack.h"
 #include "sim/simBase.h"
 
@@ -79,13 +82,53 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
    return number.decimal() && number.asInt >= 0 ? findObjectNumbered(number.asInt, text) : findObjectNamed(text);
 }
 
+/// Objects by the interned names code names them by (an identifier, a
+/// variable whose text is one): a few names looked up last, each answer
+/// standing while no name enters or leaves the simulation's name dictionary.
+/// The lookup of an interned name's text is Sim::findObject's, by the
+/// name's pointer: an identifier never starts with a digit or holds a "/".
+struct NamedObject
+{
+   StringTableEntry name = nullptr;
+   SimObject* object = nullptr;
+   U32 generation = 0;
+};
+constexpr U32 NamedObjectCount = 64;
+NamedObject gNamedObjects[NamedObjectCount];
+
+/// namedObject's lookup, remembered in slot.
+INTERP_NOINLINE SimObject* findNamedObject(NamedObject& slot, StringTableEntry name)
+{
+   slot.name = name;
+   slot.object = Sim::findObject(name);
+   slot.generation = Sim::getNameGeneration();
+   return slot.object;
+}
+
+/// Sim::findObject(name) of an interned name that is an identifier's text.
+INTERP_INLINE SimObject* namedObject(StringTableEntry name)
+{
+   NamedObject& slot = gNamedObjects[(std::uintptr_t(name) >> 4) % NamedObjectCount];
+   if (slot.name == name && slot.generation == Sim::getNameGeneration())
+      return slot.object;
+   return findNamedObject(slot, name);
+}
+
 /// The object that loading the variable's text and naming it as the current
-/// object would find, when the recent object gives it without the text: an
-/// unbound integer variable's text is "%d" of its number.
+/// object would find, when it is known without the text: an unbound integer
+/// variable's text is "%d" of its number (the recent object may know it), a
+/// text variable may know the name its text is (Dictionary::Entry::textName).
 inline bool rememberedObjectOf(const Dictionary::Entry* var, SimObject** object)
 {
+   if (!var)
+      return false;
+   if (const StringTableEntry name = var->namedBy())
+   {
+      *object = namedObject(name);
+      return true;
+   }
    // A remembered number is never negative, so a negative integer's text never matches.
-   return var && var->holdsInteger() && recentObjectNumbered(var->intCache, object);
+   return var->holdsInteger() && recentObjectNumbered(var->intCache, object);
 }
 
 /// The object a method call's first argument names (the frame

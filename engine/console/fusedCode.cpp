@@ -141,7 +141,7 @@ bool linkedRow(U32 opcode)
 {
    return opcode == FUSED_OPEN_NUMBER_CALL || opcode == FUSED_FLOAT_ARGUMENT_CALL ||
           opcode == FUSED_INT_ARGUMENT_CALL || opcode == FUSED_LITERAL_ARGUMENT_CALL ||
-          opcode == FUSED_OPEN_METHOD_NUMBER_CALL;
+          opcode == FUSED_OPEN_METHOD_NUMBER_CALL || opcode == FUSED_OPEN_NAMED_METHOD_NUMBER_CALL;
 }
 
 /// Whether code[at] selects a local variable (OP_SET_VAR of a "%" name).
@@ -160,6 +160,13 @@ bool pushesLocal(const U32* code, U32 at, U32 end)
 {
    return at + 3 < end && selectsLocal(code, at, end) && code[at + 2] == OP_LOAD_VAR_STR &&
           code[at + 3] == OP_PUSH_ARG;
+}
+
+/// Whether code[at] pushes an identifier's text as a call's argument (its load and push).
+bool pushesName(const U32* code, U32 at, U32 end)
+{
+   return at + 2 < end && fusedBase(code[at]) == OP_LOAD_IDENT && sizeAt(code, at, end) == 2 &&
+          code[at + 2] == OP_PUSH_ARG;
 }
 
 /// Whether an instruction of a number call's argument only works on the value
@@ -183,16 +190,17 @@ bool numericStep(U32 opcode)
 }
 
 /// Fuses the number call whose frame opens at code[at] (OP_PUSH_FRAME), if it
-/// is one: a function call, or a method call on the object a local names
-/// (its push first), whose one further argument is a literal or is made of
-/// numeric steps and loads of local variables selected among them, then
-/// converted and pushed.
+/// is one: a function call, or a method call on the object a local or an
+/// identifier names (its push first), whose one further argument is a
+/// literal or is made of numeric steps and loads of local variables selected
+/// among them, then converted and pushed.
 void linkNumberCall(U32* code, U32 at, U32 end)
 {
    U32 step = at + sizeAt(code, at, end);
-   const bool method = pushesLocal(code, step, end);
-   if (method)
-      step += 4;
+   const bool onLocal = pushesLocal(code, step, end);
+   const bool onName = !onLocal && pushesName(code, step, end);
+   const bool method = onLocal || onName;
+   step += onLocal ? 4 : onName ? 3 : 0;
    const U32 argumentStart = step;
    bool selected = false;
    while (step < end)
@@ -210,7 +218,9 @@ void linkNumberCall(U32* code, U32 at, U32 end)
              (code[call] != OP_CALL_RESOLVE && code[call] != OP_CALL) || sizeAt(code, call, end) != 4 ||
              code[call + 3] != (method ? 1u : 0u))
             return;
-         code[at] = method ? FUSED_OPEN_METHOD_NUMBER_CALL : FUSED_OPEN_NUMBER_CALL;
+         code[at] = onLocal  ? FUSED_OPEN_METHOD_NUMBER_CALL
+                    : onName ? FUSED_OPEN_NAMED_METHOD_NUMBER_CALL
+                             : FUSED_OPEN_NUMBER_CALL;
          code[step] = literal                     ? FUSED_LITERAL_ARGUMENT_CALL
                       : opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ARGUMENT_CALL
                                                   : FUSED_INT_ARGUMENT_CALL;

@@ -21,7 +21,9 @@
 //   conversion, which nothing between can tell from its opening before. A
 //   method number call is the same on the object a local names, pushed first:
 //   the object's id (its local's integer) and the number go into the first two
-//   slots; where they do not, both are pushed at the conversion.
+//   slots; where they do not, both are pushed at the conversion. On an object
+//   an identifier names (Bag.add(1)) the identifier's text goes into the
+//   first slot, knowing its name.
 //
 // Rules: the file's code never holds a fused opcode (the reader refuses any
 // opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
@@ -117,6 +119,8 @@
    /* a method call on the object a local names whose one further argument is a number: its frame's   */  \
    /* opening and the object's push (the argument as above)                                           */  \
    X(FUSED_OPEN_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_SET_VAR, OP_LOAD_VAR_STR, OP_PUSH_ARG)               \
+   /* ... on the object an identifier names                                                           */  \
+   X(FUSED_OPEN_NAMED_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_LOAD_IDENT, OP_PUSH_ARG)                       \
    /* local pushed (after the rows above that begin the same way) */                                       \
    X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
 
