@@ -388,10 +388,19 @@
       }                                                                                                      \
       pop;                                                                                                   \
       curVar = holder;                                                                                       \
+      FUSED_STORE_NUMBER_IN_FIELD(returned, 9);                                                              \
+   } while (0)
+
+// The stores' common part: number into field of object (entry: the field's,
+// when known), the field made current as the sequence (size words after its
+// first) would make it.
+#define FUSED_STORE_NUMBER_IN_FIELD(returned, size)                                                          \
+   do                                                                                                        \
+   {                                                                                                         \
       curObject = object;                                                                                    \
       curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
-      pc += 9;                                                                                               \
+      pc += (size);                                                                                          \
       if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                      \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
@@ -415,6 +424,45 @@
 
 #define FUSED_STORE_FLOAT_FIELD(returned)                                                                    \
    FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
+
+// The same on the object the identifier at pc + 2 names, found by its name
+// (namedObject): a name names an object or none, so the store always goes on.
+#define FUSED_STORE_FIELD_OF_NAMED(base, take, pop, returned)                                                \
+   do                                                                                                        \
+   {                                                                                                         \
+      S32 number;                                                                                            \
+      SimFieldDictionaryEntry* entry = nullptr;                                                              \
+      const StringTableEntry field = ident(pc[5]);                                                           \
+      if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth)                                 \
+         RUN_AS(base);                                                                                       \
+      SimObject* const object = namedObject(ident(pc[2]));                                                   \
+      pop;                                                                                                   \
+      FUSED_STORE_NUMBER_IN_FIELD(returned, 8);                                                              \
+   } while (0)
+
+#define FUSED_STORE_INT_NAMED_FIELD(returned)                                                                \
+   FUSED_STORE_FIELD_OF_NAMED(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
+
+#define FUSED_STORE_FLOAT_NAMED_FIELD(returned)                                                              \
+   FUSED_STORE_FIELD_OF_NAMED(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
+
+// A field of the object the identifier at pc names, found by its name, made
+// current as the instructions would, and read by the sequence's last
+// instruction (take, when it is a dynamic field).
+#define FUSED_LOAD_FIELD_OF_NAMED(load, take)                                                                \
+   do                                                                                                        \
+   {                                                                                                         \
+      curObject = namedObject(ident(pc[0]));                                                                 \
+      curField = ident(pc[3]);                                                                               \
+      gCurFieldIndex[0] = 0;                                                                                 \
+      pc += 5;                                                                                               \
+      if (SimFieldDictionaryEntry* entry = dynamicField(curObject, curField))                                \
+      {                                                                                                      \
+         take(entry);                                                                                        \
+         NEXT();                                                                                             \
+      }                                                                                                      \
+      RUN_AS(load);                                                                                          \
+   } while (0)
 
 // Enters the callee entry of the number call whose push is at push, the
 // call after it, with object (none: the caller's) as the this-object; start

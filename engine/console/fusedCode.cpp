@@ -101,7 +101,8 @@ bool leavesTextUnwritten(U32 opcode)
 {
    return opcode == FUSED_SELECT_ELEMENT_QUIET || opcode == FUSED_SELECT_ELEMENT_CREATE_QUIET ||
           opcode == FUSED_STORE_ELEMENT_FROM_LOCAL || opcode == FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET ||
-          opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET || opcode == FUSED_DROP_UNREAD_STRING;
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET || opcode == FUSED_LOAD_FIELD_INT_OF_NAMED_QUIET ||
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET || opcode == FUSED_DROP_UNREAD_STRING;
 }
 
 /// Whether code at `at` holds row's sequence within end; fills the
@@ -123,12 +124,13 @@ bool matches(const U32* code, U32 at, U32 end, const FusedRow& row, U32* positio
 }
 
 /// The element rows' further needs: the array's name is a global's and the
-/// index a local slot (the selection's OP_SET_VAR follows the OP_LOAD_IDENT
-/// two instructions on).
+/// index a local slot (an element's name is OP_LOAD_IDENT, OP_STR_ADVANCE
+/// and the index's selection).
 bool elementRowApplies(const U32* code, const FusedRow& row, const U32* positions, const U32* slotOf)
 {
    for (U32 i = 0; i + 2 < row.length; i++)
-      if (row.sequence[i] == OP_LOAD_IDENT)
+      if (row.sequence[i] == OP_LOAD_IDENT && row.sequence[i + 1] == OP_STR_ADVANCE &&
+          row.sequence[i + 2] == OP_SET_VAR)
       {
          const StringTableEntry array = Compiler::wordToIdent(code[positions[i] + 1]);
          return array && array[0] == '$' && slotOf[positions[i + 2] + 1] != 0;

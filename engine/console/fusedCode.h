@@ -66,6 +66,12 @@
    X(FUSED_STORE_FLOAT_FIELD_OF_LOCAL##suffix, OP_FLOAT_TO_STR, OP_STR_ADVANCE, OP_SET_VAR,                \
      OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)
 
+#define FUSED_NAMED_FIELD_STORES(X, suffix, ...)                                                            \
+   X(FUSED_STORE_INT_FIELD_OF_NAMED##suffix, OP_INT_TO_STR, OP_STR_ADVANCE, OP_LOAD_IDENT, OP_SET_OBJECT,     \
+     OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)                                 \
+   X(FUSED_STORE_FLOAT_FIELD_OF_NAMED##suffix, OP_FLOAT_TO_STR, OP_STR_ADVANCE, OP_LOAD_IDENT, OP_SET_OBJECT, \
+     OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)
+
 #define FUSED_OPCODES(X)                                                                                   \
    /* local op top: B := local op B */                                                                     \
    FUSED_FLOAT_ARITHMETIC(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                            \
@@ -106,6 +112,12 @@
    /* function's last statement, whose value is its result                                            */  \
    FUSED_FIELD_STORES(X, _RETURNED, , OP_STR_TO_NONE, OP_RETURN)                                           \
    FUSED_FIELD_STORES(X, , )                                                                               \
+   /* the same on the object an identifier names (Bag.count): read, QUIET as above, or assigned */         \
+   X(FUSED_LOAD_FIELD_INT_OF_NAMED_QUIET, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_INT)  \
+   X(FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_FLOAT)\
+   X(FUSED_LOAD_FIELD_STR_OF_NAMED, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_STR)         \
+   FUSED_NAMED_FIELD_STORES(X, _RETURNED, , OP_STR_TO_NONE, OP_RETURN)                                     \
+   FUSED_NAMED_FIELD_STORES(X, , )                                                                         \
    /* a result dropped that nothing reads afterwards */                                                    \
    X(FUSED_DROP_UNREAD_STRING, OP_STR_TO_NONE)                                                             \
    /* a local's value returned */                                                                          \
