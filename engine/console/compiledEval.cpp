@@ -334,13 +334,17 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else if (curVar->holdsInteger() || curVar->kind == Dictionary::KindFloat)
          {
             S32 whole = curVar->intCache;
-            if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
+            const bool printsWhole = curVar->kind != Dictionary::KindFloat ||
+                                     ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole);
+            if (printsWhole)
                INTEGER_TEXT(whole);
             else
                STR.setFloatValue(F64(curVar->floatCache));
             // Not kept for a variable whose value is being returned.
             if (*pc != OP_RETURN)
                curVar->showNumber(STR.getStringValue(), STR.len);
+            if (printsWhole)
+               ADVANCE_KNOWN(F32(whole), whole, true);
             NEXT();
          }
          else
@@ -619,12 +623,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
       OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
       OPCODE(OP_STR_TERMINATE_REWIND):
-         // A field assignment takes back the value it kept, with its parses when they are known.
+         // An assignment takes back the value it kept, with its parses when they are known.
          if (*pc == OP_SAVE_FIELD_STR)
          {
             pc++;
             const KnownNumber number = STR.rewindTerminateKnown();
             STORE_FIELD(number);
+            NEXT();
+         }
+         if (*pc == OP_SAVE_VAR_STR)
+         {
+            pc++;
+            const KnownNumber number = STR.rewindTerminateKnown();
+            if (curVar)
+               storeKnownText(curVar, number);
             NEXT();
          }
          STR.rewindTerminate();

@@ -27,6 +27,26 @@ enum class OpenNumberCall : U8
 OpenNumberCall gNumberCallOpen = OpenNumberCall::None;
 S32 gNumberCallObject = 0;
 U32 gNumberCallName = 0;
+/// The identifier word of the array whose number element's name load was
+/// kept for its index's conversion (see fusedCode.h), or 0; as for number
+/// calls, nothing between can tell.
+U32 gOpenElementArray = 0;
+/// OP_SAVE_VAR_STR of the current string (its text exact), whose parses
+/// number may give: a decimal one as its number (setText of "%d" of it makes
+/// the same variable), known parses without parsing again.
+INTERP_INLINE void storeKnownText(Dictionary::Entry* variable, const KnownNumber& number)
+{
+   if (number.decimal())
+      return variable->setDecimal(number.asInt);
+   const char* text = STR.getStringValue();
+   if (number.known())
+      return variable->setParsedText(text, STR.len, number.asFloat, number.asInt);
+   if (text[STR.len] == 0)
+      variable->setText(text, STR.len);
+   else
+      variable->setText(text);
+}
+
 /// Pushes the object of a method number call whose frame opened unopened
 /// (open: Method or NamedMethod) as its own push would have pushed it.
 INTERP_INLINE void pushNumberCallObject(OpenNumberCall open)

@@ -532,3 +532,27 @@
       STR.pushFrame();                                                                                       \
       RUN_AS(conversion);                                                                                    \
    } while (0)
+
+// The index conversion of a number element whose name load was kept
+// (gOpenElementArray), the index's value index (negative: none it could
+// name): a remembered element is selected at once, the value popped, and the
+// rewind and selection after skipped; otherwise the name is loaded and
+// advanced now and the conversion runs as ever.
+#define NUMBER_ELEMENT_INDEX(conversion, index, pop)                                                         \
+   do                                                                                                        \
+   {                                                                                                         \
+      const U32 array = gOpenElementArray;                                                                   \
+      if (array == 0)                                                                                        \
+         RUN_AS(conversion);                                                                                 \
+      gOpenElementArray = 0;                                                                                 \
+      if (Dictionary::Entry* const element = rememberedElement(array, index))                                \
+      {                                                                                                      \
+         pop;                                                                                                \
+         curVar = element;                                                                                   \
+         pc += 2;                                                                                            \
+         NEXT();                                                                                             \
+      }                                                                                                      \
+      loadIdentifier(array);                                                                                 \
+      STR.advance();                                                                                         \
+      RUN_AS(conversion);                                                                                    \
+   } while (0)

@@ -143,7 +143,8 @@ bool linkedRow(U32 opcode)
 {
    return opcode == FUSED_OPEN_NUMBER_CALL || opcode == FUSED_FLOAT_ARGUMENT_CALL ||
           opcode == FUSED_INT_ARGUMENT_CALL || opcode == FUSED_LITERAL_ARGUMENT_CALL ||
-          opcode == FUSED_OPEN_METHOD_NUMBER_CALL || opcode == FUSED_OPEN_NAMED_METHOD_NUMBER_CALL;
+          opcode == FUSED_OPEN_METHOD_NUMBER_CALL || opcode == FUSED_OPEN_NAMED_METHOD_NUMBER_CALL ||
+          opcode == FUSED_OPEN_ELEMENT || opcode == FUSED_INT_ELEMENT_INDEX || opcode == FUSED_FLOAT_ELEMENT_INDEX;
 }
 
 /// Whether code[at] selects a local variable (OP_SET_VAR of a "%" name).
@@ -191,6 +192,22 @@ bool numericStep(U32 opcode)
    }
 }
 
+/// Whether code[at] may stand among the instructions that compute a number
+/// operand (a call's argument, an element's index): a numeric step, a
+/// selection of a local, or a load of the local selected (selected: one was).
+bool numberOperandStep(const U32* code, U32 at, U32 end, bool& selected)
+{
+   const U32 opcode = fusedBase(code[at]);
+   if (opcode == OP_SET_VAR)
+   {
+      selected = selectsLocal(code, at, end);
+      return selected;
+   }
+   if (opcode == OP_LOAD_VAR_INT || opcode == OP_LOAD_VAR_FLOAT)
+      return selected;
+   return numericStep(opcode);
+}
+
 /// Fuses the number call whose frame opens at code[at] (OP_PUSH_FRAME), if it
 /// is one: a function call, or a method call on the object a local or an
 /// identifier names (its push first), whose one further argument is a
@@ -228,18 +245,42 @@ void linkNumberCall(U32* code, U32 at, U32 end)
                                                   : FUSED_INT_ARGUMENT_CALL;
          return;
       }
-      if (opcode == OP_SET_VAR)
+      if (!numberOperandStep(code, step, end, selected))
+         return;
+      step += size;
+   }
+}
+
+/// Fuses the element selection whose array name loads at code[at]
+/// (OP_LOAD_IDENT of a "$" name, then advanced), if its index is made of
+/// numeric steps and loads of local variables selected among them, then
+/// converted, rewound onto the name and selected, and the joined name that
+/// the selection leaves as the current string is never read.
+void linkElementIndex(U32* code, U32 at, U32 begin, U32 end)
+{
+   const StringTableEntry array = sizeAt(code, at, end) == 2 ? Compiler::wordToIdent(code[at + 1]) : nullptr;
+   U32 step = at + 2;
+   if (!array || array[0] != '$' || step >= end || code[step] != OP_STR_ADVANCE)
+      return;
+   bool selected = false;
+   for (step++; step < end;)
+   {
+      const U32 opcode = fusedBase(code[step]);
+      const U32 size = sizeAt(code, step, end);
+      if (size == 0)
+         return;
+      if (opcode == OP_FLOAT_TO_STR || opcode == OP_INT_TO_STR)
       {
-         if (!selectsLocal(code, step, end))
+         const U32 select = step + 2;
+         if (select >= end || code[step] != opcode || code[step + 1] != OP_STR_REWIND ||
+             (code[select] != OP_SET_VAR_ARRAY && code[select] != OP_SET_VAR_ARRAY_CREATE) ||
+             !currentStringIsDead(code, select + 1, begin, end))
             return;
-         selected = true;
+         code[at] = FUSED_OPEN_ELEMENT;
+         code[step] = opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ELEMENT_INDEX : FUSED_INT_ELEMENT_INDEX;
+         return;
       }
-      else if (opcode == OP_LOAD_VAR_INT || opcode == OP_LOAD_VAR_FLOAT)
-      {
-         if (!selected)
-            return;
-      }
-      else if (!numericStep(opcode))
+      if (!numberOperandStep(code, step, end, selected))
          return;
       step += size;
    }
@@ -299,6 +340,8 @@ void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf)
          return;
       if (code[at] == OP_PUSH_FRAME)
          linkNumberCall(code, at, end);
+      else if (code[at] == OP_LOAD_IDENT)
+         linkElementIndex(code, at, begin, end);
       // An instruction fused by linkNumberCall stays as it made it.
       for (const FusedRow& row : gRows)
       {

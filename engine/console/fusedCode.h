@@ -24,6 +24,11 @@
 //   slots; where they do not, both are pushed at the conversion. On an object
 //   an identifier names (Bag.add(1)) the identifier's text goes into the
 //   first slot, knowing its name.
+// - A number element: a global array element whose index is computed by
+//   instructions of the same kind ($list[%i % 1000]). The array name's load
+//   and advance are kept for the index's conversion, which selects a
+//   remembered element by the number, no text joined; where it does not, it
+//   loads and advances the name first and runs as ever.
 //
 // Rules: the file's code never holds a fused opcode (the reader refuses any
 // opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
@@ -133,6 +138,11 @@
    X(FUSED_OPEN_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_SET_VAR, OP_LOAD_VAR_STR, OP_PUSH_ARG)               \
    /* ... on the object an identifier names                                                           */  \
    X(FUSED_OPEN_NAMED_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_LOAD_IDENT, OP_PUSH_ARG)                       \
+   /* a global array element whose index is a number (see linkElementIndex): the array name's load,   */ \
+   /* kept for the index's conversion, which selects the element                                      */ \
+   X(FUSED_OPEN_ELEMENT, OP_LOAD_IDENT, OP_STR_ADVANCE)                                                    \
+   X(FUSED_INT_ELEMENT_INDEX, OP_INT_TO_STR, OP_STR_REWIND)                                                \
+   X(FUSED_FLOAT_ELEMENT_INDEX, OP_FLOAT_TO_STR, OP_STR_REWIND)                                            \
    /* local pushed (after the rows above that begin the same way) */                                       \
    X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
 
