@@ -287,9 +287,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_INT_NOT): *ints = *ints == 0; NEXT();
       OPCODE(OP_FLOAT_NOT): *++ints = *floats-- == 0.0; NEXT();
       OPCODE(OP_INT_COMPLEMENT): *ints = ~*ints; NEXT();
-      // Shift counts are taken mod 64; a left shift works on the unsigned bits.
-      OPCODE(OP_INT_SHR): intBinary(ints, [](S64 a, S64 b) { return a >> (U64(b) & 63); }); NEXT();
-      OPCODE(OP_INT_SHL): intBinary(ints, [](S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }); NEXT();
+      OPCODE(OP_INT_SHR): intBinary(ints, intShr); NEXT();
+      OPCODE(OP_INT_SHL): intBinary(ints, intShl); NEXT();
       OPCODE(OP_LOGICAL_AND): intBinary(ints, [](S64 a, S64 b) -> S64 { return a && b; }); NEXT();
       OPCODE(OP_LOGICAL_OR): intBinary(ints, [](S64 a, S64 b) -> S64 { return a || b; }); NEXT();
 

@@ -39,6 +39,10 @@ inline S64 intMod(S64 a, S64 b)
    return a % b;
 }
 
+// Shift counts are taken mod 64; a left shift works on the unsigned bits.
+inline S64 intShr(S64 a, S64 b) { return a >> (U64(b) & 63); }
+inline S64 intShl(S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }
+
 // Binary operators on the tops the dispatch loop keeps in registers: the
 // left operand is A (the top), the right one B below it; the result replaces B.
 template <class Op>

@@ -282,6 +282,23 @@
       NEXT();                                                                                                \
    }
 
+#define FUSED_INT_OF(variable) ((variable) ? S64((variable)->getInt()) : 0)
+
+// The integer rows: local op top (A := local op A), local op constant (pushed).
+#define FUSED_INT_ARITHMETIC_HANDLERS(suffix, op)                                                            \
+   OPCODE(FUSED_LOCAL_INT_##suffix) : FUSED_SELECT(false, pc);                                               \
+   *ints = op(FUSED_INT_OF(curVar), *ints);                                                                  \
+   pc += 3;                                                                                                  \
+   NEXT();                                                                                                   \
+   OPCODE(FUSED_CONSTANT_LOCAL_INT_##suffix) :                                                               \
+   {                                                                                                         \
+      const S64 constant = S64(pc[0]);                                                                       \
+      FUSED_SELECT(false, pc + 2);                                                                           \
+      *++ints = op(FUSED_INT_OF(curVar), constant);                                                          \
+      pc += 5;                                                                                               \
+      NEXT();                                                                                                \
+   }
+
 // A comparison of the local with the top (popped) or a constant, taken by the jump after it when it is jumpOn.
 #define FUSED_BRANCHES(compare, op)                                                                          \
    OPCODE(FUSED_LOCAL_FLOAT_##compare##_JUMP_IF_ZERO) : FUSED_LOCAL_BRANCH(op, false);                       \

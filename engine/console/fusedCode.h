@@ -54,6 +54,13 @@
    X(FUSED_FLOAT_SUB_STORE_LOCAL, OP_FLOAT_SUB, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)   \
    X(FUSED_FLOAT_MUL_STORE_LOCAL, OP_FLOAT_MUL, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)   \
    X(FUSED_FLOAT_DIV_STORE_LOCAL, OP_FLOAT_DIV, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)
+#define FUSED_INT_ARITHMETIC(X, prefix, ...)                                                                \
+   X(prefix##_XOR, __VA_ARGS__, OP_INT_XOR)                                                               \
+   X(prefix##_MOD, __VA_ARGS__, OP_INT_MOD)                                                               \
+   X(prefix##_BIT_AND, __VA_ARGS__, OP_INT_BIT_AND)                                                       \
+   X(prefix##_BIT_OR, __VA_ARGS__, OP_INT_BIT_OR)                                                         \
+   X(prefix##_SHR, __VA_ARGS__, OP_INT_SHR)                                                               \
+   X(prefix##_SHL, __VA_ARGS__, OP_INT_SHL)
 #define FUSED_FLOAT_BRANCH_SENSES(X, prefix, compare, ...)                                                  \
    X(prefix##_##compare##_JUMP_IF_ZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_ZERO)            \
    X(prefix##_##compare##_JUMP_IF_NONZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_NONZERO)
@@ -87,6 +94,9 @@
    /* local op= constant */                                                                                \
    FUSED_FLOAT_ASSIGNMENT(X, FUSED_ASSIGN_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR_CREATE,          \
                           OP_LOAD_VAR_FLOAT)                                                               \
+   /* the same on integers: local op top, local op constant (pushed) */                                    \
+   FUSED_INT_ARITHMETIC(X, FUSED_LOCAL_INT, OP_SET_VAR, OP_LOAD_VAR_INT)                                  \
+   FUSED_INT_ARITHMETIC(X, FUSED_CONSTANT_LOCAL_INT, OP_LOAD_INT, OP_SET_VAR, OP_LOAD_VAR_INT)             \
    /* local compared with the top (popped) or a constant, taken by the jump after */                       \
    FUSED_FLOAT_BRANCHES(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                              \
    FUSED_FLOAT_BRANCHES(X, FUSED_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)       \
