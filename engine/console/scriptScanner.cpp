@@ -321,27 +321,51 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
       if (m.at(p) == 0)
          return TOK_END;
 
+      // Every row in its order; a row that cannot start with this byte
+      // matches nothing, so the commonest bytes skip those rows.
       Match best;
       S32 opKind = 0, keywordKind = 0, joinChar = 0;
-      best.consider(m.matchRun(p, isBlank), RowBlank);
-      best.consider(m.matchLineComment(p), RowComment);
-      best.consider(m.at(p) == '\r' ? 1 : 0, RowReturn);
-      best.consider(m.at(p) == '\n' ? 1 : 0, RowLineFeed);
-      best.consider(m.matchQuoted(p, '"'), RowString);
-      best.consider(m.matchQuoted(p, '\''), RowTaggedString);
-      best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
-      best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
-      best.consider(m.at(p) == '@' ? 1 : 0, RowConcat);
-      best.consider(rules.reportOpenComment && m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
-      best.consider(m.matchSingleChar(p), RowSingleChar);
-      best.consider(m.matchTextRules(p, rules.keywords, &keywordKind), RowKeyword);
-      best.consider(m.matchBool(p), RowBool);
-      best.consider(m.matchVariable(p), RowVariable);
-      best.consider(m.matchName(p), RowName);
-      best.consider(m.matchHex(p), RowHex);
-      best.consider(m.matchRun(p, isDigit), RowInteger);
-      best.consider(m.matchFloat(p), RowFloat);
-      best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
+      const U8 first = m.at(p);
+      const bool blank = isBlank(first);
+      const bool word = isLetter(first);
+      const bool digit = isDigit(first);
+      if (blank)
+         best.consider(m.matchRun(p, isBlank), RowBlank);
+      else if (word)
+      {
+         // Only these rows take a letter or "_" first.
+         best.consider(m.matchLineComment(p), RowComment);
+         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+         best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
+         best.consider(m.matchTextRules(p, rules.keywords, &keywordKind), RowKeyword);
+         best.consider(m.matchBool(p), RowBool);
+         best.consider(m.matchName(p), RowName);
+      }
+      else if (digit)
+      {
+         // ... and these a digit.
+         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+         best.consider(m.matchHex(p), RowHex);
+         best.consider(m.matchRun(p, isDigit), RowInteger);
+         best.consider(m.matchFloat(p), RowFloat);
+      }
+      else
+      {
+         best.consider(m.matchLineComment(p), RowComment);
+         best.consider(first == '\r' ? 1 : 0, RowReturn);
+         best.consider(first == '\n' ? 1 : 0, RowLineFeed);
+         best.consider(m.matchQuoted(p, '"'), RowString);
+         best.consider(m.matchQuoted(p, '\''), RowTaggedString);
+         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+         best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
+         best.consider(first == '@' ? 1 : 0, RowConcat);
+         best.consider(rules.reportOpenComment && m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
+         best.consider(m.matchSingleChar(p), RowSingleChar);
+         best.consider(m.matchTextRules(p, rules.keywords, &keywordKind), RowKeyword);
+         best.consider(m.matchVariable(p), RowVariable);
+         best.consider(m.matchFloat(p), RowFloat);
+         best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
+      }
       best.consider(1, RowIllegal);
 
       const U32 n = best.length;
