@@ -1,6 +1,8 @@
 #include "console/scriptScanner.h"
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "console/compiler.h"
 #include "console/console.h"
@@ -52,6 +54,39 @@ enum Row
    RowIllegal,
 };
 
+/// A table of text rules indexed by their first byte: the rows starting
+/// with byte c are rows[begin[c]] to rows[begin[c + 1] - 1], in table order.
+struct RulesByFirstByte
+{
+   const TextRule* table = nullptr;
+   U32 count = 0;
+   U32 begin[257] = {};
+   std::vector<U32> rows;
+};
+
+/// The index of rules; the few tables the syntaxes have (static ones, which
+/// never move) are indexed once each.
+const RulesByFirstByte& indexOf(TextRules rules)
+{
+   static std::vector<std::unique_ptr<RulesByFirstByte>> indexes;
+   for (const auto& index : indexes)
+      if (index->table == rules.rows && index->count == rules.count)
+         return *index;
+   auto index = std::make_unique<RulesByFirstByte>();
+   index->table = rules.rows;
+   index->count = rules.count;
+   for (U32 c = 0; c < 256; c++)
+   {
+      index->begin[c] = U32(index->rows.size());
+      for (U32 i = 0; i < rules.count; i++)
+         if (U8(rules.rows[i].text[0]) == c)
+            index->rows.push_back(i);
+   }
+   index->begin[256] = U32(index->rows.size());
+   indexes.push_back(std::move(index));
+   return *indexes.back();
+}
+
 /// The token rules over one text; each match returns the length it matches at p (0: none).
 class Matcher
 {
@@ -81,11 +116,10 @@ public:
    {
       U32 best = 0;
       const U8 first = at(p);
-      for (U32 i = 0; i < rules.count; i++)
+      const RulesByFirstByte& index = indexOf(rules);
+      for (U32 k = index.begin[first]; k < index.begin[first + 1]; k++)
       {
-         const TextRule& rule = rules.rows[i];
-         if (U8(rule.text[0]) != first)
-            continue;
+         const TextRule& rule = rules.rows[index.rows[k]];
          const U32 n = U32(dStrlen(rule.text));
          if (n > best && matchesText(p, rule.text))
          {
