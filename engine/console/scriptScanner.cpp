@@ -112,14 +112,13 @@ public:
    }
 
    /// Longest text of the rules matching at p; its kind in *kind.
-   U32 matchTextRules(U32 p, TextRules rules, S32* kind)
+   U32 matchTextRules(U32 p, const RulesByFirstByte& index, S32* kind)
    {
       U32 best = 0;
       const U8 first = at(p);
-      const RulesByFirstByte& index = indexOf(rules);
       for (U32 k = index.begin[first]; k < index.begin[first + 1]; k++)
       {
-         const TextRule& rule = rules.rows[index.rows[k]];
+         const TextRule& rule = index.table[index.rows[k]];
          const U32 n = U32(dStrlen(rule.text));
          if (n > best && matchesText(p, rule.text))
          {
@@ -343,8 +342,9 @@ U8 ScanText::byteAt(U32 i)
 
 S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* tokenLine)
 {
-   static const TextRules operators = csTokenRules(opEQ, opSRASN);
-   static const TextRules concatWords = {gConcatWords, sizeof(gConcatWords) / sizeof(gConcatWords[0])};
+   static const RulesByFirstByte& operators = indexOf(csTokenRules(opEQ, opSRASN));
+   static const RulesByFirstByte& concatWords = indexOf({gConcatWords, sizeof(gConcatWords) / sizeof(gConcatWords[0])});
+   const RulesByFirstByte& keywords = indexOf(rules.keywords);
    Matcher m(scan, rules);
    value = CsTokenValue();
    for (;;)
@@ -371,7 +371,7 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
          best.consider(m.matchLineComment(p), RowComment);
          best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
          best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
-         best.consider(m.matchTextRules(p, rules.keywords, &keywordKind), RowKeyword);
+         best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
          best.consider(m.matchBool(p), RowBool);
          best.consider(m.matchName(p), RowName);
       }
@@ -395,7 +395,7 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
          best.consider(first == '@' ? 1 : 0, RowConcat);
          best.consider(rules.reportOpenComment && m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
          best.consider(m.matchSingleChar(p), RowSingleChar);
-         best.consider(m.matchTextRules(p, rules.keywords, &keywordKind), RowKeyword);
+         best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
          best.consider(m.matchVariable(p), RowVariable);
          best.consider(m.matchFloat(p), RowFloat);
          best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
