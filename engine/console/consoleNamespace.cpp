@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "console/codeBlock.h"
 #include "console/consoleInternal.h"
@@ -111,13 +111,31 @@ void Namespace::buildLookupTable()
       lookupSequence = sSequence;
       return;
    }
-   // Every distinct name of the chain is one visible function.
-   std::unordered_set<StringTableEntry> names;
+   // Every distinct name of the chain is one visible function: counted in
+   // a scratch set kept between rebuilds (a rebuild follows every change of
+   // the tables, so it must not allocate each time).
+   static std::vector<StringTableEntry> seen;
+   U32 total = 0;
    for (Namespace* ns = this; ns; ns = ns->parent)
       for (Entry* e = ns->entries; e; e = e->next)
-         names.insert(e->functionName);
+         total++;
+   const U32 seenSize = 2 * total + 1;
+   seen.assign(seenSize, nullptr);
+   U32 distinct = 0;
+   for (Namespace* ns = this; ns; ns = ns->parent)
+      for (Entry* e = ns->entries; e; e = e->next)
+      {
+         U32 slot = slotOf(e->functionName, seenSize);
+         while (seen[slot] && seen[slot] != e->functionName)
+            slot = (slot + 1) % seenSize;
+         if (!seen[slot])
+         {
+            seen[slot] = e->functionName;
+            distinct++;
+         }
+      }
 
-   lookupSize = lookupSizeFor(U32(names.size()));
+   lookupSize = lookupSizeFor(distinct);
    lookupTable = static_cast<Entry**>(gTableAllocator.alloc(U32(sizeof(Entry*)) * lookupSize));
    dMemset(lookupTable, 0, sizeof(Entry*) * lookupSize);
    for (Namespace* ns = this; ns; ns = ns->parent)
