@@ -168,6 +168,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    S32 numberArgument = 0;
    U32* numberPush = nullptr;
    OpenNumberCall numberOpen = OpenNumberCall::None;
+   const char* numberText = nullptr;
    for (;;)
    {
       instruction = *pc++;
@@ -502,7 +503,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          STR.setStringValue(literal);
          NEXT();
       }
-      OPCODE(OP_LOAD_IDENT): loadIdentifier(*pc++); NEXT();
+      OPCODE(OP_LOAD_IDENT):
+         // An identifier pushed as an argument (mostly a method call's object
+         // by its name) goes with its parses and its word (see pushNamed).
+         if (pc[1] == OP_PUSH_ARG && pc[0] - 1 < Compiler::gIdentifierNames.count)
+         {
+            const U32 word = pc[0];
+            pc += 2;
+            loadIdentifier(word);
+            const IdentifierParse& parse = identifierParse(word);
+            STR.pushNamed(parse.asFloat, parse.asInt, word);
+            NEXT();
+         }
+         loadIdentifier(*pc++);
+         NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
       {

@@ -112,20 +112,79 @@ INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredL
    return ip + 6 + declaredLocals.argumentCount;
 }
 
-/// startNumberFunction of a method number call on the object identifier
-/// word names: %this is the identifier's text, as binding its pushed text
-/// makes it (knowing the name), and the number is the second argument.
-INTERP_INLINE U32 startNamedMethodFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
-                                           U32 word, S32 value, Dictionary::Entry**& slots, U32& slotCount,
-                                           Dictionary*& locals)
+/// The first slot's entry of an activation whose slots start at slotBase,
+/// made the fresh variable of the first argument's name.
+INTERP_INLINE Dictionary::Entry* freshFirstArgument(const CodeBlock::FunctionLocals& declaredLocals, U32 slotBase,
+                                                     Dictionary::Entry** slots)
 {
-   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 2);
    Dictionary::Entry* const self = gSlotEntries.at(slotBase);
    self->reset(declaredLocals.argumentNames[0]);
-   setToIdentifier(self, word);
    slots[0] = self;
-   const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
-   bindDecimalArgument(number, declaredLocals.argumentNames[1], 1, true, slots, slotBase, locals);
+   return self;
+}
+
+/// startNumberFunction of a method number call, its two arguments bound as
+/// binding their pushed texts makes them: %this is the text of identifier
+/// word (knowing the name), or for word 0 the number self; the second is the
+/// number value, or the literal text when there is one.
+INTERP_INLINE U32 startMethodNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
+                                            U32 word, S32 self, S32 value, const char* text,
+                                            Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
+{
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 2);
+   Dictionary::Entry* const first = freshFirstArgument(declaredLocals, slotBase, slots);
+   if (word)
+      setToIdentifier(first, word);
+   else
+      first->setDecimal(self);
+   if (text)
+   {
+      Dictionary::Entry* const second = gSlotEntries.at(slotBase + 1);
+      second->reset(declaredLocals.argumentNames[1]);
+      second->setText(text);
+      slots[1] = second;
+   }
+   else
+   {
+      const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
+      bindDecimalArgument(number, declaredLocals.argumentNames[1], 1, true, slots, slotBase, locals);
+   }
+   return ip + 6 + declaredLocals.argumentCount;
+}
+
+/// The method a method call with no further argument (its OP_CALL word at
+/// call) reaches on object, as methodCalleeOf finds it, when its arguments
+/// have their own slots and it takes one at least (%this); none otherwise.
+INTERP_INLINE const CodeBlock::FunctionLocals* selfCallee(const U32* call, const CodeBlock* block, SimObject* object,
+                                                          Namespace::Entry** calleeEntry)
+{
+   if (call[0] != OP_CALL || !object || !object->getNamespace())
+      return nullptr;
+   Namespace::Entry* const entry = object->getNamespace()->lookup(ident(call[1]));
+   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
+   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 1)
+      return nullptr;
+   *calleeEntry = entry;
+   return declaredLocals;
+}
+
+/// startFunction of such a call: %this alone is bound, as binding its pushed
+/// text makes it (the other arguments are missing): the identifier word's
+/// text, or (word 0) the object's local's value: its id's number or its text,
+/// knowing the name.
+INTERP_INLINE U32 startSelfFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns, U32 word,
+                                    const Dictionary::Entry* objectVariable, Dictionary::Entry**& slots, U32& slotCount,
+                                    Dictionary*& locals)
+{
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 1);
+   Dictionary::Entry* const self = freshFirstArgument(declaredLocals, slotBase, slots);
+   if (word)
+      setToIdentifier(self, word);
+   else if (objectVariable->holdsInteger())
+      self->setDecimal(objectVariable->intCache);
+   else
+      self->setNamedText(objectVariable->namedBy(), objectVariable->textLength, objectVariable->floatCache,
+                         objectVariable->intCache);
    return ip + 6 + declaredLocals.argumentCount;
 }
 
@@ -177,6 +236,8 @@ INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 arg
             if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
                variable->showNumber(text, number.length);
          }
+         else if (number.kind == KnownNumber::Named)
+            setToIdentifier(variable, STR.argumentWord(i));
          else
             variable->setParsedText(text, number.length, number.asFloat, number.asInt);
       }

@@ -7,6 +7,7 @@
 
 #include "console/compiler.h"
 #include "console/consoleInternal.h"
+#include "console/inlining.h"
 #include "console/stringStack.h"
 
 namespace
@@ -82,20 +83,25 @@ struct IdentifierParse
 /// Per identifier word (word - 1), made at the first use.
 std::vector<IdentifierParse> gIdentifierParses;
 
-/// The parses of the text of identifier word (a valid one).
-const IdentifierParse& identifierParse(U32 word)
+/// identifierParse's first reading of word.
+INTERP_NOINLINE const IdentifierParse& learnIdentifierParse(U32 word)
 {
    if (word > gIdentifierParses.size())
       gIdentifierParses.resize(Compiler::gIdentifierNames.count);
    IdentifierParse& parse = gIdentifierParses[word - 1];
-   if (!parse.known)
-   {
-      F64 asFloat;
-      S64 asLong;
-      STR.parseNumber(Compiler::gIdentifierNames.names[word - 1], &asFloat, &asLong);
-      parse = {F32(asFloat), S32(asLong), true};
-   }
+   F64 asFloat;
+   S64 asLong;
+   STR.parseNumber(Compiler::gIdentifierNames.names[word - 1], &asFloat, &asLong);
+   parse = {F32(asFloat), S32(asLong), true};
    return parse;
+}
+
+/// The parses of the text of identifier word (a valid one).
+INTERP_INLINE const IdentifierParse& identifierParse(U32 word)
+{
+   if (word <= gIdentifierParses.size() && gIdentifierParses[word - 1].known)
+      return gIdentifierParses[word - 1];
+   return learnIdentifierParse(word);
 }
 
 /// The variable := the text of identifier word (a valid one), remembering

@@ -2,6 +2,7 @@
 // includes it (its names are that file's own).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "console/evalObjectsByName.h"
@@ -26,7 +27,7 @@ struct RecentField
    const AbstractClassRep::FieldList* fieldList = nullptr;
    const AbstractClassRep::Field* fieldsBegin = nullptr;
    const AbstractClassRep::Field* fieldsEnd = nullptr;
-   /// The number the recent object had when the field was remembered, if
+   /// The number a recent object had when the field was remembered, if
    /// that object was this one (RecentObject::NoNumber otherwise), and the
    /// lookup generation then: while it stays, that id still names the object,
    /// so a variable holding it reaches the field without the recent object.
@@ -36,16 +37,22 @@ struct RecentField
    bool baseHook = false;
 };
 
-/// The fields reached last, the oldest replaced first: enough for the
-/// fields one method body touches.
+/// The fields reached lately, one place per (object, name) by a hash of
+/// the two: enough for the fields a loop's methods touch.
 struct RecentFields
 {
-   static constexpr U32 Count = 4;
+   static constexpr U32 Count = 32;
    RecentField fields[Count];
-   U32 oldest = 0;
    /// The one a lookup found or made last, looked at first.
    RecentField* found = fields;
+
+   RecentField& placeOf(const SimObject* object, StringTableEntry name)
+   {
+      const U64 mixed = (U64(std::uintptr_t(object)) >> 4) * 0x9E3779B97F4A7C15ull ^ (U64(std::uintptr_t(name)) >> 3);
+      return fields[(mixed * 0x9E3779B97F4A7C15ull) >> 59];
+   }
 } gRecentFields;
+static_assert(RecentFields::Count == 32, "placeOf takes the top 5 bits of its hash");
 
 /// The field list of a field lookup without class.
 const AbstractClassRep::FieldList gNoFields;
@@ -56,8 +63,7 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    SimFieldDictionaryEntry* entry = object->findDynamicEntry(name);
    if (!entry)
       return nullptr;
-   RecentField& recent = gRecentFields.fields[gRecentFields.oldest];
-   gRecentFields.oldest = (gRecentFields.oldest + 1) % RecentFields::Count;
+   RecentField& recent = gRecentFields.placeOf(object, name);
    gRecentFields.found = &recent;
    recent.object = object;
    recent.name = name;
@@ -67,11 +73,8 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    recent.fieldList = rep ? &rep->getFieldList() : &gNoFields;
    recent.fieldsBegin = std::to_address(recent.fieldList->begin());
    recent.fieldsEnd = std::to_address(recent.fieldList->end());
-   const RecentObject& found = gRecentObject;
    recent.objectGeneration = Sim::getLookupGeneration();
-   recent.objectNumber = found.object == object && found.generation == recent.objectGeneration
-                            ? found.number
-                            : RecentObject::NoNumber;
+   recent.objectNumber = recentNumberOf(object);
    recent.baseHook = object->keepsBaseDynamicHook();
    return entry;
 }
@@ -90,12 +93,12 @@ inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTable
    const RecentField& last = *gRecentFields.found;
    if (object == last.object && name == last.name && recentFieldStands(last))
       return last.entry;
-   for (RecentField& recent : gRecentFields.fields)
-      if (object == recent.object && name == recent.name && recentFieldStands(recent))
-      {
-         gRecentFields.found = &recent;
-         return recent.entry;
-      }
+   RecentField& recent = gRecentFields.placeOf(object, name);
+   if (object == recent.object && name == recent.name && recentFieldStands(recent))
+   {
+      gRecentFields.found = &recent;
+      return recent.entry;
+   }
    return findAndRememberField(object, name);
 }
 
@@ -109,21 +112,36 @@ INTERP_INLINE bool fieldOfNumber(const RecentField& recent, const Dictionary::En
 
 /// A recent field, when it is the field name of the object that loading
 /// the variable's text and naming it as the current object would find (an
-/// unbound integer variable's text is "%d" of its number): that object and
-/// its entry in one check, without the recent object.
+/// unbound integer variable's text is "%d" of its number, a text variable's
+/// may be a name): that object and its entry in one check.
 INTERP_INLINE bool rememberedFieldOf(const Dictionary::Entry* var, StringTableEntry name, SimObject** object,
                                      SimFieldDictionaryEntry** entry)
 {
-   if (!var || !var->holdsInteger())
+   if (!var)
+      return false;
+   // A text that is a name: its object by the name, then the field's place.
+   if (const StringTableEntry objectName = var->namedBy())
+   {
+      SimObject* const named = namedObject(objectName);
+      RecentField& recent = gRecentFields.placeOf(named, name);
+      if (!named || recent.object != named || recent.name != name || !recentFieldStands(recent))
+         return false;
+      gRecentFields.found = &recent;
+      *object = named;
+      *entry = recent.entry;
+      return true;
+   }
+   if (!var->holdsInteger())
       return false;
    RecentField* recent = gRecentFields.found;
    if (!fieldOfNumber(*recent, var, name))
    {
-      recent = nullptr;
-      for (RecentField& other : gRecentFields.fields)
-         if (fieldOfNumber(other, var, name))
-            recent = &other;
-      if (!recent)
+      // The object the number names, if a recent object knows it, and then its field's place.
+      SimObject* numbered;
+      if (!recentObjectNumbered(var->intCache, &numbered) || !numbered)
+         return false;
+      recent = &gRecentFields.placeOf(numbered, name);
+      if (recent->object != numbered || !fieldOfNumber(*recent, var, name))
          return false;
       gRecentFields.found = recent;
    }

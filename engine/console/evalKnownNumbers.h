@@ -54,7 +54,8 @@ INTERP_INLINE void pushNumberCallObject(OpenNumberCall open)
    if (open == OpenNumberCall::Method)
       return STR.pushUnwrittenDecimal(gNumberCallObject);
    loadIdentifier(gNumberCallName);
-   STR.push();
+   const IdentifierParse& parse = identifierParse(gNumberCallName);
+   STR.pushNamed(parse.asFloat, parse.asInt, gNumberCallName);
 }
 
 /// Set by OP_CALL with gCallNumbers when the instruction after the call

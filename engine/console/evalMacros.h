@@ -508,13 +508,14 @@
    startNumberFunction(*(calleeLocals), (entry)->codeOffset, (entry)->ns, bound, slots, slotCount, locals)
 
 // The argument of a number call whose frame is left unopened, its push at
-// pushAt and the call after it: when take gives its value and the call may
+// pushAt and the call after it (text: a literal argument's text, none for a
+// number's): when take gives its value, or a method call takes the text, and the call may
 // bind it straight (numberCallee; a method call goes on at
 // methodNumberCall), the callee is entered as the call would enter it, the
 // value popped, no text written; otherwise the frame opens now (with a
 // method call's object pushed as its push would push it) and the conversion
 // runs as ever.
-#define NUMBER_CALL_ARGUMENT(conversion, take, pop, pushAt)                                                  \
+#define NUMBER_CALL_ARGUMENT(conversion, take, pop, pushAt, text)                                            \
    do                                                                                                        \
    {                                                                                                         \
       const OpenNumberCall open = gNumberCallOpen;                                                           \
@@ -527,13 +528,16 @@
       const CodeBlock::FunctionLocals* calleeLocals;                                                         \
       if (open != OpenNumberCall::Function)                                                                  \
       {                                                                                                      \
-         if (!(take))                                                                                        \
+         /* A method call may take a literal's text as well. */                                              \
+         numberText = nullptr;                                                                               \
+         if (!(take) && !(numberText = (text)))                                                              \
          {                                                                                                   \
             STR.pushFrame();                                                                                 \
             pushNumberCallObject(open);                                                                      \
             RUN_AS(conversion);                                                                              \
          }                                                                                                   \
-         pop;                                                                                                \
+         if (!numberText)                                                                                    \
+            pop;                                                                                             \
          numberArgument = value;                                                                             \
          numberPush = push;                                                                                  \
          numberOpen = open;                                                                                  \

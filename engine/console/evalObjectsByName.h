@@ -11,8 +11,8 @@
 
 namespace
 {
-/// The object a short text named when last looked up. Method calls and field
-/// accesses name one object again and again; the answer stands while no
+/// An object a short text named when looked up. Method calls and field
+/// accesses name a few objects again and again; an answer stands while no
 /// object enters or leaves the simulation's dictionaries. When the text is
 /// "%d" of a number known beside it, the number is kept too (NoNumber
 /// otherwise: no 32-bit integer, so no variable's number ever matches it).
@@ -23,31 +23,59 @@ struct RecentObject
    S64 number = NoNumber;
    SimObject* object = nullptr;
    U32 generation = 0;
-} gRecentObject;
+};
+
+/// The objects looked up last, the oldest replaced first; the one found or
+/// made last is looked at first.
+struct RecentObjects
+{
+   static constexpr U32 Count = 4;
+   RecentObject objects[Count];
+   U32 last = 0;
+   U32 oldest = 0;
+} gRecentObjects;
 
 SimObject* findAndRememberObject(const char* text, S64 number = RecentObject::NoNumber);
 
-/// Sim::findObject(text), from the recent object when text is its text.
+/// Whether recent stands for text (whose first 16 bytes may be read when words).
+INTERP_INLINE bool recentObjectIs(const RecentObject& recent, const char* text, bool words)
+{
+   return recent.generation == Sim::getLookupGeneration() &&
+          (words ? recent.text.matchesWords(text) : recent.text.matchesBytes(text));
+}
+
+/// Sim::findObject(text), from a recent object when text is its text.
 inline SimObject* findObjectNamed(const char* text)
 {
-   const RecentObject& recent = gRecentObject;
+   if (!text)
+      return nullptr;
+   RecentObjects& recent = gRecentObjects;
    // Names and ids come from the string stack: they compare as two words there.
-   if (text && recent.generation == Sim::getLookupGeneration() &&
-       (STR.holds(text, ShortText::MaxSize) ? recent.text.matchesWords(text) : recent.text.matchesBytes(text)))
-      return recent.object;
-   return text ? findAndRememberObject(text) : nullptr;
+   const bool words = STR.holds(text, ShortText::MaxSize);
+   if (recentObjectIs(recent.objects[recent.last], text, words))
+      return recent.objects[recent.last].object;
+   for (U32 i = 0; i < RecentObjects::Count; i++)
+      if (recentObjectIs(recent.objects[i], text, words))
+      {
+         recent.last = i;
+         return recent.objects[i].object;
+      }
+   return findAndRememberObject(text);
 }
 
 /// The lookup findObjectNamed could not answer; remembered when the text is
 /// short, with number when the text is "%d" of it.
 SimObject* findAndRememberObject(const char* text, S64 number)
 {
-   RecentObject& recent = gRecentObject;
    SimObject* object = Sim::findObject(text);
    // Paths go through groups, whose members come and go unseen by the generation.
    const U32 size = U32(dStrlen(text)) + 1;
    if (size <= ShortText::MaxSize && !dStrchr(text, '/'))
    {
+      RecentObjects& recents = gRecentObjects;
+      RecentObject& recent = recents.objects[recents.oldest];
+      recents.last = recents.oldest;
+      recents.oldest = (recents.oldest + 1) % RecentObjects::Count;
       char padded[ShortText::MaxSize] = {};
       dMemcpy(padded, text, size);
       recent.text.setFromWords(padded, size);
@@ -58,14 +86,35 @@ SimObject* findAndRememberObject(const char* text, S64 number)
    return object;
 }
 
-/// The recent object, when whole is its number (never so for a negative one).
+/// A recent object, when whole is its number (never so for a negative one).
 inline bool recentObjectNumbered(S64 whole, SimObject** object)
 {
-   const RecentObject& recent = gRecentObject;
-   if (recent.number != whole || recent.generation != Sim::getLookupGeneration())
-      return false;
-   *object = recent.object;
+   RecentObjects& recents = gRecentObjects;
+   const RecentObject* recent = &recents.objects[recents.last];
+   if (recent->number != whole || recent->generation != Sim::getLookupGeneration())
+   {
+      recent = nullptr;
+      for (U32 i = 0; i < RecentObjects::Count && !recent; i++)
+         if (recents.objects[i].number == whole && recents.objects[i].generation == Sim::getLookupGeneration())
+         {
+            recents.last = i;
+            recent = &recents.objects[i];
+         }
+      if (!recent)
+         return false;
+   }
+   *object = recent->object;
    return true;
+}
+
+/// The number of a recent object that is object, or NoNumber.
+inline S64 recentNumberOf(const SimObject* object)
+{
+   for (const RecentObject& recent : gRecentObjects.objects)
+      if (recent.object == object && recent.generation == Sim::getLookupGeneration() &&
+          recent.number != RecentObject::NoNumber)
+         return recent.number;
+   return RecentObject::NoNumber;
 }
 
 /// Sim::findObject(text) for a text that is "%d" of whole (not negative),
@@ -140,6 +189,8 @@ inline SimObject* findMethodObject()
    SimObject* object;
    if (number.decimal() && recentObjectNumbered(number.asInt, &object))
       return object;
+   if (number.kind == KnownNumber::Named)
+      return namedObject(ident(STR.argumentWord(0)));
    STR.writeArgumentText(0);
    return findObjectKnown(STR.argumentText(0), number);
 }

@@ -144,6 +144,7 @@ bool linkedRow(U32 opcode)
    return opcode == FUSED_OPEN_NUMBER_CALL || opcode == FUSED_FLOAT_ARGUMENT_CALL ||
           opcode == FUSED_INT_ARGUMENT_CALL || opcode == FUSED_LITERAL_ARGUMENT_CALL ||
           opcode == FUSED_OPEN_METHOD_NUMBER_CALL || opcode == FUSED_OPEN_NAMED_METHOD_NUMBER_CALL ||
+          opcode == FUSED_LOCAL_METHOD_CALL || opcode == FUSED_NAMED_METHOD_CALL ||
           opcode == FUSED_OPEN_ELEMENT || opcode == FUSED_INT_ELEMENT_INDEX || opcode == FUSED_FLOAT_ELEMENT_INDEX;
 }
 
@@ -212,7 +213,8 @@ bool numberOperandStep(const U32* code, U32 at, U32 end, bool& selected)
 /// is one: a function call, or a method call on the object a local or an
 /// identifier names (its push first), whose one further argument is a
 /// literal or is made of numeric steps and loads of local variables selected
-/// among them, then converted and pushed.
+/// among them, then converted and pushed; or such a method call with no
+/// further argument.
 void linkNumberCall(U32* code, U32 at, U32 end)
 {
    U32 step = at + sizeAt(code, at, end);
@@ -220,6 +222,12 @@ void linkNumberCall(U32* code, U32 at, U32 end)
    const bool onName = !onLocal && pushesName(code, step, end);
    const bool method = onLocal || onName;
    step += onLocal ? 4 : onName ? 3 : 0;
+   // A method call with nothing more to push.
+   if (method && step + 3 < end && code[step] == OP_CALL && sizeAt(code, step, end) == 4 && code[step + 3] == 1)
+   {
+      code[at] = onLocal ? FUSED_LOCAL_METHOD_CALL : FUSED_NAMED_METHOD_CALL;
+      return;
+   }
    const U32 argumentStart = step;
    bool selected = false;
    while (step < end)

@@ -23,7 +23,8 @@
 //   the object's id (its local's integer) and the number go into the first two
 //   slots; where they do not, both are pushed at the conversion. On an object
 //   an identifier names (Bag.add(1)) the identifier's text goes into the
-//   first slot, knowing its name.
+//   first slot, knowing its name. A method call with no further argument is
+//   linked the same way, its object bound at the object's push.
 // - A number element: a global array element whose index is computed by
 //   instructions of the same kind ($list[%i % 1000]). The array name's load
 //   and advance are kept for the index's conversion, which selects a
@@ -148,6 +149,10 @@
    X(FUSED_OPEN_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_SET_VAR, OP_LOAD_VAR_STR, OP_PUSH_ARG)               \
    /* ... on the object an identifier names                                                           */  \
    X(FUSED_OPEN_NAMED_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_LOAD_IDENT, OP_PUSH_ARG)                       \
+   /* a method call with no further argument on the object a local or an identifier names: its frame's */ \
+   /* opening and the object's push, the call after them                                              */  \
+   X(FUSED_LOCAL_METHOD_CALL, OP_PUSH_FRAME, OP_SET_VAR, OP_LOAD_VAR_STR, OP_PUSH_ARG)                     \
+   X(FUSED_NAMED_METHOD_CALL, OP_PUSH_FRAME, OP_LOAD_IDENT, OP_PUSH_ARG)                                   \
    /* a global array element whose index is a number (see linkElementIndex): the array name's load,   */ \
    /* kept for the index's conversion, which selects the element                                      */ \
    X(FUSED_OPEN_ELEMENT, OP_LOAD_IDENT, OP_STR_ADVANCE)                                                    \
