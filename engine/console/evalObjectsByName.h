@@ -134,8 +134,8 @@ inline SimObject* findObjectKnown(const char* text, const KnownNumber& number)
 /// Objects by the interned names code names them by (an identifier, a
 /// variable whose text is one): a few names looked up last, each answer
 /// standing while no name enters or leaves the simulation's name dictionary.
-/// The lookup of an interned name's text is Sim::findObject's, by the
-/// name's pointer: an identifier never starts with a digit or holds a "/".
+/// The lookup is Sim::findObject's of the name's text; an id's digits and a
+/// path, which the name dictionary does not decide, are never remembered.
 struct NamedObject
 {
    StringTableEntry name = nullptr;
@@ -145,13 +145,17 @@ struct NamedObject
 constexpr U32 NamedObjectCount = 64;
 NamedObject gNamedObjects[NamedObjectCount];
 
-/// namedObject's lookup, remembered in slot.
+/// namedObject's lookup, remembered in slot when the name dictionary alone
+/// decides it (a compiled file may name anything: an id's digits, a path).
 INTERP_NOINLINE SimObject* findNamedObject(NamedObject& slot, StringTableEntry name)
 {
+   SimObject* const object = Sim::findObject(name);
+   if (!name || !name[0] || dIsdigit(name[0]) || dStrchr(name, '/'))
+      return object;
    slot.name = name;
-   slot.object = Sim::findObject(name);
+   slot.object = object;
    slot.generation = Sim::getNameGeneration();
-   return slot.object;
+   return object;
 }
 
 /// Sim::findObject(name) of an interned name that is an identifier's text.

@@ -167,6 +167,16 @@ const ConformanceCase gShapeRows[] = {
     "$Con::warnUndefinedVariables = false; echo(\"[\" @ %u @ \"]\");",
     "Variable referenced before assignment: %u\nVariable referenced before assignment: %none\nVariable "
     "referenced before assignment: %none\n[]"},
+   {"ObjectsNamedLikeIdsAndPaths",
+    "function OiInv::hit(%this) { return \"hit:\" @ %this; } function oiRun(%n) { for (%i = 0; %i < 2; "
+    "%i++) %s = %s SPC %n.hit() SPC %n.tag; return %s; } %a = new ScriptObject() { class = OiInv; tag = "
+    "\"a\"; }; %a.setName(\"9Lives\"); %g = new SimGroup(OiGroup) {}; %b = new ScriptObject(OiKid) { "
+    "class = OiInv; tag = \"b\"; }; %g.add(%b); echo(oiRun(\"9Lives\") @ \"|\" @ "
+    "oiRun(\"OiGroup/OiKid\") @ \"|\" @ oiRun(\"/OiGroup/OiKid\") @ \"|\" @ (oiRun(%b.getId()) $= "
+    "oiRun(\"OiGroup/OiKid\"))); %b.setName(\"OiOther\"); echo(oiRun(\"OiGroup/OiKid\") @ \"|\" @ "
+    "oiRun(\"OiGroup/OiOther\")); %a.delete(); %g.delete();",
+    "    | hit:OiGroup/OiKid b hit:OiGroup/OiKid b| hit:/OiGroup/OiKid b hit:/OiGroup/OiKid b|0\n    | "
+    "hit:OiGroup/OiOther b hit:OiGroup/OiOther b"},
 };
 
 using ScriptShapesTest = InterpTest;
