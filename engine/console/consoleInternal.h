@@ -13,6 +13,13 @@
 //   (a lookup, an addition, a frame sharing its table) puts every one of them
 //   into the table; from then on the frame is an ordinary dictionary whose
 //   slots point at table entries.
+// - A text variable may know the interned name its text is (textName: set
+//   when it is bound to an identifier's text or to a method's object by its
+//   name), so that the object it names is found by the name's pointer; any
+//   text stored forgets it, and it counts only while the variable is text.
+// - A frame's table loses no entry while the frame lives (frames die whole),
+//   so code sharing the table (top-level code run in a function's frame)
+//   may keep its variables by slot too.
 // - ScriptEvalState (gEvalState) owns the global dictionary, the call frames,
 //   the object whose method runs and the trace flag.
 // - Namespace is a named table of functions with a parent to search next.
