@@ -22,6 +22,7 @@
 #include "gui/core/guiCore.h"
 #include "gui/shiny/guiTickCtrl.h"
 #include "platformX86UNIX/platformX86UNIX.h"
+#include "support/guiFixtures.h"
 #include "support/testSupport.h"
 
 namespace
@@ -39,15 +40,8 @@ struct Menu
 
    Menu()
    {
-      testSupport::startResourceServices();
       savedWindow = x86UNIXState;
-      window.windowWidth = 800;
-      window.windowHeight = 600;
-      x86UNIXState = &window;
-      GLRecorder::install();
-      GLRecorder::setLogging(false);
-      TextureManager::create();
-      Sim::init();
+      testSupport::startHeadlessGui(window);
       Con::setVariable("$fontPath", content("fonts").c_str());
       eval("new GuiControlProfile(GuiDefaultProfile) { opaque = true; fillColor = \"24 28 44 255\"; };"
            "new GuiControlProfile(BenchButton) { fontType = \"Arial\"; fontSize = 14; justify = \"center\"; };"

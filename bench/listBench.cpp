@@ -15,12 +15,12 @@
 #include "core/resManager.h"
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
-#include "fontMaker.h"
 #include "game/startupServices.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiControls.h"
 #include "gui/core/guiCore.h"
 #include "platform/platformFile.h"
+#include "support/fontFixture.h"
 #include "support/testSupport.h"
 
 namespace
@@ -29,15 +29,8 @@ const char* const FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bool makeFont(const std::string& folder, const char* face, U32 size, U32 first, U32 last)
 {
-   FontMakerOptions options;
-   options.fontFile = FontFile;
-   options.face = face;
-   options.sizes = {size};
-   options.styles = {0};
-   options.ranges = {{first, last}};
-   options.outputFolder = folder;
    std::string error;
-   if (makeFonts(options, error))
+   if (testSupport::makeFixtureFont(FontFile, folder, face, size, first, last, error))
       return true;
    std::fprintf(stderr, "listBench: the font %s could not be made: %s\n", face, error.c_str());
    return false;

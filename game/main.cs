@@ -1,13 +1,22 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
 // opens the game window with its sound and its main menu (mainMenu.cs), from
-// which New Game leads to the start screen (startScreen.cs, with its 3D view,
-// sceneView.cs), Load Game and Options to their screens (loadGameScreen.cs,
-// optionsScreen.cs). Escape quits from the main menu and returns to it from
-// anywhere else; Space clicks.
+// which New Game asks for the hero's name and leads through the villager's
+// dialogue (heroScreen.cs) to the start screen (startScreen.cs, with its 3D
+// view, sceneView.cs), Load Game and Options to their screens
+// (loadGameScreen.cs, optionsScreen.cs, optionsKeys.cs). Escape quits from
+// the main menu and returns to it from anywhere else; Space clicks and the
+// greet key greets, unless a text field takes the key (DemoKeys, the demo's
+// own action map, hears only keys the screens leave).
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
+// "-journalRecord <file>" records the session into a journal from the end of
+// the start-up on; "-journalPlay <file>" plays one back and quits at its end
+// with the status the scripts set; "-journalFrames <list>" prints the CRCs
+// of those frames (see testFrameCRCs in the README). A journal's session
+// starts from the defaults, not the saved settings, so it plays the same
+// anywhere (tools/record-journal.sh, tests/journals).
 
 function onExit()
 {
@@ -37,7 +46,7 @@ function startDemoSound()
    FMODMusicVolumeAdjust($pref::Audio::musicVolume);
    FMODSFXVolumeAdjust($pref::Audio::sfxVolume);
    FMODPlayEvent("quorl_ep1/permanent/Global/welcome_chime");
-   GlobalActionMap.bindCmd(keyboard, "space", "FMODPlayEvent(\"quorl_ep1/permanent/Global/generic_item_click\");", "");
+   DemoKeys.bindCmd(keyboard, "space", "FMODPlayEvent(\"quorl_ep1/permanent/Global/generic_item_click\");", "");
 }
 
 function demoTick(%count)
@@ -75,6 +84,28 @@ function demoEscape()
       showMainMenu();
 }
 
+// A journal covers the session from here on; start-up has run already, so
+// the screens it loads may grow without changing a journal.
+function startDemoJournal()
+{
+   if ($Demo::journalFrames !$= "")
+      testFrameCRCs($Demo::journalFrames);
+   if ($Demo::journalRecord !$= "")
+   {
+      echo("Demo: recording the journal " @ $Demo::journalRecord);
+      saveJournal($Demo::journalRecord);
+   }
+   else if ($Demo::journalPlay !$= "")
+   {
+      echo("Demo: playing the journal " @ $Demo::journalPlay);
+      playJournal($Demo::journalPlay, true);
+   }
+   else
+      return;
+   // The random numbers start from a seed that the journal keeps.
+   setRandomSeed();
+}
+
 function openDemoWindow()
 {
    // Shapes are toon shaded per fragment, with their outlines, where the card can.
@@ -87,12 +118,18 @@ function openDemoWindow()
       return;
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
+   new ActionMap(DemoKeys);
+   DemoKeys.push();
    exec("startScreen.cs");
+   exec("characters.cs");
+   exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
+   exec("heroScreen.cs");
    exec("loadGameScreen.cs");
    exec("optionsScreen.cs");
    exec("optionsChoices.cs");
+   exec("optionsKeys.cs");
    exec("missionTree.cs");
    showMainMenu();
    startDemoSound();
@@ -103,16 +140,25 @@ function openDemoWindow()
 $fontPath = "fonts";
 
 enableWinConsole(true);
-loadDemoPrefs();
 echo("Demo: " @ $Game::argc @ " arguments");
 for ($i = 0; $i < $Game::argc; $i++)
 {
    echo("Demo: argument " @ $i @ ": " @ $Game::argv[$i]);
    if ($Game::argv[$i] $= "-dedicated")
       $Demo::dedicated = true;
-   else if ($Game::argv[$i] $= "-quitAfter" && $i + 1 < $Game::argc)
+   else if ($i + 1 >= $Game::argc)
+      continue;
+   else if ($Game::argv[$i] $= "-quitAfter")
       $Demo::quitAfter = $Game::argv[$i + 1];
+   else if ($Game::argv[$i] $= "-journalRecord")
+      $Demo::journalRecord = $Game::argv[$i + 1];
+   else if ($Game::argv[$i] $= "-journalPlay")
+      $Demo::journalPlay = $Game::argv[$i + 1];
+   else if ($Game::argv[$i] $= "-journalFrames")
+      $Demo::journalFrames = $Game::argv[$i + 1];
 }
+if ($Demo::journalRecord $= "" && $Demo::journalPlay $= "")
+   loadDemoPrefs();
 if (!$Demo::dedicated)
    openDemoWindow();
 if ($Demo::quitAfter > 0)
@@ -121,3 +167,4 @@ if ($Demo::quitAfter > 0)
    schedule($Demo::quitAfter * 1000, 0, quit);
 }
 schedule(100, 0, demoTick, 1);
+startDemoJournal();

@@ -157,7 +157,7 @@ function showMainMenuNotice(%text)
    MainMenuNotice.setFadeTime(2);
 }
 
-addMainMenuEntry(MenuNewGame, "New Game", "showStartScreen();", "Begin at the workshop");
+addMainMenuEntry(MenuNewGame, "New Game", "showHeroScreen();", "Name your hero and begin");
 addMainMenuEntry(MenuLoadGame, "Load Game", "showLoadGameScreen();", "Go on from a saved game");
 addMainMenuEntry(MenuOptions, "Options", "showOptionsScreen();", "Sound and subtitles");
 addMainMenuEntry(MenuQuit, "Quit", "quit();", "Leave the demo");

@@ -1,8 +1,9 @@
 // The Options screen: music and effects volume sliders bound to their
 // "$pref::Audio::" variables (Shift snaps them to tenths), a level meter that
 // sets the click volume and clicks at it, and a subtitle check box bound to
-// "$pref::Gui::subtitles". Back saves the "$pref::" variables to
-// $Demo::prefsFile and returns to the main menu, which shows "Settings saved".
+// "$pref::Gui::subtitles"; optionsChoices.cs and optionsKeys.cs add their
+// rows below. Back saves the "$pref::" variables to $Demo::prefsFile and
+// returns to the main menu, which shows "Settings saved".
 // Needs startScreen.cs and mainMenu.cs (executed first).
 
 new GuiControlProfile(OptionsLabelProfile)
@@ -51,8 +52,8 @@ new GuiControl(OptionsScreen)
       Profile = DemoPanelProfile;
       HorizSizing = "center";
       VertSizing = "center";
-      Position = "160 90";
-      Extent = "480 420";
+      Position = "160 65";
+      Extent = "480 470";
 
       new GuiTextCtrl(OptionsTitle)
       {
@@ -106,7 +107,7 @@ new GuiControl(OptionsScreen)
          Profile = MenuButtonProfile;
          HorizSizing = "center";
          VertSizing = "top";
-         Position = "140 356";
+         Position = "140 410";
          Extent = "200 40";
          bitmap = $MainMenu::buttonImages;
          text = "Back";

@@ -1,10 +1,18 @@
 // The start screen's 3D view: a small scene made on the server end of the
 // demo's local connection and ghosted to its client, drawn by a
-// GuiSceneViewCtrl from the eye of the stage (the connection's control
-// object). The totem swings its arm, the figure walks in place; both stand
-// on the stage's mount points, toon shaded with outlines, and cast planar
-// shadows from the view's light. The Back button (or B) returns to the start
-// screen; leaving the view ends the local game.
+// GuiSceneViewCtrl through the gameplay camera (cameras.cs), which follows
+// the stage (the connection's control object). The totem swings its arm,
+// the figure walks in place; both stand on the stage's mount points, toon
+// shaded with outlines, and cast planar shadows from the view's light. In
+// front of them the level places the party (level.cs): the player's
+// character and the two companions. The Intro button (or I) flies the intro
+// camera around the stage and back to the gameplay camera. The Strike
+// button (or H) strikes the totem: the server takes a hit point from it and
+// tells the client, which leaves a mark (a decal) on the stage at the
+// totem's feet; the marks fade and go after five seconds. The Back button
+// (or B) returns to the start screen; leaving the view ends the local game.
+
+exec("cameras.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -21,6 +29,16 @@ datablock ShapeBaseData(SceneFigureData)
 {
    shapeFile = "quorl/data/shapes/figure.dts";
    shadowEnable = true;
+};
+
+// The mark a strike leaves on the stage.
+datablock DecalData(SceneHitMarkData)
+{
+   textureName = "quorl/data/textures/hitMark";
+   sizeX = 0.45;
+   sizeY = 0.45;
+   sizeVariance = 0.3;
+   LifeSpan = 5000;
 };
 
 // A totem brought down to no hit points is destroyed.
@@ -55,6 +73,28 @@ new GuiControl(SceneViewScreen)
       Extent = "800 600";
       lightPosition = "-3 -5 7";
    };
+   new GuiControl(SceneViewStrikeButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      HorizSizing = "left";
+      Position = "660 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "sceneViewStrike();";
+      Accelerator = "h";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Strike the totem";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Strike";
+      };
+   };
    new GuiControl(SceneViewBackButton)
    {
       Profile = DemoButtonProfile;
@@ -76,9 +116,40 @@ new GuiControl(SceneViewScreen)
          text = "Back";
       };
    };
+   new GuiControl(SceneViewIntroButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "160 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "playSceneIntro();";
+      Accelerator = "i";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Fly the intro camera around the stage";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Intro";
+      };
+   };
 };
 
 function SceneViewBackButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewIntroButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewStrikeButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
 }
@@ -108,14 +179,47 @@ function sceneViewStage(%client)
    SceneViewGroup.add(%figure);
    %stage.mountObject(%totem, 0);
    %stage.mountObject(%figure, 1);
+   %totem.refreshHitPoints();
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
+   levelPlaceParty(SceneViewGroup);
    %client.setControlObject(%stage);
+   %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
    echo("Demo: the 3D view's scene is staged");
 }
 
+// A strike takes a hit point from the totem (never its last) and marks the
+// stage at its feet, on the side facing the view, on the striking client.
+function serverCmdStrikeTotem(%client)
+{
+   if (!isObject(SceneTotem))
+      return;
+   if (SceneTotem.getHitPoints() > 1)
+      SceneTotem.setHitPoints(SceneTotem.getHitPoints() - 1);
+   %feet = SceneTotem.getPosition();
+   %x = getWord(%feet, 0) + getRandom() * 1.0 - 0.5;
+   %y = getWord(%feet, 1) - 0.9 + getRandom() * 0.6;
+   commandToClient(%client, 'TotemStruck', %x SPC %y SPC getWord(%feet, 2));
+}
+
 // ---- the client end ------------------------------------------------------------------
+
+$sceneViewMarks = 0;
+
+function sceneViewStrike()
+{
+   if (isObject(SceneViewConnection))
+      commandToServer('StrikeTotem');
+}
+
+// The stage's top is level: the mark lies on the default normal, straight up.
+function clientCmdTotemStruck(%where)
+{
+   addDecalProjected(SceneHitMarkData, %where);
+   $sceneViewMarks++;
+   echo("Demo: the totem is struck; a mark at " @ %where);
+}
 
 function openSceneView()
 {
@@ -139,9 +243,24 @@ function closeSceneView()
    showStartScreen();
 }
 
+// Three markers sweeping across the front of the stage and down behind the
+// gameplay camera; markers face +y, and so does the camera on them.
+$SceneView::introPoints = "-6 -9 4\t5 -8 3\t0 -7 1.8";
+
+function playSceneIntro()
+{
+   if (!isObject(SceneViewIntroPath))
+   {
+      %path = makeCameraPath($SceneView::introPoints, 1200, false);
+      %path.setName(SceneViewIntroPath);
+   }
+   playIntroFlight(LocalClientConnection, SceneViewIntroPath);
+}
+
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
 function SceneViewScreen::onSleep(%this)
 {
+   deleteCameraPath(SceneViewIntroPath);
    if (isObject(SceneViewGroup))
       SceneViewGroup.delete();
    if (isObject(SceneViewConnection))

@@ -7,7 +7,10 @@
 //   inside a set of clip planes, EarlyOutPolyList stops at the first thing
 //   inside them, ConcretePolyList keeps everything, ExtrudedPolyList finds
 //   the earliest contact of a swept polyhedron, OptimizedPolyList welds
-//   points and planes, PlaneExtractorPolyList collects distinct planes.
+//   points and planes, PlaneExtractorPolyList collects distinct planes,
+//   DepthSortList (depthSortList.h) orders what lies in front of a viewer
+//   front to back and cuts an outline into pieces on it (the projected
+//   shadows' receivers).
 // - Polyhedron and Polytope (polyhedron.h) describe convex volumes.
 // - A Convex (convex.h) is one convex piece of an object's collision shape;
 //   its working list names the convexes near it, and a collision state per

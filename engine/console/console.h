@@ -151,6 +151,18 @@ void clearLog();
 /// Removes the colour bytes 1-7, 11, 12 and 14-17 in place.
 void stripColorCodes(char* text);
 
+/// What a colour byte of a text (the \c escapes) asks of its drawing:
+/// 0..9 pick that entry of a colour table; or one of these.
+enum ColorCodeAction : S32
+{
+   NotAColorCode = -1,
+   ColorCodeReset = 10, ///< back to the text's own colour (\cr)
+   ColorCodePush = 11,  ///< keep the current colour (\cp)
+   ColorCodePop = 12,   ///< back to the colour kept last (\co)
+};
+/// The action of one character (a byte or a UTF-16 unit).
+S32 colorCodeAction(U32 character);
+
 // ---- variables --------------------------------------------------------------
 void setVariable(const char* name, const char* value);
 void setBoolVariable(const char* name, bool value);

@@ -79,6 +79,19 @@ void escapeByte(U8 c, bool first, char* out)
 }
 } // namespace
 
+S32 Con::colorCodeAction(U32 character)
+{
+   for (const ColorEscape& e : ColorEscapes)
+   {
+      if (e.byte != character)
+         continue;
+      if (e.code >= '0' && e.code <= '9')
+         return e.code - '0';
+      return e.code == 'r' ? ColorCodeReset : e.code == 'p' ? ColorCodePush : ColorCodePop;
+   }
+   return NotAColorCode;
+}
+
 bool collapseEscapeString(char* text)
 {
    char* out = text;

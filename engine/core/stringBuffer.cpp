@@ -53,21 +53,37 @@ void StringBuffer::append(const StringBuffer& other) { insert(length(), other); 
 
 void StringBuffer::insert(U32 index, const StringBuffer& other)
 {
-   if (index > length())
-      index = length();
-   const U32 added = other.length();
-   if (added == 0)
-      return;
    // Copy first: other may be this buffer, whose storage moves when it grows.
    const DynamicArray<UTF16> source = other.mBuffer;
+   insert(index, source.address(), other.length());
+}
+
+void StringBuffer::insert(U32 index, const UTF16* units, U32 count)
+{
+   if (index > length())
+      index = length();
+   if (count == 0 || !units)
+      return;
    const U32 oldCount = mBuffer.size();
-   mBuffer.increment(added);
-   if (mBuffer.size() != oldCount + added)
+   mBuffer.increment(count);
+   if (mBuffer.size() != oldCount + count)
+      return;
+   UTF16* text = mBuffer.address();
+   // The units from index on, terminator included, move right to make the gap.
+   dMemmove(text + index + count, text + index, (oldCount - index) * sizeof(UTF16));
+   dMemcpy(text + index, units, count * sizeof(UTF16));
+}
+
+void StringBuffer::remove(U32 start, U32 count)
+{
+   count = clampCount(start, count);
+   if (count == 0)
       return;
    UTF16* units = mBuffer.address();
-   // The units from index on, terminator included, move right to make the gap.
-   dMemmove(units + index + added, units + index, (oldCount - index) * sizeof(UTF16));
-   dMemcpy(units + index, source.address(), added * sizeof(UTF16));
+   const U32 oldCount = mBuffer.size();
+   // The rest, terminator included, moves left over the removed units.
+   dMemmove(units + start, units + start + count, (oldCount - start - count) * sizeof(UTF16));
+   mBuffer.setSize(oldCount - count);
 }
 
 U32 StringBuffer::clampCount(U32 start, U32 count) const
@@ -76,6 +92,12 @@ U32 StringBuffer::clampCount(U32 start, U32 count) const
       return 0;
    const U32 available = length() - start;
    return count < available ? count : available;
+}
+
+void StringBuffer::wipe()
+{
+   dMemset(mBuffer.address(), 0, mBuffer.size() * sizeof(UTF16));
+   mBuffer.setSize(1);
 }
 
 StringBuffer StringBuffer::substring(U32 start, U32 count) const
@@ -93,13 +115,6 @@ StringBuffer StringBuffer::substring(U32 start, U32 count) const
 StringBuffer StringBuffer::cut(U32 start, U32 count)
 {
    StringBuffer result = substring(start, count);
-   count = result.length();
-   if (count == 0)
-      return result;
-   UTF16* units = mBuffer.address();
-   const U32 oldCount = mBuffer.size();
-   // The rest, terminator included, moves left over the cut units.
-   dMemmove(units + start, units + start + count, (oldCount - start - count) * sizeof(UTF16));
-   mBuffer.setSize(oldCount - count);
+   remove(start, result.length());
    return result;
 }

@@ -35,6 +35,12 @@ class StringBuffer
    void append(const StringBuffer& other);
    /// Inserts other before index; at or beyond the length it appends.
    void insert(U32 index, const StringBuffer& other);
+   /// Inserts count units (not a part of this buffer) before index; at or beyond the length it appends.
+   void insert(U32 index, const UTF16* units, U32 count);
+   /// Removes count units from start (clamped).
+   void remove(U32 start, U32 count);
+   /// Overwrites the text with zeros, then empties it (for a secret).
+   void wipe();
    /// count units from start (clamped to the text) as a new buffer.
    StringBuffer substring(U32 start, U32 count) const;
    /// Removes count units from start (clamped) and returns them.

@@ -148,6 +148,8 @@ public:
    /// breakAtWhitespace, the end of the last space when the text does not
    /// fit. Records the kind: 0 all fit, 1 broke after a space, 2 broke anywhere.
    U32 findLineBreak(const char* text, U32 length, U32 width, bool breakAtWhitespace);
+   /// The same over exactly count UTF-16 units (stopping at a 0 unit); 0 for none.
+   U32 findLineBreak16(const UTF16* units, U32 count, U32 width, bool breakAtWhitespace);
    U8 getLastBreakKind() const { return mLastBreakKind; }
    /// Splits single-byte text into lines no wider than width (newlines,
    /// then the last whitespace, then anywhere); starts and lengths of each line.

@@ -150,13 +150,20 @@ U32 GFont::findLineBreak(const char* text, U32 length, U32 width, bool breakAtWh
       return 0;
    FrameAllocatorScope scope;
    const ConvertedText converted = convertText(text, U64(length) + 1);
+   return findLineBreak16(converted.units, converted.count, width, breakAtWhitespace);
+}
+
+U32 GFont::findLineBreak16(const UTF16* units, U32 count, U32 width, bool breakAtWhitespace)
+{
+   if (count == 0 || !units)
+      return 0;
    F32 remaining = F32(width);
    U32 lastSpace = 0;
    U32 i = 0;
    bool stopped = false;
-   for (; i < converted.count && converted.units[i]; ++i)
+   for (; i < count && units[i]; ++i)
    {
-      UTF16 unit = converted.units[i];
+      UTF16 unit = units[i];
       if (unit == Tab)
          unit = Space;
       if (!isValidChar(unit))

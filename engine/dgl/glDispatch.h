@@ -96,6 +96,8 @@ typedef void* GLmappedPointer;
      (size, type, stride, pointer))                                                                                   \
    X(void, TexCoordPointer, glTexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),        \
      (size, type, stride, pointer))                                                                                   \
+   X(void, ColorPointer, glColorPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),              \
+     (size, type, stride, pointer))                                                                                   \
    X(void, NormalPointer, glNormalPointer, (GLenum type, GLsizei stride, const void* pointer), (type, stride, pointer)) \
    X(void, InterleavedArrays, glInterleavedArrays, (GLenum format, GLsizei stride, const void* pointer),              \
      (format, stride, pointer))                                                                                       \

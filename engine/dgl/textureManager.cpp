@@ -337,11 +337,19 @@ TextureObject* TextureManager::loadTexture(const char* name, TextureType type, b
       return nullptr;
    char buffer[NameBufferSize];
    dStrcpyBounded(buffer, sizeof(buffer), name);
+   // A texture is also asked for by the name it is held under, which lost its
+   // extension already and may keep a dot of its own ("base.skin" of
+   // "base.skin.png"): cutting again would look for "base".
+   if (TextureObject* found = find(intern(buffer), type, clamp))
+      return found;
    cutExtension(buffer);
    if (TextureObject* found = find(intern(buffer), type, clamp))
       return found;
    if (GBitmap* bitmap = loadBitmap(buffer, false))
       return registerBitmap(buffer, bitmap, type, clamp);
+   if (dStrcmp(buffer, name) != 0)
+      if (GBitmap* bitmap = loadBitmap(name, false))
+         return registerBitmap(name, bitmap, type, clamp);
    // Not in its folder: try the folder above (registered under the name it was found at).
    if (!removeFolderAboveFile(buffer))
       return nullptr;

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "game/gameServices.h"
+#include "game/testDriver.h"
 #include "net/net.h"
 #include "platform/platform.h"
 #include "platform/platformProcess.h"
@@ -17,7 +18,10 @@ namespace
 {
 /// Canvas frames so far; "frameSkip" counts them.
 U32 gFrameCount = 0;
+/// gFrameCount when the journal started.
+U32 gJournalStartFrame = 0;
 FrameRateCounter gFrameRate;
+U32 (*gGameRealClock)() = Platform::getRealMilliseconds;
 
 /// Calls a service entry unless it is empty.
 template <class... Params, class... Args>
@@ -54,9 +58,14 @@ U32 computeFrameDelta(U32 elapsedMs)
 void resetFrameCounters()
 {
    gFrameCount = 0;
+   gJournalStartFrame = 0;
    gRenderCounter = 0;
    gFrameRate.reset();
 }
+
+U32 getJournalFrameNumber() { return gFrameCount - gJournalStartFrame; }
+
+void setGameRealClock(U32 (*clock)()) { gGameRealClock = clock ? clock : Platform::getRealMilliseconds; }
 
 void FrameRateCounter::update(F32 realNow, F32 virtualNow)
 {
@@ -127,11 +136,12 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
       gRenderCounter++;
       call(services.renderCanvasFrame, skip, true);
       gFrameCount++;
+      watchFrame(getJournalFrameNumber());
    }
 
    call(services.checkNetTimeouts);
 
-   gFrameRate.update(F32(Platform::getRealMilliseconds()) * 0.001f, F32(Platform::getVirtualMilliseconds()) * 0.001f);
+   gFrameRate.update(F32(gGameRealClock()) * 0.001f, F32(Platform::getVirtualMilliseconds()) * 0.001f);
    Con::setFloatVariable("Sim::Time", F32(Platform::getVirtualMilliseconds()) * 0.001f);
 }
 
@@ -196,16 +206,21 @@ ConsoleFunction(lockMouse, void, 2, 2, "") { Platform::setMouseLocked(dAtob(argv
 
 ConsoleFunction(setNetPort, bool, 2, 2, "") { return NetOpenPort(dAtoi(argv[1])); }
 
+// The frames of a journal count from its start.
 ConsoleFunction(saveJournal, void, 2, 2, "")
 {
-   if (Game)
-      Game->journalRecord(argv[1]);
+   if (!Game)
+      return;
+   Game->journalRecord(argv[1]);
+   gJournalStartFrame = gFrameCount;
 }
 
 ConsoleFunction(playJournal, void, 2, 3, "")
 {
-   if (Game)
-      Game->journalPlay(argv[1], argc > 2 && dAtob(argv[2]));
+   if (!Game)
+      return;
+   Game->journalPlay(argv[1], argc > 2 && dAtob(argv[2]));
+   gJournalStartFrame = gFrameCount;
 }
 
 ConsoleFunction(setShapeTexturePath, void, 2, 2, "") { call(gameServices().setShapeTexturePath, argv[1]); }
@@ -220,4 +235,4 @@ ConsoleFunction(doContextCycle, void, 0, 0, "")
 
 ConsoleFunction(getSimTime, S32, 1, 1, "") { return S32(Sim::getCurrentTime()); }
 
-ConsoleFunction(getRealTime, S32, 1, 1, "") { return S32(Platform::getRealMilliseconds()); }
+ConsoleFunction(getRealTime, S32, 1, 1, "") { return S32(gGameRealClock()); }

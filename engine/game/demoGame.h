@@ -13,6 +13,9 @@
 //   process list, lag check, audio, client connection); the shadow cache;
 //   the canvas ("frameSkip" draws one frame in that many); the network
 //   time-outs; the frame-rate counters and "Sim::Time".
+// - The console functions "saveJournal" and "playJournal" start the journal
+//   (platform/gameInterface.h); the frames of a journal are numbered from
+//   its start (getJournalFrameNumber).
 // - A typed console line becomes a scheduled call of the script function
 //   "eval" at the current simulation time, so it runs when the simulation
 //   next advances.
@@ -58,6 +61,12 @@ U32 computeFrameDelta(U32 elapsedMs);
 /// Puts the frame counters and the frame-rate counters back to their start
 /// (the next frame is a first frame again).
 void resetFrameCounters();
+/// Canvas frames drawn (or skipped) since the journal started, or since the
+/// program started without one: the frame numbers of a test run's frame CRCs.
+U32 getJournalFrameNumber();
+/// The clock the frame-rate counters and "getRealTime" read: the real-time
+/// clock unless a test run sets another (none restores it).
+void setGameRealClock(U32 (*clock)());
 
 /// The smoothed frame rates behind "fps::real" and "fps::virtual".
 class FrameRateCounter

@@ -31,12 +31,53 @@
 //   shapeBaseCollision.cpp (the collision queue), shapeBaseEffects.cpp
 //   (explode and effects). GuiSceneViewCtrl (gui/game/guiSceneViewCtrl.h)
 //   shows the local connection's world from its control object's eye.
+// - The cameras (each a ShapeBase with its data block; what they share is
+//   CameraShape, game/cameraShape.h): Camera (game/camera.h), the scripted
+//   camera that stands still or rides a Path ("levelIntroCam" of the level
+//   introductions); FollowCamera (game/followCamera.h), the gameplay camera
+//   kept in the connection's field "Camera"; PathCamera
+//   (game/pathCamera.h) on a CameraSpline of 20 knots
+//   (game/cameraSpline.h); FlyCamera (game/flyCamera.h), free or orbiting,
+//   driven by moves; PlanarCamera (game/planarCamera.h) on a plane. Over
+//   the local connection a camera's ghost drives its server object each
+//   frame. Camera effects (game/cameraFX.h): the one CameraFXManager
+//   combines the active shakes into a transform the 3D views apply.
+// - Player (game/player.h): a character of either party, a non-player
+//   character or a pedestrian, on its data block PlayerData
+//   (game/playerData.h, with the action table its states play). It walks
+//   to destinations on an upright physics capsule and animates through one
+//   named state at a time; the server object decides, its client object
+//   plays the actions and reads its server object directly. Split by
+//   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
+//   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
+//   What the characters name of later work is declared small and filled
+//   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
+//   PlayerAttackWalk (game/playerAttackMove.h), AINavigator
+//   (game/aiNavigator.h), ParticleForce (game/particleForce.h) and
+//   NewParticleEmitterDataBlock (game/particleEmitter.h).
+// - Decals (game/decalManager.h): DecalData, the data block of a flat
+//   textured mark, and DecalManager, the client scene object that owns,
+//   ages and draws every placed decal. theDecalManager is made with the
+//   scene at start-up, filed in the client container and scene graph; the
+//   game's effects place decals in it with addDecalProjected, a walking
+//   character's steps with placeFootprint, scripts with addDecal.
+// - Projected shadows (game/shadow.h, game/shadowManager.h): a Shadow is
+//   the shadow one shape casts for one light, laid on the receivers under
+//   it through a DepthSortList (collision/depthSortList.h); every ShapeBase
+//   carries a ShadowManager, its table of shadows by light, purged by the
+//   frame (gameServices' purgeShadowCache). ShapeBase::renderShadow is their
+//   only entry and no render path calls it: the visible shadows are the
+//   planar ones. The lighting add-on's light lists, sun and attenuation
+//   reach them through shadowLighting().
 // - GameConnection (game/gameConnection.h): the game's connection. It
 //   binds a client to the object it controls and to its camera, carries the
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,
 //   and records and plays demos. Remote commands (game/remoteCommand.h) run
 //   script functions on the other side.
-// - The test driver (game/testDriver.h) runs "-testScripts <folder>".
+// - The test driver (game/testDriver.h) runs "-testScripts <folder>" and
+//   pins every test run down (the test scripts, a journal recorded or played
+//   back), so a journal replays its frames; game/testFrames.cpp saves frames
+//   and prints the CRCs of the frames a test names.
 //
 // Rules:
 // - Main thread only.
@@ -58,13 +99,14 @@
 // - engine/game: the object bases and the world's objects, one family per
 //   prefix: shapeBase* (the shape base, its data, images and mounts),
 //   player* and aiFollow* (characters and the followers' behaviours),
-//   camera* (the cameras, the camera spline and camera effects),
+//   camera* and *Camera (the cameras, the camera spline and camera effects),
 //   stateProp* (state props), the world objects named after their class
 //   (trigger, physicalZone, projectile, staticShape, rigidShape*, tsStatic,
 //   missionArea, missionMarker), gameState* and adventure* (the game-state
 //   key table, items, context zones, dialogue), and the effects: particle*,
-//   explosion, debris, precipitation, splash, lightning*, and light* for
-//   the scripted lights.
+//   explosion, debris, precipitation, splash, lightning*, light* for the
+//   scripted lights, decalManager, and shadow / shadowManager for the
+//   projected shadows.
 // - engine/game/combat: the battle rules: combat* (director, queue,
 //   choreographer, movers, items, cover props), attack* (the attack family
 //   and its target gathering), initiative* (timer banks), party and
@@ -100,7 +142,8 @@
 // 5. sceneGraph: renderScene builds a SceneState from the camera, traverses
 //    the zones (each object's prepRenderImage queues render images), queues
 //    the shadows and draws the sorted images, each through its object's
-//    SceneObject::renderObject (sim; a ShapeBase draws its shape).
+//    SceneObject::renderObject (sim; a ShapeBase draws its shape; the decal
+//    manager, after the opaque images, its decals).
 // 6. ts: TSShapeInstance::render draws the instance's meshes at their
 //    detail; TSMesh::render sets each primitive's material and runs the
 //    shader's passes (ShaderManager::setCurrentShader, sceneGraph: the toon
@@ -109,9 +152,21 @@
 //    into the GL driver.
 #pragma once
 
+#include "game/camera.h"
+#include "game/cameraFX.h"
+#include "game/cameraSpline.h"
+#include "game/decalManager.h"
 #include "game/demoGame.h"
+#include "game/flyCamera.h"
+#include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
+#include "game/pathCamera.h"
+#include "game/planarCamera.h"
 #include "game/processList.h"
+#include "game/player.h"
+#include "game/playerData.h"
+#include "game/shadow.h"
+#include "game/shadowManager.h"
 #include "game/shapeBase.h"

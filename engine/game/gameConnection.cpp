@@ -14,6 +14,7 @@
 #include "console/stringStack.h"
 #include "core/bitStream.h"
 #include "core/fileStream.h"
+#include "game/cameraFX.h"
 #include "game/processList.h"
 #include "game/shapeBase.h"
 #include "platform/platform.h"
@@ -704,6 +705,7 @@ ConsoleFunction(containerFindNext, const char*, 1, 1, "") { return nextFound(); 
 
 ConsoleFunction(cleanupCameraPaths, void, 1, 1, "")
 {
+   gCameraFXManager.clear();
    if (gPathManager)
       gPathManager->clearPaths();
 }

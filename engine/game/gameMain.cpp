@@ -3,6 +3,7 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptLoader.h"
 #include "core/archiveMgr.h"
 #include "core/fileStream.h"
 #include "core/frameAllocator.h"
@@ -61,6 +62,23 @@ const TypeMask TypeMasks[] = {
    {"$TypeMasks::InteriorMapObjectType", 0x100},
 };
 
+/// Journalled execs (exec's third argument) keep their sources in the
+/// application object's journal.
+void installScriptJournal()
+{
+   Con::ScriptJournalHooks& hooks = Con::scriptJournalHooks();
+   hooks.isRecording = [] { return Game && Game->isJournalWriting(); };
+   hooks.isPlaying = [] { return Game && Game->isJournalReading(); };
+   hooks.getStream = []() -> Stream* { return &GameInterface::getJournalStream(); };
+   hooks.writeValue = [](U32 value) {
+      if (Game)
+         Game->journalWrite(value);
+   };
+   hooks.readValue = [](U32* value) { return Game && Game->journalRead(value); };
+   hooks.writeBytes = [](U32 count, const void* bytes) { return Game && Game->journalWriteBytes(count, bytes); };
+   hooks.readBytes = [](U32 count, void* bytes) { return Game && Game->journalReadBytes(count, bytes); };
+}
+
 /// Writes one cache file through the movie host (see runFlashCacheMode).
 void createCacheFor(const char* movieFolder, const char* cacheFolder, const char* name)
 {
@@ -96,6 +114,7 @@ bool initLibraries()
    Processor::init();
    MathInit();
    installRandomSeedJournal();
+   installScriptJournal();
    PlatformInit();
    startupServices().initShapeStatics();
    return Achievements::init();
@@ -120,6 +139,7 @@ void shutdownLibraries()
    PlatformAssert::destroy();
    NetShutdown();
    removeRandomSeedJournal();
+   Con::scriptJournalHooks() = Con::ScriptJournalHooks{};
 }
 
 // ---- the game ------------------------------------------------------------------------
@@ -253,9 +273,11 @@ void runFlashCacheMode(S32 argc, const char* const* argv)
 S32 DemoGame::main(S32 argc, const char** argv)
 {
    // A test run has no one to click an alert away, from its start-up on.
-   Platform::setAlertsUnattended(findTestScriptFolder(argc, argv) != nullptr);
+   Platform::setAlertsUnattended(isUnattendedTestRun(argc, argv));
    if (!initLibraries())
       return StartupFailureStatus;
+   if (isTestRun(argc, argv))
+      prepareTestRun();
    if (argc >= 2 && dStrcasecmp(argv[1], "-createCache") == 0)
    {
       runFlashCacheMode(argc, argv);
@@ -274,6 +296,7 @@ S32 DemoGame::main(S32 argc, const char** argv)
       }
       while (isRunning())
          runMainLoopPass();
+      endTestRun();
       status = getExitStatus();
    }
    else

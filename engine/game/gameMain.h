@@ -11,7 +11,9 @@
 // engine's global objects and runs "main.cs.dso" from the working
 // directory, and the main loop runs until the application object stops
 // (with "-testScripts <folder>" the test driver, game/testDriver.h, runs
-// instead of the main loop).
+// instead of the main loop). A test run ("-testScripts", "-journalRecord",
+// "-journalPlay") is pinned down before the start-up script runs, and marks
+// the end of its session as it leaves the main loop (endTestRun).
 // Shutdown undoes the game, then the libraries, in the reverse order.
 //
 // A fatal start-up failure ("Network Error", "Failed to initialize game,

@@ -39,11 +39,11 @@
 #include "collision/convex.h"
 #include "dgl/textureManager.h"
 #include "game/gameBase.h"
+#include "game/shadowManager.h"
 #include "game/shapeBaseData.h"
 #include "game/shapeBaseImage.h"
 #include "game/shapeBaseStats.h"
 #include "sceneGraph/sceneState.h"
-#include "sceneGraph/shadowManager.h"
 
 class AbstractPolyList;
 class InitiativeTimerBank;

@@ -10,6 +10,7 @@
 #include "core/chunkedAllocator.h"
 #include "game/debris.h"
 #include "game/explosion.h"
+#include "game/shadow.h"
 #include "game/shapeBase.h"
 #include "game/shapeBaseText.h"
 #include "math/mathUtils.h"

@@ -15,8 +15,11 @@
 #include "dgl/materialList.h"
 #include "dgl/materialPropertyMap.h"
 #include "dgl/textureManager.h"
+#include "game/cameraFX.h"
+#include "game/decalManager.h"
 #include "game/gameServices.h"
 #include "game/moveManager.h"
+#include "game/shadowManager.h"
 #include "net/netConnection.h"
 #include "platform/actionMap.h"
 #include "platform/platform.h"
@@ -37,16 +40,12 @@ namespace
 {
 // ---- the empty scene -----------------------------------------------------------------
 
-struct DecalManager
-{
-};
 struct EmptyTable
 {
 };
 
 struct DefaultScene
 {
-   DecalManager* decals = nullptr;
    EmptyTable* lightTable = nullptr;
    EmptyTable* particleTable = nullptr;
 } gScene;
@@ -70,19 +69,19 @@ void shutdownTextures()
 }
 
 // Client side first; each root is added first to its graph, so it manages zone 0.
-// The decal manager joins the client graph once it is a scene object.
+// The decal manager joins the client container and the client graph.
 void createScene()
 {
    createSceneGraphs();
-   gScene.decals = new DecalManager;
+   createDecalManager();
    gDetailManager = new DetailManager;
 }
 
 void destroyScene()
 {
    destroy(gDetailManager);
+   destroyDecalManager();
    destroySceneGraphs();
-   destroy(gScene.decals);
 }
 
 void createLightManagerTable() { gScene.lightTable = new EmptyTable; }
@@ -138,11 +137,14 @@ void gameInit()
    gameServices().advanceToonRamps = ToonShader::updateColorAdjustment;
    odeInit();
    gameServices().stepPhysics = odeStepWorld;
+   gameServices().purgeShadowCache = ShadowManager::purgeStaleShadows;
 }
 
 void gameShutdown()
 {
+   gCameraFXManager.clear();
    gameServices().stepPhysics = nullptr;
+   gameServices().purgeShadowCache = nullptr;
    odeShutdown();
 }
 
@@ -227,7 +229,7 @@ void resetStartupServices() { gStartupServices = makeDefaults(); }
 
 bool defaultSceneExists()
 {
-   return gClientSceneGraph && gServerSceneGraph && gClientSceneRoot && gServerSceneRoot && gScene.decals && gDetailManager;
+   return gClientSceneGraph && gServerSceneGraph && gClientSceneRoot && gServerSceneRoot && theDecalManager && gDetailManager;
 }
 
 bool defaultRenderingTablesExist() { return gScene.lightTable && gPathManager && gScene.particleTable; }

@@ -5,8 +5,9 @@
 //
 // Like the frame's table (game/gameServices.h) this is a table of plain
 // function pointers. Each starts filled with the least that the program
-// needs until its subsystem exists: the scene graphs, scene roots, decal
-// manager, light table, path manager and particle table are empty objects,
+// needs until its subsystem exists: the light table and the particle table
+// are empty objects (the scene entry makes the scene graphs with their roots,
+// the decal manager of game/decalManager.h and the detail manager),
 // and the resource types are registered with the bitmap, font and material
 // list readers and, for shapes, a reader that refuses every file. The
 // audio entries bind the audio manager's settings and its update

@@ -4,24 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "audio/soundLayerControls.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
-#include "console/stringStack.h"
-#include "core/crc.h"
 #include "core/dynamicArray.h"
 #include "core/fileStream.h"
-#include "dgl/gBitmap.h"
-#include "dgl/gSurface.h"
 #include "game/demoGame.h"
+#include "gui/core/guiCanvas.h"
 #include "platform/actionMap.h"
 #include "platform/gameInterface.h"
+#include "platform/platform.h"
 #include "platform/platformFile.h"
 #include "platform/platformInput.h"
-#include "platform/platformWindow.h"
 
 namespace
 {
 TestScriptTally* gTally = nullptr;
+/// prepareTestRun ran.
+bool gTestRun = false;
 
 bool startsWith(const char* text, const char* prefix) { return dStrncmp(text, prefix, dStrlen(prefix)) == 0; }
 
@@ -89,8 +89,6 @@ const Row* findRow(const Row (&rows)[N], const char* name)
 }
 
 constexpr S32 MaxTestFrames = 10000;
-/// Where testSaveFrame writes, under the working directory.
-const char* const TestFrameFolder = "testFrames";
 
 void postButton(U16 button, U8 action, U8 modifiers)
 {
@@ -167,56 +165,6 @@ S32 testRunFrames(SimObject*, S32, const char** argv)
    return count;
 }
 
-/// A frame name is a plain file name: letters, digits, '-', '_' and inner dots.
-bool isPlainName(const char* name)
-{
-   const size_t length = dStrlen(name);
-   if (length == 0 || length > 64 || name[0] == '.')
-      return false;
-   for (const char* c = name; *c; c++)
-      if (!dIsalnum(U8(*c)) && *c != '-' && *c != '_' && *c != '.')
-         return false;
-   return true;
-}
-
-bool writeFrame(const GBitmap& frame, const char* path)
-{
-   FileStream stream;
-   const bool written = Platform::createPath(path) && stream.open(path, File::FileWrite) && frame.writePNG(stream);
-   stream.close();
-   return written;
-}
-
-const char* testSaveFrame(SimObject*, S32, const char** argv)
-{
-   const Point2I window = Platform::getWindowSize();
-   if (!isPlainName(argv[1]))
-   {
-      Con::errorf("testSaveFrame: \"%s\" is not a plain file name (letters, digits, -, _ and .)", argv[1]);
-      return "";
-   }
-   GBitmap* frame = GSurface::readBackBufferRGB(0, 0, window.x, window.y);
-   if (!frame)
-   {
-      Con::errorf("testSaveFrame: there is no window to read");
-      return "";
-   }
-   char path[File::MaxPathLength];
-   dSprintf(path, sizeof(path), "%s/%s/%s.png", Platform::getCurrentDirectory(), TestFrameFolder, argv[1]);
-   const U32 crc = crc32Buffer(frame->getBits(), frame->width * frame->height * 3);
-   const bool written = writeFrame(*frame, path);
-   delete frame;
-   if (!written)
-   {
-      Con::errorf("testSaveFrame: cannot write %s", path);
-      return "";
-   }
-   char* result = Con::getReturnBuffer(16);
-   dSprintf(result, 16, "%08x", crc);
-   Con::printf("testSaveFrame: %s/%s.png CRC %s", TestFrameFolder, argv[1], result);
-   return result;
-}
-
 /// Runs a test script from its source, so nothing is compiled into its
 /// folder (the source tree's game/tests); false when it cannot be read or
 /// does not compile.
@@ -248,8 +196,28 @@ void addTestFunctions()
    Con::addCommand(nullptr, "testPostKey", testPostKey, "(key, [action]) posts the records of a key", 2, 3);
    Con::addCommand(nullptr, "testRunFrames", testRunFrames,
                    "(count, ms) handles the posted events and runs count frames of ms each", 3, 3);
-   Con::addCommand(nullptr, "testSaveFrame", testSaveFrame,
-                   "(name) saves the last drawn frame as testFrames/name.png; its CRC", 2, 2);
+   addTestFrameFunctions();
+}
+
+/// The switches of a test run (each takes a value).
+struct TestRunSwitch
+{
+   const char* name;
+   bool unattended; ///< no one watches the run
+};
+const TestRunSwitch TestRunSwitches[] = {
+   {"-testScripts", true},
+   {"-journalPlay", true},
+   {"-journalRecord", false},
+};
+
+bool hasTestRunSwitch(S32 argc, const char** argv, bool unattendedOnly)
+{
+   for (S32 i = 0; i + 1 < argc; i++)
+      for (const TestRunSwitch& testSwitch : TestRunSwitches)
+         if (dStrcmp(argv[i], testSwitch.name) == 0 && (testSwitch.unattended || !unattendedOnly))
+            return true;
+   return false;
 }
 } // namespace
 
@@ -260,6 +228,29 @@ const char* findTestScriptFolder(S32 argc, const char** argv)
       if (dStrcmp(argv[i], "-testScripts") == 0)
          folder = argv[i + 1];
    return folder;
+}
+
+bool isTestRun(S32 argc, const char** argv) { return hasTestRunSwitch(argc, argv, false); }
+
+bool isUnattendedTestRun(S32 argc, const char** argv) { return hasTestRunSwitch(argc, argv, true); }
+
+void prepareTestRun()
+{
+   gTestRun = true;
+   FMOD::LayerControls& sound = FMOD::layerControls();
+   sound.openDevice = false;
+   sound.clock = Platform::getVirtualMilliseconds;
+   GuiCanvas::smRealMilliseconds = Platform::getVirtualMilliseconds;
+   setGameRealClock(Platform::getVirtualMilliseconds);
+   addTestFunctions();
+}
+
+void endTestRun()
+{
+   if (!gTestRun)
+      return;
+   reportLastFrame();
+   Con::printf("Test run: the session ends after frame %u", getJournalFrameNumber());
 }
 
 TestScriptTally runTestScripts(const char* folder)

@@ -38,9 +38,12 @@ constexpr F32 KillPriority = 10000.0f;
 constexpr F32 SkipPriorityStep = 0.1f;
 /// Records whose earlier entry is still in flight wait for its outcome.
 constexpr U32 InFlightFlags = GhostRecord::Ghosting | GhostRecord::KillingGhost;
-/// Records the client does not know under their index (yet, or any more).
-constexpr U32 UnknownToClientFlags =
-   GhostRecord::NotYetGhosted | GhostRecord::Ghosting | GhostRecord::KillGhost | GhostRecord::KillingGhost;
+/// Records the client does not know under their index (yet, or any more). A
+/// ghost-always object is known once the client has made every one of them
+/// (its ScopedEvent flag goes with the client's ReadyForNormalGhosts): until
+/// then its event may still wait in the client's queue.
+constexpr U32 UnknownToClientFlags = GhostRecord::NotYetGhosted | GhostRecord::Ghosting | GhostRecord::KillGhost |
+                                     GhostRecord::KillingGhost | GhostRecord::ScopedEvent;
 
 /// Bits needed for index, at least MinIndexBits.
 U32 indexBits(U32 index)

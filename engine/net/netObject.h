@@ -109,6 +109,10 @@ protected:
    friend class NetConnection;
    friend class GhostAlwaysObjectEvent;
 
+   /// The server object a ghost in the same process mirrors (the ghosting
+   /// layer's local pairs set it; so may a ghost made by hand).
+   void setServerObject(NetObject* object) { mServerObject = object; }
+
    U32 mNetFlags = 0;
 
 private:

@@ -12,7 +12,8 @@
 //   the only source of events and the same call sites read their values back
 //   from the file. Journal files are outside input: every record, value and
 //   byte block is checked against what the file holds, and a fault ends the
-//   playback with a console error.
+//   playback with a console error. Every item is flushed as it is written,
+//   so a recording that crashes or is killed plays back up to that point.
 // - GameInterface's handlers do nothing; the game (DemoGame) supplies them.
 //
 // Rules: postEvent may be called from any thread; everything else runs on
@@ -77,7 +78,12 @@ public:
    void setRunning(bool running) { mRunning = running; }
    /// The status the program ends with after an orderly shutdown (the scripts' quit sets it).
    S32 getExitStatus() const { return mExitStatus; }
-   void setExitStatus(S32 status) { mExitStatus = status; }
+   /// Ignored once a journal played with break-at-end was found damaged.
+   void setExitStatus(S32 status)
+   {
+      if (!mJournalDamaged)
+         mExitStatus = status;
+   }
 
    // ---- journal ----------------------------------------------------------
    JournalMode getJournalMode() const { return mJournalMode; }
@@ -93,15 +99,19 @@ public:
    bool journalPlay(const char* fileName, bool breakAtEnd);
    /// One playback step: reads the next record and processes it at once.
    /// The end of the file, or a malformed record, ends playback (with
-   /// break-at-end: clears running instead).
+   /// break-at-end it also clears running, and a damaged journal makes the
+   /// exit status DamagedJournalStatus for good). With break-at-end and a
+   /// debugger attached, the last record first breaks into it.
    void journalProcess();
    /// Reads one value item; false (value 0, playback ended with an error)
    /// when the file holds no whole value.
    bool journalRead(U32* value);
+   /// Writes one value item, flushed to the file at once (as every record is).
    void journalWrite(U32 value);
    /// Reads a block of count bytes; false (nothing read, playback ended with
    /// an error) when count goes beyond the file.
    bool journalReadBytes(U32 count, void* buffer);
+   /// Writes a byte block, flushed at once; false when the file refused it.
    bool journalWriteBytes(U32 count, const void* buffer);
    static FileStream& getJournalStream();
 
@@ -113,16 +123,23 @@ private:
    void endJournalPlayback();
    /// Ends playback with a console error about a damaged journal.
    void failJournalPlayback(const char* problem, U32 detail);
+   /// Ends playback after its error was printed; with break-at-end the run
+   /// ends with DamagedJournalStatus.
+   void endDamagedJournalPlayback();
 
    JournalMode mJournalMode = JournalOff;
    bool mRunning = true;
    S32 mExitStatus = 0;
    bool mJournalBreak = false;
+   bool mJournalDamaged = false;
    DynamicArray<Event*> mEventQueues[2];
    DynamicArray<Event*>* mPostingQueue = &mEventQueues[0];
 
    static void* smEventQueueMutex;
 };
+
+/// The exit status of a run whose journal, played with break-at-end, was damaged.
+constexpr S32 DamagedJournalStatus = 1;
 
 /// The one application object (the most recently constructed), or none.
 extern GameInterface* Game;

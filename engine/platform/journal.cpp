@@ -62,16 +62,30 @@ bool GameInterface::journalPlay(const char* fileName, bool breakAtEnd)
 
 void GameInterface::endJournalPlayback()
 {
+   // Nothing more comes from the file: later reads in this pass find no
+   // journal rather than failing again. With break-at-end the run ends after
+   // this pass; otherwise live input takes over.
    gJournalStream.close();
+   mJournalMode = JournalOff;
    if (mJournalBreak)
       mRunning = false;
-   else
-      mJournalMode = JournalOff;
 }
 
 void GameInterface::failJournalPlayback(const char* problem, U32 detail)
 {
    Con::errorf("Journal playback ends: %s (%u).", problem, detail);
+   endDamagedJournalPlayback();
+}
+
+void GameInterface::endDamagedJournalPlayback()
+{
+   // A run that was to end with the journal fails, whatever the scripts set
+   // while the pass ends.
+   if (mJournalBreak)
+   {
+      mExitStatus = DamagedJournalStatus;
+      mJournalDamaged = true;
+   }
    endJournalPlayback();
 }
 
@@ -107,11 +121,14 @@ void GameInterface::journalProcess()
    if (const char* fault = findEventRecordFault(record))
    {
       Con::errorf("Journal playback ends: a record of type %u is malformed: %s.", U32(record.type), fault);
-      endJournalPlayback();
+      endDamagedJournalPlayback();
       return;
    }
 
-   if (bytesLeft(gJournalStream) == 0 && mJournalBreak)
+   // Break-at-end stops a debugger at the last record; without one the run
+   // simply ends after it (the next step finds the end of the file), with
+   // the status the scripts set.
+   if (bytesLeft(gJournalStream) == 0 && mJournalBreak && Platform::isDebuggerPresent())
       Platform::debugBreak();
    processEvent(&record);
 }
@@ -128,7 +145,14 @@ bool GameInterface::journalRead(U32* value)
    return true;
 }
 
-void GameInterface::journalWrite(U32 value) { gJournalStream.write(value); }
+// Every item reaches the file at once (records are flushed as they are
+// written, in processEvents), so a run that crashes or is killed leaves
+// a journal that plays up to that point.
+void GameInterface::journalWrite(U32 value)
+{
+   gJournalStream.write(value);
+   gJournalStream.flush();
+}
 
 bool GameInterface::journalReadBytes(U32 count, void* buffer)
 {
@@ -145,7 +169,10 @@ bool GameInterface::journalReadBytes(U32 count, void* buffer)
    return true;
 }
 
-bool GameInterface::journalWriteBytes(U32 count, const void* buffer) { return gJournalStream.write(count, buffer); }
+bool GameInterface::journalWriteBytes(U32 count, const void* buffer)
+{
+   return gJournalStream.write(count, buffer) && gJournalStream.flush();
+}
 
 void installRandomSeedJournal() { setRandomSeedJournal(&gSeedJournal); }
 

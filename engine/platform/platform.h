@@ -131,5 +131,7 @@ const char* getExecutableName();
 /// with a window an SDL quit event (the main loop ends and the program
 /// shuts down in order), without one the platform's way out (a dedicated
 /// server leaves its main loop; otherwise the process ends with code).
+/// While a journal plays with a window, only the status is set: the quit
+/// recorded in the journal ends the playback where the recorded run ended.
 void postQuitMessage(S32 code);
 } // namespace Platform

@@ -59,6 +59,8 @@ namespace Platform
 /// Logs "Platform::debugBreak: triggering SIGSEGV for core dump" and sends
 /// SIGTRAP to the own process.
 void debugBreak();
+/// Whether a debugger is attached to the process (a break then stops in it).
+bool isDebuggerPresent();
 /// Ends the process on the assertion reporter's request (the program's entry
 /// supplies the full version; a non-zero code ends with a core dump).
 void exitProcess(S32 code);

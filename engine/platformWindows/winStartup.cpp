@@ -211,6 +211,9 @@ void Platform::postQuitMessage(S32 code)
 {
    if (Game)
       Game->setExitStatus(code);
+   // While a journal plays, the recorded run's quit is a record of the journal.
+   if (Game && Game->isJournalReading())
+      return;
    PostQuitMessage(code);
 }
 
@@ -232,3 +235,5 @@ void Platform::debugBreak()
    Con::errorf("Platform::debugBreak: triggering a breakpoint for a crash dump");
    DebugBreak();
 }
+
+bool Platform::isDebuggerPresent() { return IsDebuggerPresent() != FALSE; }

@@ -1,6 +1,7 @@
 // Breaking into the debugger, the assertion reporter's process end, and the
 // console functions that exercise the debugger and the mutexes.
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -12,6 +13,21 @@ void Platform::debugBreak()
 {
    Con::errorf("Platform::debugBreak: triggering SIGSEGV for core dump");
    kill(getpid(), SIGTRAP);
+}
+
+bool Platform::isDebuggerPresent()
+{
+   // The kernel names the tracing process in the status file's "TracerPid:" line (0: none).
+   FILE* status = std::fopen("/proc/self/status", "r");
+   if (!status)
+      return false;
+   char line[256];
+   int tracer = 0;
+   while (std::fgets(line, sizeof(line), status))
+      if (std::sscanf(line, "TracerPid: %d", &tracer) == 1)
+         break;
+   std::fclose(status);
+   return tracer > 0;
 }
 
 // The program's entry defines the full Platform::exitProcess (it knows the

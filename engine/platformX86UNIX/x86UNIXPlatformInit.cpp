@@ -271,6 +271,11 @@ void Platform::postQuitMessage(S32 code)
       x86UNIX::leaveProcess(code);
       return;
    }
+   // While a journal plays, the quit that this request became in the recorded
+   // run is a record of the journal and ends the playback at the same point;
+   // a quit of our own would arrive a pass early and drop the frames between.
+   if (Game && Game->isJournalReading())
+      return;
    SDL_Event quit;
    quit.type = SDL_QUIT;
    SDL_PushEvent(&quit);

@@ -24,8 +24,9 @@
 //   connection; puts the scopeable objects of the flagged zones in scope.
 // - traversalSerial grows at every traversal and scoping pass; objects
 //   stamped with it have been visited.
-// - The current sky and decal manager are slots for the classes that come
-//   later; nothing fills them yet.
+// - The current sky is a slot for the class that comes later; the current
+//   decal manager is the one the game's effects place decals in
+//   (game/decalManager.h), remembered while it is in the graph.
 //
 // Rules: main thread only. Moving objects and rendering allocate nothing
 // in the steady state (pooled references, reused scratch arrays).
@@ -156,6 +157,8 @@ public:
    // ---- what others read ----
    Sky* getCurrentSky() const { return mCurrentSky; }
    DecalManager* getCurrentDecalManager() const { return mCurrentDecalManager; }
+   /// Set by a decal manager (type bit 512) entering this graph, cleared as it leaves.
+   void setCurrentDecalManager(DecalManager* manager) { mCurrentDecalManager = manager; }
    LightManager& getLightManager() { return mLightManager; }
    SceneLighting& getSceneLighting() { return mSceneLighting; }
    const DynamicArray<SceneObject*>& getShadowObjects() const { return mShadowObjects; }

@@ -487,10 +487,7 @@ ConsoleMethod(SceneObject, getXVector, const char*, 2, 2, "")
    return formatPoint(object->getTransform().getColumn3(0));
 }
 
-namespace
-{
-/// The transform of "x y z ax ay az angle", missing numbers kept from current.
-Matrix4F parseTransform(const char* text, const Matrix4F& current)
+Matrix4F SceneObject::parseTransform(const char* text, const Matrix4F& current)
 {
    AngleAxisF rotation;
    rotation.fromMatrix(current);
@@ -506,6 +503,8 @@ Matrix4F parseTransform(const char* text, const Matrix4F& current)
    return matrix;
 }
 
+namespace
+{
 /// Turns the object to face along direction, keeping its position; mask bit 0x2.
 void orientAlong(SceneObject* object, const Point3F& direction)
 {
@@ -518,12 +517,12 @@ void orientAlong(SceneObject* object, const Point3F& direction)
 
 ConsoleMethod(SceneObject, setTransform, void, 3, 3, "")
 {
-   object->setTransform(parseTransform(argv[2], object->getTransform()));
+   object->setTransform(SceneObject::parseTransform(argv[2], object->getTransform()));
 }
 
 ConsoleMethod(SceneObject, setTransformOnGround, void, 3, 3, "")
 {
-   object->setTransform(parseTransform(argv[2], object->getTransform()));
+   object->setTransform(SceneObject::parseTransform(argv[2], object->getTransform()));
    const Point3F p = object->getPosition();
    const Point3F down[2] = {{p.x, p.y, p.z + 0.5f}, {p.x, p.y, p.z - 6.0f}};
    const Point3F up[2] = {{p.x, p.y, p.z - 0.5f}, {p.x, p.y, p.z + 6.0f}};

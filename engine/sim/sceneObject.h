@@ -356,6 +356,9 @@ public:
    void setPosition(const Point3F& position);
    /// The heading (radians) of the transform.
    F32 getZRotation() const;
+   /// The transform of script text "x y z ax ay az angle" (position, rotation
+   /// axis and angle in radians); missing numbers are kept from current.
+   static Matrix4F parseTransform(const char* text, const Matrix4F& current);
    void resetWorldBox();
    void resetRenderWorldBox();
    /// The position limit applied to the transform in place.

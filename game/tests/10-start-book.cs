@@ -1,7 +1,8 @@
 // The workshop window's tab book on the start screen: its tabs carry the
 // pages' titles, and a posted click on a tab shows that page.
 // Run by quorl_ep1 -testScripts (see the README); the start screen is opened
-// from the main menu's New Game and the main menu shown again at the end.
+// as New Game's dialogue opens it (20-text.cs plays that way there) and the
+// main menu shown again at the end.
 function startBookCheck(%what, %got, %want)
 {
    if (%got $= %want)
@@ -24,7 +25,7 @@ function startBookClickTab(%index)
    testRunFrames(1, 16);
 }
 
-MenuNewGame.performClick();
+showStartScreen();
 startBookCheck("the pages are titled Notes and Frames", StartNotesPage.getValue() SPC StartFramesPage.getValue(),
                "Notes Frames");
 startBookCheck("the book shows its last page", StartNotesPage.isVisible() SPC StartFramesPage.isVisible(), "0 1");

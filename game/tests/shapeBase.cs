@@ -38,7 +38,7 @@ function shapeBaseGhostOf(%object)
 
 function shapeBaseRun()
 {
-   MenuNewGame.performClick();
+   showStartScreen();
    testRunFrames(1, 16);
    $shapeBaseStartFrame = testSaveFrame("shape-base-start");
 

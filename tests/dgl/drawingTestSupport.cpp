@@ -83,7 +83,7 @@ void writePagePng(const std::string& relativePath, U32 width, U32 height, U8 fil
 void makeFonts(const FixtureFonts& fonts)
 {
    FontMakerOptions options;
-   options.fontFile = DejaVuSans;
+   options.fontFile = fonts.fontFile ? fonts.fontFile : DejaVuSans;
    options.face = fonts.face;
    options.sizes = fonts.sizes;
    options.styles = {fonts.style};

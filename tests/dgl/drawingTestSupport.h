@@ -62,11 +62,16 @@ void writeUserFile(const std::string& relativePath, const std::string& text);
 /// An Alpha page PNG of width x height under the user folder, every byte = fill.
 void writePagePng(const std::string& relativePath, U32 width, U32 height, U8 fill = 255);
 
-/// Fonts of DejaVu Sans made by our font maker into a folder under the user
-/// folder (a relative path, usable as "$fontPath").
+/// Fonts of DejaVu Sans (or another face) made by our font maker into a
+/// folder under the user folder (a relative path, usable as "$fontPath").
 struct FixtureFonts
 {
+   /// Every glyph of this one has the same advance.
+   static constexpr const char* MonospaceFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
    std::string folder;
+   /// The font file; DejaVu Sans when none is given.
+   const char* fontFile = nullptr;
    const char* face = "Test Sans";
    std::vector<U32> sizes;
    U32 style = 0;

@@ -95,6 +95,20 @@ TEST_F(TextureManagerTest, ExtensionsAreCutOnlyInTheFileName)
    TextureRef dottedWithExtension((root + "/data.v2/tex/foo.png").c_str(), TextureType::Bitmap);
    EXPECT_EQ(dottedWithExtension.getObject(), dotted.getObject());
 
+   // A file name with a dot of its own (a skin's "base." tag) is found again
+   // by the name it is held under, as shader parameters name it.
+   writeBitmapFile(root + "/tex/base.skin.png", 2, 2, TextureFormat::RGB, 1);
+   TextureRef tagged((root + "/tex/base.skin.png").c_str(), TextureType::Mesh);
+   ASSERT_FALSE(tagged.isNull());
+   EXPECT_STREQ(tagged->name, (root + "/tex/base.skin").c_str());
+   TextureRef byHeldName(tagged->name, TextureType::Mesh);
+   EXPECT_EQ(byHeldName.getObject(), tagged.getObject());
+   // Of another type it is read again from its file, not looked for as "base".
+   TextureRef asBitmap(tagged->name, TextureType::Bitmap);
+   ASSERT_FALSE(asBitmap.isNull());
+   EXPECT_STREQ(asBitmap->name, tagged->name);
+   EXPECT_NE(asBitmap.getObject(), tagged.getObject());
+
    writeBitmapFile(root + "/ui/foo.png", 2, 2, TextureFormat::RGB, 1);
    ASSERT_TRUE(testSupport::writeFile(std::string(Platform::getUserDataDirectory()) + "/" + root + "/sub/.keep", ""));
    TextureRef parent((root + "/sub/../ui/foo").c_str(), TextureType::Bitmap);

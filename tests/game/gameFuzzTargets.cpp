@@ -10,8 +10,15 @@
 // - FUZZ_SHAPE_BASE_GHOST: a shape ghost's update read by a fresh ghost
 //   (added afterwards, as the ghosting layer does) or by an added one (the
 //   first byte picks); an accepted update is run for a few ticks.
+// - FUZZ_PLAYER_DATA: a character data block as the server sends it, read
+//   and preloaded by the client; a block that preloads gets a client
+//   character made on it and run for a few frames.
+// - FUZZ_PLAYER_GHOST: a character ghost's update (the shape base's part,
+//   then the character's) read by a fresh client object or an added one
+//   (the first byte picks); an accepted update is run for a few frames.
 // Seeds come from a small world of test shapes run for a few frames, and
-// from packed blocks and updates of the shape writer's stage shape.
+// from packed blocks and updates of the shape writer's stage shape and the
+// demo's character.
 #include <string>
 
 #include "core/bitStream.h"
@@ -24,6 +31,7 @@
 #include "game/shapeBaseImage.h"
 #include "gameTestObjects.h"
 #include "net/netEvent.h"
+#include "playerTestObjects.h"
 #include "shapeBaseShapes.h"
 #include "sim/simBase.h"
 #include "support/connectionPair.h"
@@ -75,6 +83,7 @@ void checkNoNotesLeft()
 #else
 namespace
 {
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST)
 /// Where the stage shape is filed in the resource dictionary.
 constexpr const char* StagePath = "shapeBaseFiles/stage.dts";
 
@@ -103,6 +112,7 @@ TestGameData* makeStageData(const char* name)
       fuzzFail(error);
    return data;
 }
+#endif
 
 /// Ticks an accepted client object as a frame would.
 void runGhost(ShapeBase* ghost)
@@ -117,6 +127,96 @@ void runGhost(ShapeBase* ghost)
    ghost->getRenderEyeTransform(&eye);
    ghost->getCameraFov();
 }
+
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_PLAYER_DATA)
+/// A data block as the server sends it.
+std::vector<U8> packed(SimDataBlock* block)
+{
+   std::vector<U8> bytes(16384);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   block->packData(&stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return bytes;
+}
+
+/// The input read into block and preloaded as the client does; whether the block is usable.
+bool receiveBlock(const U8* data, size_t size, SimDataBlock* block)
+{
+   std::vector<U8> bytes(data, data + size);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   block->unpackData(&stream);
+   char error[256] = "";
+   return block->assignId() && block->registerObject() && block->preload(false, error, sizeof(error));
+}
+
+/// A client object (made a ghost) on block, added and run, then deleted; more runs on it first.
+template <class Ghost> void runGhostOn(Ghost* ghost, GameBaseData* block, void (*more)(Ghost*) = nullptr)
+{
+   ghost->setDataBlock(block);
+   if (!ghost->registerObject())
+   {
+      delete ghost;
+      return;
+   }
+   runGhost(ghost);
+   if (more)
+      more(ghost);
+   ghost->deleteObject();
+}
+#endif
+
+#if defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_PLAYER_GHOST)
+/// Ghosting on the pair from scope's view, run until the ghosts are there.
+void startGhosting(testSupport::LocalPair& pair, GameBase* scope)
+{
+   pair.server->setSendsGhosts(true);
+   pair.client->setReceivesGhosts(true);
+   pair.server->setScopeObject(scope);
+   pair.server->activateGhosting();
+   runFrames(10);
+}
+
+/// An update of mask written by shape for a fresh ghost (mode 0) or an added
+/// one (mode 1, never an initial update: the layout of a few parts differs
+/// between them), with the mode byte in front.
+std::vector<U8> packedUpdate(NetConnection* connection, U8 mode, ShapeBase* shape, U32 mask)
+{
+   if (mode & 1)
+      mask &= ~U32(ShapeBase::InitialUpdateMask);
+   std::vector<U8> bytes(4096);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   shape->packUpdate(connection, mask, &stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return joinSeed({mode}, bytes.data(), bytes.size());
+}
+
+/// The input's update (after its mode byte) read by ghost, fresh or added on
+/// block as the mode byte says; an accepted update is run, then the ghost goes.
+void readGhostUpdate(const U8* data, size_t size, ShapeBase* ghost, GameBaseData* block, NetConnection* connection)
+{
+   const bool added = data[0] & 1;
+   if (added)
+   {
+      ghost->setDataBlock(block);
+      if (!ghost->registerObject())
+         fuzzFail("a ghost on the world's block was refused");
+   }
+   std::vector<U8> body(data + 1, data + size);
+   BitStream stream(body.data(), S32(body.size()));
+   NetConnection::clearLastError();
+   ghost->unpackUpdate(connection, &stream);
+   // The ghosting layer drops the connection on an error, and a fresh
+   // ghost it cannot add: either way the ghost goes.
+   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
+   NetConnection::clearLastError();
+   if (!refused && (added || ghost->registerObject()))
+      runGhost(ghost);
+   if (ghost->isProperlyAdded())
+      ghost->deleteObject();
+   else
+      delete ghost;
+}
+#endif
 } // namespace
 #endif
 
@@ -232,38 +332,19 @@ DataWorld startDataWorld()
    return world;
 }
 
-std::vector<U8> packed(TestGameData* data)
-{
-   std::vector<U8> bytes(4096);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   data->packData(&stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
-}
 } // namespace
 
 int fuzzOne(const U8* data, size_t size)
 {
    startDataWorld();
-   std::vector<U8> bytes(data, data + size);
-   BitStream stream(bytes.data(), S32(bytes.size()));
    TestGameData* block = new TestGameData;
-   block->unpackData(&stream);
-   char error[256] = "";
-   if (block->assignId() && block->registerObject() && block->preload(false, error, sizeof(error)))
+   if (receiveBlock(data, size, block))
    {
       // What preload derived must hold for a ghost on the block.
       block->getDebrisData();
       TestShape* ghost = new TestShape;
       ghost->forceGhost();
-      ghost->setDataBlock(block);
-      if (ghost->registerObject())
-      {
-         runGhost(ghost);
-         ghost->deleteObject();
-      }
-      else
-         delete ghost;
+      runGhostOn(ghost, block);
    }
    stopGameWorld();
    return 0;
@@ -336,28 +417,15 @@ GhostWorld& ghostWorld()
       fuzzFail("the image block could not be registered");
    world->stage = makeTestShape(world->data);
    world->shape = makeTestShape(world->data, {0, 5, 0});
-   world->pair.server->setSendsGhosts(true);
-   world->pair.client->setReceivesGhosts(true);
-   world->pair.server->setScopeObject(world->stage);
-   world->pair.server->activateGhosting();
-   runFrames(10);
+   startGhosting(world->pair, world->stage);
    if (world->pair.server->getGhostIndex(world->stage) < 0)
       fuzzFail("the stage was not ghosted");
    return *world;
 }
 
-/// An update of mask for a fresh ghost (mode 0) or an added one (mode 1,
-/// never an initial update: the layout of a few parts differs between them).
 std::vector<U8> packedUpdate(U8 mode, ShapeBase* shape, U32 mask)
 {
-   GhostWorld& world = ghostWorld();
-   if (mode & 1)
-      mask &= ~U32(ShapeBase::InitialUpdateMask);
-   std::vector<U8> bytes(4096);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   shape->packUpdate(world.pair.server, mask, &stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return joinSeed({mode}, bytes.data(), bytes.size());
+   return packedUpdate(ghostWorld().pair.server, mode, shape, mask);
 }
 } // namespace
 
@@ -366,29 +434,9 @@ int fuzzOne(const U8* data, size_t size)
    if (size < 1)
       return 0;
    GhostWorld& world = ghostWorld();
-   const bool added = data[0] & 1;
    TestShape* ghost = new TestShape;
    ghost->forceGhost();
-   if (added)
-   {
-      ghost->setDataBlock(world.data);
-      if (!ghost->registerObject())
-         fuzzFail("a ghost on the stage block was refused");
-   }
-   std::vector<U8> body(data + 1, data + size);
-   BitStream stream(body.data(), S32(body.size()));
-   NetConnection::clearLastError();
-   ghost->unpackUpdate(world.pair.client, &stream);
-   // The ghosting layer drops the connection on an error, and a fresh
-   // ghost it cannot add: either way the ghost goes.
-   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
-   NetConnection::clearLastError();
-   if (!refused && (added || ghost->registerObject()))
-      runGhost(ghost);
-   if (ghost->isProperlyAdded())
-      ghost->deleteObject();
-   else
-      delete ghost;
+   readGhostUpdate(data, size, ghost, world.data, world.pair.client);
    return 0;
 }
 
@@ -427,6 +475,155 @@ void fuzzSeeds(FuzzSeeds& seeds)
    shape->unmount();
    shape->setDamageState(ShapeBase::Destroyed);
    seeds.add("destroyed", packedUpdate(0, shape, 0xFFFFFFFF));
+}
+
+#elif defined(FUZZ_PLAYER_DATA)
+
+namespace
+{
+/// A world with the character shape filed and the texture manager a client has.
+void startCharacterWorld()
+{
+   startGameWorld();
+   static bool filed = false;
+   if (!filed)
+   {
+      filed = true;
+      if (!playerTest::fileCharacterShape())
+         fuzzFail("the character shape could not be filed");
+      TextureManager::create();
+   }
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   startCharacterWorld();
+   PlayerData* block = new PlayerData;
+   if (receiveBlock(data, size, block))
+   {
+      // What preload derived must hold for a client character on the block.
+      block->getRandomBloodColor();
+      block->getRandomBloodDecal();
+      playerTest::TestPlayer* ghost = new playerTest::TestPlayer;
+      ghost->makeGhostOf(nullptr);
+      runGhostOn<Player>(ghost, block, [](Player* character) {
+         for (S32 state = 0; state < Player::NumAnimStates; state++)
+            character->setAnimState(state, 0.5f);
+      });
+   }
+   stopGameWorld();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   startCharacterWorld();
+   PlayerData* plain = playerTest::makeCharacterData("PlainHero");
+   if (!plain)
+      fuzzFail("the character data block was refused");
+   seeds.add("character", packed(plain));
+   PlayerData* full = playerTest::makeCharacterData("FullHero");
+   full->maxForwardSpeed = 7;
+   full->jumpDelay = 99;
+   full->weaponName[3] = StringTable::insert("Axe");
+   full->bloodColor[1] = {0.5f, 0.1f, 0, 1};
+   full->attackEffects[2].effect = StringTable::insert("Sparks");
+   full->motionTextureName[1] = StringTable::insert("quorl/data/trail");
+   full->weaponMotionMountNumber[2] = 1;
+   full->billboardTextureName[0] = StringTable::insert("quorl/data/billboard");
+   full->constantParticleDataName[3] = StringTable::insert("Smoke");
+   full->combatSound[19] = StringTable::insert("quorl_ep1/last");
+   full->mDecalDataId = plain->getId();
+   full->mDustEmitterId = plain->getId();
+   full->mBloodDecalIds[1] = 4000;
+   seeds.add("full", packed(full));
+   stopGameWorld();
+}
+
+#elif defined(FUZZ_PLAYER_GHOST)
+
+namespace
+{
+/// The pair with a character ghosted (so references resolve) and its data
+/// block, made once: each input adds and removes only its own client object.
+struct CharacterWorld
+{
+   testSupport::LocalPair pair;
+   PlayerData* data = nullptr;
+   playerTest::TestPlayer* character = nullptr;
+   playerTest::TestPlayer* other = nullptr;
+};
+
+CharacterWorld& characterWorld()
+{
+   static CharacterWorld* world = nullptr;
+   if (world)
+      return *world;
+   world = new CharacterWorld;
+   startGameWorld();
+   if (!playerTest::fileCharacterShape())
+      fuzzFail("the character shape could not be filed");
+   TextureManager::create();
+   gServerProcessList.reset();
+   gClientProcessList.reset();
+   world->pair = testSupport::makeLocalPair();
+   if (!world->pair.client)
+      fuzzFail("the local pair could not be made");
+   world->data = playerTest::makeCharacterData("GhostHero");
+   if (!world->data)
+      fuzzFail("the character data block was refused");
+   world->character = playerTest::makeCharacter(world->data, {});
+   world->other = playerTest::makeCharacter(world->data, {0, 3, 0});
+   startGhosting(world->pair, world->character);
+   if (world->pair.server->getGhostIndex(world->other) < 0)
+      fuzzFail("the other character was not ghosted");
+   return *world;
+}
+
+std::vector<U8> packedUpdate(U8 mode, Player* character, U32 mask)
+{
+   return packedUpdate(characterWorld().pair.server, mode, character, mask);
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   if (size < 1)
+      return 0;
+   CharacterWorld& world = characterWorld();
+   playerTest::TestPlayer* ghost = new playerTest::TestPlayer;
+   ghost->makeGhostOf(world.character);
+   readGhostUpdate(data, size, ghost, world.data, world.pair.client);
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   CharacterWorld& world = characterWorld();
+   playerTest::TestPlayer* character = world.character;
+   for (U8 mode = 0; mode < 2; mode++)
+      seeds.add("initial" + std::to_string(mode), packedUpdate(mode, character, 0xFFFFFFFF));
+   character->spawnAsleep = true;
+   character->setInParty(true);
+   character->setVesk(true);
+   character->requestSpeak("Bubble", 3, -7);
+   character->setHasSomethingToSay(true);
+   character->markContextIconsEnabled(true);
+   character->mFacePartNames[1] = StringTable::insert("eyesWide");
+   character->mCurrentMountPropName = StringTable::insert("Club");
+   character->mInCombat = true;
+   character->mHitCounter = 12;
+   character->mSelectionRingMode = 2;
+   character->mOpponent = world.other;
+   character->mTargetProp = world.other;
+   for (U8 mode = 0; mode < 2; mode++)
+      seeds.add("changed" + std::to_string(mode), packedUpdate(mode, character, 0xFFFFFFFF));
+   seeds.add("speech", packedUpdate(1, character, Player::SpeechMask));
+   seeds.add("combat", packedUpdate(1, character, Player::CombatMask));
+   seeds.add("appearance", packedUpdate(1, character, Player::AppearanceMask));
+   character->clearSpeak();
+   seeds.add("stop", packedUpdate(1, character, Player::SpeechMask | Player::PartyMask));
 }
 
 #endif

@@ -431,6 +431,9 @@ TEST_F(GuiCanvasTest, TooltipsComeAfterTheHoverTimeAndAtOnceWhenMovingOn)
          boxes += p.vertices.size() == 4;
       return boxes;
    };
+   // At the clock's start (a test run's virtual clock) no tooltip has
+   // disappeared a moment ago: the first waits its hover time.
+   gFakeNow = 0;
    moveTo(50, 50);
    canvas->renderFrame(false, true); // records the hover control
    gFakeNow += 999;

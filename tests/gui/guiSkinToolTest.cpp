@@ -27,7 +27,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
-       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture or toonramp"},
+       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark or toonramp"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -126,5 +126,23 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
                << row.arguments << " at " << x << "," << y;
          }
    }
+}
+TEST_F(GuiSkinTest, AMarkIsAnOpaqueDiscFadingToNothingAtItsRim)
+{
+   testSupport::TempFolder folder("guiskin");
+   const std::string file = folder.file("mark.png");
+   ASSERT_EQ(runGuiskin("mark --color 60,40,30 " + file), 0);
+   FileStream stream;
+   ASSERT_TRUE(stream.open(file.c_str(), File::FileRead));
+   GBitmap bitmap;
+   ASSERT_TRUE(BitmapReadPng(bitmap, stream));
+   ASSERT_EQ(bitmap.getWidth(), 32u);
+   ColorI centre, rim, corner;
+   ASSERT_TRUE(bitmap.getPixelColor(16, 16, centre) && bitmap.getPixelColor(29, 16, rim) &&
+               bitmap.getPixelColor(0, 0, corner));
+   EXPECT_TRUE(centre.red == 60 && centre.green == 40 && centre.blue == 30 && centre.alpha == 255);
+   EXPECT_GT(rim.alpha, 0);
+   EXPECT_LT(rim.alpha, 255);
+   EXPECT_EQ(corner.alpha, 0);
 }
 } // namespace

@@ -1,7 +1,6 @@
 // Journal recording and playback, and journals damaged on disk.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "game/gameMain.h"
 #include "gameEventTestSupport.h"
 #include "platform/platform.h"
+#include "platform/platformAssert.h"
 #include "platform/platformProcess.h"
 #include "support/testSupport.h"
 
@@ -119,6 +119,21 @@ TEST_F(JournalTest, ARecordedRunReplaysItsRecordsAndValues)
    EXPECT_EQ(player.getJournalMode(), GameInterface::JournalOff) << "the end of the file ends playback";
    EXPECT_TRUE(player.isRunning());
    EXPECT_EQ(prints.joined().find("Journal"), std::string::npos) << "a clean end is quiet";
+}
+
+TEST_F(JournalTest, EveryItemReachesTheFileAsItIsWritten)
+{
+   // A recording killed now still leaves every item it wrote.
+   RecordingGame recorder;
+   ASSERT_TRUE(recorder.journalRecord(path.c_str()));
+   recorder.postEvent(asEvent(timeRecord(16)));
+   recorder.processEvents();
+   EXPECT_EQ(readFile(), timeRecord(16));
+   recorder.journalWrite(1234567);
+   EXPECT_EQ(readFile(), timeRecord(16) + value(1234567));
+   ASSERT_TRUE(recorder.journalWriteBytes(3, "abc"));
+   const Bytes all = timeRecord(16) + value(1234567) + Bytes{'a', 'b', 'c'};
+   EXPECT_EQ(readFile(), all);
 }
 
 /// Journals one value per time record from its handler, as a script that
@@ -277,26 +292,31 @@ TEST_F(JournalTest, AMainLoopPassTakesItsEventsFromThePlayingJournalOnly)
    ASSERT_EQ(game.handled.size(), 2u);
    EXPECT_EQ(game.handled[1].rfind("time:", 0), 0u) << "the pass's own time event is handled in the same pass";
 }
-TEST_F(JournalTest, BreakAtEndTrapsOnTheLastRecordAndQuitsOnDamage)
+TEST_F(JournalTest, BreakAtEndEndsTheRunAfterTheLastRecordAndReportsDamageInTheStatus)
 {
-   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   // Without a debugger to stop in, the last record is handled and the next
+   // step ends the run with the status the scripts set.
+   ASSERT_FALSE(Platform::isDebuggerPresent());
    writeFile(timeRecord(1) + timeRecord(2));
-   EXPECT_EXIT(
-      {
-         RecordingGame player;
-         player.journalPlay(path.c_str(), true);
-         player.journalProcess();
-         fprintf(stderr, "first record passed\n");
-         player.journalProcess();
-         _exit(0);
-      },
-      testing::KilledBySignal(SIGTRAP), "first record passed");
+   {
+      RecordingGame player;
+      player.setExitStatus(3);
+      ASSERT_TRUE(player.journalPlay(path.c_str(), true));
+      player.journalProcess();
+      player.journalProcess();
+      EXPECT_TRUE(player.isRunning()) << "the last record is handled first";
+      EXPECT_EQ(player.handled, (std::vector<std::string>{"time:1", "time:2"}));
+      player.journalProcess();
+      EXPECT_FALSE(player.isRunning());
+      EXPECT_EQ(player.getExitStatus(), 3);
+   }
 
    writeFile(timeRecord(1) + makeRecord(TimeEventType, 5) + timeRecord(2));
    RecordingGame player;
    ASSERT_TRUE(player.journalPlay(path.c_str(), true));
    playToEnd(player);
    EXPECT_FALSE(player.isRunning()) << "with break-at-end a damaged journal quits";
+   EXPECT_EQ(player.getExitStatus(), DamagedJournalStatus);
    EXPECT_EQ(player.handled, std::vector<std::string>{"time:1"});
    EXPECT_NE(prints.joined().find("below its type's size"), std::string::npos);
 }

@@ -272,3 +272,28 @@ TEST_F(DemoWindowTest, TheGuiTestScriptsPassInTheRunningProgram)
    EXPECT_TRUE(has(result, "Demo: showing the Notes page")) << result.output;
 }
 } // namespace
+
+namespace
+{
+TEST_F(DemoWindowTest, TestFrameCRCsPrintsTheNamedFramesAndTheLastAsTheyAreDrawn)
+{
+   ASSERT_EQ(run("/bin/mkdir", {dir + "/frames"}, dir).status, 0);
+   writeFile(dir + "/frames/a.cs", R"(
+echo("PASS a list of frames is taken: " @ testFrameCRCs("2, 4 last"));
+echo("PASS a word that is no frame is refused: " @ !testFrameCRCs("2 x") @ !testFrameCRCs("0"));
+testFrameCRCs("2, 4 last");
+testRunFrames(5, 16);
+)");
+   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", "frames"}, dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_TRUE(has(result, "PASS a list of frames is taken: 1")) << result.output;
+   EXPECT_TRUE(has(result, "PASS a word that is no frame is refused: 11")) << result.output;
+   std::vector<std::string> frames;
+   for (const std::string& line : consoleLines(result.output))
+      if (line.rfind("Frame ", 0) == 0)
+         frames.push_back(line.substr(0, line.find(" CRC ")));
+   EXPECT_EQ(frames, (std::vector<std::string>{"Frame 2", "Frame 4", "Frame 5"})) << result.output;
+   for (const char* png : {"journal-frame-2.png", "journal-frame-4.png", "journal-frame-5.png"})
+      EXPECT_TRUE(fileExists(dir + "/testFrames/" + png)) << png;
+}
+} // namespace

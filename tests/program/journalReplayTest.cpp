@@ -1,6 +1,8 @@
 // The built program records a run with outside inputs (a clock seed for the
 // random numbers, a TCP conversation with a listener of the test's own) and
-// replays it from the journal with no listener present.
+// replays it from the journal with no listener present; a journal cut short
+// ends its playback with an error and the game plays on; a recording killed
+// mid-run plays back up to the kill.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -146,3 +150,106 @@ TEST(JournalReplayTest, SeedsAndSocketResultsReplayFromTheJournal)
    EXPECT_EQ(scriptLines(replayed.output), lines) << replayed.output;
    EXPECT_EQ(replayed.output.find("Journal playback ends"), std::string::npos) << replayed.output;
 }
+
+namespace
+{
+/// argv2: "record", "recordThenHang" (hangs in tick 5, to be killed), "play"
+/// or "playToTheEnd" (break-at-end); argv3: the journal. A tick every 150 ms
+/// of the simulation; ticks 1 to 5 draw a seed from the clock (a value item
+/// in the journal); tick 10 quits (status 0).
+const char* const TickScript = R"(
+enableWinConsole(true);
+$mode = $Game::argv2;
+function tick(%n)
+{
+   if (%n <= 5)
+   {
+      setRandomSeed();
+      echo("tick " @ %n @ " seed " @ getRandomSeed() @ " draws " @ getRandom(1000000));
+   }
+   else
+      echo("tick " @ %n);
+   if (%n == 5 && $mode $= "recordThenHang")
+   {
+      echo("ready to be killed");
+      while (1) {}
+   }
+   if (%n == 10)
+      quit();
+   else
+      schedule(150, 0, tick, %n + 1);
+}
+if ($mode $= "play")
+   playJournal($Game::argv3);
+else if ($mode $= "playToTheEnd")
+   playJournal($Game::argv3, true);
+else
+   saveJournal($Game::argv3);
+schedule(150, 0, tick, 1);
+)";
+
+std::vector<std::string> tickLines(const std::string& output)
+{
+   std::vector<std::string> found;
+   for (const std::string& line : consoleLines(output))
+      if (line.rfind("tick ", 0) == 0)
+         found.push_back(line);
+   return found;
+}
+
+bool mentions(const RunResult& result, const std::string& text)
+{
+   return result.output.find(text) != std::string::npos;
+}
+
+class JournalMendTest : public testing::Test
+{
+protected:
+   void SetUp() override { writeMainScript(dir, TickScript); }
+   RunResult runIn(const char* mode) { return run(Program, {"-dedicated", mode, journal}, dir); }
+
+   const std::string dir = makeTempDir();
+   const std::string journal = dir + "/ticks.jrn";
+};
+
+TEST_F(JournalMendTest, AJournalCutShortEndsPlaybackWithAnErrorAndTheGamePlaysOn)
+{
+   const RunResult recorded = runIn("record");
+   ASSERT_EQ(recorded.status, 0) << recorded.output;
+   const std::vector<std::string> ticks = tickLines(recorded.output);
+   ASSERT_EQ(ticks.size(), 10u) << recorded.output;
+
+   // Cut in the middle: what lies beyond would be read past the file.
+   const auto size = std::filesystem::file_size(journal);
+   std::filesystem::resize_file(journal, size / 2 + 3);
+   const RunResult played = runIn("play");
+   EXPECT_EQ(played.status, 0) << played.output;
+   EXPECT_TRUE(mentions(played, "Journal playback ends: ")) << played.output;
+   const std::vector<std::string> replayed = tickLines(played.output);
+   ASSERT_EQ(replayed.size(), 10u) << "live play took over and ran to the last tick\n" << played.output;
+   EXPECT_EQ(replayed[0], ticks[0]) << "the part before the cut replays";
+
+   // Played to its end, the damaged journal ends the run with a failure status.
+   const RunResult ended = runIn("playToTheEnd");
+   EXPECT_EQ(ended.status, 1) << ended.output;
+   EXPECT_TRUE(mentions(ended, "Journal playback ends: ")) << ended.output;
+}
+
+TEST_F(JournalMendTest, ARecordingKilledMidRunPlaysBackUpToTheKill)
+{
+   // Killed while its last tick runs, right after that tick wrote its seed.
+   const RunResult killed = runUntilKilled(Program, {"-dedicated", "recordThenHang", journal}, dir, "ready to be killed");
+   ASSERT_EQ(killed.status, -SIGKILL) << killed.output;
+   const std::vector<std::string> ticks = tickLines(killed.output);
+   ASSERT_EQ(ticks.size(), 5u) << killed.output;
+
+   const RunResult played = runIn("play");
+   EXPECT_EQ(played.status, 0) << played.output;
+   EXPECT_FALSE(mentions(played, "Journal playback ends")) << "nothing the recording wrote was lost\n"
+                                                            << played.output;
+   const std::vector<std::string> replayed = tickLines(played.output);
+   ASSERT_EQ(replayed.size(), 10u) << played.output;
+   EXPECT_EQ(std::vector<std::string>(replayed.begin(), replayed.begin() + 5), ticks)
+      << "the five recorded ticks, seeds and draws replay";
+}
+} // namespace

@@ -2,6 +2,7 @@
 // description written in every version and read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "shapeFixtures.h"
@@ -108,4 +109,55 @@ TEST_F(ShapeWriterTool, PoseListing)
    EXPECT_EQ(run("--pose " + shape + " walk half", &out), 1);
    EXPECT_EQ(run("--pose " + folder.file("none.dts") + " walk 0.5", &out), 2);
    EXPECT_EQ(run("--pose " + shape + " walk", &out), 1);
+}
+
+// Rotation keys about x and y (the axis word before the keys; z without one)
+// swing a limb forward and lay it down, as the character's run and death do.
+// The keys turn the way the z keys always have (the listing's convention).
+TEST_F(ShapeWriterTool, RotationKeysAboutEachAxis)
+{
+   const std::string description = "node root -\n"
+                                   "node arm root 0 0 0\n"
+                                   "node tip arm 0 0 1\n"
+                                   "node side arm 1 0 0\n"
+                                   "object a arm box 0.1 0.1 0.5\n"
+                                   "sequence aboutX 2 1\nrotate arm x 0 90\n"
+                                   "sequence aboutY 2 1\nrotate arm y 0 90\n"
+                                   "sequence aboutZ 2 1\nrotate arm 0 90\n";
+   ASSERT_TRUE(testSupport::writeFile(folder.file("axes.txt"), description));
+   const std::string shape = folder.file("axes.dts");
+   ASSERT_EQ(run(folder.file("axes.txt") + " " + shape), 0);
+   // The translation column of a node's row in the pose listing.
+   auto placeOf = [](const std::string& listing, const std::string& node) {
+      const size_t row = listing.find("node " + node + ":");
+      Point3F p{99, 99, 99};
+      if (row != std::string::npos)
+         std::sscanf(listing.c_str() + row + node.size() + 6, " [%*f %*f %*f %f] [%*f %*f %*f %f] [%*f %*f %*f %f]", &p.x,
+                     &p.y, &p.z);
+      return p;
+   };
+   struct Case
+   {
+      const char* sequence;
+      Point3F tip;  // from (0 0 1)
+      Point3F side; // from (1 0 0)
+   };
+   const Case cases[] = {
+      {"aboutX", {0, 1, 0}, {1, 0, 0}},
+      {"aboutY", {-1, 0, 0}, {0, 0, 1}},
+      {"aboutZ", {0, 0, 1}, {0, -1, 0}},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.sequence);
+      std::string out;
+      ASSERT_EQ(run("--pose " + shape + " " + c.sequence + " 1", &out), 0);
+      const Point3F tip = placeOf(out, "2 tip");
+      const Point3F side = placeOf(out, "3 side");
+      for (U32 i = 0; i < 3; i++)
+      {
+         EXPECT_NEAR(tip[i], c.tip[i], 0.001f) << out;
+         EXPECT_NEAR(side[i], c.side[i], 0.001f) << out;
+      }
+   }
 }

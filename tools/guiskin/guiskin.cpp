@@ -24,6 +24,7 @@
 // --color gives the fill (frame centre, bar middle, arrow body, button face,
 // tree boxes, icon, texture; default 70,90,140). Exit status: 0 written, 1 the
 // file could not be written, 2 wrong arguments.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +60,9 @@ int usage(FILE* out)
                      "  cursor: a 16 x 16 arrow; icon: a 16 x 16 square;\n"
                      "  button: a button's image in one STATE (normal, hover, down, inactive);\n"
                      "  meter: a level meter's bar; texture: a square of the colour;\n"
+                     "  mark: a round mark of the colour fading out at its rim (a decal);\n"
                      "  toonramp: the toon shaders' 4 x 1 grey light ramp. --color is the fill (70,90,140);\n"
-                     "  --size the image's size (button 200x40, meter 128x16, texture 8x8).\n");
+                     "  --size the image's size (button 200x40, meter 128x16, texture 8x8, mark 32x32).\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -369,6 +371,21 @@ GBitmap* makeTexture(const ColorI& color, U32 width, U32 height)
    return bitmap;
 }
 
+/// A disc of the colour, opaque to 0.7 of its radius, then fading to nothing at the rim.
+GBitmap* makeMark(const ColorI& color, U32 width, U32 height)
+{
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   for (U32 y = 0; y < height; ++y)
+      for (U32 x = 0; x < width; ++x)
+      {
+         const F32 dx = (F32(x) + 0.5f) / F32(width) * 2 - 1, dy = (F32(y) + 0.5f) / F32(height) * 2 - 1;
+         const F32 d = std::sqrt(dx * dx + dy * dy);
+         const F32 alpha = d < 0.7f ? 1 : d < 1 ? (1 - d) / 0.3f : 0;
+         bitmap->setPixelColor(x, y, ColorI{color.red, color.green, color.blue, U8(alpha * 255 + 0.5f)});
+      }
+   return bitmap;
+}
+
 /// Darkest for the least light: the toon shaders look the ramp up by N.L.
 GBitmap* makeToonRamp()
 {
@@ -434,10 +451,11 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "button")   ? makeButton(color, state, sized ? width : 200, sized ? height : 40)
                      : !std::strcmp(kind, "meter")    ? makeMeter(sized ? width : 128, sized ? height : 16)
                      : !std::strcmp(kind, "texture")  ? makeTexture(color, sized ? width : 8, sized ? height : 8)
+                     : !std::strcmp(kind, "mark")     ? makeMark(color, sized ? width : 32, sized ? height : 32)
                      : !std::strcmp(kind, "toonramp") ? makeToonRamp()
                                                       : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture or toonramp",
+      return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark or toonramp",
                   kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();

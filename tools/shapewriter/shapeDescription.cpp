@@ -414,12 +414,21 @@ bool Parser::nodeKeys(std::vector<std::pair<S32, std::vector<Key>>> Keys::*pool,
 
 bool Parser::rotateStatement()
 {
-   return nodeKeys(&Keys::rotations, [this](Quat16& key) {
+   // The axis word is optional before the node's keys: z when it is left out.
+   Point3F axis{0, 0, 1};
+   const size_t axisAt = at + 1;
+   if (axisAt < words.size() && (words[axisAt] == "x" || words[axisAt] == "y" || words[axisAt] == "z"))
+   {
+      const char which = words[axisAt][0];
+      axis = {which == 'x' ? 1.0f : 0.0f, which == 'y' ? 1.0f : 0.0f, which == 'z' ? 1.0f : 0.0f};
+      words.erase(words.begin() + S32(axisAt));
+   }
+   return nodeKeys(&Keys::rotations, [this, axis](Quat16& key) {
       F32 degrees;
       if (!number(degrees, "rotation key"))
          return false;
       QuaternionF q;
-      q.fromAngleAxis(AngleAxisF{{0, 0, 1}, degrees * 3.14159265f / 180});
+      q.fromAngleAxis(AngleAxisF{axis, degrees * 3.14159265f / 180});
       key.setFromQuat(q);
       return true;
    });
@@ -507,7 +516,8 @@ const Statement Statements[] = {
    {"decal", "NAME OBJECT [mat M]", "a decal over the object's first triangle", &Parser::decalStatement},
    {"detail", "NAME SIZE [OBJECTDETAIL]", "sizes below 0 are never drawn (collision-1 ...)", &Parser::detailStatement},
    {"sequence", "NAME KEYS DURATION [cyclic] [blend] [priority N]", "", &Parser::sequenceStatement},
-   {"rotate", "NODE DEGREES...", "z rotation keys of the last sequence (one a key)", &Parser::rotateStatement},
+   {"rotate", "NODE [x|y|z] DEGREES...", "rotation keys about the axis (z when none) of the last sequence, one a key",
+    &Parser::rotateStatement},
    {"translate", "NODE X Y Z [X Y Z ...]", "translation keys of the last sequence", &Parser::translateStatement},
    {"ground", "X Y Z [X Y Z ...]", "ground motion frames of the last sequence", &Parser::groundStatement},
    {"trigger", "POSITION STATE [off] [invert]", "a trigger of the last sequence", &Parser::triggerStatement},

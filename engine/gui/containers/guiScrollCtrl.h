@@ -92,6 +92,8 @@ public:
    S32 findHitRegion(const Point2F& local) const;
    const Point2F& getContentExtent() const { return mContent.extent; }
    const Point2F& getScrollPosition() const { return mScrollPos; }
+   /// The visible part reaches the end of the child (as last laid out).
+   bool isScrolledToBottom() const { return mScrollPos.y + mContent.extent.y >= mChildRect.extent.y; }
    /// The profile's bitmap array holds every piece the bars draw.
    bool hasScrollSkin() const;
    /// Content area, bars, child placement, thumbs.

@@ -11,6 +11,41 @@
 //   GuiTextFadeCtrl (guiTextFadeCtrl.h) is a tick control with the same text
 //   (the shared steps are in guiTextSteps.h) whose alpha falls to nothing
 //   over `fadeTime` seconds after setFadeTime, when it hides itself.
+//   GuiBubbleTextCtrl (guiBubbleTextCtrl.h) is a label whose click opens a
+//   speech bubble (its text as markup) that the next click closes.
+// - Text editing. GuiTextEditCtrl (guiTextEditCtrl.h) keeps its edit text in
+//   UTF-16 apart from the label buffer; positions are UTF-16 indexes. Keys
+//   go through one handler in a fixed order (Backspace, Shift, Ctrl with its
+//   table of aliases, plain keys, typing); one undo slot swaps with the
+//   text; entered lines go to a history of historySize lines (0..1000,
+//   fixed when added). A password is drawn masked, never copied, kept in
+//   the history or interned, and its undo copy is wiped at sleep. Paste
+//   strips markup and cuts to maxLength only. GuiTextEditSliderCtrl
+//   (guiTextEditSliderCtrl.h) holds a number in a range shown through
+//   `format` (a literal text with one float conversion; anything else
+//   falls back to "%3.2f"), stepped by arrows that speed up while held.
+// - Markup. GuiMLTextCtrl (guiMLTextCtrl.h) lays out UTF-16 text written in
+//   a tag language (one table in guiMLTextLayout.cpp drives the layout and
+//   the stripper): styles stack, pieces flow past bitmaps (the blockers,
+//   ending with a sentinel at the right edge), margins, tabs, clip with
+//   "...", justification and line tags. The layout's records live in kept
+//   vectors, so a reflow after the first allocates nothing; fonts and
+//   bitmaps are cached until sleep. Font and bitmap names from markup must
+//   be relative names of [A-Za-z0-9 _./-] without "..". Links report their
+//   target to "onURL" as data; "gamelink" targets are drawn without an
+//   underline. GuiMLTextEditCtrl (guiMLTextEditCtrl.h) edits the markup as
+//   plain text. guiColorText.h draws text with its colour codes.
+// - The message log. MessageVector (messageVector.h) holds tagged lines and
+//   tells its spectators of each insertion and deletion (a new spectator
+//   hears every line as inserted). GuiMessageVectorCtrl
+//   (guiMessageVectorCtrl.h) is one: it wraps each line (every cut takes at
+//   least a character), indents continuation lines, marks links of its
+//   `allowedMatches` schemes and reports clicks on them to
+//   "urlClickCallback" as data, and follows the bottom of its scroll parent.
+// - Raw input. GuiInputCtrl (guiInputCtrl.h) captures input from wake to
+//   sleep and reports the next press or modifier release by device and
+//   input name ("onInputEvent"); GuiMouseEventCtrl reports every mouse event
+//   with its modifiers ("$EventModifier::" globals), point and clicks.
 // - Buttons. GuiButtonBaseCtrl (guiButtonBaseCtrl.h) is the button core:
 //   press by mouse (a drag out and back in keeps the press), Return or Space,
 //   or an accelerator; a click changes the state of its `buttonType` (push,
@@ -60,8 +95,9 @@
 //   below rows.
 // - guiWidgetSupport.h holds the steps several widgets share: the profile's
 //   sounds, running a command with "$ThisControl", hover state, ranges,
-//   bitmap names (a name too long for its suffix is refused, never cut) and
-//   colour channels (clamped before they become bytes).
+//   bitmap names (a name too long for its suffix is refused, never cut),
+//   colour channels (clamped before they become bytes), UTF-8 cuts (always
+//   on a whole character) and script callbacks that may delete their control.
 //
 // Rules: main thread only; a control holds its profile's font while awake
 // (and after a setText), so drawing and measuring never reload it. A list's
@@ -69,6 +105,7 @@
 #pragma once
 
 #include "gui/controls/guiBitmapBorderCtrl.h"
+#include "gui/controls/guiBubbleTextCtrl.h"
 #include "gui/controls/guiBitmapButtonCtrl.h"
 #include "gui/controls/guiBitmapCtrl.h"
 #include "gui/controls/guiButtonBaseCtrl.h"
@@ -76,11 +113,19 @@
 #include "gui/controls/guiButtonExCtrl.h"
 #include "gui/controls/guiCheckBoxCtrl.h"
 #include "gui/controls/guiColorPickerCtrl.h"
+#include "gui/controls/guiColorText.h"
+#include "gui/controls/guiInputCtrl.h"
 #include "gui/controls/guiLevelCtrl.h"
 #include "gui/controls/guiListBoxCtrl.h"
+#include "gui/controls/guiMLTextCtrl.h"
+#include "gui/controls/guiMLTextEditCtrl.h"
+#include "gui/controls/guiMessageVectorCtrl.h"
 #include "gui/controls/guiPopUpCtrl.h"
 #include "gui/controls/guiSliderCtrl.h"
 #include "gui/controls/guiTextCtrl.h"
+#include "gui/controls/guiTextEditCtrl.h"
+#include "gui/controls/guiTextEditSliderCtrl.h"
 #include "gui/controls/guiTextFadeCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 #include "gui/controls/guiTreeViewCtrl.h"
+#include "gui/controls/messageVector.h"

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "audio/fmodEvent.h"
+#include "console/console.h"
 #include "gui/core/guiControl.h"
+#include "platform/platformInput.h"
 
 namespace guiWidget
 {
@@ -47,6 +49,36 @@ F32 limitToRange(const Point2F& range, F32 value);
 /// of no length.
 F32 rangeFraction(const Point2F& range, F32 value);
 
+/// The clipboard the text controls read and write: the platform's, unless a
+/// test puts a clipboard of its own here.
+struct Clipboard
+{
+   const char* (*get)();
+   bool (*set)(const char* text);
+};
+extern Clipboard gClipboard;
+
+/// The key code of a letter key ('a' to 'z').
+constexpr U8 letterKey(char letter) { return U8(KEY_A + (letter - 'a')); }
+
+/// Calls the script method on object when its namespace has it (arguments
+/// are texts); false when the call deleted the object.
+template <class... Texts> bool callIfDefined(SimObject* object, const char* method, Texts... arguments)
+{
+   if (!object->hasMethod(method))
+      return true;
+   SimObjectPtr<SimObject> alive(object);
+   Con::executef(object, S32(1 + sizeof...(arguments)), method, arguments...);
+   return !alive.isNull();
+}
+
 /// A colour channel as a byte: clamped to 0..255 (NaN gives 0), then truncated.
 U8 channelByte(F64 value);
+
+/// The longest prefix of at most limit bytes of a UTF-8 text of length bytes
+/// that ends on a whole character: a cut never splits a sequence.
+U32 wholeCharacterBytes(const char* text, U32 length, U32 limit);
+/// count UTF-16 units as UTF-8 into out (room for maxBytes + 1): as many
+/// whole characters as fit in maxBytes, terminated. Answers the bytes written.
+U32 copyUTF8(const UTF16* units, U32 count, char* out, U32 maxBytes);
 } // namespace guiWidget

@@ -635,6 +635,7 @@ void GuiCanvas::updateTooltip()
       if (mHoverPositionSet)
       {
          mHoverLeftControlTime = now;
+         mTooltipHidden = true;
          mHoverPositionSet = false;
       }
       mHoverControl = mMouseControl;
@@ -642,7 +643,10 @@ void GuiCanvas::updateTooltip()
       return;
    }
    const U32 hoverTime = U32(std::max(mMouseControl->mTipHoverTime, 0));
-   if (!mHoverPositionSet && (now - mHoverControlStart >= hoverTime || now - mHoverLeftControlTime <= hoverTime))
+   // A tooltip that disappeared a moment ago lets the next come at once; before
+   // the first has disappeared, every tooltip waits its hover time.
+   const bool justHidden = mTooltipHidden && now - mHoverLeftControlTime <= hoverTime;
+   if (!mHoverPositionSet && (now - mHoverControlStart >= hoverTime || justHidden))
    {
       mHoverPosition = mCursorPt;
       mHoverPositionSet = true;

@@ -150,6 +150,8 @@ private:
    Point2F mHoverPosition;
    bool mHoverPositionSet = false;
    U32 mHoverLeftControlTime = 0;
+   /// A tooltip disappeared at mHoverLeftControlTime (none has before the first).
+   bool mTooltipHidden = false;
 };
 
 /// What every canvas-making console function does: refuses a second canvas

@@ -3,6 +3,7 @@
 #include "console/consoleTypes.h"
 #include "dgl/gSurface.h"
 #include "dgl/glState.h"
+#include "game/cameraFX.h"
 #include "game/gameConnection.h"
 #include "math/mMathFn.h"
 #include "math/mathTypes.h"
@@ -36,6 +37,9 @@ bool GuiSceneViewCtrl::processCameraQuery(CameraQueryRecord* query)
       query->cameraTransform = Matrix4F();
       return true;
    }
+   // The camera effects (shakes) move the view, never the camera object.
+   const Matrix4F camera = query->cameraTransform;
+   MathRoutines::multiplyMatrices(camera, gCameraFXManager.getTransform(), query->cameraTransform);
    F32 fov = 0;
    if (connection->getControlCameraFov(&fov) && fov > 0)
       query->fieldOfView = mDegToRad(fov);

@@ -1,6 +1,7 @@
 // Widgets on a real GL context (Mesa under a private Xvfb): a flipped
-// bitmap, a screenshot taken as a bitmap's texture and a colour picker
-// reading its colour back from the frame. Each frame is kept as a PNG in
+// bitmap, a screenshot taken as a bitmap's texture, a colour picker
+// reading its colour back from the frame and markup text whose glyphs
+// stand where its layout puts them. Each frame is kept as a PNG in
 // the build folder (WIDGET_FRAME_FOLDER).
 #include "gui/controls/guiControls.h"
 // Last: it brings Xlib and its macros.
@@ -117,6 +118,37 @@ TEST_F(GuiWidgetDisplayTest, AVerticalHuePickerReadsRedAtItsBottomRow)
    EXPECT_GT(r, 0.9f);
    EXPECT_LT(g, 0.1f);
    EXPECT_LT(b, 0.15f);
+   delete screen;
+}
+
+TEST_F(GuiWidgetDisplayTest, MarkupGlyphsStandWhereTheLayoutPutsThem)
+{
+   eval("new GuiControlProfile(MarkupProfile) { fontType = \"Arial\"; fontSize = 24; fontColor = \"255 255 255\"; };"
+        "new GuiMLTextCtrl(Markup) { Profile = MarkupProfile; Position = \"100 100\"; Extent = \"300 20\"; };"
+        "Content.addGuiControl(Markup);"
+        "Markup.setText(\"<color:ff0000>I<br><lmargin:60><color:00ff00>I\");");
+   GuiMLTextCtrl* markup = nullptr;
+   ASSERT_TRUE(Sim::findObject("Markup", markup));
+   GBitmap* screen = frame("markup");
+   const MLText::Layout& layout = markup->getLayout();
+   ASSERT_EQ(layout.pieces.size(), 2u);
+   ASSERT_EQ(layout.lines.size(), 2u);
+   const ColorI colors[2] = {Red, Green};
+   for (U32 i = 0; i < 2; ++i)
+   {
+      SCOPED_TRACE(i);
+      const MLText::Piece& piece = layout.pieces[i];
+      GFont* font = markup->styleFont(piece.style);
+      const FontGlyph& glyph = font->getGlyph('I');
+      // The middle of the letter's stem, from the piece's place and the glyph's metrics.
+      const S32 x = 100 + S32(piece.x + glyph.xOrigin + glyph.width / 2);
+      const S32 y = 100 + S32(piece.y + font->getBaseline() - glyph.yOrigin + glyph.height / 2);
+      EXPECT_COLOR(*screen, x, y, colors[i]);
+      // Nothing left of it.
+      EXPECT_COLOR(*screen, x - S32(glyph.width) - 3, y, (ColorI{0, 0, 0, 255}));
+   }
+   EXPECT_EQ(layout.pieces[1].x, 60) << "the second line starts at its margin";
+   EXPECT_GT(layout.pieces[1].y, layout.pieces[0].y + 20) << "one line below";
    delete screen;
 }
 } // namespace

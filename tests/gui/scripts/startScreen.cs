@@ -1,6 +1,7 @@
 // End-to-end checks of the demo's start screen in the running program (shown
-// by the main menu's New Game, as here): its window, the window's tab book and
-// frame set, and the fonted title. The main menu is shown again at the end.
+// as the villager's dialogue after New Game shows it): its window, the
+// window's tab book and frame set, and the fonted title. The main menu is
+// shown again at the end.
 function startScreenCheck(%what, %got, %want)
 {
    if (%got $= %want)
@@ -9,8 +10,8 @@ function startScreenCheck(%what, %got, %want)
       echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
 }
 
-MenuNewGame.performClick();
-startScreenCheck("New Game shows the start screen", Canvas.getContent(), StartScreen.getId());
+showStartScreen();
+startScreenCheck("the start screen is shown", Canvas.getContent(), StartScreen.getId());
 startScreenCheck("the start window is awake and titled", StartWindow.isAwake() SPC StartWindow.text, "1 Workshop");
 startScreenCheck("the start book shows its last page", StartBook.getCount() SPC StartNotesPage.isVisible() SPC
                  StartFramesPage.isVisible(), "2 0 1");

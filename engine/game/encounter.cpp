@@ -1,0 +1,3 @@
+#include "game/encounter.h"
+
+IMPLEMENT_CONOBJECT(Encounter);

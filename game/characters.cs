@@ -1,0 +1,43 @@
+// The demo's characters: the player's own character and the two companions,
+// Vesk and Ulmar, on the character shape (quorl/data/shapes/character.dts).
+// The shape's footsteps are labelled here ("leftStep", "rightStep" on
+// "run"); the character presentation plays them. Each character echoes
+// when it reaches the destination it was given.
+
+datablock TSShapeConstructor(CharacterDts)
+{
+   baseShape = "quorl/data/shapes/character.dts";
+   animTrigger = "run 0.25 leftStep";
+   animTrigger = "run 0.75 rightStep";
+};
+
+// The created character's block: its appearance items come from the game state.
+datablock CrapPlayerData(OrvinData)
+{
+   shapeFile = "quorl/data/shapes/character.dts";
+   boundingBox = "0.6 0.6 1.8";
+   maxForwardSpeed = 4;
+};
+
+datablock PlayerData(VeskData)
+{
+   shapeFile = "quorl/data/shapes/character.dts";
+   boundingBox = "0.6 0.6 1.8";
+   maxForwardSpeed = 4;
+   // Comrades follow at their own angle behind the player.
+   followAngle = 2.4;
+};
+
+datablock PlayerData(UlmarData : VeskData)
+{
+   followAngle = -2.4;
+};
+
+function characterReached(%data, %obj)
+{
+   echo("Demo: " @ %obj.getName() @ " reached " @ %obj.getMoveDestination());
+}
+
+function OrvinData::onReachDestination(%data, %obj) { characterReached(%data, %obj); }
+function VeskData::onReachDestination(%data, %obj) { characterReached(%data, %obj); }
+function UlmarData::onReachDestination(%data, %obj) { characterReached(%data, %obj); }

@@ -1,0 +1,108 @@
+#include "playerTestObjects.h"
+
+#include "collision/odePhysics.h"
+#include "core/resManager.h"
+#include "gameTestObjects.h"
+#include "shapeBaseShapes.h"
+#include "shapeFixtures.h"
+#include "sim/simBase.h"
+#include "ts/tsShapeInstance.h"
+
+namespace playerTest
+{
+shapeWriter::ShapeDesc characterShape()
+{
+   shapeWriter::ShapeDesc desc;
+   std::string error;
+   if (!shapeFixtures::describedShape(std::string(GAME_SHAPES) + "/character.txt", desc, error))
+      std::fprintf(stderr, "the character shape is refused: %s\n", error.c_str());
+   return desc;
+}
+
+bool fileCharacterShape()
+{
+   static bool filed = false;
+   if (!filed)
+      filed = shapeBaseTest::fileShapeResource(CharacterPath, characterShape()) != nullptr;
+   return filed;
+}
+
+Floor::Floor(const Point3F& place)
+   : mShape(shapeFixtures::readShape(shapeWriter::writeShape(shapeFixtures::collisionShape()))),
+     mOwner(std::make_unique<SceneObject>())
+{
+   if (!mShape)
+      return;
+   mInstance = std::make_unique<TSShapeInstance>(mShape.get(), false);
+   Matrix4F transform;
+   transform.setPosition(place);
+   mOwner->setTransform(transform);
+   mMesh.buildFromShape(mOwner.get(), mInstance.get(), false, true);
+}
+
+Floor::~Floor() { mMesh.release(); }
+
+PlayerData* makeCharacterData(const char* name)
+{
+   if (!fileCharacterShape())
+      return nullptr;
+   PlayerData* data = new PlayerData;
+   data->shapeName = StringTable::insert(CharacterPath);
+   data->boundingBox = {0.6f, 0.6f, 1.8f};
+   if (name)
+      data->assignName(name);
+   char error[256] = "";
+   if (!data->assignId() || !data->registerObject() || !data->preload(true, error, sizeof(error)))
+   {
+      std::fprintf(stderr, "the character data block is refused: %s\n", error);
+      return nullptr;
+   }
+   return data;
+}
+
+TestPlayer* makeCharacter(PlayerData* data, const Point3F& position)
+{
+   TestPlayer* player = new TestPlayer;
+   player->setDataBlock(data);
+   Matrix4F placement;
+   placement.setPosition(position);
+   player->setTransform(placement);
+   if (!player->registerObject())
+   {
+      delete player;
+      return nullptr;
+   }
+   Sim::getRootGroup()->addObject(player);
+   return player;
+}
+
+TestPlayer* makeClientOf(Player* server)
+{
+   TestPlayer* client = new TestPlayer;
+   client->makeGhostOf(server);
+   client->setDataBlock(server->getDataBlock());
+   if (!client->registerObject())
+   {
+      delete client;
+      return nullptr;
+   }
+   // Deleted with the world, as a connection's ghosts are.
+   Sim::getRootGroup()->addObject(client);
+   return client;
+}
+
+Player* ghostOf(NetConnection* serverEnd, NetConnection* clientEnd, Player* server)
+{
+   const S32 index = serverEnd->getGhostIndex(server);
+   return index < 0 ? nullptr : dynamic_cast<Player*>(clientEnd->resolveGhost(U32(index)));
+}
+
+void runWorldFrames(int count, U32 ms)
+{
+   for (int i = 0; i < count; i++)
+   {
+      odeStepWorld(F32(ms) / 1000.0f);
+      gameTest::runFrames(1, ms);
+   }
+}
+} // namespace playerTest
