@@ -53,18 +53,19 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
    return declaredLocals;
 }
 
-/// The method a method number call (its OP_CALL word at call) reaches on
-/// object, found through the object's namespace as the call finds it, when
-/// it is a numberedCallee with its object's and the number's arguments in
-/// its first two slots; none otherwise.
+/// The method a method call (its OP_CALL word at call) reaches on object,
+/// found through the object's namespace as the call finds it, when it is a
+/// numberedCallee whose arguments have their own slots and that declares
+/// bound of them at least (the ones the call binds straight); none otherwise.
 INTERP_INLINE const CodeBlock::FunctionLocals* methodCalleeOf(const U32* call, const CodeBlock* block,
-                                                              SimObject* object, Namespace::Entry** calleeEntry)
+                                                              SimObject* object, Namespace::Entry** calleeEntry,
+                                                              U32 bound = 2)
 {
    if (!object || !object->getNamespace())
       return nullptr;
    Namespace::Entry* const entry = object->getNamespace()->lookup(ident(call[1]));
    const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
-   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 2)
+   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < bound)
       return nullptr;
    *calleeEntry = entry;
    return declaredLocals;
@@ -153,19 +154,11 @@ INTERP_INLINE U32 startMethodNumberFunction(const CodeBlock::FunctionLocals& dec
 }
 
 /// The method a method call with no further argument (its OP_CALL word at
-/// call) reaches on object, as methodCalleeOf finds it, when its arguments
-/// have their own slots and it takes one at least (%this); none otherwise.
+/// call) reaches on object, as methodCalleeOf finds it for %this alone.
 INTERP_INLINE const CodeBlock::FunctionLocals* selfCallee(const U32* call, const CodeBlock* block, SimObject* object,
                                                           Namespace::Entry** calleeEntry)
 {
-   if (call[0] != OP_CALL || !object || !object->getNamespace())
-      return nullptr;
-   Namespace::Entry* const entry = object->getNamespace()->lookup(ident(call[1]));
-   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
-   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 1)
-      return nullptr;
-   *calleeEntry = entry;
-   return declaredLocals;
+   return call[0] == OP_CALL ? methodCalleeOf(call, block, object, calleeEntry, 1) : nullptr;
 }
 
 /// startFunction of such a call: %this alone is bound, as binding its pushed

@@ -240,19 +240,28 @@
          pc++;                                                                                               \
    } while (0)
 
-#define FUSED_ARITHMETIC(suffix, op)                                                                         \
-   OPCODE(FUSED_LOCAL_FLOAT_##suffix) : FUSED_SELECT(false, pc);                                             \
-   *floats = op(FUSED_FLOAT_OF(curVar), *floats);                                                            \
+// Local op top (the top := local op top) and local op constant (pushed) on
+// one value stack (top: its register), the local read by valueOf, the
+// constant taken from the constant load's operand by constantOf.
+#define FUSED_LOCAL_AND_CONSTANT(kind, suffix, op, top, valueOf, constantOf)                                 \
+   OPCODE(FUSED_LOCAL_##kind##_##suffix) : FUSED_SELECT(false, pc);                                          \
+   *top = op(valueOf(curVar), *top);                                                                         \
    pc += 3;                                                                                                  \
    NEXT();                                                                                                   \
-   OPCODE(FUSED_CONSTANT_LOCAL_FLOAT_##suffix) :                                                             \
+   OPCODE(FUSED_CONSTANT_LOCAL_##kind##_##suffix) :                                                          \
    {                                                                                                         \
-      const F64 constant = curFloats[pc[0]];                                                                 \
+      const auto constant = constantOf(pc[0]);                                                               \
       FUSED_SELECT(false, pc + 2);                                                                           \
-      *++floats = op(FUSED_FLOAT_OF(curVar), constant);                                                      \
+      *++top = op(valueOf(curVar), constant);                                                                \
       pc += 5;                                                                                               \
       NEXT();                                                                                                \
-   }                                                                                                         \
+   }
+
+#define FUSED_FLOAT_CONSTANT(operand) curFloats[operand]
+#define FUSED_INT_CONSTANT(operand) S64(operand)
+
+#define FUSED_ARITHMETIC(suffix, op)                                                                         \
+   FUSED_LOCAL_AND_CONSTANT(FLOAT, suffix, op, floats, FUSED_FLOAT_OF, FUSED_FLOAT_CONSTANT)                 \
    OPCODE(FUSED_ASSIGN_LOCAL_FLOAT_##suffix) :                                                               \
    {                                                                                                         \
       FUSED_SELECT(true, pc);                                                                                \
@@ -284,20 +293,9 @@
 
 #define FUSED_INT_OF(variable) ((variable) ? S64((variable)->getInt()) : 0)
 
-// The integer rows: local op top (A := local op A), local op constant (pushed).
+// The integer rows: local op top, local op constant (pushed).
 #define FUSED_INT_ARITHMETIC_HANDLERS(suffix, op)                                                            \
-   OPCODE(FUSED_LOCAL_INT_##suffix) : FUSED_SELECT(false, pc);                                               \
-   *ints = op(FUSED_INT_OF(curVar), *ints);                                                                  \
-   pc += 3;                                                                                                  \
-   NEXT();                                                                                                   \
-   OPCODE(FUSED_CONSTANT_LOCAL_INT_##suffix) :                                                               \
-   {                                                                                                         \
-      const S64 constant = S64(pc[0]);                                                                       \
-      FUSED_SELECT(false, pc + 2);                                                                           \
-      *++ints = op(FUSED_INT_OF(curVar), constant);                                                          \
-      pc += 5;                                                                                               \
-      NEXT();                                                                                                \
-   }
+   FUSED_LOCAL_AND_CONSTANT(INT, suffix, op, ints, FUSED_INT_OF, FUSED_INT_CONSTANT)
 
 // A comparison of the local with the top (popped) or a constant, taken by the jump after it when it is jumpOn.
 #define FUSED_BRANCHES(compare, op)                                                                          \
