@@ -82,13 +82,13 @@ TEST_F(MathTypesTest, ComponentTextsReadAsTheScanFormatReadsThem)
                                 "0.1 0.2 0.3", "1\n2",    "3.4028236e38 1e-46", "inf nan", "00012 -0007"};
    for (const char* text : texts)
    {
-      Point2I ints(-1, -1);
+      Point2I ints{-1, -1};
       set(TypePoint2I, ints, {text});
       const std::vector<S32> wantInts = scannedComponents<S32>(text, 2, -1);
       EXPECT_EQ(ints.x, wantInts[0]) << '"' << text << '"';
       EXPECT_EQ(ints.y, wantInts[1]) << '"' << text << '"';
 
-      Point3F floats(-1, -1, -1);
+      Point3F floats{-1, -1, -1};
       set(TypePoint3F, floats, {text});
       const std::vector<F32> wantFloats = scannedComponents<F32>(text, 3, -1.0f);
       for (U32 i = 0; i < 3; i++)
