@@ -73,29 +73,54 @@ bool startsNumber(char c)
    }
 }
 
-/// A text of the short path: [-]digits[.digits] followed by a character
-/// that cannot continue a number, with at most 18 significant digits.
+/// A text of the short path: [-]digits[.digits][e[sign]digits] followed by a
+/// character that cannot continue a number, with at most 18 significant
+/// digits and a power of ten a double holds exactly.
 struct DecimalText
 {
    bool negative = false;
-   U64 whole = 0;       ///< the digits before the point
-   U64 mantissa = 0;    ///< all digits, the point left out
-   U32 fractionDigits = 0;
+   U64 whole = 0;    ///< the digits before the point
+   U64 mantissa = 0; ///< all digits, the point left out
+   S32 power = 0;    ///< the value is mantissa times ten to this
 
    /// strtod's result: the mantissa and the power of ten are exact doubles,
-   /// so one correctly rounded division gives it.
+   /// so one correctly rounded product or quotient gives it.
    F64 value() const
    {
-      const F64 magnitude = F64(mantissa) / ExactPowersOfTen[fractionDigits];
+      const F64 digits = F64(mantissa);
+      const F64 magnitude = power >= 0 ? digits * ExactPowersOfTen[power] : digits / ExactPowersOfTen[-power];
       return negative ? -magnitude : magnitude;
    }
    /// strtol's result: the digits before the point (none give 0).
    S64 wholePart() const { return negative ? -S64(whole) : S64(whole); }
 };
 
+/// Exponent digits read at most: more can only leave the exact range.
+constexpr U32 MaxExponentDigits = 4;
+
+/// Reads the exponent at p ("e", a sign or none, digits) into exponent;
+/// false when it is missing a digit or too long (strtod then decides).
+bool scanExponent(const char* p, S32& exponent)
+{
+   p++; // the "e" or "E"
+   const bool negative = *p == '-';
+   if (*p == '-' || *p == '+')
+      p++;
+   U32 digits = 0;
+   S32 value = 0;
+   for (; isDigit(*p); p++)
+   {
+      if (++digits > MaxExponentDigits)
+         return false;
+      value = value * 10 + (*p - '0');
+   }
+   exponent = negative ? -value : value;
+   return digits > 0;
+}
+
 /// Reads text into decimal; false when only the C library gives the exact
-/// result (an exponent, a hex prefix, spaces, a sign of "+", "inf", "nan",
-/// no digits, too many digits, or a mantissa beyond 2^53).
+/// result (a hex prefix, spaces, a sign of "+", "inf", "nan", no digits,
+/// too many digits, a mantissa beyond 2^53 or a power of ten beyond 22).
 bool scanDecimal(const char* text, DecimalText& decimal)
 {
    if (!startsNumber(text[0]))
@@ -117,13 +142,22 @@ bool scanDecimal(const char* text, DecimalText& decimal)
       if (!take(*p))
          return false;
    decimal.whole = decimal.mantissa;
+   S32 fractionDigits = 0;
    if (*p == '.')
       for (p++; isDigit(*p); p++)
-         if (!take(*p) || ++decimal.fractionDigits > MaxExactPower)
+         if (!take(*p) || ++fractionDigits > S32(MaxExactPower))
             return false;
-   const char next = *p;
-   return sawDigit && next != 'e' && next != 'E' && next != 'x' && next != 'X' &&
-          decimal.mantissa <= MaxExactMantissa;
+   S32 exponent = 0;
+   if (*p == 'e' || *p == 'E')
+   {
+      if (!sawDigit || !scanExponent(p, exponent))
+         return false;
+   }
+   else if (*p == 'x' || *p == 'X')
+      return false;
+   decimal.power = decimal.mantissa == 0 ? 0 : exponent - fractionDigits;
+   return sawDigit && decimal.mantissa <= MaxExactMantissa && decimal.power >= -S32(MaxExactPower) &&
+          decimal.power <= S32(MaxExactPower);
 }
 } // namespace
 

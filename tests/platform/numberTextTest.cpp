@@ -168,6 +168,11 @@ TEST(NumberTextTest, TextsOfEveryShapeParseAsStrtodAndStrtol)
       "x1", "Nope", "nothing", "Inf", "iNfInItY", "NaN", "\v7", "\f7", "\r7", "\n7", "_5", "$5", "e5", "E5",
       "\x01" "12", "\xff" "3", "-12", "-0012", "-9", "-07", "-123456789", "-999999999", "-1234567890",
       "123456789", "1234567890", "- 5", "-12a", "-1-2", "-00", "-\x01",
+      // Exponents: the forms "%g" writes, the exact range's edges, and the
+      // malformed ones strtod reads only the part before.
+      "1e+06", "1.00001e+06", "-2.5e-07", "9.99999e+21", "1e22", "1e-22", "1e23", "1e-23", "-0e5", "0e9999",
+      "1.e5", ".5e1", "5e-324", "1e+0006", "1e00022", "1e-", "1e-+5", "1ee5", "1e5e5", "1e 5", "3E+2x",
+      "123456789012345678e4", "9007199254740993e1", "0.000001e5", "1.5e+", ".e5", "-.5E-3", "12e-30",
    };
    Mismatches bad;
    for (const char* text : texts)
