@@ -58,6 +58,50 @@ U32 formatUnsigned(char* out, U64 value)
    return count;
 }
 
+/// "%g" of an integral value from 10^6 up to 2^53: six significant digits
+/// rounded half to even (the value is exact, so ties are true ties), the
+/// trailing zeros dropped, and an exponent of at least two digits.
+U32 formatLargeInteger(char* out, F64 value)
+{
+   U32 length = 0;
+   if (value < 0)
+      out[length++] = '-';
+   const U64 whole = U64(std::fabs(value));
+   U32 exponent = 6;
+   U64 scale = 10; // whole / scale has six digits
+   while (whole / scale >= 1000000)
+   {
+      scale *= 10;
+      exponent++;
+   }
+   U64 digits = whole / scale;
+   const U64 rest = whole % scale;
+   if (rest * 2 > scale || (rest * 2 == scale && (digits & 1)))
+      digits++;
+   if (digits == 1000000)
+   {
+      digits = 100000;
+      exponent++;
+   }
+   while (digits % 10 == 0)
+      digits /= 10;
+   char text[8];
+   const U32 count = formatUnsigned(text, digits);
+   out[length++] = text[0];
+   if (count > 1)
+   {
+      out[length++] = '.';
+      std::memcpy(out + length, text + 1, count - 1);
+      length += count - 1;
+   }
+   out[length++] = 'e';
+   out[length++] = '+';
+   out[length++] = char('0' + exponent / 10); // 6 to 15: always two digits
+   out[length++] = char('0' + exponent % 10);
+   out[length] = 0;
+   return length;
+}
+
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// Whether strtod or strtol may read a number from a text starting with c:
@@ -182,6 +226,8 @@ U32 formatFloat(char* out, F64 value)
          return length + formatUnsigned(out + length, U64(whole < 0 ? -whole : whole));
       }
    }
+   if (std::fabs(value) < F64(MaxExactMantissa) && value == std::floor(value))
+      return formatLargeInteger(out, value);
    // The standard library's general format with a precision is printf's "%.*g", exactly.
    const std::to_chars_result result = std::to_chars(out, out + BufferSize - 1, value, std::chars_format::general, 6);
    *result.ptr = 0;

@@ -107,6 +107,16 @@ std::vector<F64> valueTable()
       std::memcpy(&value, &bits, sizeof(value)); // any exponent, NaNs of any payload included
       values.push_back(value);
    }
+   for (U32 i = 0; i < 200000; i++)
+   {
+      // Integers up to 2^53 of every length, and ones whose seventh digit is a tie.
+      const U64 whole = (random() % (U64(1) << 53)) >> (random() % 40);
+      values.push_back(random() % 2 ? F64(whole) : -F64(whole));
+      U64 tie = (random() % 1000000) * 10 + 5;
+      for (U64 shift = random() % 9; shift > 0; shift--)
+         tie *= 10;
+      values.push_back(F64(tie));
+   }
    for (U32 i = 0; i < 300000; i++)
    {
       const U32 bits = U32(random());
@@ -118,7 +128,8 @@ std::vector<F64> valueTable()
                         HUGE_VAL, -HUGE_VAL, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, FLT_MAX,
                         FLT_MIN, 999999.0, 999999.4, 999999.5, 999999.9999, 1e6, -1e6, 1e6 + 0.5, 0.0001,
                         0.00009999995, 0.000099999949, 1e-5, 123456.5, 1234565.0, 0.5, 2.5, 1e15, 1e16, 1e22,
-                        1e23, 9007199254740992.0, 9007199254740993.0, 4294967295.0, 4294967296.0, -2147483648.0,
+                        1e23, 9007199254740992.0, 9007199254740993.0, 9007199254740991.0, 1000005.0, 1000015.0,
+                        9999995.0, 9999994.0, 9999985.0, 99999950.0, -1000005.0, 123456789012345.0, 4294967295.0, 4294967296.0, -2147483648.0,
                         9223372036854775807.0, -9223372036854775808.0, 1.0 / 3.0, 0.1, 0.2, 0.3};
    values.insert(values.end(), std::begin(edges), std::end(edges));
    return values;
