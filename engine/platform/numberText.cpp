@@ -36,46 +36,68 @@ U32 copyText(char* out, const char* text)
 /// Decimal digits of value, most significant first; returns the length.
 U32 formatUnsigned(char* out, U64 value)
 {
-   char digits[20];
-   U32 at = sizeof(digits);
+   // Written in place from the last digit on: bytes copied out of a scratch
+   // buffer just written would wait for those writes.
+   U32 count = 1;
+   for (U64 rest = value; rest >= 10; rest /= 10)
+      count++;
+   out[count] = 0;
+   char* at = out + count;
    while (value >= 100)
    {
       const U32 pair = U32(value % 100) * 2;
       value /= 100;
-      digits[--at] = DigitPairs[pair + 1];
-      digits[--at] = DigitPairs[pair];
+      *--at = DigitPairs[pair + 1];
+      *--at = DigitPairs[pair];
    }
    if (value >= 10)
    {
-      digits[--at] = DigitPairs[value * 2 + 1];
-      digits[--at] = DigitPairs[value * 2];
+      *--at = DigitPairs[value * 2 + 1];
+      *--at = DigitPairs[value * 2];
    }
    else
-      digits[--at] = char('0' + value);
-   const U32 count = U32(sizeof(digits)) - at;
-   std::memcpy(out, digits + at, count);
-   out[count] = 0;
+      *--at = char('0' + value);
    return count;
 }
 
+/// Powers of ten a U64 holds, for the digit count of a large integer.
+constexpr U64 WholePowersOfTen[17] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull};
+
 /// "%g" of an integral value from 10^6 up to 2^53: six significant digits
 /// rounded half to even (the value is exact, so ties are true ties), the
-/// trailing zeros dropped, and an exponent of at least two digits.
-U32 formatLargeInteger(char* out, F64 value)
+/// trailing zeros dropped, and an exponent of two digits. asFloat and asLong
+/// get what strtod and strtol give for that text.
+U32 formatLargeInteger(char* out, F64 value, F64* asFloat, S64* asLong)
 {
    U32 length = 0;
-   if (value < 0)
+   const bool negative = value < 0;
+   if (negative)
       out[length++] = '-';
    const U64 whole = U64(std::fabs(value));
-   U32 exponent = 6;
-   U64 scale = 10; // whole / scale has six digits
-   while (whole / scale >= 1000000)
-   {
-      scale *= 10;
-      exponent++;
-   }
-   U64 digits = whole / scale;
-   const U64 rest = whole % scale;
+   U32 count = 7; // digits of whole, at least 7 from 10^6 on
+   while (whole >= WholePowersOfTen[count])
+      count++;
+   U32 exponent = count - 1;
+   const U64 scale = WholePowersOfTen[count - 6];
+   // Most such values fit 32 bits, whose division is the quicker one.
+   U64 digits = whole >> 32 ? whole / scale : U32(whole) / U32(scale);
+   const U64 rest = whole - digits * scale;
    if (rest * 2 > scale || (rest * 2 == scale && (digits & 1)))
       digits++;
    if (digits == 1000000)
@@ -83,17 +105,27 @@ U32 formatLargeInteger(char* out, F64 value)
       digits = 100000;
       exponent++;
    }
+   U32 shown = 6;
    while (digits % 10 == 0)
-      digits /= 10;
-   char text[8];
-   const U32 count = formatUnsigned(text, digits);
-   out[length++] = text[0];
-   if (count > 1)
    {
-      out[length++] = '.';
-      std::memcpy(out + length, text + 1, count - 1);
-      length += count - 1;
+      digits /= 10;
+      shown--;
    }
+   // The text reads back as its digits times a power of ten, both exact
+   // doubles (one rounding, as strtod's); strtol stops at the point.
+   const F64 magnitude = F64(digits) * ExactPowersOfTen[exponent - (shown - 1)];
+   *asFloat = negative ? -magnitude : magnitude;
+   const S64 leading = S64(digits / WholePowersOfTen[shown - 1]);
+   *asLong = negative ? -leading : leading;
+   // The first digit, then the others after a point, written from the last.
+   if (shown > 1)
+   {
+      for (char* at = out + length + shown; at > out + length + 1; at--, digits /= 10)
+         *at = char('0' + digits % 10);
+      out[length + 1] = '.';
+   }
+   out[length] = char('0' + digits);
+   length += shown > 1 ? shown + 1 : 1;
    out[length++] = 'e';
    out[length++] = '+';
    out[length++] = char('0' + exponent / 10); // 6 to 15: always two digits
@@ -209,11 +241,14 @@ namespace NumberText
 {
 U32 formatFloat(char* out, F64 value)
 {
+   F64 asFloat;
+   S64 asLong;
+   return formatFloat(out, value, &asFloat, &asLong);
+}
+
+U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong)
+{
    const bool negative = std::signbit(value);
-   if (std::isnan(value))
-      return copyText(out, negative ? "-nan" : "nan");
-   if (std::isinf(value))
-      return copyText(out, negative ? "-inf" : "inf");
    // "%g" writes an integer below 10^6 with all its digits and no point.
    if (value > -1e6 && value < 1e6)
    {
@@ -223,15 +258,28 @@ U32 formatFloat(char* out, F64 value)
          U32 length = 0;
          if (negative)
             out[length++] = '-';
+         *asFloat = value;
+         *asLong = whole;
          return length + formatUnsigned(out + length, U64(whole < 0 ? -whole : whole));
       }
    }
    if (std::fabs(value) < F64(MaxExactMantissa) && value == std::floor(value))
-      return formatLargeInteger(out, value);
-   // The standard library's general format with a precision is printf's "%.*g", exactly.
-   const std::to_chars_result result = std::to_chars(out, out + BufferSize - 1, value, std::chars_format::general, 6);
-   *result.ptr = 0;
-   return U32(result.ptr - out);
+      return formatLargeInteger(out, value, asFloat, asLong);
+   U32 length;
+   if (std::isnan(value))
+      length = copyText(out, negative ? "-nan" : "nan");
+   else if (std::isinf(value))
+      length = copyText(out, negative ? "-inf" : "inf");
+   else
+   {
+      // The standard library's general format with a precision is printf's "%.*g", exactly.
+      const std::to_chars_result result =
+         std::to_chars(out, out + BufferSize - 1, value, std::chars_format::general, 6);
+      *result.ptr = 0;
+      length = U32(result.ptr - out);
+   }
+   parseNumberText(out, asFloat, asLong);
+   return length;
 }
 
 F64 parseFloatText(const char* text)

@@ -18,6 +18,8 @@ constexpr U32 BufferSize = 32;
 
 /// "%g" of value into out (BufferSize bytes); returns the length.
 U32 formatFloat(char* out, F64 value);
+/// formatFloat, with what parseFloat and parseLong give for the text written.
+U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong);
 /// "%d" of value into out (at least 12 bytes); returns the length.
 inline U32 formatInt(char* out, S32 value);
 /// strtod(text, nullptr).

@@ -45,6 +45,13 @@ void checkFormat(F64 value, Mismatches& bad)
    const U32 length = NumberText::formatFloat(actual, value);
    if (std::strcmp(expected, actual) != 0 || length != std::strlen(expected))
       bad.note(bitsOf(value) + ": \"" + actual + "\" instead of \"" + expected + "\"");
+   // The parses handed out beside the text are the text's own.
+   F64 asFloat;
+   S64 asLong;
+   NumberText::formatFloat(actual, value, &asFloat, &asLong);
+   if (!sameBits(asFloat, std::strtod(expected, nullptr)) || asLong != S64(std::strtol(expected, nullptr, 10)))
+      bad.note(bitsOf(value) + ": parses of \"" + expected + "\" given as " + bitsOf(asFloat) + ", " +
+               std::to_string(asLong));
 }
 
 void checkParse(const char* text, Mismatches& bad)
