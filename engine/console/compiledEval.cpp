@@ -336,15 +336,17 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             S32 whole = curVar->intCache;
             const bool printsWhole = curVar->kind != Dictionary::KindFloat ||
                                      ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole);
+            KnownNumber shown{F32(whole), whole, 0, KnownNumber::Decimal};
             if (printsWhole)
                INTEGER_TEXT(whole);
             else
-               STR.setFloatValue(F64(curVar->floatCache));
+               shown = STR.setFloatValue(F64(curVar->floatCache), *pc != OP_STR_ADVANCE);
             // Not kept for a variable whose value is being returned.
             if (*pc != OP_RETURN)
+            {
                curVar->showNumber(STR.getStringValue(), STR.len);
-            if (printsWhole)
-               ADVANCE_KNOWN(F32(whole), whole, true);
+            }
+            ADVANCE_KNOWN(shown.asFloat, shown.asInt, shown.decimal());
             NEXT();
          }
          else
@@ -436,10 +438,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       }
       OPCODE(OP_SAVE_FIELD_FLOAT):
       {
-         S32 whole;
-         const bool decimal = ScriptStringStack::isSmallWhole(*floats, &whole);
-         STR.setFloatValue(*floats);
-         STORE_FIELD((decimal ? KnownNumber{F32(whole), whole, STR.len, KnownNumber::Decimal} : KnownNumber{}));
+         STORE_FIELD(STR.setFloatValue(*floats));
          NEXT();
       }
       OPCODE(OP_SAVE_FIELD_STR): STORE_FIELD(KnownNumber{}); NEXT();
@@ -454,7 +453,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          S32 whole;
          if (!ScriptStringStack::isSmallWhole(value, &whole))
          {
-            STR.setFloatValue(value);
+            const KnownNumber shown = STR.setFloatValue(value, *pc != OP_STR_ADVANCE);
+            ADVANCE_KNOWN(shown.asFloat, shown.asInt, false);
             NEXT();
          }
          INTEGER_TEXT(whole);

@@ -381,17 +381,19 @@
 
 #define FUSED_SHOW_FIELD(entry) STR.setStringValue((entry)->getValue())
 
-// number := the top's value as the text conversion first (base) would
-// write it; the number's text is then the current string, where the advance
-// and the rewind around the object's name would leave it. Otherwise (a
-// number printed otherwise, an object not remembered, a string stack too
-// full to advance) the instructions run one by one. A returned value that
+// number (a decimal one) or fraction := the top's value as the text
+// conversion first (base) would write it; the number's text is then the
+// current string, where the advance and the rewind around the object's name
+// would leave it. Otherwise (an object not remembered, a string stack too
+// full to advance) the instructions run one by one. A returned decimal that
 // the caller takes as a number or drops unread (see gCallWantsNumber) goes
 // with its parses alone, printed only into a dynamic field.
 #define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned)                                                \
    do                                                                                                        \
    {                                                                                                         \
-      S32 number;                                                                                            \
+      S32 number = 0;                                                                                        \
+      F64 fraction = 0.0;                                                                                    \
+      bool decimal = true;                                                                                   \
       SimObject* object;                                                                                     \
       SimFieldDictionaryEntry* entry = nullptr;                                                              \
       const StringTableEntry field = ident(pc[6]);                                                           \
@@ -416,7 +418,7 @@
       curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += (size);                                                                                          \
-      if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                      \
+      if ((returned) && decimal && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)           \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
          const bool stored = object && storeFieldDecimal(object, field, number, entry);                      \
@@ -428,24 +430,37 @@
             goto exitExecution;                                                                              \
          }                                                                                                   \
       }                                                                                                      \
-      STR.setIntValue(number);                                                                               \
-      STORE_FIELD_IN((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}), entry);              \
+      KnownNumber shown{F32(number), number, 0, KnownNumber::Decimal};                                       \
+      if (decimal)                                                                                           \
+      {                                                                                                      \
+         STR.setIntValue(number);                                                                            \
+         shown.length = STR.len;                                                                             \
+      }                                                                                                      \
+      else                                                                                                   \
+         shown = STR.setFloatValue(fraction);                                                                \
+      STORE_FIELD_IN(shown, entry);                                                                          \
       NEXT();                                                                                                \
    } while (0)
+
+// The float top as a number that prints as an integer, or as a fraction
+// printed with its parses (decimal false); always taken.
+#define FUSED_TAKE_FLOAT() ((decimal = ScriptStringStack::isSmallWhole(fraction = *floats, &number)), true)
 
 // The text is "%d" of the low 32 bits.
 #define FUSED_STORE_INT_FIELD(returned)                                                                      \
    FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
 
 #define FUSED_STORE_FLOAT_FIELD(returned)                                                                    \
-   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
+   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned)
 
 // The same on the object the identifier at pc + 2 names, found by its name
 // (namedObject): a name names an object or none, so the store always goes on.
 #define FUSED_STORE_FIELD_OF_NAMED(base, take, pop, returned)                                                \
    do                                                                                                        \
    {                                                                                                         \
-      S32 number;                                                                                            \
+      S32 number = 0;                                                                                        \
+      F64 fraction = 0.0;                                                                                    \
+      bool decimal = true;                                                                                   \
       SimFieldDictionaryEntry* entry = nullptr;                                                              \
       const StringTableEntry field = ident(pc[5]);                                                           \
       if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth)                                 \
@@ -459,7 +474,7 @@
    FUSED_STORE_FIELD_OF_NAMED(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
 
 #define FUSED_STORE_FLOAT_NAMED_FIELD(returned)                                                              \
-   FUSED_STORE_FIELD_OF_NAMED(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
+   FUSED_STORE_FIELD_OF_NAMED(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned)
 
 // A field of the object the identifier at pc names, found by its name, made
 // current as the instructions would, and read by the sequence's last

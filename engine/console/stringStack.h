@@ -256,13 +256,16 @@ struct ScriptStringStack
       *whole = S32(value);
       return F64(*whole) == value && (*whole != 0 || !std::signbit(value));
    }
-   /// The current string := "%g" of value.
-   void setFloatValue(F64 value)
+   /// The current string := "%g" of value; returns the text's parses
+   /// (decimal when it is "%d" of an integer). remember: whether a parse of
+   /// the text later should find them (not needed where they go with it).
+   KnownNumber setFloatValue(F64 value, bool remember = true)
    {
       S32 whole;
-      if (isSmallWhole(value, &whole))
-         return setSmallInt(whole, value);
-      setFractionValue(value);
+      if (!isSmallWhole(value, &whole))
+         return setFractionValue(value, remember);
+      setSmallInt(whole, value);
+      return {F32(whole), whole, len, KnownNumber::Decimal};
    }
    const char* getStringValue() const { return buffer + start; }
 
@@ -526,8 +529,9 @@ private:
    /// ensureSize for a text about to be copied in, which may lie in the
    /// buffer itself (a pending string); returns where it is afterwards.
    const char* growKeeping(const char* text, U32 size, U32 growTo);
-   /// A number that is not a small integer, printed with "%g".
-   void setFractionValue(F64 value);
+   /// A number that is not a small integer, printed with "%g" and
+   /// remembered with its parses, which it returns.
+   KnownNumber setFractionValue(F64 value, bool remember);
    /// The console error of a push past the offset arrays (the push is dropped).
    static void reportOverflow(const char* what);
    INTERP_INLINE bool pushStartOffset()

@@ -2,11 +2,13 @@
 // and off them: objects named by identifiers and by the texts of variables
 // (methods with every argument shape, fields, names deleted, renamed or
 // moved to another object), global array elements selected by numbers
-// computed in place (elements deleted, indexes of every kind), integer
-// arithmetic on locals, and the loops of top-level code (locals read and made
-// by eval, a function's frame shared, warnings). Each row repeats its code so
-// that the later rounds run on what the first ones left remembered; the
-// expected texts are what the interpreter printed before those paths existed.
+// computed in place (elements deleted, indexes of every kind), numbers whose
+// texts have exponents stored in fields and elements (beside the same values
+// stored as texts), integer arithmetic on locals, and the loops of top-level
+// code (locals read and made by eval, a function's frame shared, warnings).
+// Each row repeats its code so that the later rounds run on what the first
+// ones left remembered; the expected texts are what the interpreter printed
+// before those paths existed.
 #include "interpTestSupport.h"
 
 #include <string>
@@ -132,6 +134,25 @@ const ConformanceCase gShapeRows[] = {
     "= %f; $gv[5 % 3] = %t; $gv[%i % 1 + 7] = %n; $gv[9 % 5] = %i + 0.5; } echo($gv0 SPC $gv1 SPC $gv2 "
     "SPC $gv7 SPC $gv4 SPC ($gv2 + 1) SPC ($gv0 * 4)); } gvRun();",
     "0.25 0.25 007 -12 1.5 8 1"},
+   {"FloatFieldStoresPastIntegerTexts",
+    "function fsRun(%o) { for (%i = 0; %i < 3; %i++) { %o.big = %o.big + 500000; FsBag.named = "
+    "FsBag.named + 500000; %o.slow = (%o.slow + 500000) @ \"\"; %o.frac = %o.frac + 0.25; FsBag.fracNamed "
+    "= FsBag.fracNamed - 0.125; %o.fracSlow = (%o.fracSlow + 0.25) @ \"\"; } return %o.big SPC "
+    "FsBag.named SPC %o.slow SPC (%o.big % 7) SPC (FsBag.named % 7) SPC (%o.slow % 7) SPC (%o.big * 1) "
+    "SPC %o.frac SPC FsBag.fracNamed SPC %o.fracSlow SPC (%o.frac % 2); } %a = new ScriptObject(FsBag) { "
+    "big = 999999; named = 999999; slow = 999999; frac = 0.5; fracNamed = 1; fracSlow = 0.5; }; "
+    "echo(fsRun(%a)); echo(fsRun(%a)); %a.big = 9007199254740000; %a.named = -2.5e7; echo(fsRun(%a)); "
+    "%a.delete();",
+    "2.5e+06 2.5e+06 2.5e+06 2 2 2 2.5e+06 1.25 0.625 1.25 1\n4e+06 4e+06 4e+06 4 4 4 4e+06 2 0.25 2 "
+    "0\n2.14898e+09 -2.35e+07 5.5e+06 2 2 5 2.14898e+09 2.75 -0.125 2.75 0"},
+   {"ElementsFromLargeAndFractionalFloats",
+    "function ftRun(%n) { for (%i = 0; %i < %n; %i++) { %v = %i * 1500000 + 0.5; $ftArr[%i % 3] = %v; "
+    "$ftText[%i % 3] = %v @ \"\"; %w = %i * 4000000; $ftBig[%i % 2] = %w; } return $ftArr0 SPC $ftText0 "
+    "SPC $ftArr2 SPC $ftText2 SPC ($ftArr2 % 5) SPC ($ftText2 % 5) SPC $ftBig0 SPC $ftBig1 SPC ($ftBig1 % "
+    "9) SPC ($ftBig1 + 1); } echo(ftRun(3)); echo(ftRun(8)); deleteVariables(\"$ftArr*\"); echo(\"[\" @ "
+    "$ftArr0 @ \"]\" SPC ftRun(2));",
+    "0.5 0.5 3e+06 3e+06 3 3 8e+06 4e+06 4 4e+06\n9e+06 9e+06 7.5e+06 7.5e+06 2 2 2.4e+07 2.8e+07 2 "
+    "2.8e+07\n[] 0.5 0.5  7.5e+06 0 2 0 4e+06 4 4e+06"},
    {"IntegerArithmeticOnLocalsOfEveryKind",
     "function iaRun() { %a = 13; %f = 6.75; %t = \"0x10\"; %s = \" 9\"; %n = -7; %big = 4294967297; for "
     "(%i = 0; %i < 2; %i++) { echo((%a % 5) SPC (%f % 4) SPC (%t % 3) SPC (%s % 4) SPC (%n % 3) SPC "
