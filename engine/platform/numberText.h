@@ -5,8 +5,9 @@
 // digits, "nan", "-nan", "inf", "-inf"), formatInt that of "%d"; parseFloat
 // returns what strtod(text, nullptr) returns and parseLong what
 // strtol(text, nullptr, 10) returns (the C locale in both directions).
-// Plain decimal texts and integral values take a short path; every other
-// case goes to the C library, so the results never differ.
+// Decimal texts (with an exponent or not) whose digits and power of ten a
+// double holds exactly, and integral values up to 2^53, take a short path;
+// every other case goes to the C library, so the results never differ.
 #pragma once
 
 #include "platform/types.h"
