@@ -336,17 +336,19 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             S32 whole = curVar->intCache;
             const bool printsWhole = curVar->kind != Dictionary::KindFloat ||
                                      ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole);
-            KnownNumber shown{F32(whole), whole, 0, KnownNumber::Decimal};
+            // The text is not kept for a variable whose value is being returned.
             if (printsWhole)
-               INTEGER_TEXT(whole);
-            else
-               shown = STR.setFloatValue(F64(curVar->floatCache), *pc != OP_STR_ADVANCE);
-            // Not kept for a variable whose value is being returned.
-            if (*pc != OP_RETURN)
             {
-               curVar->showNumber(STR.getStringValue(), STR.len);
+               INTEGER_TEXT(whole);
+               if (*pc != OP_RETURN)
+                  curVar->showNumber(STR.getStringValue(), STR.len);
+               ADVANCE_KNOWN(F32(whole), whole, true);
+               NEXT();
             }
-            ADVANCE_KNOWN(shown.asFloat, shown.asInt, shown.decimal());
+            const KnownNumber shown = STR.setFloatValue(F64(curVar->floatCache), *pc != OP_STR_ADVANCE);
+            if (*pc != OP_RETURN)
+               curVar->showNumber(STR.getStringValue(), STR.len);
+            ADVANCE_KNOWN(shown.asFloat, shown.asInt, false);
             NEXT();
          }
          else
