@@ -381,6 +381,16 @@
 
 #define FUSED_SHOW_FIELD(entry) STR.setStringValue((entry)->getValue())
 
+// What a fused number store into a field works with: the number (a decimal
+// one) or the fraction taken from the top, the field's entry when known, and
+// the field the identifier word `word` names.
+#define FUSED_STORE_FIELD_VALUES(word)                                                                       \
+   S32 number = 0;                                                                                           \
+   F64 fraction = 0.0;                                                                                       \
+   bool decimal = true;                                                                                      \
+   SimFieldDictionaryEntry* entry = nullptr;                                                                 \
+   const StringTableEntry field = ident(word)
+
 // number (a decimal one) or fraction := the top's value as the text
 // conversion first (base) would write it; the number's text is then the
 // current string, where the advance and the rewind around the object's name
@@ -391,12 +401,8 @@
 #define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned)                                                \
    do                                                                                                        \
    {                                                                                                         \
-      S32 number = 0;                                                                                        \
-      F64 fraction = 0.0;                                                                                    \
-      bool decimal = true;                                                                                   \
+      FUSED_STORE_FIELD_VALUES(pc[6]);                                                                       \
       SimObject* object;                                                                                     \
-      SimFieldDictionaryEntry* entry = nullptr;                                                              \
-      const StringTableEntry field = ident(pc[6]);                                                           \
       Dictionary::Entry* const holder = selectVariable<false>(pc[2], SLOT_AT(pc + 2), slots, locals);       \
       if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth ||                               \
           (!rememberedFieldOf(holder, field, &object, &entry) && !rememberedObjectOf(holder, &object)))      \
@@ -458,11 +464,7 @@
 #define FUSED_STORE_FIELD_OF_NAMED(base, take, pop, returned)                                                \
    do                                                                                                        \
    {                                                                                                         \
-      S32 number = 0;                                                                                        \
-      F64 fraction = 0.0;                                                                                    \
-      bool decimal = true;                                                                                   \
-      SimFieldDictionaryEntry* entry = nullptr;                                                              \
-      const StringTableEntry field = ident(pc[5]);                                                           \
+      FUSED_STORE_FIELD_VALUES(pc[5]);                                                                       \
       if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth)                                 \
          RUN_AS(base);                                                                                       \
       SimObject* const object = namedObject(ident(pc[2]));                                                   \
