@@ -339,6 +339,14 @@ void Dictionary::linkSlotEntries()
          insert(slots[i]);
 }
 
+/// An entry that goes stops being the interpreter's selected variable, which
+/// an instruction after a native call would otherwise write through.
+static void forgetIfCurrent(const Dictionary::Entry* entry)
+{
+   if (gEvalState.currentVariable == entry)
+      gEvalState.currentVariable = nullptr;
+}
+
 void Dictionary::remove(Entry* entry)
 {
    linkSlots();
@@ -347,6 +355,7 @@ void Dictionary::remove(Entry* entry)
       {
          removals++;
          *link = entry->next;
+         forgetIfCurrent(entry);
          Entry::recycle(entry);
          table->entryCount--;
          return;
@@ -493,6 +502,7 @@ void Dictionary::clear()
       while (walk)
       {
          Entry* next = walk->next;
+         forgetIfCurrent(walk);
          Entry::recycle(walk);
          left--;
          walk = next;

@@ -29,16 +29,17 @@ function decalsRun()
                isObject(SceneTotem), 1);
 
    // Held still (the party out of sight, the totem and the figure paused,
-   // the mist and the glint stopped and their last particles gone: the
-   // mist's live up to 3.4 s), the scene draws the same frame over and
-   // over; the pointer rests where no tooltip shows.
+   // the mist, the glint and the chimney's smoke stopped and their last
+   // particles gone: the mist's live up to 3.4 s, the smoke's 3.1 s), the
+   // scene draws the same frame over and over; the pointer rests where no
+   // tooltip shows.
    testPostMouse("move", 400, 100);
    for (%i = 0; %i < SceneViewGroup.getCount(); %i++)
    {
       %object = SceneViewGroup.getObject(%i);
       if (%object.getClassName() $= "Player")
          %object.setHidden(true);
-      else if (%object.getClassName() $= "NewParticleEmitterNode")
+      else if (%object.getClassName() $= "NewParticleEmitterNode" || %object.getClassName() $= "ParticleEmitterNode")
          %object.deactivate();
    }
    SceneTotem.pauseThread(0);
