@@ -79,6 +79,25 @@ constexpr U64 WholePowersOfTen[17] = {1ull,
                                       1000000000000000ull,
                                       10000000000000000ull};
 
+/// whole / 10^power for a power of 1 to 10: one constant divisor each, which
+/// the compiler turns into a multiplication.
+U64 divideByPowerOfTen(U64 whole, U32 power)
+{
+   switch (power)
+   {
+   case 1: return whole / 10u;
+   case 2: return whole / 100u;
+   case 3: return whole / 1000u;
+   case 4: return whole / 10000u;
+   case 5: return whole / 100000u;
+   case 6: return whole / 1000000u;
+   case 7: return whole / 10000000u;
+   case 8: return whole / 100000000u;
+   case 9: return whole / 1000000000u;
+   default: return whole / 10000000000ull;
+   }
+}
+
 /// "%g" of an integral value from 10^6 up to 2^53: six significant digits
 /// rounded half to even (the value is exact, so ties are true ties), the
 /// trailing zeros dropped, and an exponent of two digits. asFloat and asLong
@@ -95,8 +114,7 @@ U32 formatLargeInteger(char* out, F64 value, F64* asFloat, S64* asLong)
       count++;
    U32 exponent = count - 1;
    const U64 scale = WholePowersOfTen[count - 6];
-   // Most such values fit 32 bits, whose division is the quicker one.
-   U64 digits = whole >> 32 ? whole / scale : U32(whole) / U32(scale);
+   U32 digits = U32(divideByPowerOfTen(whole, count - 6));
    const U64 rest = whole - digits * scale;
    if (rest * 2 > scale || (rest * 2 == scale && (digits & 1)))
       digits++;
@@ -105,31 +123,35 @@ U32 formatLargeInteger(char* out, F64 value, F64* asFloat, S64* asLong)
       digits = 100000;
       exponent++;
    }
-   U32 shown = 6;
-   while (digits % 10 == 0)
-   {
-      digits /= 10;
-      shown--;
-   }
-   // The text reads back as its digits times a power of ten, both exact
-   // doubles (one rounding, as strtod's); strtol stops at the point.
-   const F64 magnitude = F64(digits) * ExactPowersOfTen[exponent - (shown - 1)];
+   // The text reads back as its six digits times a power of ten, both exact
+   // doubles (one rounding, as strtod's, whatever zeros the text drops);
+   // strtol stops at the point, after the first digit.
+   const F64 magnitude = F64(digits) * ExactPowersOfTen[exponent - 5];
    *asFloat = negative ? -magnitude : magnitude;
-   const S64 leading = S64(digits / WholePowersOfTen[shown - 1]);
-   *asLong = negative ? -leading : leading;
-   // The first digit, then the others after a point, written from the last.
-   if (shown > 1)
-   {
-      for (char* at = out + length + shown; at > out + length + 1; at--, digits /= 10)
-         *at = char('0' + digits % 10);
-      out[length + 1] = '.';
-   }
-   out[length] = char('0' + digits);
-   length += shown > 1 ? shown + 1 : 1;
+   const U32 leading = digits / 100000;
+   *asLong = negative ? -S64(leading) : S64(leading);
+   // The first digit and a point, the other five by pairs, then the
+   // fraction's trailing zeros (and a bare point) dropped.
+   char* const first = out + length;
+   const U32 others = digits - leading * 100000;
+   const U32 high = others / 1000, low = others - high * 1000;
+   first[0] = char('0' + leading);
+   first[1] = '.';
+   first[2] = DigitPairs[high * 2];
+   first[3] = DigitPairs[high * 2 + 1];
+   first[4] = DigitPairs[(low / 10) * 2];
+   first[5] = DigitPairs[(low / 10) * 2 + 1];
+   first[6] = char('0' + low % 10);
+   U32 end = 7;
+   while (first[end - 1] == '0')
+      end--;
+   if (end == 2)
+      end = 1;
+   length += end;
    out[length++] = 'e';
    out[length++] = '+';
-   out[length++] = char('0' + exponent / 10); // 6 to 15: always two digits
-   out[length++] = char('0' + exponent % 10);
+   out[length++] = DigitPairs[exponent * 2]; // 6 to 15: always two digits
+   out[length++] = DigitPairs[exponent * 2 + 1];
    out[length] = 0;
    return length;
 }
@@ -249,12 +271,15 @@ U32 formatFloat(char* out, F64 value)
 U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong)
 {
    const bool negative = std::signbit(value);
-   // "%g" writes an integer below 10^6 with all its digits and no point.
-   if (value > -1e6 && value < 1e6)
+   // Integers: below 2^53 an integer's conversion to S64 and back is exact.
+   if (std::fabs(value) < F64(MaxExactMantissa))
    {
       const S64 whole = S64(value);
       if (F64(whole) == value)
       {
+         if (whole <= -1000000 || whole >= 1000000)
+            return formatLargeInteger(out, value, asFloat, asLong);
+         // "%g" writes an integer below 10^6 with all its digits and no point.
          U32 length = 0;
          if (negative)
             out[length++] = '-';
@@ -263,8 +288,6 @@ U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong)
          return length + formatUnsigned(out + length, U64(whole < 0 ? -whole : whole));
       }
    }
-   if (std::fabs(value) < F64(MaxExactMantissa) && value == std::floor(value))
-      return formatLargeInteger(out, value, asFloat, asLong);
    U32 length;
    if (std::isnan(value))
       length = copyText(out, negative ? "-nan" : "nan");
