@@ -35,7 +35,8 @@
 // - The file split: player.cpp (life, pairing, ticks, frames),
 //   playerAnimation.cpp (states and actions), playerMove.cpp (destinations,
 //   steering, facing), playerPhysics.cpp (the body and the contact filter),
-//   playerNet.cpp (the ghost update) and playerScript.cpp (script methods).
+//   playerNet.cpp (the ghost update), playerWeapon.cpp (the weapon and
+//   thrown items) and playerScript.cpp (script methods).
 //
 // Seams filled later: the navigator (mNavigator stays none until the
 // followers exist), the appearance item set, the attack walk, the
@@ -56,6 +57,7 @@ class AINavigator;
 class GuiControl;
 class Marker;
 class SimGroup;
+class WeaponData;
 struct dxBody;
 typedef struct dxBody* dBodyID;
 
@@ -389,6 +391,17 @@ public:
    void setReturnMarker(SimObject* marker) { mReturnMarker = marker; }
    SimObject* getReturnMarker() const { return mReturnMarker; }
 
+   // ---- the weapon and thrown items (playerWeapon.cpp) ----
+   /// Mounts the weapon's props in image slots 0 and 1; none empties both.
+   void setWeapon(WeaponData* weapon);
+   WeaponData* getWeapon() const;
+   /// setWeapon with the data block's "weaponName" entry 0..12; any other
+   /// number prints an error and changes nothing.
+   void setWeaponByUpgradeNumber(S32 upgrade);
+   /// The weapon's adjusted power rating; 1 without a weapon.
+   F32 getWeaponPowerRating();
+   StringTableEntry getPersistentPropName() const { return mPersistentPropName; }
+
    static void initPersistFields();
    DECLARE_CONOBJECT(Player);
 
@@ -536,6 +549,7 @@ protected:
    TextureRef mRingSelectTexture;
    U32 mRingStartTime = 0;
    SimObjectPtr<SimObject> mEncounter;
+   SimObjectPtr<WeaponData> mWeapon;
    SimObjectPtr<Player> mFavouredTarget;
    SimObjectPtr<SimObject> mReturnMarker;
    SimObjectPtr<SimObject> mBehaviourModifier;

@@ -61,17 +61,16 @@ ShapeBase::~ShapeBase()
    // A ghost refused at registration is deleted without onRemove.
    detachMounts();
    deleteConvexes();
+   for (U32 slot = 0; slot < MaxMountedImages; slot++)
+      resetImageSlot(slot);
+   removeImageLights();
+   releaseImageEffectEmitters();
    deleteShapeInstance();
    freeCollisions();
    if (NetStringTable* table = NetStringTable::get())
-   {
       for (U32 handle : {mShapeNameHandle, mSkinNameHandle})
          if (handle)
             table->removeString(handle);
-      for (MountedImage& image : mMountedImages)
-         if (image.skinNameHandle)
-            table->removeString(image.skinNameHandle);
-   }
 }
 
 void ShapeBase::initPersistFields()
@@ -127,6 +126,7 @@ void ShapeBase::onRemove()
    detachMounts();
    if (SimSet* lights = Sim::getLightSet())
       lights->removeObject(this);
+   removeImageLights();
    removeFromScene();
    Parent::onRemove();
 }
