@@ -52,9 +52,23 @@
 //   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
 //   What the characters name of later work is declared small and filled
 //   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
-//   PlayerAttackWalk (game/playerAttackMove.h), AINavigator
-//   (game/aiNavigator.h), ParticleForce (game/particleForce.h) and
-//   NewParticleEmitterDataBlock (game/particleEmitter.h).
+//   PlayerAttackWalk (game/playerAttackMove.h) and AINavigator
+//   (game/aiNavigator.h).
+// - The game's particles (client-side effects): NewParticleDataBlock and
+//   NewParticle (game/particle.h), a kind of particle with its five-key
+//   curves and pool, and the wind every particle reads; the kinds
+//   SpriteParticleDataBlock / SpriteParticle (game/particleSprite.h,
+//   textured quads drawn in one shared pass) and TSShapeParticleDataBlock /
+//   TSShapeParticle (game/particleShape.h, shapes). NewParticleEmitter and
+//   its block NewParticleEmitterDataBlock (game/particleEmitter.h): the
+//   object that releases, ages, bounds and draws the particles of one
+//   effect and dies out by itself once released (releaseToCleanup, the
+//   group "ParticleCleanup"); PlanarParticleEmitter(DataBlock)
+//   (game/particlePlanarEmitter.h) releases from a rectangle or disc.
+//   NewParticleEmitterNode(Data) (game/particleEmitterNode.h): the ghosted
+//   mission object that runs an emitter on its client. ParticleForce
+//   (game/particleForce.h): the characters' push on sprites, and the list
+//   of objects whose forces act.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -162,6 +176,11 @@
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
+#include "game/particleEmitter.h"
+#include "game/particleEmitterNode.h"
+#include "game/particlePlanarEmitter.h"
+#include "game/particleShape.h"
+#include "game/particleSprite.h"
 #include "game/pathCamera.h"
 #include "game/planarCamera.h"
 #include "game/processList.h"
