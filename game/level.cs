@@ -20,6 +20,8 @@ function levelPlaceCharacter(%group, %name, %data, %place)
 function levelPlaceParty(%group)
 {
    levelPlaceCharacter(%group, Orvin, OrvinData, $Level::orvinPlace);
+   // The player's character holds the sword (weapons.cs).
+   Orvin.setWeapon(SwordWeapon);
    levelPlaceCharacter(%group, Vesk, VeskData, $Level::veskPlace);
    levelPlaceCharacter(%group, Ulmar, UlmarData, $Level::ulmarPlace);
    echo("Demo: the party is placed");

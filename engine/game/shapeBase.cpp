@@ -292,6 +292,7 @@ void ShapeBase::advanceTime(F32 dt)
    for (U32 slot = 0; slot < MaxMountedImages; slot++)
       if (mMountedImages[slot].dataBlock)
          updateImageAnimation(slot, dt);
+   advanceImageEffectEmitters(dt);
    advanceCloak(dt);
    if (mInvincibleOn)
       updateInvincibleEffect(dt);

@@ -599,12 +599,14 @@ protected:
    /// The slot's emitters die out on their own; the entries empty.
    void releaseImageEmitters(MountedImage& image);
    /// Runs the slot's three emitter entries by a frame.
-   void advanceImageEmitters(MountedImage& image, F32 dt);
+   void advanceImageEmitters(U32 slot, F32 dt);
    void updateImageLight(MountedImage& image, const Point3F& slotPosition, bool lightingScene);
    /// The image lights leave the manager they were registered with.
    void removeImageLights();
    /// The image-effect emitters die out on their own (destruction).
    void releaseImageEffectEmitters();
+   /// Every image-effect emitter emits at its place along its normal for a frame.
+   void advanceImageEffectEmitters(F32 dt);
    /// Client: the glass shards of a bullet hit in one of the image-effect emitters.
    void startGlassEmitter(const ShapeBaseImageData* data, const RayInfo& hit);
    /// image node transform on top of an image transform (node -1: it alone).

@@ -577,7 +577,7 @@ void ShapeBase::updateImageAnimation(U32 slot, F32 dt)
       for (TSAnimThread* thread : {image.ambientThread, image.animThread, image.spinThread, image.flashThread})
          if (thread)
             instance->advanceThread(thread, dt);
-   advanceImageEmitters(image, dt);
+   advanceImageEmitters(slot, dt);
 }
 
 // ---- script methods ----------------------------------------------------------------------------------

@@ -46,11 +46,12 @@ S32 imageNodeNamed(const TSShapeInstance* instance, const char* name)
    return index >= 0 ? shape->findNode(index) : -1;
 }
 
-/// The world direction the scene's camera looks along (GL eyes look down -z).
+/// The world direction the scene's camera looks along: the camera space's
+/// y axis (the projection swaps it into GL's view axis).
 Point3F cameraForward(const SceneState* state)
 {
    const Matrix4F& view = state->getCameraMatrix();
-   return {-view(2, 0), -view(2, 1), -view(2, 2)};
+   return {view(1, 0), view(1, 1), view(1, 2)};
 }
 } // namespace
 
@@ -213,25 +214,91 @@ void ShapeBase::setNodeStationary(S32 node, bool stationary)
 
 // ---- emitters ------------------------------------------------------------------------------------------
 
+namespace
+{
+/// A new registered emitter of data; none (deleted) when it cannot be registered.
+NewParticleEmitter* makeEmitter(NewParticleEmitterDataBlock* data)
+{
+   NewParticleEmitter* emitter = new NewParticleEmitter;
+   emitter->onNewDataBlock(data);
+   if (emitter->registerObject())
+      return emitter;
+   delete emitter;
+   return nullptr;
+}
+} // namespace
+
 void ShapeBase::startImageEmitter(MountedImage& image, const StateData& state)
 {
-   // Filled with the particle emitters.
-   (void)image;
-   (void)state;
+   ImageEmitter* chosen = nullptr;
+   for (ImageEmitter& entry : image.emitters)
+   {
+      if (entry.emitter && entry.emitter->getDataBlock() == state.emitter && entry.node == state.emitterNode)
+      {
+         // The same effect on the same node runs on, at least for the state's time.
+         entry.time = std::max(entry.time, state.emitterTime);
+         return;
+      }
+      // An empty entry is preferred (the last one); else the one with the least time left.
+      if (!entry.emitter)
+         chosen = &entry;
+      else if (!chosen || (chosen->emitter && entry.time < chosen->time))
+         chosen = &entry;
+   }
+   chosen->time = state.emitterTime;
+   chosen->node = state.emitterNode;
+   chosen->direction = state.emitterDirection;
+   NewParticleEmitter::releaseToCleanup(chosen->emitter);
+   chosen->emitter = makeEmitter(state.emitter);
 }
 
-void ShapeBase::advanceImageEmitters(MountedImage& image, F32 dt)
+void ShapeBase::advanceImageEmitters(U32 slot, F32 dt)
 {
-   (void)image;
-   (void)dt;
+   const U32 ms = U32(dt * 1000.0f);
+   for (ImageEmitter& entry : mMountedImages[slot].emitters)
+   {
+      if (!entry.emitter)
+         continue;
+      if (entry.time <= 0)
+      {
+         NewParticleEmitter::releaseToCleanup(entry.emitter);
+         entry.emitter = nullptr;
+         continue;
+      }
+      entry.time -= dt;
+      Matrix4F node;
+      getRenderImageNodeTransform(slot, entry.node, &node);
+      const Point3F axis =
+         isNearZero(entry.direction) ? node.getColumn3(1) : mNormalize(getRenderTransform().mulVector(entry.direction));
+      entry.emitter->emitParticles(node.getPosition(), false, axis, getVelocity(), ms, nullptr);
+   }
 }
-
-void ShapeBase::releaseImageEffectEmitters() {}
 
 void ShapeBase::releaseImageEmitters(MountedImage& image)
 {
    for (ImageEmitter& entry : image.emitters)
+   {
+      NewParticleEmitter::releaseToCleanup(entry.emitter);
+      entry.emitter = nullptr;
       entry.time = 0;
+   }
+}
+
+void ShapeBase::advanceImageEffectEmitters(F32 dt)
+{
+   const U32 ms = U32(dt * 1000.0f);
+   for (ImageEffectEmitter& entry : mImageEffectEmitters)
+      if (entry.emitter)
+         entry.emitter->emitParticles(entry.position, true, entry.normal, {}, ms, nullptr);
+}
+
+void ShapeBase::releaseImageEffectEmitters()
+{
+   for (ImageEffectEmitter& entry : mImageEffectEmitters)
+   {
+      NewParticleEmitter::releaseToCleanup(entry.emitter);
+      entry.emitter = nullptr;
+   }
 }
 
 // ---- casings and bullet hits ------------------------------------------------------------------------
@@ -297,9 +364,23 @@ void ShapeBase::fireBulletHit(U32 slot)
 
 void ShapeBase::startGlassEmitter(const ShapeBaseImageData* data, const RayInfo& hit)
 {
-   // Filled with the particle emitters.
-   (void)data;
-   (void)hit;
+   NewParticleEmitterDataBlock* shards = dynamic_cast<NewParticleEmitterDataBlock*>(Sim::findObject(data->glassEmitter));
+   if (!shards)
+      return;
+   // The first free entry, or the first one when all are busy.
+   ImageEffectEmitter* entry = &mImageEffectEmitters[0];
+   for (ImageEffectEmitter& candidate : mImageEffectEmitters)
+      if (!candidate.emitter)
+      {
+         entry = &candidate;
+         break;
+      }
+   NewParticleEmitter::releaseToCleanup(entry->emitter);
+   entry->emitter = makeEmitter(shards);
+   if (!entry->emitter)
+      Con::warnf("Could not register emitter for particle of class: %s", shards->getName() ? shards->getName() : "");
+   entry->position = hit.point;
+   entry->normal = hit.normal;
 }
 
 // ---- lights --------------------------------------------------------------------------------------------
@@ -420,6 +501,8 @@ void ShapeBase::renderImageBillboard(const StateData& state, U32 slot, SceneStat
    const F32 texCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 
    GL::Disable(GL_LIGHTING);
+   // Seen from either side: the camera's orientation may mirror the quad.
+   GL::Disable(GL_CULL_FACE);
    GL::Enable(GL_TEXTURE_2D);
    GL::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
    GL::Enable(GL_BLEND);

@@ -14,6 +14,7 @@
 #include "dgl/glRecorder.h"
 #include "game/debris.h"
 #include "game/decalManager.h"
+#include "game/particleEmitter.h"
 #include "math/mMathFn.h"
 #include "sceneGraph/lightManager.h"
 #include "sceneGraph/sceneState.h"
@@ -262,6 +263,9 @@ TEST_F(ImageFxTest, ABulletHitMarksWhatTheMuzzlePointsAtAndFindsGlassOnlyWithThe
    DecalData* hitDecal = dynamic_cast<DecalData*>(Sim::findObject("BulletHitData"));
    DecalData* glassDecal = dynamic_cast<DecalData*>(Sim::findObject("BulletGlassHitData"));
    ASSERT_TRUE(hitDecal && glassDecal) << console.joined();
+   NewParticleEmitterDataBlock* shards = new NewParticleEmitterDataBlock;
+   shards->assignName("GlassEmitter");
+   ASSERT_TRUE(shards->assignId() && shards->registerObject());
    ShapeBaseImageData* gun = swordImage("HitSword", "stateName[0] = \"Ready\"; stateTransitionOnTriggerDown[0] = \"Fire\";"
                                                     "stateName[1] = \"Fire\"; stateFire[1] = true;");
    TestShape* shape = ghostCarrier(gun);
@@ -272,12 +276,20 @@ TEST_F(ImageFxTest, ABulletHitMarksWhatTheMuzzlePointsAtAndFindsGlassOnlyWithThe
    {
       U32 categoryBits;
       DecalData* decal;
+      U32 shardEmitters;
    } cases[] = {
-      {OdeCategory::Decal, hitDecal},
-      {OdeCategory::Terrain, hitDecal},
-      {OdeCategory::Glass | OdeCategory::Decal, glassDecal},
-      {OdeCategory::Glass, nullptr},
-      {OdeCategory::Wood, nullptr},
+      {OdeCategory::Decal, hitDecal, 0},
+      {OdeCategory::Terrain, hitDecal, 0},
+      {OdeCategory::Glass | OdeCategory::Decal, glassDecal, 1},
+      {OdeCategory::Glass, nullptr, 1},
+      {OdeCategory::Wood, nullptr, 1},
+      {OdeCategory::Glass | OdeCategory::Terrain, glassDecal, 2},
+   };
+   auto shardCount = [shape] {
+      U32 count = 0;
+      for (U32 i = 0; i < ShapeBase::MaxImageEffectEmitters; i++)
+         count += shape->getImageEffectEmitter(i).emitter ? 1 : 0;
+      return count;
    };
    for (const Case& c : cases)
    {
@@ -299,8 +311,79 @@ TEST_F(ImageFxTest, ABulletHitMarksWhatTheMuzzlePointsAtAndFindsGlassOnlyWithThe
          const Point3F centre = (decal.corners[0] + decal.corners[1] + decal.corners[2] + decal.corners[3]) * 0.25f;
          EXPECT_NEAR(mDot(centre - at, ahead), -0.1f, 0.02f) << "on the wall's face";
       }
+      EXPECT_EQ(shardCount(), c.shardEmitters) << "glass shards start on a glass hit";
       dGeomDestroy(wall);
    }
+   const ShapeBase::ImageEffectEmitter& first = shape->getImageEffectEmitter(0);
+   EXPECT_NEAR(mDot(first.normal, ahead), -1, 1e-3f) << "shards leave the wall towards the shooter";
+   // With all eight busy, the first one is replaced.
+   dGeomID wall = dCreateBox(odeGetSpace(OdeSpace::HardCollidees), 20, 0.2, 20);
+   dGeomSetCategoryBits(wall, OdeCategory::Glass | OdeCategory::Decal);
+   dGeomSetCollideBits(wall, 0);
+   const Point3F at = muzzle + ahead * 5;
+   dGeomSetPosition(wall, at.x, at.y, at.z);
+   odeAssignSpace(wall);
+   for (int shot = 0; shot < 6; shot++)
+   {
+      shape->setImageState(0, 1, true);
+      shape->setImageState(0, 0, true);
+   }
+   EXPECT_EQ(shardCount(), 8u);
+   NewParticleEmitter* second = shape->getImageEffectEmitter(1).emitter;
+   shape->setImageState(0, 1, true);
+   EXPECT_EQ(shardCount(), 8u);
+   EXPECT_EQ(shape->getImageEffectEmitter(1).emitter.getObject(), second);
+   dGeomDestroy(wall);
+}
+
+TEST_F(ImageFxTest, EmittingStatesFillTheThreeEntriesAndAFourthReplacesTheShortest)
+{
+   std::string body = "bulletHitDecalName = \"\";";
+   const F32 times[4] = {1, 0.5f, 2, 1};
+   NewParticleEmitterDataBlock* blocks[4];
+   for (U32 i = 0; i < 4; i++)
+   {
+      blocks[i] = new NewParticleEmitterDataBlock;
+      ASSERT_TRUE(blocks[i]->assignId() && blocks[i]->registerObject());
+      const std::string n = std::to_string(i);
+      body += "stateName[" + n + "] = \"S" + n + "\"; stateEmitter[" + n + "] = " + blocks[i]->getIdString() +
+              "; stateEmitterTime[" + n + "] = " + std::to_string(times[i]) + ";";
+   }
+   ShapeBaseImageData* sword = swordImage("SmokingSword", body);
+   ASSERT_NE(sword, nullptr);
+   TestShape* shape = ghostCarrier(sword);
+   const MountedImage& image = shape->getMountedImageRecord(0);
+   auto blockIn = [&](U32 entry) {
+      return image.emitters[entry].emitter ? image.emitters[entry].emitter->getDataBlock() : nullptr;
+   };
+   // State 0 was entered on mounting; 1 and 2 follow: empty entries go first, the last of them each time.
+   shape->setImageState(0, 1, true);
+   shape->setImageState(0, 2, true);
+   EXPECT_EQ(blockIn(2), blocks[0]);
+   EXPECT_EQ(blockIn(1), blocks[1]);
+   EXPECT_EQ(blockIn(0), blocks[2]);
+   EXPECT_EQ(image.emitters[2].node, sword->mountFXNode) << "on the mount-effect node by default";
+   SimObjectPtr<NewParticleEmitter> shortest = image.emitters[1].emitter.getObject();
+   shape->setImageState(0, 3, true);
+   EXPECT_EQ(blockIn(1), blocks[3]) << "the entry with the least time left";
+   EXPECT_EQ(blockIn(2), blocks[0]);
+   EXPECT_EQ(blockIn(0), blocks[2]);
+   EXPECT_TRUE(shortest.isNull() || shortest->isReleased()) << "the replaced emitter is let go";
+   // The same emitter on the same node only runs on for at least its time.
+   shape->updateImageAnimation(0, 0.75f);
+   EXPECT_NEAR(image.emitters[2].time, 0.25f, 1e-5f);
+   NewParticleEmitter* running = image.emitters[2].emitter;
+   shape->setImageState(0, 0, true);
+   EXPECT_EQ(image.emitters[2].emitter.getObject(), running);
+   EXPECT_FLOAT_EQ(image.emitters[2].time, 1.0f);
+   // Run out, an entry empties on the next frame.
+   shape->updateImageAnimation(0, 1.0f);
+   shape->updateImageAnimation(0, 0.016f);
+   EXPECT_EQ(blockIn(2), nullptr);
+   EXPECT_EQ(blockIn(1), nullptr);
+   EXPECT_EQ(blockIn(0), blocks[2]) << "2 s of time";
+   shape->unmountImage(0);
+   EXPECT_EQ(blockIn(0), nullptr) << "an emptied slot lets its emitters go";
 }
 
 TEST_F(ImageFxTest, TheBillboardFacesTheCameraAndFadesAfterEachEntry)
@@ -316,13 +399,9 @@ TEST_F(ImageFxTest, TheBillboardFacesTheCameraAndFadesAfterEachEntry)
 
    SceneStateSetup setup;
    setup.cameraPosition = {0, -10, 1};
-   // A camera looking along +y: GL's eye looks down -z.
-   Matrix4F view;
-   view(1, 1) = 0;
-   view(1, 2) = 1;
-   view(2, 1) = -1;
-   view(2, 2) = 0;
-   setup.cameraMatrix = view;
+   // A camera looking along +y: camera space keeps the world's axes (the
+   // projection swaps y into GL's view axis).
+   setup.cameraMatrix = Matrix4F();
    SceneState state(setup);
    auto drawn = [&] {
       GLRecorder::install();
