@@ -12,6 +12,8 @@ datablock ShapeBaseImageData(SwordImage)
 {
    shapeFile = "quorl/data/shapes/sword.dts";
    mountPoint = 0;
+   // Held a little in front of the arm.
+   offset = "0 0.12 0";
    mass = 2;
    // A sword's swing hits nothing by ray.
    bulletHitDecalName = "";

@@ -121,11 +121,12 @@ const ShapeBaseImageData::StateData& defaultState()
 // ---- construction and fields ---------------------------------------------------------------
 
 ShapeBaseImageData::ShapeBaseImageData()
-   : shapeName(StringTable::EmptyString), shellExitDir(mNormalize({1, 0, 1})),
+   : shapeName(StringTable::EmptyString), shellExitDir{1, 0, 1},
      bulletHitDecalName(StringTable::insert("BulletHitData")),
      bulletGlassHitDecalName(StringTable::insert("BulletGlassHitData")),
      glassEmitter(StringTable::insert("GlassEmitter"))
 {
+   MathRoutines::normalize3F(shellExitDir);
    for (U32 i = 0; i < MaxStates; i++)
    {
       stateName[i] = nullptr;

@@ -34,6 +34,13 @@ constexpr U32 GlassCategory = 0x80;
 /// A vector whose every component squared is at most this counts as zero.
 constexpr F32 NearZero = 0.0001f;
 
+/// v at unit length (MathRoutines::normalize3F, by value).
+Point3F unit(Point3F v)
+{
+   MathRoutines::normalize3F(v);
+   return v;
+}
+
 bool isNearZero(const Point3F& v) { return v.x * v.x <= NearZero && v.y * v.y <= NearZero && v.z * v.z <= NearZero; }
 
 /// The node's index into an image shape's node names, -1 when absent.
@@ -269,7 +276,7 @@ void ShapeBase::advanceImageEmitters(U32 slot, F32 dt)
       Matrix4F node;
       getRenderImageNodeTransform(slot, entry.node, &node);
       const Point3F axis =
-         isNearZero(entry.direction) ? node.getColumn3(1) : mNormalize(getRenderTransform().mulVector(entry.direction));
+         isNearZero(entry.direction) ? node.getColumn3(1) : unit(getRenderTransform().mulVector(entry.direction));
       entry.emitter->emitParticles(node.getPosition(), false, axis, getVelocity(), ms, nullptr);
    }
 }
@@ -313,13 +320,13 @@ void ShapeBase::ejectImageCasing(U32 slot)
 
    Point3F exit = data->shellExitDir;
    if (!isNearZero(exit))
-      exit = mNormalize(exit);
+      exit = unit(exit);
    const F32 spread = data->shellExitVariance * DegToRad;
    const Matrix4F orientation = orientationFromDirection(exit);
    auto spreadAngle = [spread] { return -spread + globalRandom.nextFloat() * 2.0f * spread; };
    Point3F direction{std::sin(spreadAngle()), 1.0f, std::sin(spreadAngle())};
    if (!isNearZero(direction))
-      direction = mNormalize(direction);
+      direction = unit(direction);
    direction = getTransform().mulVector(orientation.mulVector(direction));
 
    Debris* casing = new Debris;
@@ -330,6 +337,8 @@ void ShapeBase::ejectImageCasing(U32 slot)
       delete casing;
       return;
    }
+   // In the root group a casing still flying when the simulation ends goes with it.
+   Sim::getRootGroup()->addObject(casing);
    casing->launch(eject.getPosition(), direction * data->shellVelocity);
 }
 
@@ -477,7 +486,7 @@ void ShapeBase::renderImageBillboard(const StateData& state, U32 slot, SceneStat
       if (state.billboardClampZ)
          direction.z = 0;
       if (!isNearZero(direction))
-         direction = mNormalize(direction);
+         direction = unit(direction);
       facing = orientationFromDirection(direction);
       facing.setPosition(node.getPosition());
    }
@@ -494,7 +503,7 @@ void ShapeBase::renderImageBillboard(const StateData& state, U32 slot, SceneStat
    const F32 h = scale.z * data->stateBillboardScale[index];
    Point3F toCamera = sceneState->getCameraPosition() - node.getPosition();
    if (!isNearZero(toCamera))
-      toCamera = mNormalize(toCamera);
+      toCamera = unit(toCamera);
    toCamera = scaledByShape(toCamera * state.billboardOffsetToCamera);
    auto corner = [&](F32 x, F32 z) { return facing.mulPoint({x, 0, z}) + toCamera; };
    const Point3F corners[4] = {corner(-w, h), corner(w, h), corner(w, -h), corner(-w, -h)};

@@ -89,12 +89,6 @@ public:
 };
 
 inline F32 mDot(const Point3F& a, const Point3F& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-/// v at unit length; a zero vector stays zero.
-inline Point3F mNormalize(const Point3F& v)
-{
-   const F32 length = v.len();
-   return length > 0 ? v * (1.0f / length) : v;
-}
 inline Point3F mCross(const Point3F& a, const Point3F& b)
 {
    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

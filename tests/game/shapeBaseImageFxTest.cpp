@@ -242,10 +242,9 @@ TEST_F(ImageFxTest, ACasingLeavesTheEjectPointAtTheShellSpeed)
    EXPECT_NEAR((debris->getLaunchPosition() - eject.getPosition()).len(), 0, 1e-4f);
    EXPECT_NEAR(debris->getLaunchVelocity().len(), 3, 1e-4f);
    // Without spread the shell leaves along the exit direction turned by the object.
-   const Point3F along = mNormalize(sword->shellExitDir);
-   EXPECT_NEAR(mDot(mNormalize(debris->getLaunchVelocity()), along), 1, 1e-3f);
-   // A casing removes itself at the next simulation step; the world ends first here.
-   debris->deleteObject();
+   Point3F velocity = debris->getLaunchVelocity();
+   MathRoutines::normalize3F(velocity);
+   EXPECT_NEAR(mDot(velocity, sword->shellExitDir), 1, 1e-3f);
 }
 
 TEST_F(ImageFxTest, ABulletHitMarksWhatTheMuzzlePointsAtAndFindsGlassOnlyWithTheRaysMask)
