@@ -121,6 +121,7 @@ TestGameData* makeStageData(const char* name)
 }
 #endif
 
+#if !defined(FUZZ_WEAPON_DATA)
 /// Ticks an accepted client object as a frame would.
 void runGhost(ShapeBase* ghost)
 {
@@ -134,6 +135,7 @@ void runGhost(ShapeBase* ghost)
    ghost->getRenderEyeTransform(&eye);
    ghost->getCameraFov();
 }
+#endif
 
 #if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_PLAYER_DATA) || defined(FUZZ_IMAGE_DATA) || \
    defined(FUZZ_WEAPON_DATA) || defined(FUZZ_COMBAT_ITEM_DATA)
