@@ -35,6 +35,14 @@
 //   shapeBaseCollision.cpp (the collision queue), shapeBaseEffects.cpp
 //   (explode and effects). GuiSceneViewCtrl (gui/game/guiSceneViewCtrl.h)
 //   shows the local connection's world from its control object's eye.
+// - GuiFlash (gui/game/guiFlash.h): the control that plays a Flash movie
+//   through the player of engine/swf; its host (gui/game/flashHost.h)
+//   binds the player to the engine: files, commands, the render handler
+//   (flashRenderHandler.h) on the GL layer, the sound handler
+//   (flashSoundHandler.h) on the audio layer's channels, the clock; the
+//   movie cache file beside each movie (flashCache.h). "-createCache"
+//   reaches GuiFlash's cache builder through gFlashCacheBuilder
+//   (game/startupServices.h).
 // - The cameras (each a ShapeBase with its data block; what they share is
 //   CameraShape, game/cameraShape.h): Camera (game/camera.h), the scripted
 //   camera that stands still or rides a Path ("levelIntroCam" of the level

@@ -98,7 +98,7 @@ public:
    const RectF& getUpdateRegion(U32 index) const { return mOldUpdateRects[index]; }
    U8 getClickCount() const { return mMouseButtonClickCount; }
 
-   /// The real-time clock of the tooltip timing (tests put a clock of their own here).
+   /// The GUI's real-time clock: tooltip timing, the advance of Flash movies (tests put a clock of their own here).
    static U32 (*smRealMilliseconds)();
 
    static void initPersistFields();
@@ -167,3 +167,6 @@ void setCurrentCanvas(GuiCanvas* canvas);
 void setCanvasReleaseHook(bool on);
 /// Cleared by the application while its window is inactive; the canvas draws only while set.
 extern bool gRenderingEnabled;
+/// Set while something else owns the window's frames (the Windows loading
+/// screen, util/loadingAdjunct.h): the canvas draws and swaps none.
+extern bool gCanvasFramesHeld;
