@@ -63,12 +63,27 @@
 //   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
 //   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerWeapon.cpp (its
 //   WeaponData, game/combat/weaponData.h, whose props it mounts in image
-//   slots 0 and 1), playerScript.cpp.
-//   What the characters name of later work is declared small and filled
-//   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
-//   PlayerAttackWalk (game/playerAttackMove.h), AINavigator
-//   (game/aiNavigator.h) and ProjectileData (game/projectile.h, named by
-//   mounted images).
+//   slots 0 and 1, and the combat items it throws), playerScript.cpp.
+//   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
+//   next attack, blocking, stun, hit counter, weapon bonus, selection
+//   rings, the return marker's protections and the level-up from the level
+//   rows. What the characters name of later work is declared small and
+//   filled there: CrapItemSet (game/crapItemSet.h), Encounter
+//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
+//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h)
+//   and ProjectileData (game/projectile.h, named by mounted images).
+// - GameState (game/gameState.h): the game's progress table of named
+//   values; so far the keys the characters keep (hit counters, weapon
+//   bonuses).
+// - The battles (engine/game/combat, its map game/combat/combat.h):
+//   CombatDirector (the one director, CombatDirector::current, and its
+//   queue of CombatQueueItems), InitiativeTimerBank (one per combatant, in
+//   "InitiativeTimerGroup"), Party (at most 12 characters), LevelStats (the
+//   rows of "LevelStatObjects"), Inventory with its InventoryProxy kinds and
+//   InventoryIterator, CombatItem and CombatItemData (the thrown items),
+//   WeaponData and CombatButtonData, and the small declarations of later
+//   work: the Attack family, CombatStatePropInstance, AIBehaviourModifier
+//   and its data.
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds
@@ -127,9 +142,9 @@
 // Where the game layer goes:
 // - engine/game: the object bases and the world's objects, one family per
 //   prefix: shapeBase* (the shape base, its data, images and mounts),
-//   player* and aiFollow* (characters and the followers' behaviours),
-//   camera* and *Camera (the cameras, the camera spline and camera effects),
-//   stateProp* (state props), the world objects named after their class
+//   player* and ai* (characters, the navigators and the followers'
+//   behaviours), camera* and *Camera (the cameras, the camera spline and
+//   camera effects), stateProp* (state props), the world objects named after their class
 //   (trigger, physicalZone, projectile, staticShape, rigidShape*, tsStatic,
 //   missionArea, missionMarker), gameState* and adventure* (the game-state
 //   key table, items, context zones, dialogue), and the effects: particle*,
@@ -139,7 +154,8 @@
 // - engine/game/combat: the battle rules: combat* (director, queue,
 //   choreographer, movers, items, cover props), attack* (the attack family
 //   and its target gathering), initiative* (timer banks), party and
-//   levelStats, weapon*, inventory*, behaviour* and pathfinder.
+//   levelStats, weapon*, inventory*, behaviour* and aiBehaviour* (the
+//   behaviour objects and modifiers) and pathfinder.
 // - engine/gui/game: the game's screens: the main game view (gameTSCtrl),
 //   the HUD and menu controls (gui...Ctrl, one file pair a control),
 //   presentation* (the presentation manager) and flash* / guiFlash* (the
@@ -182,6 +198,7 @@
 #pragma once
 
 #include "game/camera.h"
+#include "game/combat/combat.h"
 #include "game/cameraFX.h"
 #include "game/cameraSpline.h"
 #include "game/decalManager.h"
@@ -191,6 +208,7 @@
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
+#include "game/gameState.h"
 #include "game/particleEmitter.h"
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"
