@@ -64,6 +64,7 @@
 
 class AIBehaviourModifierData;
 class AINavigator;
+class CombatItem;
 class Attack;
 class GuiControl;
 class InitiativeTimerBank;
@@ -492,6 +493,9 @@ public:
    void setWeaponByUpgradeNumber(S32 upgrade);
    /// The weapon's adjusted power rating; 1 without a weapon.
    F32 getWeaponPowerRating();
+   /// item becomes the thrown item, placed at start and thrown at target,
+   /// or along the character's facing without one.
+   void throwItem(CombatItem* item, const Point3F& start, const Point3F* target);
    StringTableEntry getPersistentPropName() const { return mPersistentPropName; }
 
    static void initPersistFields();

@@ -1,9 +1,11 @@
 // A character's weapon (a WeaponData whose props it holds in image slots 0
-// and 1) and the script methods that choose it.
+// and 1), the combat items it throws, and their script methods.
 #include "console/console.h"
+#include "game/combat/combatItem.h"
 #include "game/combat/weaponData.h"
 #include "game/player.h"
 #include "game/shapeBaseImage.h"
+#include "game/shapeBaseText.h"
 #include "sim/simBase.h"
 
 namespace
@@ -58,6 +60,16 @@ void Player::setWeaponByUpgradeNumber(S32 upgrade)
 
 F32 Player::getWeaponPowerRating() { return mWeapon ? mWeapon->getAdjustedWeaponPowerRating() : 1.0f; }
 
+void Player::throwItem(CombatItem* item, const Point3F& start, const Point3F* target)
+{
+   mThrownItem = item;
+   item->setPosition(start);
+   if (target)
+      item->throwAt(*target);
+   else
+      item->throwAlong(mFacingForward);
+}
+
 // ---- script methods ---------------------------------------------------------------------------------
 
 ConsoleMethod(Player, setWeapon, void, 3, 3, "")
@@ -68,3 +80,21 @@ ConsoleMethod(Player, setWeapon, void, 3, 3, "")
 ConsoleMethod(Player, setWeaponByUpgradeNumber, void, 3, 3, "") { object->setWeaponByUpgradeNumber(dAtoi(argv[2])); }
 
 ConsoleMethod(Player, getWeaponPowerRating, F32, 2, 2, "") { return object->getWeaponPowerRating(); }
+
+ConsoleMethod(Player, throwItem, void, 4, 5, "")
+{
+   CombatItem* item = dynamic_cast<CombatItem*>(Sim::findObject(argv[2]));
+   if (!item)
+   {
+      Con::errorf("throwItem - Could not find item!");
+      return;
+   }
+   const Point3F start = ShapeBaseText::scanVector(argv[3]);
+   if (argc == 5)
+   {
+      const Point3F target = ShapeBaseText::scanVector(argv[4]);
+      object->throwItem(item, start, &target);
+   }
+   else
+      object->throwItem(item, start, nullptr);
+}

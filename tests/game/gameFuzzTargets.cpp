@@ -17,6 +17,8 @@
 //   read and preloaded by the client; a block that preloads is mounted on a
 //   client shape, run through every state and asked for its transforms.
 // - FUZZ_WEAPON_DATA: a weapon's data block, read and asked for its rating.
+// - FUZZ_COMBAT_ITEM_DATA: a combat item's data block, read, registered and
+//   preloaded by the client; a block that preloads gets a client item.
 // - FUZZ_PLAYER_GHOST: a character ghost's update (the shape base's part,
 //   then the character's) read by a fresh client object or an added one
 //   (the first byte picks); an accepted update is run for a few frames.
@@ -32,6 +34,7 @@
 #include "core/resManager.h"
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
+#include "game/combat/combatItem.h"
 #include "game/combat/initiativeTimerBank.h"
 #include "game/combat/weaponData.h"
 #include "game/debris.h"
@@ -95,7 +98,8 @@ void checkNoNotesLeft()
 #elif !defined(FUZZ_TIMER_BANK_GHOST)
 namespace
 {
-#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_IMAGE_DATA)
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_IMAGE_DATA) || \
+   defined(FUZZ_COMBAT_ITEM_DATA)
 /// Where the stage shape is filed in the resource dictionary.
 constexpr const char* StagePath = "shapeBaseFiles/stage.dts";
 
@@ -758,6 +762,65 @@ void fuzzSeeds(FuzzSeeds& seeds)
    full.persistent = true;
    full.unmountSecondProp = false;
    full.weaponPowerRating = 2.5f;
+   seeds.add("full", packed(&full));
+   stopGameWorld();
+}
+
+#elif defined(FUZZ_COMBAT_ITEM_DATA)
+
+namespace
+{
+/// A client copy of an item, as the ghosting layer makes one.
+struct GhostItem : CombatItem
+{
+   GhostItem() { mNetFlags = IsGhost; }
+};
+
+/// A fresh world with the stage filed and an emitter a received item may name.
+NewParticleEmitterDataBlock* startItemWorld()
+{
+   startGameWorld();
+   fileStageShape();
+   NewParticleEmitterDataBlock* emitter = new NewParticleEmitterDataBlock;
+   emitter->assignName("FuzzSparkle");
+   if (!emitter->assignId() || !emitter->registerObject())
+      fuzzFail("the emitter block could not be registered");
+   return emitter;
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   startItemWorld();
+   CombatItemData* block = new CombatItemData;
+   if (receiveBlock(data, size, block))
+   {
+      // A client copy on the block: it has no body, so it only runs its effect.
+      runGhostOn<CombatItem>(new GhostItem, block, [](CombatItem* copy) {
+         copy->triggerParticleEffect();
+         copy->advanceTime(0.032f);
+         copy->throwAt({1, 2, 3});
+         copy->freeze();
+      });
+   }
+   stopGameWorld();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   NewParticleEmitterDataBlock* emitter = startItemWorld();
+   CombatItemData plain;
+   seeds.add("plain", packed(&plain));
+   CombatItemData full;
+   full.shapeName = StringTable::insert(StagePath);
+   full.sticky = true;
+   full.collideWithProps = true;
+   full.stopTime = 0.25f;
+   full.distractedAttackCount = 2;
+   full.closeDistance = 3;
+   full.particleEmitter = emitter;
+   full.particleOffset = {0, 0, 0.5f};
    seeds.add("full", packed(&full));
    stopGameWorld();
 }

@@ -62,14 +62,18 @@ ShapeDesc pillarShape()
    return d;
 }
 
-ShapeDesc swordShape()
+ShapeDesc demoShape(const char* file)
 {
    ShapeDesc desc;
    std::string error;
-   if (!shapeFixtures::describedShape(std::string(GAME_SHAPES) + "/sword.txt", desc, error))
-      std::fprintf(stderr, "the sword shape is refused: %s\n", error.c_str());
+   if (!shapeFixtures::describedShape(std::string(GAME_SHAPES) + "/" + file, desc, error))
+      std::fprintf(stderr, "the shape %s is refused: %s\n", file, error.c_str());
    return desc;
 }
+
+ShapeDesc swordShape() { return demoShape("sword.txt"); }
+
+ShapeDesc potionShape() { return demoShape("potion.txt"); }
 
 ShapeDesc turnedImageShape()
 {
