@@ -7,7 +7,11 @@
 // damage and lets the next one go ("doNextAttack"). The battle ends when
 // one side has no one standing, and the winning party's living members
 // share the experience. The 3D view (sceneView.cs) shows each fighter's
-// hit points and its attack timer filling.
+// hit points and its attack timer filling. A fighter holding a weapon
+// swings it as it strikes. A healing potion thrown at a companion
+// (battleThrowPotion) flies on its arc and heals the companion where it
+// stops ("onCombatItemStop"); until the mission brings a ground it falls
+// out of the world, which stops it too.
 
 $Battle::experience = 120;
 
@@ -19,8 +23,14 @@ datablock AIBehaviourModifierData(DefaultAIBehaviour)
 
 datablock CombatItemData(Potion)
 {
+   shapeFile = "quorl/data/shapes/potion.dts";
+   // It stops where it comes down, exactly at its target.
+   sticky = true;
    closeDistance = 1.5;
 };
+
+/// The hit points one potion gives back.
+$Battle::potionHeal = 30;
 
 datablock PlayerData(GoblinData : VeskData)
 {
@@ -143,6 +153,12 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
 function battleStrike(%attacker, %target)
 {
    $Battle::turns++;
+   // A held weapon swings (the image's fire state, which its clients follow).
+   if (%attacker.getMountedImage(0))
+   {
+      %attacker.setImageTrigger(0, true);
+      %attacker.setImageTrigger(0, false);
+   }
    %target.calculateDamage(3 * %attacker.getCombatRating(), 0, %target.inParty(), false, 0, 0);
    %target.applyDamageAmount();
    if (%target.isAlive())
@@ -186,4 +202,32 @@ function battleEnd(%winners)
          %member.setVictoryState();
    }
    BattleDirector.endCombat();
+}
+
+/// Throws one of the party's potions from the thrower's hand at a
+/// companion, who is healed where it stops; the potion, or 0 when none is left.
+function battleThrowPotion(%thrower, %companion)
+{
+   if (PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) < 1)
+      return 0;
+   PartyInventory.decrementObjectCount(Potion);
+   %potion = new CombatItem() { dataBlock = Potion; };
+   SceneViewGroup.add(%potion);
+   %potion.healTarget = %companion;
+   %hand = %thrower.getSlotTransform(0);
+   %thrower.throwItem(%potion, getWords(%hand, 0, 2), %companion.getPosition());
+   echo("Demo: " @ %thrower.getName() @ " throws a potion to " @ %companion.getName());
+   return %potion;
+}
+
+function Potion::onCombatItemStop(%data, %potion)
+{
+   %companion = %potion.healTarget;
+   if (isObject(%companion) && %companion.isAlive())
+   {
+      %companion.healHP($Battle::potionHeal);
+      echo("Demo: the potion heals " @ %companion.getName() @ " to " @ %companion.getHitPoints());
+   }
+   $Battle::potionsStopped++;
+   %potion.schedule(0, delete);
 }
