@@ -365,8 +365,9 @@ void ShapeBase::fireBulletHit(U32 slot)
    // Glass is only found on geoms that also carry 0x100 or 0x200: the ray's mask.
    const bool glass = (hit.categoryBits & GlassCategory) != 0;
    const char* decalName = glass ? data->bulletGlassHitDecalName : data->bulletHitDecalName;
+   // In opaque white: the decal manager leaves out decals of alpha 0.
    if (DecalData* decal = dynamic_cast<DecalData*>(Sim::findObject(decalName)))
-      placeHitDecal(decal, ColorF{0, 0, 0, 0}, hit);
+      placeHitDecal(decal, ColorF{1, 1, 1, 1}, hit);
    if (glass)
       startGlassEmitter(data, hit);
 }

@@ -307,6 +307,7 @@ TEST_F(ImageFxTest, ABulletHitMarksWhatTheMuzzlePointsAtAndFindsGlassOnlyWithThe
       {
          const DecalInstance& decal = theDecalManager->getDecal(0);
          EXPECT_EQ(decal.data, c.decal);
+         EXPECT_EQ(decal.color.alpha, 1) << "drawn: a decal of alpha 0 is left out";
          const Point3F centre = (decal.corners[0] + decal.corners[1] + decal.corners[2] + decal.corners[3]) * 0.25f;
          EXPECT_NEAR(mDot(centre - at, ahead), -0.1f, 0.02f) << "on the wall's face";
       }
