@@ -115,7 +115,9 @@ void fileStageShape()
       fuzzFail("the stage shape could not be filed");
    TextureManager::create();
 }
+#endif
 
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_IMAGE_DATA)
 /// A data block on the stage shape, preloaded for the server.
 TestGameData* makeStageData(const char* name)
 {
