@@ -8,10 +8,11 @@
 // one side has no one standing, and the winning party's living members
 // share the experience. The 3D view (sceneView.cs) shows each fighter's
 // hit points and its attack timer filling. A fighter holding a weapon
-// swings it as it strikes. A healing potion thrown at a companion
-// (battleThrowPotion) flies on its arc and heals the companion where it
-// stops ("onCombatItemStop"); until the mission brings a ground it falls
-// out of the world, which stops it too.
+// swings it as it strikes. A fighter whose item timer runs out throws a
+// healing potion at a companion below half its hit points
+// (battleThrowPotion): it flies on its arc and heals the companion where
+// it stops ("onCombatItemStop"); until the mission brings a ground it
+// falls out of the world, which stops it too.
 
 $Battle::experience = 120;
 
@@ -121,12 +122,20 @@ function CombatDirector::onCombatEnd(%this)
    echo("Demo: the battle is over after " @ $Battle::turns @ " turns; " @ $Battle::winner @ " won");
 }
 
-// A full attack timer queues its fighter's attack on a living foe.
+// A full attack timer queues its fighter's attack on a living foe; a full
+// item timer throws a potion at a companion below half its hit points.
 function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
 {
    $Battle::expirations++;
    %fighter = %bank.getPlayer();
-   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive() || %bank.getTimerType(%timerId) != 1)
+   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive())
+      return;
+   if (%bank.getTimerType(%timerId) == 3)
+   {
+      battleHelpCompanion(%fighter, %bank, %timerId);
+      return;
+   }
+   if (%bank.getTimerType(%timerId) != 1)
       return;
    %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
    if (%target)
@@ -202,6 +211,26 @@ function battleEnd(%winners)
          %member.setVictoryState();
    }
    BattleDirector.endCombat();
+}
+
+/// The fighter's item timer ran out: the most hurt companion below half its
+/// hit points gets a potion, and the timer starts again.
+function battleHelpCompanion(%fighter, %bank, %timerId)
+{
+   if (!PlayerParty.isInParty(%fighter))
+      return;
+   %neediest = 0;
+   for (%i = 0; %i < PlayerParty.getPartySize(); %i++)
+   {
+      %member = PlayerParty.getPlayer(%i);
+      if (%member == %fighter.getId() || !isObject(%member) || !%member.isAlive() ||
+          %member.getHitPoints() * 2 >= %member.getMaxHitPoints())
+         continue;
+      if (!%neediest || %member.getHitPoints() < %neediest.getHitPoints())
+         %neediest = %member;
+   }
+   if (%neediest && battleThrowPotion(%fighter, %neediest))
+      %bank.resetInitiative(%timerId);
 }
 
 /// Throws one of the party's potions from the thrower's hand at a

@@ -30,7 +30,7 @@
 //   (drawing, shadows, eye and camera), shapeBaseCollision.cpp (rays,
 //   polygon lists, convexes, control data), shapeBaseEffects.cpp (cloak,
 //   fade, flash, invincibility, collision queue, explosion) and
-//   shapeBaseImage.cpp (the image slots' seam).
+//   shapeBaseImage*.cpp (the mounted images: game/shapeBaseImage.h).
 //
 // Rules: main thread only; nothing is locked. A steady tick and frame
 // allocate nothing.
