@@ -783,8 +783,7 @@ ConsoleMethod(ShapeBase, playThread, bool, 3, 4, "")
    TSShape* shape = object->getShapeResource();
    if (!shape)
       return false;
-   const S32 name = shape->findName(argv[3]);
-   const S32 sequence = name >= 0 ? shape->findSequence(name) : -1;
+   const S32 sequence = shape->findSequenceByName(argv[3]);
    if (sequence < 0)
       return false;
    return object->setThreadSequence(slot, sequence, true);

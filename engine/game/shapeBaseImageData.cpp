@@ -91,18 +91,6 @@ bool isIdentity(const Matrix4F& m)
    return std::memcmp(m.m, identity.m, sizeof(m.m)) == 0;
 }
 
-S32 findNodeNamed(const TSShape* shape, const char* name)
-{
-   const S32 index = shape->findName(name);
-   return index >= 0 ? shape->findNode(index) : -1;
-}
-
-S32 findSequenceNamed(const TSShape* shape, const char* name)
-{
-   const S32 index = shape->findName(name);
-   return index >= 0 ? shape->findSequence(index) : -1;
-}
-
 void writeBlockId(BitStream* stream, U32 id) { stream->writeInt(S32(id - SimDataBlock::FirstDataBlockId), BlockIdBits); }
 U32 readBlockId(BitStream* stream) { return U32(stream->readInt(BlockIdBits)) + SimDataBlock::FirstDataBlockId; }
 
@@ -544,8 +532,8 @@ bool ShapeBaseImageData::preload(bool server, char* errorBuffer, U32 bufferSize)
    resolveStates();
    if (!checkShapeIndexes(errorBuffer, bufferSize))
       return false;
-   ambientSequence = findSequenceNamed(shape, "ambient");
-   spinSequence = findSequenceNamed(shape, "spin");
+   ambientSequence = shape->findSequenceByName("ambient");
+   spinSequence = shape->findSequenceByName("spin");
    if (!casing && casingId)
    {
       casing = findBlock<DebrisData>(casingId);
@@ -602,11 +590,11 @@ bool ShapeBaseImageData::loadShape(bool server, char* errorBuffer, U32 bufferSiz
 
 void ShapeBaseImageData::resolveNodes()
 {
-   ejectNode = findNodeNamed(shape, "ejectPoint");
-   mountFXNode = findNodeNamed(shape, "MountFX");
-   retractNode = findNodeNamed(shape, "retractionPoint");
+   ejectNode = shape->findNodeByName("ejectPoint");
+   mountFXNode = shape->findNodeByName("MountFX");
+   retractNode = shape->findNodeByName("retractionPoint");
    mountTransform = mountOffset;
-   const S32 node = findNodeNamed(shape, "mountPoint");
+   const S32 node = shape->findNodeByName("mountPoint");
    if (node < 0)
       return;
    // The node's default transform in shape space: each ancestor's default
@@ -634,13 +622,13 @@ void ShapeBaseImageData::resolveStates()
       StateData& s = state[i];
       if (!isEmpty(stateSequence[i]))
       {
-         s.sequence = findSequenceNamed(shape, stateSequence[i]);
+         s.sequence = shape->findSequenceByName(stateSequence[i]);
          if (stateSequenceRandomFlash[i])
          {
             // The flash sequence is the state's sequence name (at most 100 characters) and "_vis".
             char visName[MaxSequenceName + 5];
             std::snprintf(visName, sizeof(visName), "%.*s_vis", S32(MaxSequenceName), stateSequence[i]);
-            s.sequenceVis = findSequenceNamed(shape, visName);
+            s.sequenceVis = shape->findSequenceByName(visName);
          }
       }
       isAnimated = isAnimated || s.sequence != -1;
@@ -651,11 +639,11 @@ void ShapeBaseImageData::resolveStates()
       }
       s.ignoreLoadedForReady = stateIgnoreLoadedForReady[i];
       if (!isEmpty(stateEmitterNode[i]))
-         s.emitterNode = findNodeNamed(shape, stateEmitterNode[i]);
+         s.emitterNode = shape->findNodeByName(stateEmitterNode[i]);
       if (s.emitterNode == -1)
          s.emitterNode = mountFXNode;
       if (!isEmpty(stateBillboardNodeName[i]))
-         s.billboardNode = findNodeNamed(shape, stateBillboardNodeName[i]);
+         s.billboardNode = shape->findNodeByName(stateBillboardNodeName[i]);
       if (s.billboardNode == -1)
          s.billboardNode = mountFXNode;
       if (!isEmpty(stateBillboardTexture[i]))

@@ -48,9 +48,7 @@ S32 imageNodeNamed(const TSShapeInstance* instance, const char* name)
 {
    if (!instance || !name)
       return -1;
-   const TSShape* shape = instance->getShape();
-   const S32 index = shape->findName(name);
-   return index >= 0 ? shape->findNode(index) : -1;
+   return instance->getShape()->findNodeByName(name);
 }
 
 /// The world direction the scene's camera looks along: the camera space's
