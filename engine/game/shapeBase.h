@@ -611,6 +611,8 @@ protected:
    void startGlassEmitter(const ShapeBaseImageData* data, const RayInfo& hit);
    /// image node transform on top of an image transform (node -1: it alone).
    void imageNodeOn(const MountedImage& image, S32 node, Matrix4F* matrix) const;
+   /// The image transform of a slot in its plain or render form (the virtual forms both come here).
+   void imageTransformIn(U32 slot, bool render, Matrix4F* matrix);
 
    // ---- ghost update (shapeBaseNet.cpp) ----
    void packStats(BitStream* stream);

@@ -73,43 +73,28 @@ void ShapeBase::imageNodeOn(const MountedImage& image, S32 node, Matrix4F* matri
    MathRoutines::multiplyMatrices(*matrix, instance->nodeTransforms[size_t(node)], *matrix);
 }
 
-void ShapeBase::getImageTransform(U32 slot, Matrix4F* matrix)
+void ShapeBase::imageTransformIn(U32 slot, bool render, Matrix4F* matrix)
 {
    const ShapeBaseImageData* data = getMountedImage(slot);
    if (!data)
    {
-      *matrix = getTransform();
+      *matrix = render ? getRenderTransform() : getTransform();
       return;
    }
    Matrix4F base;
    if (data->useEyeOffset && isFirstPerson())
    {
-      getEyeTransform(&base);
+      render ? getRenderEyeTransform(&base) : getEyeTransform(&base);
       MathRoutines::multiplyMatrices(base, data->eyeOffset, *matrix);
       return;
    }
-   getSlotTransform(data->mountPoint, &base);
+   render ? getRenderSlotTransform(data->mountPoint, &base) : getSlotTransform(data->mountPoint, &base);
    MathRoutines::multiplyMatrices(base, data->mountTransform, *matrix);
 }
 
-void ShapeBase::getRenderImageTransform(U32 slot, Matrix4F* matrix)
-{
-   const ShapeBaseImageData* data = getMountedImage(slot);
-   if (!data)
-   {
-      *matrix = getRenderTransform();
-      return;
-   }
-   Matrix4F base;
-   if (data->useEyeOffset && isFirstPerson())
-   {
-      getRenderEyeTransform(&base);
-      MathRoutines::multiplyMatrices(base, data->eyeOffset, *matrix);
-      return;
-   }
-   getRenderSlotTransform(data->mountPoint, &base);
-   MathRoutines::multiplyMatrices(base, data->mountTransform, *matrix);
-}
+void ShapeBase::getImageTransform(U32 slot, Matrix4F* matrix) { imageTransformIn(slot, false, matrix); }
+
+void ShapeBase::getRenderImageTransform(U32 slot, Matrix4F* matrix) { imageTransformIn(slot, true, matrix); }
 
 void ShapeBase::getImageNodeTransform(U32 slot, S32 node, Matrix4F* matrix)
 {
