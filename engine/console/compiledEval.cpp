@@ -658,6 +658,9 @@ exitExecution:
       result.kind = KnownNumber::Unknown;
 leave:
    endActivation(objectBase, slotCount, popFrame);
+   // The selected variable may be a local that just went: the code that
+   // continues selects its own before it loads or saves one.
+   gEvalState.currentVariable = nullptr;
    if (gWaitingTop > callerBase)
    {
       // A callee run in this loop returns to its waiting caller, left as execute leaves.
