@@ -58,6 +58,12 @@ std::string InterpTest::runCompiled(const char* source, const char* fileName)
    CompiledScript script;
    if (!script.compile(fileName, source))
       return "<syntax error>";
+   return runScript(script, fileName);
+}
+
+std::string InterpTest::runScript(const CompiledScript& script, const char* fileName)
+{
+   prints.clear();
    std::vector<U8> bytes = compilerTest::writeBytes(script);
    MemStream stream(U32(bytes.size()), bytes.data(), true, false);
    CodeBlock* block = new CodeBlock;
