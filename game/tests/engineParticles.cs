@@ -84,18 +84,19 @@ function engineParticlesGhostOf(%object)
    return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
 }
 
-// Holds the rest of the 3D view still (the characters hidden, the
-// encounter's goblins in their group too, the totem and the figure paused,
-// every other emitter node stopped), so that only %node's smoke can change
-// the frame.
+// Holds the rest of the 3D view still (the characters hidden, the totem and
+// the figure paused, every other emitter node stopped), so that only %node's
+// smoke can change the frame.
 function engineParticlesHoldStillBut(%node)
 {
-   engineParticlesHoldGroupStillBut(SceneViewGroup, %node);
+   engineParticlesStopGroupBut(SceneViewGroup, %node);
    SceneTotem.pauseThread(0);
    SceneFigure.pauseThread(0);
 }
 
-function engineParticlesHoldGroupStillBut(%group, %node)
+// Hides the characters and stops the emitter nodes but %node in %group and
+// the groups within it (the encounter's goblins have a group of their own).
+function engineParticlesStopGroupBut(%group, %node)
 {
    for (%i = 0; %i < %group.getCount(); %i++)
    {
@@ -103,10 +104,10 @@ function engineParticlesHoldGroupStillBut(%group, %node)
       %class = %object.getClassName();
       if (%class $= "Player")
          %object.setHidden(true);
-      else if (%class $= "SimGroup")
-         engineParticlesHoldGroupStillBut(%object, %node);
       else if (%object != %node.getId() && (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode"))
          %object.deactivate();
+      else if (%class $= "SimGroup")
+         engineParticlesStopGroupBut(%object, %node);
    }
 }
 
