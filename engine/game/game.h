@@ -72,6 +72,19 @@
 //   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
 //   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h)
 //   and ProjectileData (game/projectile.h, named by mounted images).
+// - The mission's world objects: TSStatic (game/tsStatic.h), the static
+//   scenery whose collision is the physics meshes of its shape's
+//   "collision-" details; StaticShape and ScopeAlwaysShape with their data
+//   blocks (game/staticShape.h), placed shapes of the shape base;
+//   MissionArea (game/missionArea.h), the one playable rectangle; the
+//   markers (game/missionMarker.h): BaseMarker, NPCSpawnMarker (spawnNPC
+//   through the script's "onSpawnNPC"), MissionMarker, WayPoint,
+//   SpawnSphere; Trigger and TriggerData (game/trigger.h), the volume that
+//   characters touching it enter and whose data block hears
+//   "onEnterTrigger" / "onLeaveTrigger"; PhysicalZone
+//   (game/physicalZone.h); both shaped by a polyhedron
+//   (game/triggerPolyhedron.h); FMODEmitter (game/fmodEmitter.h), the
+//   sound event a trigger's group starts for the player character.
 // - GameState (game/gameState.h): the game's progress table of named
 //   values; so far the keys the characters keep (hit counters, weapon
 //   bonuses).
@@ -218,17 +231,21 @@
 #include "game/engineParticleEmitter.h"
 #include "game/engineParticleEmitterNode.h"
 #include "game/flyCamera.h"
+#include "game/fmodEmitter.h"
 #include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
 #include "game/gameState.h"
+#include "game/missionArea.h"
+#include "game/missionMarker.h"
 #include "game/particleEmitter.h"
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"
 #include "game/particleShape.h"
 #include "game/particleSprite.h"
 #include "game/pathCamera.h"
+#include "game/physicalZone.h"
 #include "game/planarCamera.h"
 #include "game/processList.h"
 #include "game/player.h"
@@ -237,3 +254,6 @@
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
 #include "game/shapeBaseImage.h"
+#include "game/staticShape.h"
+#include "game/trigger.h"
+#include "game/tsStatic.h"
