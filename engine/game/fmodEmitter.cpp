@@ -38,7 +38,11 @@ bool FMODEmitter::onAdd()
    resetWorldBox();
    setRenderTransform(mObjToWorld);
    if (getName() && getName()[0])
+   {
+      // Methods defined on the name are found before the class's.
       Con::linkNamespaces(getClassName(), getName());
+      setNamespace(Con::lookupNamespace(getName()));
+   }
    addToScene();
    return true;
 }

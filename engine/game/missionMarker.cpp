@@ -42,7 +42,11 @@ bool BaseMarker::onAdd()
    if (Con::getBoolVariable("editingMission", false))
       enterEditMode();
    if (getName() && getName()[0])
+   {
+      // Methods defined on the name are found before the class's.
       Con::linkNamespaces(getClassName(), getName());
+      setNamespace(Con::lookupNamespace(getName()));
+   }
    return true;
 }
 

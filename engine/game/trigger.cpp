@@ -36,20 +36,28 @@ void TriggerData::unpackData(BitStream* stream)
 
 namespace
 {
+/// An object's id as text of its own (getIdString shares one buffer among all objects).
+struct IdText
+{
+   explicit IdText(const SimObject* object) { dSprintf(text, sizeof(text), "%u", object->getId()); }
+   char text[12];
+};
+
 /// The default handlers: "onTrigger" (trigger, object, state) or
 /// "onTriggerTick" (trigger) on every member of the trigger's group.
-void tellGroup(Trigger* trigger, S32 argc, const char* method, const char* objectId, const char* state)
+void tellGroup(Trigger* trigger, const char* method, const SimObject* object, const char* state)
 {
    SimGroup* group = trigger->getGroup();
    if (!group)
       return;
+   const IdText triggerId(trigger);
    for (U32 i = 0; i < group->size(); i++)
    {
       SimObject* member = group->at(i);
-      if (argc == 4)
-         Con::executef(member, 4, method, trigger->getIdString(), objectId, state);
+      if (object)
+         Con::executef(member, 4, method, triggerId.text, IdText(object).text, state);
       else
-         Con::executef(member, 2, method, trigger->getIdString());
+         Con::executef(member, 2, method, triggerId.text);
    }
 }
 } // namespace
@@ -59,7 +67,7 @@ ConsoleMethod(TriggerData, onEnterTrigger, void, 4, 4, "")
    Trigger* trigger = dynamic_cast<Trigger*>(Sim::findObject(argv[2]));
    SimObject* other = Sim::findObject(argv[3]);
    if (trigger && other)
-      tellGroup(trigger, 4, "onTrigger", other->getIdString(), "1");
+      tellGroup(trigger, "onTrigger", other, "1");
 }
 
 ConsoleMethod(TriggerData, onLeaveTrigger, void, 4, 4, "")
@@ -67,13 +75,13 @@ ConsoleMethod(TriggerData, onLeaveTrigger, void, 4, 4, "")
    Trigger* trigger = dynamic_cast<Trigger*>(Sim::findObject(argv[2]));
    SimObject* other = Sim::findObject(argv[3]);
    if (trigger && other)
-      tellGroup(trigger, 4, "onTrigger", other->getIdString(), "0");
+      tellGroup(trigger, "onTrigger", other, "0");
 }
 
 ConsoleMethod(TriggerData, onTickTrigger, void, 3, 3, "")
 {
    if (Trigger* trigger = dynamic_cast<Trigger*>(Sim::findObject(argv[2])))
-      tellGroup(trigger, 2, "onTriggerTick", nullptr, nullptr);
+      tellGroup(trigger, "onTriggerTick", nullptr, nullptr);
 }
 
 // ---- life ----------------------------------------------------------------------------------------------------
@@ -205,7 +213,7 @@ bool Trigger::forget(SceneObject* object)
 void Trigger::callback(const char* name, SceneObject* object)
 {
    if (mDataBlock)
-      Con::executef(mDataBlock, 3, name, getIdString(), object->getIdString());
+      Con::executef(mDataBlock, 3, name, IdText(this).text, IdText(object).text);
 }
 
 void Trigger::onDeleteNotify(SimObject* object)
