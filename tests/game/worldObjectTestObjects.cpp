@@ -9,7 +9,11 @@ namespace worldObjectTest
 IMPLEMENT_CO_NETOBJECT_V1(WorldBlock);
 IMPLEMENT_CO_NETOBJECT_V1(WorldTestLight);
 
-WorldBlock::WorldBlock(F32 half) : mHalf(half) { setCategoryBits(BlockCategory); }
+WorldBlock::WorldBlock(F32 half) : mHalf(half)
+{
+   mTypeMask |= BlockType;
+   setCategoryBits(BlockCategory);
+}
 
 bool WorldBlock::onAdd()
 {

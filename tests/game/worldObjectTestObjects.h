@@ -17,6 +17,8 @@ class WorldBlock : public SceneObject
 
 public:
    static constexpr U32 BlockCategory = 0x1000;
+   /// StaticObjectType, so container searches find it.
+   static constexpr U32 BlockType = 0x1;
    explicit WorldBlock(F32 half = 0.25f);
    bool onAdd() override;
    void onRemove() override;
