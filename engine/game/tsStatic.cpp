@@ -13,6 +13,7 @@
 #include "sceneGraph/lightManager.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneState.h"
+#include "sceneGraph/shader.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeConstruct.h"
 #include "ts/tsShapeInstance.h"
@@ -74,6 +75,10 @@ bool TSStatic::onAdd()
    resetWorldBox();
    setRenderTransform(mObjToWorld);
    mShapeInstance = new TSShapeInstance(TSShapeInstance::HoldsResource, mShape, isGhost());
+   // A client draws with a material list of its own (the shape's stays as loaded).
+   if (isGhost())
+      mShapeInstance->makeMaterialListUnique();
+   mShapeInstance->updateNodeTransforms(true);
    addToScene();
    return true;
 }
@@ -178,8 +183,8 @@ void TSStatic::renderObject(SceneState*, SceneRenderImage* image)
          renderPhysicsGeom({0, 0, 0, 1}, true, {0, 0, 0, 1});
       return;
    }
-   if (gClientSceneGraph)
-      gClientSceneGraph->getLightManager().setupLightsForObject(this);
+   if (LightManager* lights = ShaderManager::getLightManager())
+      lights->setupLightsForObject(this);
    GLState::setMatrixMode(GL_MODELVIEW);
    GLState::pushMatrix();
    GLState::multMatrix(getRenderTransform());
@@ -187,7 +192,7 @@ void TSStatic::renderObject(SceneState*, SceneRenderImage* image)
    TSShapeInstance::smRenderData.translucentOnly = image->isTranslucent;
    TSShapeInstance::smRenderData.solidOnly = !image->isTranslucent;
    mShapeInstance->animateCurrentDetail();
-   mShapeInstance->render();
+   mShapeInstance->render(&getScale());
    TSShapeInstance::smRenderData.translucentOnly = false;
    TSShapeInstance::smRenderData.solidOnly = false;
    GLState::setMatrixMode(GL_MODELVIEW);
