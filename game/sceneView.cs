@@ -25,6 +25,7 @@
 exec("cameras.cs");
 exec("particles.cs");
 exec("villagerHut.cs");
+exec("village.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -281,6 +282,7 @@ function sceneViewStage(%client)
    levelPlaceParty(SceneViewGroup);
    particlesPlace(SceneViewGroup);
    villagerHutPlace(SceneViewGroup, %stage);
+   villagePlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
