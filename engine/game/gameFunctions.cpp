@@ -24,6 +24,7 @@
 #include "game/startupServices.h"
 #include "gui/controls/guiMLTextCtrl.h"
 #include "gui/core/guiTSControl.h"
+#include "math/mConstants.h"
 #include "math/mMathFn.h"
 #include "platform/platform.h"
 #include "sceneGraph/sceneGraph.h"
@@ -37,8 +38,9 @@ constexpr F32 NearPlane = 0.1f;
 constexpr F32 DefaultFarPlane = 1000.0f;
 /// The camera query asks the connection for the transform a tick ahead.
 constexpr F32 CameraQueryTimeStep = 0.032f;
-constexpr F64 DegreesToRadians = 0.017453292519943295;
 constexpr U32 MaxPlayerNameLength = 16;
+/// The most bytes one UTF-8 character takes.
+constexpr U32 MaxCharacterBytes = 4;
 
 CameraFovState gFov;
 /// "$cameraFov": the camera fov after each update (scripts read it; writing it changes nothing).
@@ -150,7 +152,7 @@ bool gameBuildCameraQuery(CameraQueryRecord* query)
    F32 fov = 0;
    if (!connection->getControlCameraFov(&fov))
       return false;
-   query->fieldOfView = F32(F64(fov) * DegreesToRadians);
+   query->fieldOfView = F32(F64(fov) * M_DEG_TO_RAD_D);
    query->orthographic = false;
    return true;
 }
@@ -283,22 +285,17 @@ const char* strToPlayerName(const char* text)
    if (!*p)
       return "";
    // Characters, not bytes, count toward the limit: a UTF-8 character stays whole.
-   char name[MaxPlayerNameLength * 4 + 1];
+   char name[MaxPlayerNameLength * MaxCharacterBytes + 1];
    U32 bytes = 0, characters = 0;
    bool lastWasSpace = false;
-   bool takingCharacter = false;
-   for (; *p; p++)
+   while (*p && characters < MaxPlayerNameLength)
    {
-      const U8 c = U8(*p);
-      if (!startsCharacter(c))
-      {
-         if (takingCharacter && bytes < sizeof(name) - 1)
-            name[bytes++] = char(c);
-         continue;
-      }
-      takingCharacter = false;
-      if (characters == MaxPlayerNameLength)
-         break;
+      const char* character = p;
+      U32 length = 1;
+      while (length < MaxCharacterBytes && p[length] && !startsCharacter(U8(p[length])))
+         length++;
+      p += length;
+      const U8 c = U8(*character);
       if (c < 32 || c == ',' || c == '.' || c == '\'' || c == '`')
          continue;
       // A run of spaces and underscores shrinks to its first.
@@ -306,9 +303,9 @@ const char* strToPlayerName(const char* text)
       if (space && lastWasSpace)
          continue;
       lastWasSpace = space;
-      name[bytes++] = char(c);
+      dMemcpy(name + bytes, character, length);
+      bytes += length;
       characters++;
-      takingCharacter = true;
    }
    name[bytes] = 0;
    return stripMLControlChars(name);

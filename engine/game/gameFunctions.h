@@ -84,6 +84,13 @@ void gameRenderWorld();
 /// The screen-effect quads over the view, for a query whose object is a ShapeBase.
 void gameRenderFilters(const CameraQueryRecord& query);
 
+// ---- screenshots (gameScreenShot.cpp) -------------------------------------------------------
+/// "screenShot": the canvas's last frame as JPEG for the exact format "JPEG", else PNG; false when not written.
+bool gameScreenShot(const char* fileName, const char* format);
+/// "panoramaScreenShot": count shots "<base>-<i>.png", the view object
+/// turned about z by 0.75 fov per shot around its camera; the shots written.
+U32 gamePanoramaScreenShot(const char* baseName, S32 count);
+
 // ---- start-up and shutdown ------------------------------------------------------------------
 /// "$cameraFov", the collision test's variables, the logs, the physics world
 /// and the frame's services (start-up's gameInit entry).
