@@ -247,10 +247,15 @@ void gameRenderFilters(const CameraQueryRecord& query)
 
 // ---- start-up and shutdown -------------------------------------------------------------------------
 
-void gameInit()
+void gameBindVariables()
 {
    Con::addVariable("cameraFov", TypeF32, &gConsoleCameraFov);
    CollisionTest::registerVariables();
+}
+
+void gameInit()
+{
+   gameBindVariables();
    callService(startupServices().fileAccessLogInit);
    callService(startupServices().playtestLogInit);
    installNetworkServices();

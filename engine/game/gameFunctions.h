@@ -92,7 +92,9 @@ bool gameScreenShot(const char* fileName, const char* format);
 U32 gamePanoramaScreenShot(const char* baseName, S32 count);
 
 // ---- start-up and shutdown ------------------------------------------------------------------
-/// "$cameraFov", the collision test's variables, the logs, the physics world
+/// "$cameraFov" and the collision test's eight "Collision::" variables.
+void gameBindVariables();
+/// gameBindVariables, the logs, the physics world
 /// and the frame's services (start-up's gameInit entry).
 void gameInit();
 /// The logs and the physics world close (at exit, after the objects are gone).
