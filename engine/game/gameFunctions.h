@@ -87,8 +87,9 @@ void gameRenderFilters(const CameraQueryRecord& query);
 // ---- screenshots (gameScreenShot.cpp) -------------------------------------------------------
 /// "screenShot": the canvas's last frame as JPEG for the exact format "JPEG", else PNG; false when not written.
 bool gameScreenShot(const char* fileName, const char* format);
-/// "panoramaScreenShot": count shots "<base>-<i>.png", the view object
-/// turned about z by 0.75 fov per shot around its camera; the shots written.
+/// "panoramaScreenShot": count shots "<base>-<i>.png", the camera (else
+/// control) object turned about z by 0.75 fov per shot around the middle
+/// one, from the camera query's matrix; the shots written.
 U32 gamePanoramaScreenShot(const char* baseName, S32 count);
 
 // ---- start-up and shutdown ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/fileStream.h"
 #include "dgl/gBitmap.h"
 #include "dgl/gSurface.h"
+#include "game/gameConnection.h"
 #include "game/gameFunctions.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiTSControl.h"
@@ -84,9 +85,13 @@ U32 gamePanoramaScreenShot(const char* baseName, S32 count)
    CameraQueryRecord query;
    if (!gameBuildCameraQuery(&query))
       return 0;
-   SceneObject* object = dynamic_cast<SceneObject*>(query.viewObject);
+   // The view turns with the object it is seen from: the camera object, else
+   // the control object (turning the control object alone would move the
+   // player's character to the camera and leave the view as it was).
+   GameConnection* connection = dynamic_cast<GameConnection*>(NetConnection::getServerConnection());
+   SceneObject* object = connection ? connection->getCameraObject() : nullptr;
    S32 width = 0, height = 0;
-   if (!object || !canvasSize(width, height))
+   if (!dynamic_cast<SceneObject*>(query.viewObject) || !object || !canvasSize(width, height))
       return 0;
    const F32 step = PanoramaStepOfFov * query.fieldOfView;
    const S32 middle = count / 2;
