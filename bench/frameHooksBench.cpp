@@ -16,6 +16,8 @@
 
 namespace
 {
+using benchSupport::steady;
+
 constexpr U32 FrameMs = 16;
 
 /// The game world with a local pair whose client controls a shape's ghost.
@@ -39,16 +41,6 @@ struct LocalGame
       gameTest::stopGameWorld();
    }
 };
-
-/// Runs call once to settle, then as the benchmark's body; reports allocations.
-template <class Call> void steady(benchmark::State& state, Call call)
-{
-   call();
-   const U64 allocations = benchSupport::allocationCount();
-   for (auto _ : state)
-      call();
-   benchSupport::reportAllocations(state, allocations);
-}
 
 void BM_GameBuildCameraQuery(benchmark::State& state)
 {
