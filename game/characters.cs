@@ -17,6 +17,11 @@ datablock CrapPlayerData(OrvinData)
    shapeFile = "quorl/data/shapes/character.dts";
    boundingBox = "0.6 0.6 1.8";
    maxForwardSpeed = 4;
+   // Walking through the mist by the path parts it (the radius is compared
+   // with the squared distance: about a unit's reach).
+   particleForceActive = true;
+   particleForceRadius = 1.2;
+   particleForceAmount = 0.4;
 };
 
 datablock PlayerData(VeskData)
@@ -26,6 +31,9 @@ datablock PlayerData(VeskData)
    maxForwardSpeed = 4;
    // Comrades follow at their own angle behind the player.
    followAngle = 2.4;
+   particleForceActive = true;
+   particleForceRadius = 1.2;
+   particleForceAmount = 0.4;
 };
 
 datablock PlayerData(UlmarData : VeskData)

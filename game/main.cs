@@ -1,13 +1,14 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
 // opens the game window with its sound and its main menu (mainMenu.cs), from
-// which New Game asks for the hero's name and leads through the villager's
-// dialogue (heroScreen.cs) to the start screen (startScreen.cs, with its 3D
-// view, sceneView.cs), Load Game and Options to their screens
-// (loadGameScreen.cs, optionsScreen.cs, optionsKeys.cs). Escape quits from
-// the main menu and returns to it from anywhere else; Space clicks and the
-// greet key greets, unless a text field takes the key (DemoKeys, the demo's
-// own action map, hears only keys the screens leave); F12 keeps a screenshot.
+// which Intro plays the Flash intro (introScreen.cs), New Game asks for the
+// hero's name and leads through the villager's dialogue (heroScreen.cs) to
+// the start screen (startScreen.cs, with its 3D view, sceneView.cs), Load
+// Game and Options to their screens (loadGameScreen.cs, optionsScreen.cs,
+// optionsKeys.cs). Escape quits from the main menu and returns to it from
+// anywhere else; Space clicks and the greet key greets, unless a text field
+// takes the key (DemoKeys, the demo's own action map, hears only keys the
+// screens leave); F12 keeps a screenshot.
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
@@ -137,6 +138,7 @@ function openDemoWindow()
    exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
+   exec("introScreen.cs");
    exec("heroScreen.cs");
    exec("loadGameScreen.cs");
    exec("optionsScreen.cs");

@@ -157,6 +157,7 @@ function showMainMenuNotice(%text)
    MainMenuNotice.setFadeTime(2);
 }
 
+addMainMenuEntry(MenuIntro, "Intro", "showIntro();", "Watch the opening");
 addMainMenuEntry(MenuNewGame, "New Game", "showHeroScreen();", "Name your hero and begin");
 addMainMenuEntry(MenuLoadGame, "Load Game", "showLoadGameScreen();", "Go on from a saved game");
 addMainMenuEntry(MenuOptions, "Options", "showOptionsScreen();", "Sound and subtitles");

@@ -11,12 +11,15 @@
 // tells the client, which leaves a mark (a decal) on the stage at the
 // totem's feet; the marks fade and go after five seconds. The Zoom button
 // (or Z) narrows the view to 40 degrees, zooming at 90 degrees in half a
-// second, and widens it to the camera's own again. F8 shows the developer's collision view: the box the collision
-// queries test around the stage, coloured by corner, and its sweep ahead.
-// The Back button (or B) returns to the start screen; leaving the view ends
-// the local game.
+// second, and widens it to the camera's own again. F8 shows the developer's
+// collision view: the box the collision queries test around the stage,
+// coloured by corner, and its sweep ahead. The Back button (or B) returns
+// to the start screen; leaving the view ends the local game.
+// By the path lie a patch of mist and a glint (particles.cs); the Pick up
+// button (or P) picks the glint up in a burst of sparks.
 
 exec("cameras.cs");
+exec("particles.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -124,7 +127,7 @@ new GuiControl(SceneViewScreen)
    {
       Profile = DemoButtonProfile;
       VertSizing = "top";
-      Position = "300 540";
+      Position = "440 540";
       Extent = "120 40";
       Active = true;
       Command = "sceneViewZoom();";
@@ -162,7 +165,33 @@ new GuiControl(SceneViewScreen)
          text = "Intro";
       };
    };
+   new GuiControl(SceneViewPickupButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "300 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "particlesPickUp();";
+      Accelerator = "p";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Pick up what glints by the path";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Pick up";
+      };
+   };
 };
+
+function SceneViewPickupButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
 
 function SceneViewBackButton::onMouseUp(%this, %unused)
 {
@@ -213,6 +242,7 @@ function sceneViewStage(%client)
    %totem.playThread(0, "swing");
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
+   particlesPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();

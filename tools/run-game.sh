@@ -16,7 +16,8 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=OFF \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake --build build -j "$jobs" --target quorl_ep1
+# The program, its content and the caches of its movies (written by the program).
+cmake --build build -j "$jobs" --target quorl_ep1 game_flash_caches
 cd build/game
 
 dedicated=0

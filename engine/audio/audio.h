@@ -10,6 +10,10 @@
 //   projects, groups, categories and events behind checked 32-bit handles.
 //   What it takes from outside (drivers, clock, device) and its call log are
 //   in soundLayerControls.h.
+// - The low-level surface of the mixer system (fmodEvent.h, soundChannels.cpp):
+//   sounds made from 16-bit samples in memory and the channels that play
+//   them with a loop count and an end callback (run inside update, on the
+//   main thread); the Flash movie host plays its movies' sounds through it.
 // - The event project (soundProject.h) is a text file of ours; its sounds
 //   are WAV files beside it (wavFile.h), mixed in software (soundMixer.h)
 //   into the platform's output device (platform/platformAudio.h). Without a

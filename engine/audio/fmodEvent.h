@@ -29,6 +29,12 @@
 //   every event plays silently, with the same timing.
 // - Memory for the layer's records and samples comes from the callbacks
 //   given to FMOD_Memory_Initialize; FMOD_Memory_GetStats counts it.
+// - The low-level surface (System::createSound, playSound, Sound, Channel):
+//   sounds made from 16-bit samples in memory, played on channels with a
+//   loop count and an end callback. A channel plays on a voice of the mixer
+//   (heard when there is an output device, silent otherwise) for its sound's
+//   length times its plays, measured inside update, which then runs its
+//   callback.
 // - Every call returns a Result, ResultOk (0) for success. The call log and
 //   the injectable results of soundLayerControls.h let tests watch the calls.
 //
@@ -56,6 +62,8 @@ enum Result : S32
    ResultFileNotFound = 6,
    ResultFileBad = 7,
    ResultNoMemory = 8,
+   /// A sound of a format the layer does not play (MPEG).
+   ResultFormat = 25,
    /// The mixer feeds mono and stereo only: initialise again in stereo.
    ResultOutputFormat = 56,
 };
@@ -100,6 +108,63 @@ enum SoundFormat : S32
    FormatPCM24 = 3,
    FormatPCM32 = 4,
    FormatPCMFloat = 5,
+   FormatMPEG = 10,
+};
+
+/// The kind of file a sound is made from (CREATESOUNDEXINFO::suggestedsoundtype).
+enum SoundType : S32
+{
+   SoundTypeUnknown = 0,
+   SoundTypeMPEG = 13,
+};
+
+/// System::createSound modes.
+enum : U32
+{
+   ModeDefault = 0,
+   ModeLoopOff = 0x1,
+   ModeLoopNormal = 0x2,
+   ModeCreateCompressedSample = 0x200,
+   /// The name argument is the sound's bytes (CREATESOUNDEXINFO::length of them).
+   ModeOpenMemory = 0x800,
+   /// Headerless samples, as CREATESOUNDEXINFO describes them.
+   ModeOpenRaw = 0x1000,
+};
+
+/// How a memory sound's bytes are laid out: the record is its full 108
+/// bytes (cbsize); every member not used is zero.
+struct CREATESOUNDEXINFO
+{
+   S32 cbsize = 0;
+   U32 length = 0;
+   U32 fileoffset = 0;
+   S32 numchannels = 0;
+   S32 defaultfrequency = 0;
+   SoundFormat format = FormatNone;
+   U32 decodebuffersize = 0;
+   S32 initialsubsound = 0;
+   S32 numsubsounds = 0;
+   SoundType suggestedsoundtype = SoundTypeUnknown;
+   U32 reserved[17] = {};
+};
+static_assert(sizeof(CREATESOUNDEXINFO) == 108, "the record's size is part of the interface");
+
+enum ChannelIndex : S32
+{
+   /// playSound picks a free channel.
+   ChannelFree = -1,
+};
+
+enum TimeUnit : U32
+{
+   TimeUnitMS = 1,
+   TimeUnitPCM = 2,
+};
+
+enum ChannelCallbackType : S32
+{
+   /// The channel played to its end (or was stopped).
+   ChannelCallbackEnd = 0,
 };
 
 enum Resampler : S32
@@ -170,6 +235,40 @@ protected:
 };
 
 class EventGroup;
+class Channel;
+
+/// Runs inside System::update (and EventSystem::update) on the calling thread.
+typedef Result (*ChannelCallback)(Channel channel, ChannelCallbackType type, void* first, void* second);
+
+/// A sound made from memory; its channels stop when it is released.
+class Sound : public Handle
+{
+public:
+   using Handle::Handle;
+   Result release() const;
+   Result getLength(U32* length, TimeUnit unit) const;
+};
+
+/// One playing of a sound. A channel's handle goes stale once it has ended
+/// and its end callback has run.
+class Channel : public Handle
+{
+public:
+   using Handle::Handle;
+   /// -1 loops for ever; n plays n more times after the first (the default 0 plays once).
+   Result setLoopCount(S32 count) const;
+   Result getLoopCount(S32* count) const;
+   Result setCallback(ChannelCallbackType type, ChannelCallback callback, S32 command) const;
+   /// The position inside the sound (of the loop now playing).
+   Result getPosition(U32* position, TimeUnit unit) const;
+   /// Ends it now; its end callback runs at the next update.
+   Result stop() const;
+   /// Clamped to 0..1.
+   Result setVolume(F32 volume) const;
+   Result getVolume(F32* volume) const;
+   Result setPaused(bool paused) const;
+   Result isPlaying(bool* playing) const;
+};
 
 class Event : public Handle
 {
@@ -259,6 +358,20 @@ public:
    Result setSoftwareFormat(S32 rate, SoundFormat format, S32 outputChannels, S32 maxInputChannels,
                             Resampler resampler) const;
    Result setHardwareChannels(S32 min2D, S32 max2D, S32 min3D, S32 max3D) const;
+
+   // ---- the low-level surface: sounds and channels, after EventSystem::init ----
+   /// With ModeOpenMemory | ModeOpenRaw, PCM16 samples as info describes
+   /// them (copied); MPEG answers ResultFormat; sound is null on failure.
+   Result createSound(const char* nameOrData, U32 mode, CREATESOUNDEXINFO* info, Sound* sound) const;
+   /// Plays the sound on a new channel (index ChannelFree).
+   Result playSound(ChannelIndex index, Sound sound, bool paused, Channel* channel) const;
+   /// Low-level channels now playing.
+   Result getChannelsPlaying(S32* channels) const;
+   /// Voices the mixer now plays: the channels' (with or without a device)
+   /// and, into an output device, the events'.
+   Result getVoicesPlaying(S32* voices) const;
+   /// Ends the channels whose time is up, running their end callbacks.
+   Result update() const;
 };
 
 class EventSystem : public Handle

@@ -238,6 +238,7 @@ void destroySystem(EventSystemRec* system)
       PlatformAudio::close();
       system->mixer->deviceOpen = false;
    }
+   releaseChannels(*system->mixer);
    HandleTable& handles = layer().handles;
    for (auto& project : system->projects)
       forgetHandles(*project);
@@ -689,8 +690,11 @@ Result EventSystem::update() const
       if (!instance->def->loop && instance->elapsedMs >= instance->def->durationMs)
          finished.push_back(instance->handle);
    const U32 systemHandle = rec->handle;
-   if (endInstances(finished, systemHandle))
-      rec->finished.swap(finished);
+   MixerRec* mixer = rec->mixer.get();
+   if (!endInstances(finished, systemHandle))
+      return ResultOk;
+   rec->finished.swap(finished);
+   updateChannels(*mixer, systemHandle);
    return ResultOk;
 }
 

@@ -21,6 +21,8 @@ enum class Kind : U8
    Category,
    Instance,
    EventInfo,
+   Sound,
+   Channel,
 };
 
 /// Handles: the low 16 bits are the slot index + 1, bits 16 to 30 the slot's
@@ -147,6 +149,33 @@ struct ProjectRec : LayerRecord
    U32 handle = 0;
 };
 
+struct MixerRec;
+
+/// A low-level sound: its samples and the channels that play it.
+struct SoundRec : LayerRecord
+{
+   MixerRec* mixer = nullptr;
+   SampleRec samples;
+   /// One play, in milliseconds.
+   U32 lengthMs = 0;
+   U32 handle = 0;
+};
+
+struct ChannelRec : LayerRecord
+{
+   MixerRec* mixer = nullptr;
+   SoundRec* sound = nullptr;
+   U32 handle = 0;
+   U32 voice = 0;
+   S32 loopCount = 0;
+   bool playing = true;
+   bool paused = false;
+   F32 volume = 1.0f;
+   U32 elapsedMs = 0;
+   U32 lastTickMs = 0;
+   ChannelCallback callback = nullptr;
+};
+
 /// The mixer system: its settings until init, then the mixer and the output.
 struct MixerRec : LayerRecord
 {
@@ -165,6 +194,9 @@ struct MixerRec : LayerRecord
    bool deviceOpen = false;
    SoundMixer mixer;
    U32 handle = 0;
+   std::vector<std::unique_ptr<SoundRec>> sounds;
+   /// Channels playing or ended and waiting for their callback.
+   std::vector<std::unique_ptr<ChannelRec>> channels;
 };
 
 struct EventSystemRec : LayerRecord
@@ -243,4 +275,10 @@ void refreshVoices(EventSystemRec& system);
 /// Brings the playing time of every instance up to now (before a pause changes).
 void settleInstances(EventSystemRec& system);
 void freeSound(EventDef& def);
+/// Brings the channels' time up to now, ends those whose time is up and
+/// runs their callbacks, then forgets the ended ones; false once a
+/// callback has released the event system.
+bool updateChannels(MixerRec& mixer, U32 systemHandle);
+/// Forgets every sound and channel of the mixer (no callbacks).
+void releaseChannels(MixerRec& mixer);
 } // namespace FMOD::detail

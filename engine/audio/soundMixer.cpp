@@ -38,6 +38,7 @@ U32 SoundMixer::play(const SoundSample& sample, F32 gain, bool loop, bool paused
       if (!mNextSerial)
          mNextSerial = 1;
       v.loop = loop;
+      v.loopsLeft = -1;
       v.paused = paused;
       v.gain = gain;
       v.position = 0;
@@ -64,6 +65,15 @@ void SoundMixer::setPaused(U32 voice, bool paused)
 {
    if (Voice* v = find(voice))
       v->paused = paused;
+}
+
+void SoundMixer::setLoopCount(U32 voice, S32 count)
+{
+   if (Voice* v = find(voice))
+   {
+      v->loop = count != 0;
+      v->loopsLeft = count < 0 ? -1 : count;
+   }
 }
 
 bool SoundMixer::isPlaying(U32 voice) const { return find(voice) != nullptr; }
@@ -100,6 +110,8 @@ void SoundMixer::mixVoice(Voice& voice, F32* sums, U32 frameCount)
             return;
          }
          voice.position %= end;
+         if (voice.loopsLeft > 0 && --voice.loopsLeft == 0)
+            voice.loop = false;
       }
       const U32 frame = U32(voice.position >> 32);
       const F32 blend = F32(voice.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);

@@ -34,6 +34,8 @@ public:
    void stop(U32 voice);
    void setGain(U32 voice, F32 gain);
    void setPaused(U32 voice, bool paused);
+   /// -1 loops for ever, 0 plays to the end, n plays n more times from the start.
+   void setLoopCount(U32 voice, S32 count);
    /// Still playing (a non-looping voice ends at the end of its sample).
    bool isPlaying(U32 voice) const;
    /// Stops every voice that plays the sample.
@@ -51,6 +53,8 @@ private:
       U32 serial = 0;
       bool active = false;
       bool loop = false;
+      /// Plays left after this one while loop is set; -1 for ever.
+      S32 loopsLeft = -1;
       bool paused = false;
       F32 gain = 1.0f;
       /// Frames, 32.32 fixed point.

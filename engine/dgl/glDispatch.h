@@ -43,6 +43,8 @@ typedef void* GLmappedPointer;
    X(void, Translatef, glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                    \
    X(void, PushAttrib, glPushAttrib, (GLbitfield mask), (mask))                                                       \
    X(void, PopAttrib, glPopAttrib, (), ())                                                                            \
+   X(void, PushClientAttrib, glPushClientAttrib, (GLbitfield mask), (mask))                                           \
+   X(void, PopClientAttrib, glPopClientAttrib, (), ())                                                                \
    X(void, Viewport, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))            \
    X(void, DrawBuffer, glDrawBuffer, (GLenum mode), (mode))                                                           \
    X(void, Scissor, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))              \
@@ -89,6 +91,7 @@ typedef void* GLmappedPointer;
    X(void, DepthMask, glDepthMask, (GLboolean flag), (flag))                                                          \
    X(void, PolygonOffset, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                          \
    X(void, TexGeni, glTexGeni, (GLenum coord, GLenum pname, GLint param), (coord, pname, param))                      \
+   X(void, TexGenfv, glTexGenfv, (GLenum coord, GLenum pname, const GLfloat* params), (coord, pname, params))         \
    /* vertex arrays */                                                                                                \
    X(void, EnableClientState, glEnableClientState, (GLenum array), (array))                                           \
    X(void, DisableClientState, glDisableClientState, (GLenum array), (array))                                         \

@@ -105,6 +105,11 @@ template <> struct Recorded<GLFunction::TexParameterfv, void>
    // The only float vector texture parameter is the border colour.
    static void run(GLCall& call, GLenum, GLenum, const GLfloat* params) { keepBytes(call, params, 4 * sizeof(GLfloat)); }
 };
+template <> struct Recorded<GLFunction::TexGenfv, void>
+{
+   // Planes: four floats.
+   static void run(GLCall& call, GLenum, GLenum, const GLfloat* params) { keepBytes(call, params, 4 * sizeof(GLfloat)); }
+};
 template <> struct Recorded<GLFunction::Color4ubv, void>
 {
    static void run(GLCall& call, const GLubyte* v) { keepBytes(call, v, 4); }

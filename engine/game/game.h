@@ -31,6 +31,14 @@
 //   shapeBaseCollision.cpp (the collision queue), shapeBaseEffects.cpp
 //   (explode and effects). GuiSceneViewCtrl (gui/game/guiSceneViewCtrl.h)
 //   shows the local connection's world from its control object's eye.
+// - GuiFlash (gui/game/guiFlash.h): the control that plays a Flash movie
+//   through the player of engine/swf; its host (gui/game/flashHost.h)
+//   binds the player to the engine: files, commands, the render handler
+//   (flashRenderHandler.h) on the GL layer, the sound handler
+//   (flashSoundHandler.h) on the audio layer's channels, the clock; the
+//   movie cache file beside each movie (flashCache.h). "-createCache"
+//   reaches GuiFlash's cache builder through gFlashCacheBuilder
+//   (game/startupServices.h).
 // - The cameras (each a ShapeBase with its data block; what they share is
 //   CameraShape, game/cameraShape.h): Camera (game/camera.h), the scripted
 //   camera that stands still or rides a Path ("levelIntroCam" of the level
@@ -52,9 +60,23 @@
 //   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
 //   What the characters name of later work is declared small and filled
 //   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
-//   PlayerAttackWalk (game/playerAttackMove.h), AINavigator
-//   (game/aiNavigator.h), ParticleForce (game/particleForce.h) and
-//   NewParticleEmitterDataBlock (game/particleEmitter.h).
+//   PlayerAttackWalk (game/playerAttackMove.h) and AINavigator
+//   (game/aiNavigator.h).
+// - The game's particles (client-side effects): NewParticleDataBlock and
+//   NewParticle (game/particle.h), a kind of particle with its five-key
+//   curves and pool, and the wind every particle reads; the kinds
+//   SpriteParticleDataBlock / SpriteParticle (game/particleSprite.h,
+//   textured quads drawn in one shared pass) and TSShapeParticleDataBlock /
+//   TSShapeParticle (game/particleShape.h, shapes). NewParticleEmitter and
+//   its block NewParticleEmitterDataBlock (game/particleEmitter.h): the
+//   object that releases, ages, bounds and draws the particles of one
+//   effect and dies out by itself once released (releaseToCleanup, the
+//   group "ParticleCleanup"); PlanarParticleEmitter(DataBlock)
+//   (game/particlePlanarEmitter.h) releases from a rectangle or disc.
+//   NewParticleEmitterNode(Data) (game/particleEmitterNode.h): the ghosted
+//   mission object that runs an emitter on its client. ParticleForce
+//   (game/particleForce.h): the characters' push on sprites, and the list
+//   of objects whose forces act.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -182,6 +204,11 @@
 #include "game/gameConnection.h"
 #include "game/gameFunctions.h"
 #include "game/gameServices.h"
+#include "game/particleEmitter.h"
+#include "game/particleEmitterNode.h"
+#include "game/particlePlanarEmitter.h"
+#include "game/particleShape.h"
+#include "game/particleSprite.h"
 #include "game/pathCamera.h"
 #include "game/planarCamera.h"
 #include "game/processList.h"

@@ -1,6 +1,7 @@
 #include "game/particleForce.h"
 
 #include "console/console.h"
+#include "sim/sceneObject.h"
 
 namespace
 {
@@ -18,6 +19,25 @@ S32 indexOf(const SceneObject* object)
          return S32(i);
    return -1;
 }
+
+/// Watches the listed objects: one that is removed leaves the list.
+class ForceListWatcher : public SimObject
+{
+public:
+   void onDeleteNotify(SimObject* object) override
+   {
+      const S32 index = indexOf(static_cast<SceneObject*>(object));
+      if (index >= 0)
+         forceList().erase(U32(index));
+   }
+};
+
+ForceListWatcher& watcher()
+{
+   // Never registered and never destroyed: objects may outlive the statics' teardown.
+   static ForceListWatcher* shared = new ForceListWatcher;
+   return *shared;
+}
 } // namespace
 
 void ParticleForce::registerForce(SceneObject* object)
@@ -28,6 +48,7 @@ void ParticleForce::registerForce(SceneObject* object)
       return;
    }
    forceList().push_back(object);
+   watcher().deleteNotify(object);
 }
 
 void ParticleForce::unregisterForce(SceneObject* object)
@@ -39,6 +60,9 @@ void ParticleForce::unregisterForce(SceneObject* object)
       return;
    }
    forceList().erase(U32(index));
+   watcher().clearNotify(object);
 }
+
+bool ParticleForce::isRegistered(const SceneObject* object) { return indexOf(object) >= 0; }
 
 const DynamicArray<SceneObject*>& ParticleForce::getForces() { return forceList(); }

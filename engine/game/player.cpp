@@ -170,7 +170,8 @@ void Player::onRemove()
             Con::errorf("Server player: %s (%i) is refrencing a different client.", nameOf(server),
                         S32(server->getId()));
       }
-      if (mPlayerData && mPlayerData->particleForce.active)
+      // Also when the force was switched off meanwhile: the list must not keep it.
+      if (ParticleForce::isRegistered(this))
          ParticleForce::unregisterForce(this);
    }
    Parent::onRemove();
@@ -254,7 +255,7 @@ void Player::findFaceParts()
    collect(mPlayerData->leftFacePart, mLeftFacePartObjects, mLeftFacePartCount);
 }
 
-void* Player::getParticleInfluence() { return mPlayerData ? &mPlayerData->particleForce : nullptr; }
+ParticleForce* Player::getParticleForce() const { return mPlayerData ? &mPlayerData->particleForce : nullptr; }
 
 F32 Player::getUpdatePriority(CameraScopeQuery* query, U32 updateMask, S32 updateSkips)
 {

@@ -188,9 +188,8 @@ public:
    void interpolateTick(F32 delta) override;
    /// 10 for a party member, else the shape base's.
    F32 getUpdatePriority(CameraScopeQuery* query, U32 updateMask, S32 updateSkips) override;
-   bool hasParticleInfluence() override { return true; }
    /// The data block's particle force.
-   void* getParticleInfluence() override;
+   ParticleForce* getParticleForce() const override;
 
    // ---- pairing and the list of characters ----
    static Player* getFirstPlayer() { return smPlayerList; }

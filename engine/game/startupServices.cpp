@@ -37,6 +37,8 @@
 #include "ts/tsShapeInstance.h"
 #include "ts/tsShape.h"
 
+void (*gFlashCacheBuilder)(const char* moviePath) = nullptr;
+
 namespace
 {
 // ---- the empty scene -----------------------------------------------------------------
@@ -162,7 +164,12 @@ void createMaterialPropertyMap()
 
 void createFlashCache(const char* moviePath, const char* /*cacheFolder*/)
 {
-   // There is no movie player to read a movie with yet.
+   if (gFlashCacheBuilder)
+   {
+      gFlashCacheBuilder(moviePath);
+      return;
+   }
+   // Without the movie host there is no player to read a movie with.
    if (!Platform::isFile(moviePath))
       std::printf("Can't get info about '%s'\n", moviePath);
    else

@@ -66,9 +66,13 @@ struct StartupServices
    void (*destroyLightManagerTable)();
 
    // ---- "-createCache" ---------------------------------------------------------
-   /// GuiFlash::createCache: writes moviePath + ".csh"; the cache folder is not used.
+   /// Writes moviePath + ".csh" through the movie host (gFlashCacheBuilder); the cache folder is not used.
    void (*createFlashCache)(const char* moviePath, const char* cacheFolder);
 };
+
+/// The movie host's cache builder (GuiFlash's, installed by gui/game when the
+/// program holds it); none: createFlashCache can read no movie.
+extern void (*gFlashCacheBuilder)(const char* moviePath);
 
 /// The program's one table; starts with the defaults described above.
 StartupServices& startupServices();

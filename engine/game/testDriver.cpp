@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/fmodManager.h"
 #include "audio/soundLayerControls.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/stringStack.h"
 #include "core/dynamicArray.h"
 #include "core/fileStream.h"
 #include "game/demoGame.h"
@@ -165,6 +167,21 @@ S32 testRunFrames(SimObject*, S32, const char** argv)
    return count;
 }
 
+/// "<channels> <voices>": the audio layer's low-level channels now playing and
+/// the voices its mixer plays ("0 0" without audio).
+const char* testAudioChannels(SimObject*, S32, const char**)
+{
+   S32 channels = 0, voices = 0;
+   if (FMOD::System system = gFMODManager.getLowLevelSystem())
+   {
+      system.getChannelsPlaying(&channels);
+      system.getVoicesPlaying(&voices);
+   }
+   char* result = Con::getReturnBuffer(32);
+   dSprintf(result, 32, "%d %d", channels, voices);
+   return result;
+}
+
 /// Runs a test script from its source, so nothing is compiled into its
 /// folder (the source tree's game/tests); false when it cannot be read or
 /// does not compile.
@@ -196,6 +213,8 @@ void addTestFunctions()
    Con::addCommand(nullptr, "testPostKey", testPostKey, "(key, [action]) posts the records of a key", 2, 3);
    Con::addCommand(nullptr, "testRunFrames", testRunFrames,
                    "(count, ms) handles the posted events and runs count frames of ms each", 3, 3);
+   Con::addCommand(nullptr, "testAudioChannels", testAudioChannels,
+                   "() the low-level sound channels playing and the mixer's voices, \"<channels> <voices>\"", 1, 1);
    addTestFrameFunctions();
 }
 

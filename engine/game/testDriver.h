@@ -26,7 +26,8 @@
 // testSaveFrame writes the last drawn frame as "testFrames/<name>.png" under
 // the working directory and answers the CRC-32 of its pixels, and
 // testFrameCRCs names frames (numbered from the journal's start) whose CRC
-// is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp).
+// is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp), and
+// testAudioChannels tells what the audio layer plays ("<channels> <voices>").
 #pragma once
 
 #include "platform/types.h"

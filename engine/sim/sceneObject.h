@@ -61,6 +61,7 @@ class Convex;
 class LightInfo;
 struct ManagedLight;
 class OdeGeomHolder;
+class ParticleForce;
 class Polyhedron;
 class SceneGraph;
 class SceneObject;
@@ -334,8 +335,8 @@ public:
    // ---- game hooks ----
    virtual bool hasContextName() { return false; }
    virtual const char* getContextName() { return nullptr; }
-   virtual bool hasParticleInfluence() { return false; }
-   virtual void* getParticleInfluence() { return nullptr; }
+   /// The force with which the object pushes particles aside (game/particleForce.h); none here.
+   virtual ParticleForce* getParticleForce() const { return nullptr; }
    virtual Point3F getAttackPosition() { return getPosition(); }
 
    // ---- non-virtual placement ----

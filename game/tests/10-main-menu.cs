@@ -38,10 +38,11 @@ $pref::Gui::subtitles = 1;
 showMainMenu();
 testPostMouse("move", 20, 20);
 testRunFrames(1, 16);
-mainMenuCheck("the menu offers four entries in order", MainMenuEntries.getCount() SPC
+mainMenuCheck("the menu offers five entries in order", MainMenuEntries.getCount() SPC
               MainMenuEntries.getObject(0).getText() @ "," @ MainMenuEntries.getObject(1).getText() @ "," @
-              MainMenuEntries.getObject(2).getText() @ "," @ MainMenuEntries.getObject(3).getText(),
-              "4 New Game,Load Game,Options,Quit");
+              MainMenuEntries.getObject(2).getText() @ "," @ MainMenuEntries.getObject(3).getText() @ "," @
+              MainMenuEntries.getObject(4).getText(),
+              "5 Intro,New Game,Load Game,Options,Quit");
 
 mainMenuPost("move", mainMenuPoint(MenuOptions, 0.5, 0.5));
 testRunFrames(1, 16);

@@ -1,5 +1,5 @@
 // Decals in the start screen's 3D view: with the scene held still (the party
-// hidden, the totem and the figure paused), a posted
+// hidden, the totem and the figure paused, the particles let die out), a posted
 // click on the Strike button strikes the totem on the server end, which
 // takes a hit point from it and has the client leave a mark on the stage
 // (addDecalProjected): the frame changes. Five seconds later the mark has
@@ -28,16 +28,22 @@ function decalsRun()
    decalsCheck("the 3D view is open on the local game", Canvas.getContent() == SceneViewScreen.getId() &&
                isObject(SceneTotem), 1);
 
-   // Held still (the party out of sight, the totem and the figure paused),
-   // the scene draws the same frame over and over; the pointer rests where
-   // no tooltip shows.
+   // Held still (the party out of sight, the totem and the figure paused,
+   // the mist and the glint stopped and their last particles gone: the
+   // mist's live up to 3.4 s), the scene draws the same frame over and
+   // over; the pointer rests where no tooltip shows.
    testPostMouse("move", 400, 100);
    for (%i = 0; %i < SceneViewGroup.getCount(); %i++)
-      if (SceneViewGroup.getObject(%i).getClassName() $= "Player")
-         SceneViewGroup.getObject(%i).setHidden(true);
+   {
+      %object = SceneViewGroup.getObject(%i);
+      if (%object.getClassName() $= "Player")
+         %object.setHidden(true);
+      else if (%object.getClassName() $= "NewParticleEmitterNode")
+         %object.deactivate();
+   }
    SceneTotem.pauseThread(0);
    SceneFigure.pauseThread(0);
-   testRunFrames(5, 32);
+   testRunFrames(120, 32);
    %bare = testSaveFrame("decals-bare");
    testRunFrames(2, 32);
    decalsCheck("the scene holds still", testSaveFrame("decals-still"), %bare);

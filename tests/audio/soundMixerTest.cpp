@@ -75,6 +75,18 @@ TEST(SoundMixer, LoopsWrapAndPausesHoldThePlace)
    EXPECT_FALSE(mixer.isPlaying(voice));
 }
 
+TEST(SoundMixer, ALoopCountPlaysTheSampleThatManyMoreTimes)
+{
+   const std::vector<S16> data = {100, 200};
+   const SoundSample s = monoSample(data, 8000);
+   SoundMixer mixer;
+   mixer.setOutputRate(8000);
+   const U32 voice = mixer.play(s, 1.0f, false, false);
+   mixer.setLoopCount(voice, 2);
+   EXPECT_EQ(mix(mixer, 8, 1), (std::vector<S16>{100, 200, 100, 200, 100, 200, 0, 0}));
+   EXPECT_FALSE(mixer.isPlaying(voice));
+}
+
 TEST(SoundMixer, AnOldVoiceIdNoLongerReachesTheVoice)
 {
    const std::vector<S16> data = {100, 100, 100, 100};

@@ -405,10 +405,7 @@ GhostWorld& ghostWorld()
    world = new GhostWorld;
    startGameWorld();
    fileStageShape();
-   gServerProcessList.reset();
-   gClientProcessList.reset();
-   world->pair = testSupport::makeLocalPair();
-   if (!world->pair.client)
+   if (!startLocalPair(world->pair))
       fuzzFail("the local pair could not be made");
    world->data = makeStageData("GhostStage");
    world->image = new ShapeBaseImageData;
@@ -565,10 +562,7 @@ CharacterWorld& characterWorld()
    if (!playerTest::fileCharacterShape())
       fuzzFail("the character shape could not be filed");
    TextureManager::create();
-   gServerProcessList.reset();
-   gClientProcessList.reset();
-   world->pair = testSupport::makeLocalPair();
-   if (!world->pair.client)
+   if (!startLocalPair(world->pair))
       fuzzFail("the local pair could not be made");
    world->data = playerTest::makeCharacterData("GhostHero");
    if (!world->data)

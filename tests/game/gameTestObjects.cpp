@@ -203,4 +203,12 @@ void runFrames(int count, U32 ms)
       NetInterface::get()->processClient();
    }
 }
+
+bool startLocalPair(testSupport::LocalPair& pair)
+{
+   gServerProcessList.reset();
+   gClientProcessList.reset();
+   pair = testSupport::makeLocalPair();
+   return pair.client != nullptr;
+}
 } // namespace gameTest

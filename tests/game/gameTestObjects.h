@@ -8,6 +8,7 @@
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/shapeBase.h"
+#include "support/connectionPair.h"
 
 namespace gameTest
 {
@@ -94,4 +95,6 @@ TestShape* makeTestShape(TestGameData* data, const Point3F& position = {});
 bool connectGamePair(GameConnection*& client, GameConnection*& server);
 /// Frames of ms: server ticks, server packets, simulation, client ticks, client packets.
 void runFrames(int count, U32 ms = 32);
+/// Both process lists emptied and a local pair made; false when it could not be.
+bool startLocalPair(testSupport::LocalPair& pair);
 } // namespace gameTest

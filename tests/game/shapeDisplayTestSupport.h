@@ -87,21 +87,15 @@ protected:
       worldToEye(2, 1) = s;
       worldToEye(2, 2) = c;
       worldToEye.setPosition(worldToEye.mulVector(-eye));
-      GLState::setViewport({{0, 0}, {Width, Height}});
-      GLState::setMatrixMode(GL_PROJECTION);
-      const F32 top = 0.1f * std::tan(F32(M_PI) / 8);
-      const F32 right = top * Width / Height;
-      GLState::setProjection(-right, right, -top, top, 0.1f, 100, false);
-      GLState::setMatrixMode(GL_MODELVIEW);
-      GLState::loadMatrix(worldToEye, true);
+      testSupport::setUpPerspective(worldToEye, Width, Height);
    }
 
    /// Where a world point lands in the window (y down).
    static Point2I onScreen(const Point3F& world)
    {
-      Point3F window;
-      EXPECT_TRUE(GLState::projectToScreen(world, window));
-      return {S32(std::lround(window.x)), S32(std::lround(window.y))};
+      Point2I window;
+      EXPECT_TRUE(testSupport::windowPoint(world, window));
+      return window;
    }
 
    static ColorI at(const GBitmap& screen, Point2I p)

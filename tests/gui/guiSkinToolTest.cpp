@@ -1,6 +1,6 @@
 // The guiskin tool: its help and refusals, skins that the profiles cut
 // into the pieces the default drawing and the window need, and its plain
-// textures and toon ramp.
+// textures, toon ramp and round images.
 #include "core/fileStream.h"
 #include "dgl/gBitmap.h"
 #include "gui/guiTestSupport.h"
@@ -27,7 +27,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
-       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark or toonramp"},
+       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp or glow"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -127,22 +127,43 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
          }
    }
 }
-TEST_F(GuiSkinTest, AMarkIsAnOpaqueDiscFadingToNothingAtItsRim)
+
+TEST_F(GuiSkinTest, RoundImagesAreOpaqueAtTheirCentreAndClearPastTheirRim)
 {
    testSupport::TempFolder folder("guiskin");
-   const std::string file = folder.file("mark.png");
-   ASSERT_EQ(runGuiskin("mark --color 60,40,30 " + file), 0);
-   FileStream stream;
-   ASSERT_TRUE(stream.open(file.c_str(), File::FileRead));
-   GBitmap bitmap;
-   ASSERT_TRUE(BitmapReadPng(bitmap, stream));
-   ASSERT_EQ(bitmap.getWidth(), 32u);
-   ColorI centre, rim, corner;
-   ASSERT_TRUE(bitmap.getPixelColor(16, 16, centre) && bitmap.getPixelColor(29, 16, rim) &&
-               bitmap.getPixelColor(0, 0, corner));
-   EXPECT_TRUE(centre.red == 60 && centre.green == 40 && centre.blue == 30 && centre.alpha == 255);
-   EXPECT_GT(rim.alpha, 0);
-   EXPECT_LT(rim.alpha, 255);
-   EXPECT_EQ(corner.alpha, 0);
+   struct Row
+   {
+      std::string arguments;
+      U32 size;
+      ColorI centre;        // its colour, and the least alpha there
+      U32 rimX;             // a pixel on the rim, at mid height
+      S32 rimLeast, rimMost; // the rim's alpha range
+   };
+   const Row rows[] = {
+      // A decal's mark: opaque to 0.7 of its radius, then fading.
+      {"mark --color 60,40,30", 32, {60, 40, 30, 255}, 29, 1, 254},
+      // A particle's glow: soft all the way out.
+      {"glow --size 16x16 --color 250,200,120", 16, {250, 200, 120, 201}, 15, 0, 9},
+   };
+   for (const Row& row : rows)
+   {
+      const std::string file = folder.file("round.png");
+      ASSERT_EQ(runGuiskin(row.arguments + " " + file), 0) << row.arguments;
+      FileStream stream;
+      ASSERT_TRUE(stream.open(file.c_str(), File::FileRead));
+      GBitmap bitmap;
+      ASSERT_TRUE(BitmapReadPng(bitmap, stream)) << row.arguments;
+      ASSERT_EQ(bitmap.getWidth(), row.size) << row.arguments;
+      const U32 middle = row.size / 2;
+      ColorI centre, rim, corner;
+      ASSERT_TRUE(bitmap.getPixelColor(middle, middle, centre) && bitmap.getPixelColor(row.rimX, middle, rim) &&
+                  bitmap.getPixelColor(0, 0, corner));
+      EXPECT_TRUE(centre.red == row.centre.red && centre.green == row.centre.green && centre.blue == row.centre.blue)
+         << row.arguments;
+      EXPECT_GE(centre.alpha, row.centre.alpha) << row.arguments;
+      EXPECT_GE(rim.alpha, row.rimLeast) << row.arguments;
+      EXPECT_LE(rim.alpha, row.rimMost) << row.arguments;
+      EXPECT_EQ(corner.alpha, 0) << row.arguments;
+   }
 }
 } // namespace

@@ -20,6 +20,11 @@ extern "C" const char* __lsan_default_suppressions()
           "leak:libSDL\nleak:libdrm\nleak:libglapi\nleak:dri\n";
 }
 
+// The driver's dynamic thread-local storage, tracked through __tls_get_addr,
+// can crash the leak check's tracer at exit (clang 14): the display tests
+// leave those blocks untracked.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace xvfbTest
 {
 namespace

@@ -61,7 +61,8 @@ TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
    EXPECT_TRUE(has(result, "PASS a posted drag moves the window by the pointer's way")) << result.output;
    EXPECT_TRUE(has(result, "PASS a Shift drag snaps the music volume to a tenth")) << result.output;
    EXPECT_TRUE(has(result, "PASS the notice is gone after two seconds")) << result.output;
-   for (const char* frame : {"test-driver-before", "test-driver-after", "main-menu", "options"})
+   EXPECT_TRUE(has(result, "PASS the finished movie calls onFinished once")) << result.output;
+   for (const char* frame : {"test-driver-before", "test-driver-after", "main-menu", "options", "flash-intro"})
    {
       const std::string saved = std::string("testSaveFrame: testFrames/") + frame + ".png CRC ";
       EXPECT_NE(result.output.find(saved), std::string::npos) << saved << "\n" << result.output;

@@ -10,7 +10,11 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include <utime.h>
+
 #include "programRunner.h"
+#include "support/testSupport.h"
+#include "swfDescription.h"
 
 using namespace programTest;
 
@@ -222,17 +226,51 @@ TEST_F(ProgramTest, ADamagedStartUpScriptEndsWithAFailureStatus)
    EXPECT_EQ(result.status, 1) << result.output;
 }
 
-TEST_F(ProgramTest, CreateCacheWalksTheMoviesInsteadOfTheGame)
+TEST_F(ProgramTest, CreateCacheWritesEachMoviesCacheBesideItAndLeavesAFreshOneAlone)
 {
    writeMainScript(dir, ArgumentScript);
-   writeFile(dir + "/intro.swf", "FWS");
+   std::vector<U8> movie;
+   std::string error;
+   ASSERT_TRUE(swfmaker::buildMovie("movie 100 100\nshape 1\n  fill 255 0 0\n  circle 50 50 20 fill 1\nend\n"
+                                    "place 1 1\n",
+                                    ".", movie, error))
+      << error;
+   ASSERT_TRUE(testSupport::writeFile(dir + "/game/quorl/data/movies/intro.swf", movie));
+   ASSERT_TRUE(testSupport::writeFile(dir + "/game/quorl/data/movies/notes.swf", std::string("FWS")));
+   // The program writes relative paths into its user folder (HOME is the test's folder).
+   const std::string cache = dir + "/.VelmoraGames/DunmarshEp1/game/quorl/data/movies/intro.swf.csh";
    // "-dedicated" keeps SDL out of the platform start-up; the walk ignores it.
-   const RunResult result =
-      run(Program, {"-CREATECACHE", "-dedicated", "-SwfPath", dir, "intro.swf", "missing.swf"}, dir);
+   const std::vector<std::string> args = {"-CREATECACHE", "-dedicated", "-SwfPath", "game/quorl/data/movies",
+                                          "intro.swf", "missing.swf", "notes.swf"};
+   RunResult result = run(Program, args, dir);
    EXPECT_EQ(result.status, 0) << result.output;
-   EXPECT_TRUE(hasLine(result.output, "Can't create movie definition for '" + dir + "/intro.swf'")) << result.output;
-   EXPECT_TRUE(hasLine(result.output, "Can't get info about '" + dir + "/missing.swf'")) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "Can't get info about 'game/quorl/data/movies/missing.swf'")) << result.output;
+   EXPECT_TRUE(hasLine(result.output, "Can't get info about 'game/quorl/data/movies/notes.swf'")) << result.output;
    EXPECT_TRUE(linesWith(result.output, "argc=").empty()) << "the game must not start";
+   const std::string bytes = testSupport::readText(cache);
+   ASSERT_GE(bytes.size(), 6u) << cache;
+   EXPECT_EQ(bytes.substr(0, 4), std::string("gsc\x08"));
+   EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\xFF\xFF"));
+
+   // A second run leaves the fresh cache as it is; "-cshPath" changes nothing.
+   struct stat before = {};
+   ASSERT_EQ(stat(cache.c_str(), &before), 0);
+   utimbuf older{before.st_mtime - 5, before.st_mtime - 5};
+   ASSERT_EQ(utime((dir + "/game/quorl/data/movies/intro.swf").c_str(), &older), 0);
+   result = run(Program, {"-createCache", "-dedicated", "-cshPath", "elsewhere", "-swfPath", "game/quorl/data/movies",
+                          "intro.swf"},
+                dir);
+   EXPECT_EQ(result.status, 0) << result.output;
+   struct stat after = {};
+   ASSERT_EQ(stat(cache.c_str(), &after), 0);
+   EXPECT_EQ(after.st_mtime, before.st_mtime);
+   EXPECT_FALSE(fileExists(dir + "/elsewhere")) << "the cache folder is not used";
+   EXPECT_FALSE(fileExists(dir + "/.VelmoraGames/DunmarshEp1/elsewhere"));
+
+   // An absolute path is refused by the movie host's file opener.
+   result = run(Program, {"-createCache", "-dedicated", "-swfPath", dir + "/game/quorl/data/movies", "intro.swf"}, dir);
+   EXPECT_TRUE(hasLine(result.output, "Can't get info about '" + dir + "/game/quorl/data/movies/intro.swf'"))
+      << result.output;
 }
 
 // ---- yield, journals, the terminal ------------------------------------------------------------

@@ -2,6 +2,7 @@
 // bitmap, and chosen pixels of it read and compared by colour.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/gSurface.h"
 #include "dgl/glDispatch.h"
+#include "dgl/glState.h"
 #include "math/color.h"
 #include "math/mRect.h"
 
@@ -46,6 +48,29 @@ inline S32 countNear(const GBitmap& screen, const RectI& area, const ColorI& col
       for (S32 x = area.point.x; x < area.point.x + area.extent.x; ++x)
          count += colorsNear(pixelAt(screen, x, y), color, tolerance) ? 1 : 0;
    return count;
+}
+
+/// A 45-degree perspective over the whole window (near 0.1, far 100) seen
+/// through worldToEye, recorded as the camera.
+inline void setUpPerspective(const Matrix4F& worldToEye, S32 width, S32 height)
+{
+   GLState::setViewport({{0, 0}, {width, height}});
+   GLState::setMatrixMode(GL_PROJECTION);
+   const F32 top = 0.1f * std::tan(F32(M_PI) / 8);
+   const F32 right = top * F32(width) / F32(height);
+   GLState::setProjection(-right, right, -top, top, 0.1f, 100, false);
+   GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::loadMatrix(worldToEye, true);
+}
+
+/// Where a world point lands in the window (y down); false when it cannot be projected.
+inline bool windowPoint(const Point3F& world, Point2I& out)
+{
+   Point3F window;
+   if (!GLState::projectToScreen(world, window))
+      return false;
+   out = {S32(std::lround(window.x)), S32(std::lround(window.y))};
+   return true;
 }
 
 /// "red,green,blue", for failure messages.

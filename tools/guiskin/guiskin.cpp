@@ -19,8 +19,12 @@
 // or inactive; --size, default 200x40); meter: a level meter's bar, a
 // light-to-white ramp to be tinted (--size, default 128x16); icon: a 16 x 16
 // square icon; texture: a square of the colour (--size, default 8x8);
+// mark: a disc of the colour, opaque to 0.7 of its radius and fading out at
+// its rim, a decal (--size, default 32x32);
 // toonramp: the 4 x 1 light ramp of the toon shaders, four grey bands from
-// dark (least light) to white.
+// dark (least light) to white; glow: a particle's soft round dot of the
+// colour, opaque at its centre and fading to clear at its rim (--size,
+// default 32x32).
 // --color gives the fill (frame centre, bar middle, arrow body, button face,
 // tree boxes, icon, texture; default 70,90,140). Exit status: 0 written, 1 the
 // file could not be written, 2 wrong arguments.
@@ -61,8 +65,9 @@ int usage(FILE* out)
                      "  button: a button's image in one STATE (normal, hover, down, inactive);\n"
                      "  meter: a level meter's bar; texture: a square of the colour;\n"
                      "  mark: a round mark of the colour fading out at its rim (a decal);\n"
-                     "  toonramp: the toon shaders' 4 x 1 grey light ramp. --color is the fill (70,90,140);\n"
-                     "  --size the image's size (button 200x40, meter 128x16, texture 8x8, mark 32x32).\n");
+                     "  toonramp: the toon shaders' 4 x 1 grey light ramp; glow: a particle's soft dot.\n"
+                     "  --color is the fill (70,90,140); --size the image's size\n"
+                     "  (button 200x40, meter 128x16, texture 8x8, mark 32x32, glow 32x32).\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -371,19 +376,30 @@ GBitmap* makeTexture(const ColorI& color, U32 width, U32 height)
    return bitmap;
 }
 
-/// A disc of the colour, opaque to 0.7 of its radius, then fading to nothing at the rim.
-GBitmap* makeMark(const ColorI& color, U32 width, U32 height)
+/// The colour with an alpha given by the distance from the centre (0 there, 1 at the rim of the inscribed disc).
+GBitmap* makeRound(const ColorI& color, U32 width, U32 height, F32 (*alphaAt)(F32 distance))
 {
    GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
    for (U32 y = 0; y < height; ++y)
       for (U32 x = 0; x < width; ++x)
       {
          const F32 dx = (F32(x) + 0.5f) / F32(width) * 2 - 1, dy = (F32(y) + 0.5f) / F32(height) * 2 - 1;
-         const F32 d = std::sqrt(dx * dx + dy * dy);
-         const F32 alpha = d < 0.7f ? 1 : d < 1 ? (1 - d) / 0.3f : 0;
+         const F32 alpha = alphaAt(std::sqrt(dx * dx + dy * dy));
          bitmap->setPixelColor(x, y, ColorI{color.red, color.green, color.blue, U8(alpha * 255 + 0.5f)});
       }
    return bitmap;
+}
+
+/// A particle's soft dot: alpha falls from 1 at the centre to 0 at the rim, squared for a soft edge.
+GBitmap* makeGlow(const ColorI& color, U32 width, U32 height)
+{
+   return makeRound(color, width, height, [](F32 d) { return d < 1 ? (1 - d) * (1 - d) : 0.0f; });
+}
+
+/// A disc of the colour, opaque to 0.7 of its radius, then fading to nothing at the rim.
+GBitmap* makeMark(const ColorI& color, U32 width, U32 height)
+{
+   return makeRound(color, width, height, [](F32 d) { return d < 0.7f ? 1.0f : d < 1 ? (1 - d) / 0.3f : 0.0f; });
 }
 
 /// Darkest for the least light: the toon shaders look the ramp up by N.L.
@@ -453,9 +469,11 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "texture")  ? makeTexture(color, sized ? width : 8, sized ? height : 8)
                      : !std::strcmp(kind, "mark")     ? makeMark(color, sized ? width : 32, sized ? height : 32)
                      : !std::strcmp(kind, "toonramp") ? makeToonRamp()
+                     : !std::strcmp(kind, "glow")     ? makeGlow(color, sized ? width : 32, sized ? height : 32)
                                                       : nullptr;
    if (!bitmap)
-      return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark or toonramp",
+      return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, "
+                  "toonramp or glow",
                   kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();

@@ -100,7 +100,7 @@ public:
    const RectF& getUpdateRegion(U32 index) const { return mOldUpdateRects[index]; }
    U8 getClickCount() const { return mMouseButtonClickCount; }
 
-   /// The real-time clock of the tooltip timing (tests put a clock of their own here).
+   /// The GUI's real-time clock: tooltip timing, the advance of Flash movies (tests put a clock of their own here).
    static U32 (*smRealMilliseconds)();
 
    static void initPersistFields();
