@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "allocationCounter.h"
+#include "countingGame.h"
 #include "console/console.h"
 #include "core/stringTable.h"
 #include "game/gameMain.h"
@@ -16,13 +17,7 @@
 
 namespace
 {
-/// Counts what is posted and keeps nothing, so the passes measure the platform.
-class CountingGame : public GameInterface
-{
-public:
-   void postEvent(const Event&) override { posted++; }
-   U64 posted = 0;
-};
+using benchSupport::CountingGame;
 
 CountingGame& game()
 {

@@ -5,8 +5,9 @@
 // the figure walks in place; both stand on the stage's mount points, toon
 // shaded with outlines, and cast planar shadows from the view's light. In
 // front of them the level places the party (level.cs): the player's
-// character and the two companions. The Intro button (or I) flies the intro
-// camera around the stage and back to the gameplay camera. The Strike
+// character and the two companions; the arrow keys (or W, A, S, D) walk the
+// player's character a step at a time. The Intro button (or I) flies the
+// intro camera around the stage and back to the gameplay camera. The Strike
 // button (or H) strikes the totem: the server takes a hit point from it and
 // tells the client, which leaves a mark (a decal) on the stage at the
 // totem's feet; the marks fade and go after five seconds. The Zoom button
@@ -16,7 +17,9 @@
 // coloured by corner, and its sweep ahead. The Back button (or B) returns
 // to the start screen; leaving the view ends the local game.
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
-// button (or P) picks the glint up in a burst of sparks.
+// button (or P) picks the glint up in a burst of sparks. In the Windows
+// program the loading screen shows while the local game starts, until the
+// party has reached the client.
 
 exec("cameras.cs");
 exec("particles.cs");
@@ -249,6 +252,42 @@ function sceneViewStage(%client)
    echo("Demo: the 3D view's scene is staged");
 }
 
+// ---- the player's steps ----------------------------------------------------------------
+
+// Each key press walks the player's character a step further, within the
+// stage and the ground in front of it.
+$SceneView::step = 0.5;
+$SceneView::reach = "-3.5 -5 3.5 2.5";
+
+new ActionMap(ScenePlayerKeys);
+ScenePlayerKeys.bindCmd(keyboard, "right", "scenePlayerStep(1, 0);", "");
+ScenePlayerKeys.bindCmd(keyboard, "d", "scenePlayerStep(1, 0);", "");
+ScenePlayerKeys.bindCmd(keyboard, "left", "scenePlayerStep(-1, 0);", "");
+ScenePlayerKeys.bindCmd(keyboard, "a", "scenePlayerStep(-1, 0);", "");
+ScenePlayerKeys.bindCmd(keyboard, "up", "scenePlayerStep(0, 1);", "");
+ScenePlayerKeys.bindCmd(keyboard, "w", "scenePlayerStep(0, 1);", "");
+ScenePlayerKeys.bindCmd(keyboard, "down", "scenePlayerStep(0, -1);", "");
+ScenePlayerKeys.bindCmd(keyboard, "s", "scenePlayerStep(0, -1);", "");
+
+function sceneViewClamp(%value, %low, %high)
+{
+   return %value < %low ? %low : (%value > %high ? %high : %value);
+}
+
+/// One step of the player's character along x (%dx) and y (%dy), on from
+/// where it is walking to.
+function scenePlayerStep(%dx, %dy)
+{
+   if (!isObject(Orvin))
+      return;
+   %from = Orvin.getState() $= "Move" ? Orvin.getMoveDestination() : Orvin.getPosition();
+   %x = sceneViewClamp(getWord(%from, 0) + %dx * $SceneView::step, getWord($SceneView::reach, 0),
+                       getWord($SceneView::reach, 2));
+   %y = sceneViewClamp(getWord(%from, 1) + %dy * $SceneView::step, getWord($SceneView::reach, 1),
+                       getWord($SceneView::reach, 3));
+   Orvin.setMoveDestination(%x SPC %y SPC getWord(%from, 2));
+}
+
 // A strike takes a hit point from the totem (never its last) and marks the
 // stage at its feet, on the side facing the view, on the striking client.
 function serverCmdStrikeTotem(%client)
@@ -264,6 +303,15 @@ function serverCmdStrikeTotem(%client)
 }
 
 // ---- the client end ------------------------------------------------------------------
+
+/// The client's ghost of a server object of the view's scene (0 for none).
+function sceneViewGhostOf(%object)
+{
+   if (!isObject(LocalClientConnection) || !isObject(SceneViewConnection))
+      return 0;
+   %index = LocalClientConnection.getGhostID(%object);
+   return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
+}
 
 $sceneViewMarks = 0;
 
@@ -310,19 +358,48 @@ function openSceneView()
 {
    if (!isObject(SceneViewConnection))
    {
+      // The local game's start is the level load: the Windows program keeps
+      // the screen alive meanwhile.
+      if (isFunction("startLoadingAdjunct"))
+         startLoadingAdjunct("", "loading");
       %connection = new GameConnection(SceneViewConnection);
       %error = %connection.connectLocal();
       if (%error !$= "")
       {
+         sceneViewEndLoading();
          echo("Demo: the local game could not start: " @ %error);
          return false;
       }
+      $SceneView::loadChecks = 0;
+      schedule(32, 0, sceneViewCheckLoaded);
    }
    // The gameplay camera brings its own field of view when it reaches the client.
    $SceneView::zoomed = false;
    Canvas.setContent(SceneViewScreen);
+   ScenePlayerKeys.push();
    echo("Demo: the 3D view is open");
    return true;
+}
+
+function sceneViewEndLoading()
+{
+   if (isFunction("isLoadingAdjunctRunning") && isLoadingAdjunctRunning())
+      endLoadingAdjunct();
+}
+
+/// Ends the loading screen once the player's character has reached the
+/// client (or after about five seconds).
+function sceneViewCheckLoaded()
+{
+   $SceneView::loadChecks++;
+   if (isObject(SceneViewConnection) && !(isObject(Orvin) && sceneViewGhostOf(Orvin)) &&
+       $SceneView::loadChecks < 150)
+   {
+      schedule(32, 0, sceneViewCheckLoaded);
+      return;
+   }
+   sceneViewEndLoading();
+   echo("Demo: the 3D view's scene has arrived");
 }
 
 function closeSceneView()
@@ -347,6 +424,8 @@ function playSceneIntro()
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
 function SceneViewScreen::onSleep(%this)
 {
+   ScenePlayerKeys.pop();
+   sceneViewEndLoading();
    deleteCameraPath(SceneViewIntroPath);
    if (isObject(SceneViewGroup))
       SceneViewGroup.delete();

@@ -22,7 +22,7 @@ portable="engine/core engine/math engine/console engine/sim engine/net engine/dg
 # any other belongs to the folder above it (gui/core is gui). Folders joined
 # by "=" share a place: the shape base's statistics use the combat rules'
 # level table and timer banks, which work on shape bases.
-order="platform core console math sim net dgl sceneGraph ts collision audio swf gui game=game/combat gui/game gui/editor platformX86UNIX platformWindows"
+order="platform core console math sim net dgl sceneGraph ts collision audio swf gui game=game/combat gui/game gui/editor platformX86UNIX platformWindows util"
 baseline=tools/include-order-baseline.txt
 status=0
 

@@ -12,6 +12,7 @@
 #include "core/dynamicArray.h"
 #include "core/fileStream.h"
 #include "game/demoGame.h"
+#include "game/gameMain.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/actionMap.h"
 #include "platform/gameInterface.h"
@@ -24,6 +25,7 @@ namespace
 TestScriptTally* gTally = nullptr;
 /// prepareTestRun ran.
 bool gTestRun = false;
+std::vector<void (*)()> gInstallers;
 
 bool startsWith(const char* text, const char* prefix) { return dStrncmp(text, prefix, dStrlen(prefix)) == 0; }
 
@@ -91,6 +93,8 @@ const Row* findRow(const Row (&rows)[N], const char* name)
 }
 
 constexpr S32 MaxTestFrames = 10000;
+/// The longest pause testRunPasses makes after a pass.
+constexpr S32 MaxPassPauseMs = 100;
 
 void postButton(U16 button, U8 action, U8 modifiers)
 {
@@ -167,6 +171,25 @@ S32 testRunFrames(SimObject*, S32, const char** argv)
    return count;
 }
 
+S32 testRunPasses(SimObject*, S32 argc, const char** argv)
+{
+   const S32 count = dAtoi(argv[1]);
+   const S32 pauseMs = argc > 2 ? dAtoi(argv[2]) : 0;
+   if (!Game || count < 0 || count > MaxTestFrames || pauseMs < 0 || pauseMs > MaxPassPauseMs)
+   {
+      Con::errorf("testRunPasses: %s passes with %s ms pauses: passes go from 0 to %d, pauses from 0 to %d", argv[1],
+                  argc > 2 ? argv[2] : "0", MaxTestFrames, MaxPassPauseMs);
+      return 0;
+   }
+   for (S32 i = 0; i < count && Game->isRunning(); i++)
+   {
+      runMainLoopPass();
+      if (pauseMs)
+         Platform::sleep(U32(pauseMs));
+   }
+   return count;
+}
+
 /// "<channels> <voices>": the audio layer's low-level channels now playing and
 /// the voices its mixer plays ("0 0" without audio).
 const char* testAudioChannels(SimObject*, S32, const char**)
@@ -213,9 +236,13 @@ void addTestFunctions()
    Con::addCommand(nullptr, "testPostKey", testPostKey, "(key, [action]) posts the records of a key", 2, 3);
    Con::addCommand(nullptr, "testRunFrames", testRunFrames,
                    "(count, ms) handles the posted events and runs count frames of ms each", 3, 3);
+   Con::addCommand(nullptr, "testRunPasses", testRunPasses,
+                   "(count, [pauseMs]) runs count main-loop passes (sockets, window, devices, real time)", 2, 3);
    Con::addCommand(nullptr, "testAudioChannels", testAudioChannels,
                    "() the low-level sound channels playing and the mixer's voices, \"<channels> <voices>\"", 1, 1);
    addTestFrameFunctions();
+   for (void (*installer)() : gInstallers)
+      installer();
 }
 
 /// The switches of a test run (each takes a value).
@@ -239,6 +266,12 @@ bool hasTestRunSwitch(S32 argc, const char** argv, bool unattendedOnly)
    return false;
 }
 } // namespace
+
+void addTestFunctionInstaller(void (*installer)())
+{
+   if (installer)
+      gInstallers.push_back(installer);
+}
 
 const char* findTestScriptFolder(S32 argc, const char** argv)
 {

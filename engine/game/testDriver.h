@@ -23,11 +23,13 @@
 // the game through its real event queue and look at its frames (their forms
 // are in the README): testPostMouse and testPostKey post input records,
 // testRunFrames handles what was posted and runs frames of a given length,
-// testSaveFrame writes the last drawn frame as "testFrames/<name>.png" under
+// testRunPasses runs whole main-loop passes (the sockets, the window and its
+// devices, real time), testSaveFrame writes the last drawn frame as "testFrames/<name>.png" under
 // the working directory and answers the CRC-32 of its pixels, and
 // testFrameCRCs names frames (numbered from the journal's start) whose CRC
-// is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp), and
+// is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp),
 // testAudioChannels tells what the audio layer plays ("<channels> <voices>").
+// A platform may add functions of its own (addTestFunctionInstaller).
 #pragma once
 
 #include "platform/types.h"
@@ -51,6 +53,10 @@ void prepareTestRun();
 /// "Test run: the session ends after frame <n>", which ends what the
 /// journal tests compare (shutdown follows). Nothing outside a test run.
 void endTestRun();
+
+/// Registers a platform's own test functions: the installer adds them with
+/// Con::addCommand when the test functions are added.
+void addTestFunctionInstaller(void (*installer)());
 
 /// Counts of the report lines.
 struct TestScriptTally

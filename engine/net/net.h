@@ -99,6 +99,13 @@ constexpr S32 DatagramBufferSize = 32768;
 constexpr S32 SendWaitMs = 10000;
 /// Backlog of listening TCP sockets.
 constexpr S32 ListenBacklog = 4;
+/// Whether NetAddressToString writes IPX addresses (the Windows program
+/// does; the Linux one writes nothing for them).
+#if defined(_WIN32)
+constexpr bool IPXAddressText = true;
+#else
+constexpr bool IPXAddressText = false;
+#endif
 
 // ---- thin socket operations (descriptor in, result code out) --------------
 /// A new TCP socket's descriptor, or -1.
@@ -117,6 +124,10 @@ Error send(S32 fd, const U8* data, U32 length);
 Error recv(S32 fd, U8* buffer, U32 size, U32& bytesRead);
 /// Waits up to timeoutMs for the socket to take data (write) or have data (read).
 Error waitForEvent(S32 fd, bool write, S32 timeoutMs);
+/// Binds to an IPv4 address (0.0.0.0: any) and port.
+Error bind(S32 fd, const NetAddress& address);
+/// The system's text for the last socket failure.
+const char* lastErrorText();
 } // namespace Net
 
 /// Starts the name resolver; true. (The game routes the records NetProcess
@@ -134,7 +145,8 @@ void NetProcess();
 /// Parses "ipx:..." and "[ip:]host[:port]" (host a dotted address, a name
 /// resolved at once, or "broadcast"); false when the text names no address.
 bool NetStringToAddress(const char* text, NetAddress& address);
-/// "IP:%s:%d", or "IP:Broadcast:%d" for 255.255.255.255; empty for IPX.
+/// "IP:%s:%d", or "IP:Broadcast:%d" for 255.255.255.255; for IPX see
+/// Net::IPXAddressText.
 void NetAddressToString(const NetAddress& address, char* text, U32 size = Net::AddressTextSize);
 /// Same type, network number and port, and for non-IP addresses the same node.
 bool NetCompareAddresses(const NetAddress& a, const NetAddress& b);

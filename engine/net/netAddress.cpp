@@ -100,7 +100,7 @@ bool parseDottedAddress(const char* host, U8 (&bytes)[4])
 }
 } // namespace NetText
 
-bool NetStringToAddress(const char* text, NetAddress& address)
+bool NetText::parseAddress(const char* text, NetAddress& address, HostLookup lookup)
 {
    if (!text)
       return false;
@@ -119,21 +119,37 @@ bool NetStringToAddress(const char* text, NetAddress& address)
    }
    if (NetText::parseDottedAddress(parts.host, address.netNum))
       return true;
-   return NetLookupHost(parts.host, address.netNum);
+   return lookup && lookup(parts.host, address.netNum);
 }
 
-void NetAddressToString(const NetAddress& address, char* text, U32 size)
+bool NetStringToAddress(const char* text, NetAddress& address)
+{
+   return NetText::parseAddress(text, address, NetLookupHost);
+}
+
+void NetText::formatAddress(const NetAddress& address, char* text, U32 size, bool ipxText)
 {
    if (size == 0)
       return;
    text[0] = 0;
-   if (address.type != Net::IPAddress)
-      return;
    const U8* n = address.netNum;
+   if (address.type != Net::IPAddress)
+   {
+      const U8* node = address.nodeNum;
+      if (ipxText)
+         dSprintf(text, size, "IPX:%.2X%.2X%.2X%.2X:%.2X%.2X%.2X%.2X%.2X%.2X:%d", n[0], n[1], n[2], n[3], node[0],
+                  node[1], node[2], node[3], node[4], node[5], address.port);
+      return;
+   }
    if (n[0] == 255 && n[1] == 255 && n[2] == 255 && n[3] == 255)
       dSprintf(text, size, "IP:Broadcast:%d", address.port);
    else
       dSprintf(text, size, "IP:%d.%d.%d.%d:%d", n[0], n[1], n[2], n[3], address.port);
+}
+
+void NetAddressToString(const NetAddress& address, char* text, U32 size)
+{
+   NetText::formatAddress(address, text, size, Net::IPXAddressText);
 }
 
 bool NetCompareAddresses(const NetAddress& a, const NetAddress& b)

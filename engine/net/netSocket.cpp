@@ -16,8 +16,9 @@
 #include "core/dynamicArray.h"
 #include "net/netAsync.h"
 #include "net/netInternal.h"
-#include "platform/gameInterface.h"
 #include "platform/platform.h"
+
+using namespace NetLayer;
 
 namespace
 {
@@ -44,58 +45,6 @@ S32 gIpxSocket = -1;
 S32 gOwnPort = 0;
 /// One read of NetProcess (main thread only, so one buffer serves).
 U8 gReadBuffer[Net::MaxReadSize];
-
-// ---- the application object ----------------------------------------------
-
-bool journalPlaying() { return Game && Game->isJournalReading(); }
-
-/// Writes a socket result to the journal while one is recorded.
-S32 journalResult(S32 value)
-{
-   if (Game && Game->isJournalWriting())
-      Game->journalWrite(U32(value));
-   return value;
-}
-
-/// The recorded result during playback; failure when the journal has none.
-S32 journalReplay(S32 failure)
-{
-   U32 value = 0;
-   return Game->journalRead(&value) ? S32(value) : failure;
-}
-
-void postEvent(const Event& event)
-{
-   if (Game)
-      Game->postEvent(event);
-}
-
-void postNotify(ConnectedNotifyEvent::State state, S32 tag)
-{
-   ConnectedNotifyEvent event;
-   event.type = ConnectedNotifyEventType;
-   event.size = sizeof(event);
-   event.state = state;
-   event.tag = U32(tag);
-   postEvent(event);
-}
-
-/// Posts the bytes as as many receive records as their size field allows.
-void postReceived(S32 tag, const U8* data, U32 length)
-{
-   static ConnectedReceiveEvent event;
-   event.type = ConnectedReceiveEventType;
-   event.tag = U32(tag);
-   while (length > 0)
-   {
-      const U32 chunk = length < ConnectedReceiveEvent::MaxDataSize ? length : ConnectedReceiveEvent::MaxDataSize;
-      event.size = U16(ConnectedReceiveEvent::HeaderSize + chunk);
-      dMemcpy(event.data, data, chunk);
-      postEvent(event);
-      data += chunk;
-      length -= chunk;
-   }
-}
 
 // ---- system addresses ----------------------------------------------------
 
@@ -178,32 +127,6 @@ S32 findPolledSocket(S32 fd)
    return -1;
 }
 
-void closeDatagramSocket(S32& fd)
-{
-   if (fd != -1)
-      Net::closeSocket(fd);
-   fd = -1;
-}
-
-/// Gives a bound datagram socket its options and reports the outcome; a
-/// socket that failed any step is closed.
-void finishDatagramSocket(S32& fd, Net::Error error, const char* kind, S32 port)
-{
-   if (error == Net::NoError)
-      error = Net::setBufferSize(fd, Net::DatagramBufferSize);
-   if (error == Net::NoError)
-      error = Net::setBroadcast(fd, true);
-   if (error == Net::NoError)
-      error = Net::setBlocking(fd, false);
-   if (error == Net::NoError)
-   {
-      Con::printf("%s initialized on port %d", kind, port);
-      return;
-   }
-   closeDatagramSocket(fd);
-   Con::printf("Unable to initialize %s - error %d", kind, error);
-}
-
 // ---- NetProcess steps ----------------------------------------------------
 
 /// One datagram from fd into the read buffer: its length, or -1 when none.
@@ -216,15 +139,8 @@ S32 readDatagram(S32 fd, sockaddr_storage& from)
    return n < 0 ? -1 : S32(n);
 }
 
-bool isOwnBroadcast(const NetAddress& from)
-{
-   const U8 loopback[4] = {127, 0, 0, 1};
-   return from.type == Net::IPAddress && dMemcmp(from.netNum, loopback, 4) == 0 && from.port == gOwnPort;
-}
-
 void processDatagrams()
 {
-   static PacketReceiveEvent event;
    for (;;)
    {
       sockaddr_storage from;
@@ -233,17 +149,9 @@ void processDatagrams()
          length = readDatagram(gIpxSocket, from);
       if (length < 0)
          return;
-      if (length == 0 || !fromSystemAddress(from, event.sourceAddress) || isOwnBroadcast(event.sourceAddress))
-         continue;
-      if (U32(length) > PacketReceiveEvent::MaxDataSize)
-      {
-         Con::warnf("NetProcess: dropped a datagram of %d bytes, more than an event record carries", length);
-         continue;
-      }
-      event.type = PacketReceiveEventType;
-      event.size = U16(PacketReceiveEvent::HeaderSize + U32(length));
-      dMemcpy(event.data, gReadBuffer, U32(length));
-      postEvent(event);
+      NetAddress source;
+      if (fromSystemAddress(from, source))
+         postDatagram(source, gReadBuffer, U32(length), gOwnPort);
    }
 }
 
@@ -468,6 +376,16 @@ Error recv(S32 fd, U8* buffer, U32 size, U32& bytesRead)
    return NoError;
 }
 
+Error bind(S32 fd, const NetAddress& address)
+{
+   if (fd == -1)
+      return NotASocket;
+   const sockaddr_in inet = toInetAddress(address);
+   return resultOf(::bind(fd, reinterpret_cast<const sockaddr*>(&inet), sizeof(inet)));
+}
+
+const char* lastErrorText() { return strerror(errno); }
+
 Error waitForEvent(S32 fd, bool write, S32 timeoutMs)
 {
    if (fd == -1)
@@ -509,25 +427,6 @@ void NetShutdown()
    closeDatagramSocket(gUdpSocket);
    closeDatagramSocket(gIpxSocket);
    NetAsyncStop();
-}
-
-Net::Error NetBindAddress(S32 fd, S32 port)
-{
-   sockaddr_in inet = {};
-   inet.sin_family = AF_INET;
-   inet.sin_port = htons(U16(port));
-   inet.sin_addr.s_addr = INADDR_ANY;
-   const char* bindAddress = Con::getVariable("Pref::Net::BindAddress");
-   if (!bindAddress || !bindAddress[0])
-      Con::printf("Binding server port to default IP");
-   else if (inet_pton(AF_INET, bindAddress, &inet.sin_addr) == 1)
-      Con::printf("Binding server port to %s", bindAddress);
-   else
-   {
-      Con::warnf("inet_addr() failed for %s while binding!", bindAddress);
-      inet.sin_addr.s_addr = INADDR_ANY;
-   }
-   return resultOf(::bind(fd, reinterpret_cast<const sockaddr*>(&inet), sizeof(inet)));
 }
 
 bool NetOpenPort(S32 port)
@@ -586,64 +485,29 @@ void NetProcess()
 
 S32 NetOpenConnectTo(const char* addressText)
 {
-   NetText::HostAndPort parts;
-   if (!addressText || NetText::isIPXText(addressText) || !NetText::splitHostAndPort(addressText, parts) ||
-       NetText::isBroadcastHost(parts.host))
-      return -1;
-   if (journalPlaying())
-      return journalReplay(-1);
-
-   const S32 fd = Net::openSocket();
-   if (fd == -1)
-      return journalResult(-1);
-   Net::setBlocking(fd, false);
-   NetAddress address = {};
-   if (NetText::parseDottedAddress(parts.host, address.netNum))
-   {
-      address.type = Net::IPAddress;
-      address.port = parts.port;
-      const Net::Error error = Net::connect(fd, address);
-      if (error != Net::NoError && error != Net::WouldBlock)
-      {
-         Con::errorf("Error connecting %s: %s", parts.rest, strerror(errno));
-         Net::closeSocket(fd);
-         return journalResult(-1);
-      }
-      addPolledSocket(fd, ConnectPending, parts.host, parts.port);
-   }
-   else
-   {
-      addPolledSocket(fd, LookupPending, parts.host, parts.port);
-      NetAsyncQueueLookup(parts.host, U32(fd));
-   }
-   return journalResult(fd);
+   static const ConnectStarts Starts = {
+      [](S32 fd, const NetAddress& address, const NetText::HostAndPort& parts) {
+         const Net::Error error = Net::connect(fd, address);
+         if (error != Net::NoError && error != Net::WouldBlock)
+         {
+            Con::errorf("Error connecting %s: %s", parts.rest, strerror(errno));
+            return false;
+         }
+         addPolledSocket(fd, ConnectPending, parts.host, parts.port);
+         return true;
+      },
+      [](S32 fd, const NetText::HostAndPort& parts) {
+         addPolledSocket(fd, LookupPending, parts.host, parts.port);
+         NetAsyncQueueLookup(parts.host, U32(fd));
+         return true;
+      },
+   };
+   return openConnectSocket(addressText, Starts);
 }
 
 S32 NetOpenListenPort(U16 port)
 {
-   if (journalPlaying())
-      return journalReplay(-1);
-   const S32 fd = Net::openSocket();
-   if (fd == -1)
-   {
-      Con::errorf("Unable to open listen socket: %s", strerror(errno));
-      return journalResult(-1);
-   }
-   if (NetBindAddress(fd, port) != Net::NoError)
-   {
-      Con::errorf("Unable to bind port %d: %s", port, strerror(errno));
-      Net::closeSocket(fd);
-      return journalResult(-1);
-   }
-   if (Net::listen(fd, Net::ListenBacklog) != Net::NoError)
-   {
-      Con::errorf("Unable to listen on port %d: %s", port, strerror(errno));
-      Net::closeSocket(fd);
-      return journalResult(-1);
-   }
-   Net::setBlocking(fd, false);
-   addPolledSocket(fd, Listening, "", port);
-   return journalResult(fd);
+   return openListenSocket(port, [](S32 fd, U16 listened) { addPolledSocket(fd, Listening, "", listened); });
 }
 
 Net::Error NetSendToSocket(S32 tag, const U8* data, U32 length)

@@ -19,6 +19,27 @@ bool noDevice()
 
 RedBookDevice::~RedBookDevice() { dFree(mDeviceName); }
 
+bool RedBookDevice::notAcquired()
+{
+   RedBook::setLastError("Device has not been acquired");
+   return false;
+}
+
+bool RedBookDevice::isPlayableTrack(U32 track)
+{
+   if (!mAcquired)
+      return notAcquired();
+   U32 count = 0;
+   if (!getTrackCount(&count))
+      return false;
+   if (track >= count)
+   {
+      RedBook::setLastError("Track index is out of range");
+      return false;
+   }
+   return true;
+}
+
 void RedBook::installDevice(RedBookDevice* device)
 {
    if (device)
@@ -88,6 +109,8 @@ bool RedBook::stop() { return gCurrent ? gCurrent->stop() : noDevice(); }
 bool RedBook::getTrackCount(U32* count) { return gCurrent ? gCurrent->getTrackCount(count) : noDevice(); }
 bool RedBook::getVolume(F32* volume) { return gCurrent ? gCurrent->getVolume(volume) : noDevice(); }
 bool RedBook::setVolume(F32 volume) { return gCurrent ? gCurrent->setVolume(volume) : noDevice(); }
+
+void RedBook::notifyPlayFinished() { Con::executef(2, "RedBookCallback", "PlayFinished"); }
 
 void RedBook::destroy()
 {

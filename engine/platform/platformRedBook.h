@@ -6,7 +6,9 @@
 //   0, or the empty text) on failure and leaves its reason in the last error;
 //   success clears it. Nothing is printed.
 // - The Linux devices (UnixRedBookDevice) reach the drive through CDBackend,
-//   a thin interface over SDL's CD-ROM calls and the Linux volume controls.
+//   a thin interface over SDL's CD-ROM calls and the Linux volume controls;
+//   the Windows ones (Win32RedBookDevice) through the multimedia command
+//   interface (platformWindows/winRedBook.h).
 #pragma once
 
 #include <vector>
@@ -31,6 +33,13 @@ public:
 
    bool mAcquired = false;
    char* mDeviceName = nullptr; ///< owned
+
+protected:
+   /// Sets the last error "Device has not been acquired"; false.
+   static bool notAcquired();
+   /// The device is open and track (0-based) is on its disc; otherwise false
+   /// with the reason in the last error ("Track index is out of range").
+   bool isPlayableTrack(U32 track);
 };
 
 namespace RedBook
@@ -61,4 +70,6 @@ void destroy();
 void init();
 /// Once per platform pass: notices a track that ended (Linux).
 void checkPlayback();
+/// A played track ended: the script callback "RedBookCallback" with "PlayFinished".
+void notifyPlayFinished();
 } // namespace RedBook

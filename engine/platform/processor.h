@@ -3,7 +3,10 @@
 // Concepts:
 // - Processor::init identifies the x86 processor (vendor, family, model and
 //   feature bits from CPUID), measures its clock against the real-time clock
-//   and reports both on the console. ProcessorTypeTable names the models.
+//   and reports both on the console. ProcessorTypeTable names the models
+//   (platform/processor.cpp); each program has its own Processor::init
+//   (x86UNIXProcessor.cpp, winProcessor.cpp) and shares the math start-up
+//   (math/mMathInit.cpp).
 // - MathInit installs the math library's routine variants (math/mMathFn.h)
 //   for the extensions the processor offers, optionally limited by a mask.
 // - Processor::init also installs the bitmap level filters for RGB and
@@ -33,6 +36,14 @@ struct ProcessorInfo
 
 /// The one record, filled by Processor::init.
 extern ProcessorInfo gProcessorInfo;
+
+/// The start-up report's line for each feature found, in report order.
+struct ProcessorFeatureLine
+{
+   U32 property;
+   const char* line;
+};
+extern const ProcessorFeatureLine ProcessorFeatureLines[4];
 
 namespace Processor
 {

@@ -1,8 +1,6 @@
 // Input start-up, activation, the DirectInput manager, its console
 // functions, the character table and the clipboard.
-#include <windows.h>
-#define DIRECTINPUT_VERSION 0x0800
-#include <dinput.h>
+#include "platformWindows/winDInput.h"
 
 #include "console/console.h"
 #include "console/stringStack.h"
@@ -30,23 +28,14 @@ WinKeys::CharacterTable gCharacters;
 
 typedef HRESULT(WINAPI* DirectInputCreate)(HINSTANCE, DWORD, REFIID, void**, IUnknown*);
 
-struct EnumerationContext
+BOOL CALLBACK addDevice(const DIDEVICEINSTANCEW* instance, void* data)
 {
-   DInputManager* manager;
-   U32 type;
-   U32 count;
-};
-
-BOOL CALLBACK addDevice(const DIDEVICEINSTANCEW*, void* data)
-{
-   EnumerationContext* context = static_cast<EnumerationContext*>(data);
-   DInputDevice* device = new DInputDevice;
-   device->mType = context->type;
-   device->mNumber = context->count++;
-   context->manager->addObject(device);
+   DInputManager* manager = static_cast<DInputManager*>(data);
+   DInputDevice* device = new DInputDevice(*instance);
+   manager->addObject(device);
    if (!device->create())
    {
-      context->manager->removeObject(device);
+      manager->removeObject(device);
       delete device;
    }
    return DIENUM_CONTINUE;
@@ -150,12 +139,10 @@ bool DInputManager::enable()
 bool DInputManager::enumerateDevices()
 {
    IDirectInput8W* input = static_cast<IDirectInput8W*>(mDirectInput);
-   const U32 kinds[][2] = {{KeyboardDeviceKind, 2}, {MouseDeviceKind, 1}, {GameControllerClass, JoystickType}};
-   for (const auto& kind : kinds)
-   {
-      EnumerationContext context{this, kind[1], 0};
-      input->EnumDevices(kind[0], addDevice, &context, DIEDFL_ATTACHEDONLY);
-   }
+   WinDInput::resetSharedState();
+   WinDInput::gInterface = input;
+   for (U32 kind : {KeyboardDeviceKind, MouseDeviceKind, GameControllerClass})
+      input->EnumDevices(kind, addDevice, this, DIEDFL_ATTACHEDONLY);
    return true;
 }
 
@@ -170,6 +157,8 @@ void DInputManager::disable()
    }
    if (mDirectInput)
       static_cast<IDirectInput8W*>(mDirectInput)->Release();
+   if (WinDInput::gInterface == mDirectInput)
+      WinDInput::gInterface = nullptr;
    mDirectInput = nullptr;
    if (mLibrary)
       FreeLibrary(HMODULE(mLibrary));
@@ -237,6 +226,15 @@ U32 DInputManager::getJoystickCount() const
       if (const DInputDevice* device = dynamic_cast<const DInputDevice*>(at(i)))
          count += device->getType() == JoystickType;
    return count;
+}
+
+DInputDevice* DInputManager::findJoystick(U32 number) const
+{
+   for (U32 i = 0; i < size(); i++)
+      if (DInputDevice* device = dynamic_cast<DInputDevice*>(at(i)))
+         if (device->getType() == JoystickType && device->getNumber() == number)
+            return device;
+   return nullptr;
 }
 
 // ---- the input module ---------------------------------------------------------------
@@ -486,8 +484,10 @@ ConsoleFunction(isJoystickDetected, bool, 1, 1, "") { return enabledManager() &&
 
 ConsoleFunction(getJoystickAxes, const char*, 2, 2, "(joystick number)")
 {
-   // No DirectInput joystick is kept yet, so no number names one.
-   return "";
+   DInputManager* manager = enabledManager();
+   const S32 number = dAtoi(argv[1]);
+   DInputDevice* joystick = manager && number >= 0 ? manager->findJoystick(U32(number)) : nullptr;
+   return joystick ? joystick->getJoystickAxesString() : "";
 }
 
 ConsoleFunction(echoInputState, void, 1, 1, "")

@@ -1,27 +1,13 @@
 // The Windows input module: the DirectInput 8 manager (DInput8.dll loaded
-// by name; its devices are the next part's, so DInputDevice::create still
-// answers false and no device is kept), the activation rules, the
-// character table of the keyboard layout and the clipboard.
+// by name; it enumerates and owns the DirectInput devices of winDInput.h),
+// the activation rules, the character table of the keyboard layout and the
+// clipboard.
 #pragma once
 
 #include "platform/platformInput.h"
 #include "platformWindows/winKeyTables.h"
 
-/// One DirectInput device (keyboard, mouse or game controller).
-class DInputDevice : public InputDevice
-{
-public:
-   /// Opens the device; false until DirectInput devices are built.
-   bool create() { return false; }
-   bool process() override { return false; }
-   bool acquire() { return false; }
-   void unacquire() {}
-   U32 getType() const { return mType; }
-   U32 getNumber() const { return mNumber; }
-
-   U32 mType = 0;
-   U32 mNumber = 0;
-};
+class DInputDevice;
 
 class DInputManager : public InputManager
 {
@@ -42,6 +28,8 @@ public:
    bool isMouseActive() const { return mMouseActive; }
    bool isJoystickActive() const { return mJoystickActive; }
    U32 getJoystickCount() const;
+   /// The joystick of that number, or none.
+   DInputDevice* findJoystick(U32 number) const;
 
 private:
    bool enumerateDevices();

@@ -1,16 +1,9 @@
-// The small Windows services: the web browser, isKoreanBuild, and the seams
-// that stand in until their own parts come (processor and math start-up,
-// the console window, CD audio and sound output).
+// The small Windows services: the web browser and isKoreanBuild.
 #include <windows.h>
 #include <shellapi.h>
 
 #include "console/console.h"
-#include "dgl/gBitmap.h"
-#include "math/mMathFn.h"
-#include "platform/platformAudio.h"
-#include "platform/platformRedBook.h"
 #include "platform/platformWindow.h"
-#include "platform/processor.h"
 #include "platformWindows/winCommandLine.h"
 #include "platformWindows/winState.h"
 
@@ -41,47 +34,3 @@ ConsoleFunction(isKoreanBuild, bool, 1, 1, "")
    RegCloseKey(key);
    return found && value != 0;
 }
-
-// ---- processor and math: the portable routines -------------------------------------
-
-ProcessorInfo gProcessorInfo;
-
-void Processor::init()
-{
-   gProcessorInfo = ProcessorInfo();
-   Con::printf("Processor Init:");
-   Con::printf("   %s, %d Mhz", gProcessorInfo.name, S32(gProcessorInfo.mhz));
-   Con::printf(" ");
-   GBitmap::mipFilterTable.rgb = GBitmap::portableMipFilters.rgb;
-   GBitmap::mipFilterTable.rgb5551 = GBitmap::portableMipFilters.rgb5551;
-}
-
-void MathInit(U32)
-{
-   Con::printf("Math Init:");
-   Con::printf("   Installing Standard C extensions");
-   MathRoutines::installPlain();
-   Con::printf(" ");
-}
-
-// ---- no console window yet --------------------------------------------------------
-
-ConsoleFunction(enableWinConsole, void, 2, 2, "(enable)") {}
-
-// ---- no CD drives yet ---------------------------------------------------------------
-
-void RedBook::init() {}
-void RedBook::checkPlayback() {}
-
-// ---- silent sound --------------------------------------------------------------------
-
-bool PlatformAudio::open(const char*, Format&, FillCallback, void*, char* error, U32 errorSize)
-{
-   if (error && errorSize > 0)
-      dStrcpyBounded(error, errorSize, "no sound output on this platform yet");
-   return false;
-}
-void PlatformAudio::close() {}
-bool PlatformAudio::isOpen() { return false; }
-void PlatformAudio::lock() {}
-void PlatformAudio::unlock() {}

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "console/console.h"
+#include "game/testDriver.h"
 #include "platform/gameInterface.h"
 #include "platform/platformAlerts.h"
 #include "platform/platformAssert.h"
@@ -12,8 +13,10 @@
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "platformWindows/winCommandLine.h"
+#include "platformWindows/winConsole.h"
 #include "platformWindows/winInput.h"
 #include "platformWindows/winOGLVideo.h"
+#include "platformWindows/winRedBook.h"
 #include "platformWindows/winState.h"
 
 bool (*gInitShaderSystem)() = nullptr;
@@ -104,13 +107,15 @@ void PlatformInit()
    // A window program has no terminal: its console goes to "console.log"
    // in the user folder (with the lines printed so far).
    Con::setLogMode(2);
-   // No console window yet: input always starts.
-   Input::init();
+   StdConsole::create();
+   addTestFunctionInstaller(StdConsole::addTestFunctions);
+   if (!StdConsole::isEnabled())
+      Input::init();
    Platform::resetKeyboardState();
    Platform::registerWindowClasses();
    S32 width, height, bits;
    Platform::getDesktopState(width, height, bits);
-   // No CD drives are installed yet.
+   Win32RedBook::installDevices();
    gWinState.doubleByteInput = GetSystemMetrics(SM_DBCSENABLED) != 0;
    gWinState.queueMessages = true;
 }
@@ -119,6 +124,7 @@ void PlatformProcess()
 {
    if (!WinInput::isDirectInputMouseActive())
       Platform::processRelativeMouse();
+   StdConsole::process();
    if (!Platform::pumpMessages())
       postQuitEvent();
    Input::process();
@@ -177,6 +183,7 @@ void Platform::shutdown()
    setMouseLocked(false);
    Video::destroy();
    Input::destroy();
+   StdConsole::destroy();
 }
 
 void Platform::showAlert(const char* title, const char* message) { runAlert(title, message, MB_OK); }

@@ -17,10 +17,13 @@
 //   in fixed buffers; paths use "/" inside and "\\" in system calls.
 //   Progress lines in the console log begin "  >", failure lines "  !".
 // - The Win32-free rules of the layer are in winCommandLine.h,
-//   winPathRules.h, winDisplayModes.h, winKeyTables.h and winClock.h.
-// - Seams until their own parts come: no DirectInput devices, no console
-//   window, no CD drives, the portable processor and math routines, Winsock
-//   started but sockets answering "unknown error", and silent sound.
+//   winPathRules.h, winDisplayModes.h, winKeyTables.h, winClock.h,
+//   winDInputRules.h and winProcessorRules.h.
+// - The services: DirectInput devices (winDInput.h, managed by winInput.h),
+//   the console window (winConsole.h), Winsock sockets (winNet.cpp, the
+//   interface net/net.h), CD audio (winRedBook.h), processor start-up
+//   (winProcessor.cpp), sound on wave-out (winAudio.cpp), HTTPCommand
+//   (winHttp.h). The loading screen lives in engine/util.
 //
 // Rules: main thread only, except the crash-dump writer and postEvent.
 #pragma once

@@ -11,13 +11,14 @@
 #include "platform/platformWindow.h"
 #include "platformWindows/winInput.h"
 #include "platformWindows/winKeyTables.h"
+#include "platformWindows/winRedBook.h"
 #include "platformWindows/winState.h"
 
 namespace
 {
 const wchar_t WindowClassName[] = L"Corvane Window Class";
 constexpr U32 WheelStep = 120;
-constexpr UINT CdNotifyMessage = 0x3B9; // MM_MCINOTIFY: no CD device yet
+constexpr UINT CdNotifyMessage = 0x3B9; // MM_MCINOTIFY
 
 bool gWindowActive = true;
 bool gDeactivated = false;
@@ -218,6 +219,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
    case WM_POWERBROADCAST:
       return wParam == 0 ? BROADCAST_QUERY_DENY : 1;
    case CdNotifyMessage:
+      Win32RedBook::onMciNotify(U32(wParam), U32(lParam));
       break;
    default:
       if (gWinState.queueMessages)

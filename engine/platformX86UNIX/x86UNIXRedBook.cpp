@@ -82,12 +82,6 @@ UnixRedBookDevice::~UnixRedBookDevice()
       close();
 }
 
-bool UnixRedBookDevice::notAcquired()
-{
-   RedBook::setLastError("Device has not been acquired");
-   return false;
-}
-
 bool UnixRedBookDevice::open()
 {
    if (mAcquired)
@@ -152,16 +146,8 @@ bool UnixRedBookDevice::getTrackCount(U32* count)
 
 bool UnixRedBookDevice::play(U32 track)
 {
-   if (!mAcquired)
-      return notAcquired();
-   U32 count = 0;
-   if (!getTrackCount(&count))
+   if (!isPlayableTrack(track))
       return false;
-   if (track >= count)
-   {
-      RedBook::setLastError("Track index is out of range");
-      return false;
-   }
    if (!updateStatus())
       return false;
    CDBackend& cd = getCDBackend();
@@ -264,5 +250,5 @@ void RedBook::checkPlayback()
    gRedBookPolled = true;
    gRedBookLastPollMs = now;
    if (device->updateStatus() && !device->isPlaying())
-      Con::executef(2, "RedBookCallback", "PlayFinished");
+      notifyPlayFinished();
 }

@@ -61,7 +61,6 @@ public:
    bool updateStatus();
 
 private:
-   bool notAcquired();
 
    S32 mDriveIndex;
    void* mHandle = nullptr;

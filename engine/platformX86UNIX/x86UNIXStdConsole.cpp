@@ -21,7 +21,6 @@ constexpr char Tab = 9;
 constexpr char LineFeed = 10;
 constexpr char Escape = 27;
 constexpr char Delete = 127;
-const char EraseOne[] = {Backspace, ' ', Backspace};
 
 /// Appends text as the terminal may show it: tabs as "^", and no control
 /// bytes but line feeds, so no text can move the cursor or change the
@@ -175,7 +174,7 @@ void StdConsole::consumer(U32, const char* text)
    appendShown(shown, text);
    shown += '\n';
    appendShown(shown, prompt());
-   appendShown(shown, stdConsole->mLine, stdConsole->mLineLength);
+   appendShown(shown, stdConsole->mEditor.getLine(), stdConsole->mEditor.getLength());
    stdConsole->write(shown.data(), U32(shown.size()));
    dFflushStdout();
 }
@@ -205,113 +204,55 @@ void StdConsole::process()
    self.handleInput(bytes, U32(count));
 }
 
+void StdConsole::TerminalEcho::append(const char* bytes, U32 count)
+{
+   // Erasing moves the cursor back: the one control byte the echo keeps.
+   for (U32 i = 0; i < count; i++)
+      if (bytes[i] == Backspace)
+         text += Backspace;
+      else
+         appendShown(text, &bytes[i], 1);
+}
+
 void StdConsole::handleInput(const U8* bytes, U32 count)
 {
-   mEcho.clear();
+   mEcho.text.clear();
    for (U32 i = 0; i < count; i++)
    {
       const U8 c = bytes[i];
       if (c == Backspace || c == Delete)
-      {
-         if (mLineLength > 0)
-         {
-            mLine[--mLineLength] = 0;
-            mEcho.append(EraseOne, sizeof(EraseOne));
-         }
-      }
+         mEditor.backspace();
       else if (c == Tab)
-         completeLine();
+         // The completion may fill the whole line buffer, however long the line.
+         mEditor.complete(true, LineSize);
       else if (c == LineFeed)
          finishLine();
       else if (c == Escape && i + 2 < count && (bytes[i + 1] == '[' || bytes[i + 1] == 'O'))
       {
          // Cursor keys: up and down walk the history, the others are ignored.
          if (bytes[i + 2] == 'A')
-            historyUp();
+            mEditor.historyUp();
          else if (bytes[i + 2] == 'B')
-            historyDown();
+            mEditor.historyDown();
          i += 2;
       }
       else
-         typeCharacter(c);
+         mEditor.type(char(c));
    }
-   write(mEcho.data(), U32(mEcho.size()));
-   mEcho.clear();
-}
-
-void StdConsole::typeCharacter(U8 c)
-{
-   if (mLineLength + 1 >= LineSize)
-      return;
-   mLine[mLineLength++] = char(c);
-   mLine[mLineLength] = 0;
-   appendShown(mEcho, &mLine[mLineLength - 1], 1);
-}
-
-void StdConsole::eraseTypedLine()
-{
-   for (U32 i = 0; i < mLineLength; i++)
-      mEcho.append(EraseOne, sizeof(EraseOne));
-}
-
-void StdConsole::setTypedLine(const char* text)
-{
-   eraseTypedLine();
-   dStrcpyBounded(mLine, LineSize, text);
-   mLineLength = U32(dStrlen(mLine));
-   appendShown(mEcho, mLine, mLineLength);
-}
-
-void StdConsole::completeLine()
-{
-   eraseTypedLine();
-   // The completion may fill the whole line buffer, however long the line.
-   Con::tabComplete(mLine, mLineLength, LineSize, true);
-   mLine[LineSize - 1] = 0;
-   mLineLength = U32(dStrlen(mLine));
-   appendShown(mEcho, mLine, mLineLength);
+   write(mEcho.text.data(), U32(mEcho.text.size()));
+   mEcho.text.clear();
 }
 
 void StdConsole::finishLine()
 {
-   mEcho += '\n';
-   write(mEcho.data(), U32(mEcho.size()));
-   mEcho.clear();
+   mEcho.text += '\n';
+   write(mEcho.text.data(), U32(mEcho.text.size()));
+   mEcho.text.clear();
 
-   dMemcpy(mPendingEvent.data, mLine, mLineLength + 1);
-   mPendingEvent.size = U16(mLineLength + 5);
+   mEditor.finish(mPendingEvent);
    if (Game)
       Game->postEvent(mPendingEvent);
-
-   if (mHistoryPosition > HistorySize - 1)
-      mHistoryPosition %= HistorySize;
-   dStrcpyBounded(mHistory[mHistoryPosition], LineSize, mLine);
-   mHistoryPosition++;
-
    printf("%s", prompt());
-   mLine[0] = 0;
-   mLineLength = 0;
-}
-
-void StdConsole::historyUp()
-{
-   const U32 previous = mHistoryPosition;
-   mHistoryPosition = mHistoryPosition == 0 ? HistorySize - 1 : mHistoryPosition - 1;
-   if (!mHistory[mHistoryPosition][0])
-   {
-      mHistoryPosition = previous;
-      return;
-   }
-   setTypedLine(mHistory[mHistoryPosition]);
-}
-
-void StdConsole::historyDown()
-{
-   // After ten stored lines the position is 10, one past the last entry.
-   mHistoryPosition %= HistorySize;
-   if (mHistory[mHistoryPosition][0])
-      mHistoryPosition = mHistoryPosition == HistorySize - 1 ? 0 : mHistoryPosition + 1;
-   setTypedLine(mHistory[mHistoryPosition]);
 }
 
 ConsoleFunction(enableWinConsole, void, 2, 2, "")

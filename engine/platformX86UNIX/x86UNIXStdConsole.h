@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "console/consoleLineEditor.h"
 #include "platform/event.h"
 #include "platform/types.h"
 
@@ -27,8 +28,7 @@ class StdConsole
 {
 public:
    /// Bytes of the line being typed and of each history entry (NUL included).
-   static constexpr U32 LineSize = MaxEventTextSize;
-   static constexpr U32 HistorySize = 10;
+   static constexpr U32 LineSize = ConsoleLineEditor::LineSize;
    /// The most one pass reads from the terminal.
    static constexpr U32 ReadSize = 64;
    /// StdConsole::printf's formatting buffer.
@@ -55,14 +55,16 @@ private:
    void setEnabled(bool enabled);
    void applyRawMode();
    void handleInput(const U8* bytes, U32 count);
-   void typeCharacter(U8 c);
-   void eraseTypedLine();
-   void setTypedLine(const char* text);
-   void completeLine();
    void finishLine();
-   void historyUp();
-   void historyDown();
    void write(const char* bytes, U32 count);
+
+   /// The editor's echo, filtered as the terminal may show it.
+   struct TerminalEcho : ConsoleLineEditor::Echo
+   {
+      void append(const char* text, U32 count) override;
+      /// Grows as needed, so a completion of a long line never runs out of room.
+      std::string text;
+   };
 
    static void consumer(U32 level, const char* text);
    static void onContinue(int);
@@ -73,16 +75,11 @@ private:
    S32 mStdIn = -1;
    S32 mStdErr = -1;
    ConsoleEvent mPendingEvent;
-   char mLine[LineSize] = "";
-   U32 mLineLength = 0;
-   char mHistory[HistorySize][LineSize] = {};
-   U32 mHistoryPosition = 0;
+   TerminalEcho mEcho;
+   ConsoleLineEditor mEditor{mEcho};
    /// Saved on first enable; none when the input is not a terminal.
    termios* mSavedAttributes = nullptr;
    termios* mRawAttributes = nullptr;
-   /// The echo collected while handling one read; grows as needed, so a
-   /// completion of a long line never runs out of room.
-   std::string mEcho;
 };
 
 /// The one instance, or none.

@@ -3,6 +3,7 @@
 #include "gui/guiTestSupport.h"
 #include "platform/platform.h"
 #include "platform/platformInput.h"
+#include "platform/platformVideo.h"
 
 namespace
 {
@@ -411,6 +412,23 @@ TEST_F(GuiCanvasTest, AMinimisedWindowRendersNothing)
    drawingTest::WindowSizeScope minimised(0, 0);
    canvas->renderFrame(false, true);
    EXPECT_EQ(x->renders, 0u);
+}
+
+TEST_F(GuiCanvasTest, WhileItsFramesAreHeldTheCanvasDrawsAndSwapsNothing)
+{
+   LoggingCtrl* x = control("X");
+   canvas->setContent(x);
+   const U32 swaps = Video::getSwapCount();
+   const size_t drawBuffers = GLRecorder::callsTo("glDrawBuffer").size();
+   gCanvasFramesHeld = true;
+   canvas->renderFrame(false, true);
+   canvas->repaint();
+   gCanvasFramesHeld = false;
+   EXPECT_EQ(x->renders, 0u);
+   EXPECT_EQ(Video::getSwapCount(), swaps);
+   EXPECT_EQ(GLRecorder::callsTo("glDrawBuffer").size(), drawBuffers);
+   canvas->renderFrame(false, true);
+   EXPECT_EQ(x->renders, 1u);
 }
 
 TEST_F(GuiCanvasTest, TooltipsComeAfterTheHoverTimeAndAtOnceWhenMovingOn)

@@ -27,7 +27,8 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"--help", 0, "usage: guiskin"},
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
-       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp or glow"},
+       "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp, "
+       "glow, cog or caption"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -125,6 +126,34 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
             EXPECT_TRUE(c.red == want.red && c.green == want.green && c.blue == want.blue && c.alpha == want.alpha)
                << row.arguments << " at " << x << "," << y;
          }
+   }
+}
+
+TEST_F(GuiSkinTest, TheLoadingScreensCogHasAHoleAndItsCaptionClearEdges)
+{
+   testSupport::TempFolder folder("guiskin");
+   struct Row
+   {
+      const char* kind;
+      U32 width, height;
+      /// A point that is clear (alpha 0), and one painted in the colour.
+      U32 clearX, clearY, paintedX, paintedY;
+   };
+   for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18}, Row{"caption", 128, 32, 0, 0, 2, 5}})
+   {
+      const std::string file = folder.file(std::string(row.kind) + ".png");
+      ASSERT_EQ(runGuiskin(std::string(row.kind) + " --color 10,20,30 " + file), 0) << row.kind;
+      FileStream stream;
+      ASSERT_TRUE(stream.open(file.c_str(), File::FileRead));
+      GBitmap bitmap;
+      ASSERT_TRUE(BitmapReadPng(bitmap, stream)) << row.kind;
+      EXPECT_EQ(bitmap.getWidth(), row.width);
+      EXPECT_EQ(bitmap.getHeight(), row.height);
+      ColorI clear, painted;
+      ASSERT_TRUE(bitmap.getPixelColor(row.clearX, row.clearY, clear));
+      ASSERT_TRUE(bitmap.getPixelColor(row.paintedX, row.paintedY, painted));
+      EXPECT_EQ(clear.alpha, 0) << row.kind;
+      EXPECT_EQ(painted.alpha, 255) << row.kind;
    }
 }
 

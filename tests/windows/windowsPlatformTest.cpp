@@ -18,60 +18,29 @@
 #include "platform/platformWindow.h"
 #include "platformWindows/winState.h"
 #include "sim/simBase.h"
+#include "windowsTestSupport.h"
 
 namespace
 {
-/// Keeps every record posted to it.
-class RecordingGame : public GameInterface
-{
-public:
-   void postEvent(const Event& event) override
-   {
-      if (event.type == InputEventType)
-         inputs.push_back(static_cast<const InputEvent&>(event));
-   }
-   std::vector<InputEvent> inputs;
-};
-
-std::vector<std::string> gErrors;
-std::vector<std::string> gLines;
-void captureErrors(U32 level, const char* text)
-{
-   gLines.push_back(text);
-   if (level == ConsoleLevelError)
-      gErrors.push_back(text);
-}
-
-bool hasLine(const std::string& line)
-{
-   for (const std::string& printed : gLines)
-      if (printed == line)
-         return true;
-   return false;
-}
+using winTest::gErrors;
+using winTest::gLines;
+using winTest::hasLine;
 
 class WindowsPlatform : public ::testing::Test
 {
 protected:
    static void SetUpTestSuite()
    {
-      StringTable::create();
-      Con::init();
-      Con::addConsumer(captureErrors);
-      game = new RecordingGame;
-      gWinState.instance = GetModuleHandleW(nullptr);
       Platform::registerWindowClasses();
       Input::init();
    }
    void SetUp() override
    {
-      game->inputs.clear();
-      gErrors.clear();
-      gLines.clear();
+      winTest::game().clear();
+      winTest::clearLines();
    }
-   static RecordingGame* game;
+   static std::vector<InputEvent> inputs() { return winTest::game().inputs(); }
 };
-RecordingGame* WindowsPlatform::game = nullptr;
 
 bool writeWith(const std::string& path, const std::string& text, File::AccessMode mode)
 {
@@ -103,6 +72,8 @@ struct TestWindow
                                nullptr, nullptr, gWinState.instance, nullptr);
       gWinState.window = window;
       gWinState.queueMessages = true;
+      // Active whatever windows earlier tests opened and closed.
+      SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
    }
    ~TestWindow()
    {
@@ -231,23 +202,25 @@ TEST_F(WindowsPlatform, MouseButtonsWheelAndLockedMotionBecomeInputEvents)
    EXPECT_EQ(GetCapture(), nullptr);
    window.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
    window.send(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
-   ASSERT_EQ(game->inputs.size(), 3u);
-   EXPECT_EQ(game->inputs[0].objectCode, 0x100);
-   EXPECT_EQ(game->inputs[0].action, ActionMake);
-   EXPECT_EQ(game->inputs[1].action, ActionBreak);
-   EXPECT_EQ(game->inputs[2].objectType, AxisZ);
-   EXPECT_EQ(game->inputs[2].value, 120.0f);
+   std::vector<InputEvent> events = inputs();
+   ASSERT_EQ(events.size(), 3u);
+   EXPECT_EQ(events[0].objectCode, 0x100);
+   EXPECT_EQ(events[0].action, ActionMake);
+   EXPECT_EQ(events[1].action, ActionBreak);
+   EXPECT_EQ(events[2].objectType, AxisZ);
+   EXPECT_EQ(events[2].value, 120.0f);
 
-   game->inputs.clear();
+   winTest::game().clear();
    Platform::setMouseLocked(true);
    RECT rect;
    GetWindowRect(window.window, &rect);
    const POINT centre{(rect.left + rect.right) >> 1, (rect.top + rect.bottom) >> 1};
    SetCursorPos(centre.x + 5, centre.y);
    Platform::processRelativeMouse();
-   ASSERT_EQ(game->inputs.size(), 1u);
-   EXPECT_EQ(game->inputs[0].objectType, AxisX);
-   EXPECT_EQ(game->inputs[0].value, 5.0f);
+   events = inputs();
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0].objectType, AxisX);
+   EXPECT_EQ(events[0].value, 5.0f);
    POINT now;
    GetCursorPos(&now);
    EXPECT_EQ(now.x, centre.x);
@@ -268,13 +241,14 @@ TEST_F(WindowsPlatform, KeyMessagesKeepTheirOrderAndTheirCodes)
    // The pump translates what it dispatches.
    PostMessageW(window.window, WM_KEYDOWN, 'E', 0x12 << 16);
    EXPECT_TRUE(Platform::pumpMessages());
-   ASSERT_EQ(game->inputs.size(), 6u);
-   EXPECT_EQ(game->inputs[0].objectCode, 0x72);
-   EXPECT_EQ(game->inputs[0].modifiers, 0);
-   EXPECT_EQ(game->inputs[2].objectCode, 0x56);
-   EXPECT_EQ(game->inputs[3].objectCode, KEY_A + ('q' - 'a'));
-   EXPECT_EQ(game->inputs[4].objectCode, KEY_A + ('w' - 'a'));
-   EXPECT_EQ(game->inputs[5].objectCode, KEY_A + ('e' - 'a'));
+   const std::vector<InputEvent> events = inputs();
+   ASSERT_EQ(events.size(), 6u);
+   EXPECT_EQ(events[0].objectCode, 0x72);
+   EXPECT_EQ(events[0].modifiers, 0);
+   EXPECT_EQ(events[2].objectCode, 0x56);
+   EXPECT_EQ(events[3].objectCode, KEY_A + ('q' - 'a'));
+   EXPECT_EQ(events[4].objectCode, KEY_A + ('w' - 'a'));
+   EXPECT_EQ(events[5].objectCode, KEY_A + ('e' - 'a'));
 }
 
 TEST_F(WindowsPlatform, ADriverWithoutBlendColorFailsWithOneErrorLine)

@@ -24,7 +24,9 @@
 // toonramp: the 4 x 1 light ramp of the toon shaders, four grey bands from
 // dark (least light) to white; glow: a particle's soft round dot of the
 // colour, opaque at its centre and fading to clear at its rim (--size,
-// default 32x32).
+// default 32x32); cog: a 64 x 64 cog wheel of eight teeth around a hole,
+// for the loading screen; caption: the word "LOADING" in block letters on a
+// clear 128 x 32 image.
 // --color gives the fill (frame centre, bar middle, arrow body, button face,
 // tree boxes, icon, texture; default 70,90,140). Exit status: 0 written, 1 the
 // file could not be written, 2 wrong arguments.
@@ -65,7 +67,8 @@ int usage(FILE* out)
                      "  button: a button's image in one STATE (normal, hover, down, inactive);\n"
                      "  meter: a level meter's bar; texture: a square of the colour;\n"
                      "  mark: a round mark of the colour fading out at its rim (a decal);\n"
-                     "  toonramp: the toon shaders' 4 x 1 grey light ramp; glow: a particle's soft dot.\n"
+                     "  toonramp: the toon shaders' 4 x 1 grey light ramp; glow: a particle's soft dot;\n"
+                     "  cog: a 64 x 64 cog wheel; caption: \"LOADING\" in block letters (128 x 32).\n"
                      "  --color is the fill (70,90,140); --size the image's size\n"
                      "  (button 200x40, meter 128x16, texture 8x8, mark 32x32, glow 32x32).\n");
    return out == stdout ? 0 : 2;
@@ -411,6 +414,51 @@ GBitmap* makeToonRamp()
       bitmap->setPixelColor(x, 0, ColorI{bands[x], bands[x], bands[x], 255});
    return bitmap;
 }
+/// A cog wheel: a ring with eight teeth around a hole, clear elsewhere.
+GBitmap* makeCog(const ColorI& color)
+{
+   constexpr U32 Size = 64;
+   GBitmap* bitmap = new GBitmap(Size, Size, false, TextureFormat::RGBA);
+   const F32 centre = (Size - 1) * 0.5f;
+   for (U32 y = 0; y < Size; ++y)
+      for (U32 x = 0; x < Size; ++x)
+      {
+         const F32 dx = F32(x) - centre, dy = F32(y) - centre;
+         const F32 radius = std::sqrt(dx * dx + dy * dy);
+         // Eight teeth: the outer edge alternates between two radii.
+         const F32 turn = std::atan2(dy, dx) * 8.0f / 6.28318531f;
+         const bool tooth = turn - std::floor(turn) < 0.5f;
+         const bool solid = radius >= 9.0f && radius <= (tooth ? 30.0f : 23.0f);
+         bitmap->setPixelColor(x, y, solid ? (radius > 20.0f ? shade(color, 40) : color) : ColorI{0, 0, 0, 0});
+      }
+   return bitmap;
+}
+
+/// "LOADING" in 5 x 7 block letters, each cell 3 pixels.
+GBitmap* makeCaption(const ColorI& color)
+{
+   static const char* const Letters[7][7] = {
+      // L        O        A        D        I        N        G
+      {"#....", ".###.", ".###.", "####.", "#####", "#...#", ".###."},
+      {"#....", "#...#", "#...#", "#...#", "..#..", "##..#", "#...#"},
+      {"#....", "#...#", "#...#", "#...#", "..#..", "#.#.#", "#...."},
+      {"#....", "#...#", "#####", "#...#", "..#..", "#..##", "#.###"},
+      {"#....", "#...#", "#...#", "#...#", "..#..", "#...#", "#...#"},
+      {"#....", "#...#", "#...#", "#...#", "..#..", "#...#", "#...#"},
+      {"#####", ".###.", "#...#", "####.", "#####", "#...#", ".###."},
+   };
+   constexpr U32 Width = 128, Height = 32, Cell = 3;
+   GBitmap* bitmap = new GBitmap(Width, Height, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, Width, Height, ColorI{0, 0, 0, 0});
+   // Seven letters of 5 cells with one cell between them, centred.
+   const U32 left = (Width - (7 * 6 - 1) * Cell) / 2, top = (Height - 7 * Cell) / 2;
+   for (U32 row = 0; row < 7; ++row)
+      for (U32 letter = 0; letter < 7; ++letter)
+         for (U32 column = 0; column < 5; ++column)
+            if (Letters[row][letter][column] == '#')
+               fill(*bitmap, left + (letter * 6 + column) * Cell, top + row * Cell, Cell, Cell, color);
+   return bitmap;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -470,10 +518,12 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "mark")     ? makeMark(color, sized ? width : 32, sized ? height : 32)
                      : !std::strcmp(kind, "toonramp") ? makeToonRamp()
                      : !std::strcmp(kind, "glow")     ? makeGlow(color, sized ? width : 32, sized ? height : 32)
+                     : !std::strcmp(kind, "cog")      ? makeCog(color)
+                     : !std::strcmp(kind, "caption")  ? makeCaption(color)
                                                       : nullptr;
    if (!bitmap)
       return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, "
-                  "toonramp or glow",
+                  "toonramp, glow, cog or caption",
                   kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();

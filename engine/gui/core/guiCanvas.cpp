@@ -14,6 +14,7 @@
 IMPLEMENT_CONOBJECT(GuiCanvas);
 
 bool gRenderingEnabled = true;
+bool gCanvasFramesHeld = false;
 
 namespace
 {
@@ -670,6 +671,8 @@ void GuiCanvas::renderCursor(GuiCursor* cursor)
 
 void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
 {
+   if (gCanvasFramesHeld)
+      return;
    if (bufferSwap)
       swapBuffers();
    GL::DrawBuffer(mRenderFront ? GL_FRONT : GL_BACK);

@@ -169,3 +169,6 @@ void setCurrentCanvas(GuiCanvas* canvas);
 void setCanvasReleaseHook(bool on);
 /// Cleared by the application while its window is inactive; the canvas draws only while set.
 extern bool gRenderingEnabled;
+/// Set while something else owns the window's frames (the Windows loading
+/// screen, util/loadingAdjunct.h): the canvas draws and swaps none.
+extern bool gCanvasFramesHeld;

@@ -68,6 +68,8 @@ void GuiEffectCanvas::drawWarped()
 
 void GuiEffectCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
 {
+   if (gCanvasFramesHeld)
+      return;
    // While the effect runs every frame is drawn whole: the warp covers it all.
    if (mEffectActive)
       resetUpdateRegions();
