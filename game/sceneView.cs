@@ -17,12 +17,18 @@
 // coloured by corner, and its sweep ahead. The Back button (or B) returns
 // to the start screen; leaving the view ends the local game.
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
-// button (or P) picks the glint up in a burst of sparks. In the Windows
-// program the loading screen shows while the local game starts, until the
-// party has reached the client.
+// button (or P) picks the glint up in a burst of sparks. Behind the stage
+// stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
+// Between the party and the stage stand two goblins: the Battle button (or
+// F) starts the battle (combat.cs), and the battle panel at the top left
+// shows each fighter's hit points and its attack timer filling. The view is
+// the game's main view, "PlayGui", which the menus' particle effects wait
+// for. In the Windows program the loading screen shows while the local game
+// starts, until the party has reached the client.
 
 exec("cameras.cs");
 exec("particles.cs");
+exec("villagerHut.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -68,13 +74,38 @@ new GuiControlProfile(SceneViewProfile)
    fillColor = "120 160 210 255";
 };
 
+new GuiControlProfile(BattlePanelProfile)
+{
+   opaque = true;
+   fillColor = "20 24 40 255";
+};
+
+new GuiControlProfile(BattleTextProfile)
+{
+   fontType = "Arial";
+   fontSize = 14;
+   fontColor = "255 255 255 255";
+};
+
+new GuiControlProfile(BattleTimerProfile)
+{
+   opaque = true;
+   fillColor = "240 200 60 255";
+};
+
+new GuiControlProfile(BattleFoeTimerProfile)
+{
+   opaque = true;
+   fillColor = "220 80 60 255";
+};
+
 new GuiControl(SceneViewScreen)
 {
    HorizSizing = "width";
    VertSizing = "height";
    Extent = "800 600";
 
-   new GuiSceneViewCtrl(SceneView)
+   new GuiSceneViewCtrl(PlayGui)
    {
       Profile = SceneViewProfile;
       HorizSizing = "width";
@@ -130,7 +161,7 @@ new GuiControl(SceneViewScreen)
    {
       Profile = DemoButtonProfile;
       VertSizing = "top";
-      Position = "440 540";
+      Position = "660 490";
       Extent = "120 40";
       Active = true;
       Command = "sceneViewZoom();";
@@ -189,6 +220,34 @@ new GuiControl(SceneViewScreen)
          text = "Pick up";
       };
    };
+   new GuiControl(SceneViewBattleButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "440 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "startSceneBattle();";
+      Accelerator = "f";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Fight the two goblins";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Battle";
+      };
+   };
+   new GuiControl(BattlePanel)
+   {
+      Profile = BattlePanelProfile;
+      Position = "20 20";
+      Extent = "270 124";
+      Visible = false;
+   };
 };
 
 function SceneViewPickupButton::onMouseUp(%this, %unused)
@@ -202,6 +261,11 @@ function SceneViewBackButton::onMouseUp(%this, %unused)
 }
 
 function SceneViewIntroButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewBattleButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
 }
@@ -246,6 +310,7 @@ function sceneViewStage(%client)
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
    particlesPlace(SceneViewGroup);
+   villagerHutPlace(SceneViewGroup, %stage);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
@@ -421,9 +486,83 @@ function playSceneIntro()
    playIntroFlight(LocalClientConnection, SceneViewIntroPath);
 }
 
+// ---- the battle panel ------------------------------------------------------------------------------
+
+/// Rows of the panel: the fighter, its name and hit points, its attack timer's bar.
+$BattlePanel::rowHeight = 22;
+$BattlePanel::barWidth = 100;
+
+function startSceneBattle()
+{
+   if (!battleStart())
+      return false;
+   battlePanelOpen();
+   return true;
+}
+
+/// One row per fighter of both parties; a row's bar grows as its attack timer fills.
+function battlePanelOpen()
+{
+   while (BattlePanel.getCount() > 0)
+      BattlePanel.getObject(0).delete();
+   $BattlePanel::rows = 0;
+   for (%side = 0; %side < 2; %side++)
+   {
+      %party = %side == 0 ? PlayerParty : EncounterParty;
+      for (%i = 0; %i < %party.getPartySize(); %i++)
+         battlePanelAddRow(%party.getPlayer(%i), %side == 0 ? BattleTimerProfile : BattleFoeTimerProfile);
+   }
+   BattlePanel.setVisible(true);
+   battlePanelRefresh();
+}
+
+function battlePanelAddRow(%fighter, %barProfile)
+{
+   %row = $BattlePanel::rows;
+   %top = 6 + %row * $BattlePanel::rowHeight;
+   %text = new GuiTextCtrl() { Profile = BattleTextProfile; Position = "10" SPC %top; Extent = "140 20"; };
+   %bar = new GuiControl() { Profile = %barProfile; Position = "160" SPC (%top + 4); Extent = "0 12"; };
+   BattlePanel.add(%text);
+   BattlePanel.add(%bar);
+   // The timer of the attack the fighter's own inventory holds first.
+   %bank = %fighter.findTimerBank();
+   %inventory = %bank.getPlayer().getName() @ "Inventory";
+   %inventory.getFirst();
+   $BattlePanel::fighter[%row] = %fighter;
+   $BattlePanel::bank[%row] = %bank;
+   $BattlePanel::timer[%row] = %inventory.getCurrentTimerHandle(%bank);
+   $BattlePanel::text[%row] = %text;
+   $BattlePanel::bar[%row] = %bar;
+   $BattlePanel::rows++;
+}
+
+/// The fill of row's attack timer, 0 (just used) to 1 (ready).
+function battlePanelFill(%row)
+{
+   %left = $BattlePanel::bank[%row].getInitiativePercentage($BattlePanel::timer[%row]);
+   return %left < 0 ? 0 : (%left > 1 ? 0 : 1 - %left);
+}
+
+function battlePanelRefresh()
+{
+   if (!isObject(BattlePanel) || !BattlePanel.isVisible())
+      return;
+   for (%row = 0; %row < $BattlePanel::rows; %row++)
+   {
+      %fighter = $BattlePanel::fighter[%row];
+      if (!isObject(%fighter))
+         continue;
+      %state = %fighter.isAlive() ? %fighter.getHitPoints() @ "/" @ %fighter.getMaxHitPoints() : "down";
+      $BattlePanel::text[%row].setText(%fighter.getName() SPC %state);
+      $BattlePanel::bar[%row].setExtent(mFloor($BattlePanel::barWidth * battlePanelFill(%row)), 12);
+   }
+   schedule(100, 0, battlePanelRefresh);
+}
+
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
 function SceneViewScreen::onSleep(%this)
 {
+   BattlePanel.setVisible(false);
    ScenePlayerKeys.pop();
    sceneViewEndLoading();
    deleteCameraPath(SceneViewIntroPath);

@@ -58,10 +58,24 @@
 //   plays the actions and reads its server object directly. Split by
 //   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
 //   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
-//   What the characters name of later work is declared small and filled
-//   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
-//   PlayerAttackWalk (game/playerAttackMove.h) and AINavigator
-//   (game/aiNavigator.h).
+//   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
+//   next attack, blocking, stun, hit counter, weapon bonus, selection
+//   rings, the return marker's protections and the level-up from the level
+//   rows. What the characters name of later work is declared small and
+//   filled there: CrapItemSet (game/crapItemSet.h), Encounter
+//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h) and the
+//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
+// - GameState (game/gameState.h): the game's progress table of named
+//   values; so far the keys the characters keep (hit counters, weapon
+//   bonuses).
+// - The battles (engine/game/combat, its map game/combat/combat.h):
+//   CombatDirector (the one director, CombatDirector::current, and its
+//   queue of CombatQueueItems), InitiativeTimerBank (one per combatant, in
+//   "InitiativeTimerGroup"), Party (at most 12 characters), LevelStats (the
+//   rows of "LevelStatObjects"), Inventory with its InventoryProxy kinds and
+//   InventoryIterator, and the small declarations of later work: the Attack
+//   family, CombatItem and CombatItemData, CombatStatePropInstance,
+//   AIBehaviourModifier and its data.
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds
@@ -77,6 +91,18 @@
 //   mission object that runs an emitter on its client. ParticleForce
 //   (game/particleForce.h): the characters' push on sprites, and the list
 //   of objects whose forces act.
+// - The engine's particles (the older system, its files prefixed
+//   engineParticle): ParticleData, the Particle record and the ParticlePool
+//   made at start-up (game/engineParticle.h); ParticleEmitterData,
+//   FEParticleEmitterData (the GUI's) and ParticleEmitter, the client-side
+//   GameBase that releases, moves and draws them and deletes itself once
+//   let go and empty (game/engineParticleEmitter.h, its drawing in
+//   engineParticleRender.cpp); ParticleEmitterNode(Data)
+//   (game/engineParticleEmitterNode.h), the ghosted mission object that
+//   streams them on its client. GuiParticleEffect
+//   (gui/game/guiParticleEffect.h) runs one in screen space inside a
+//   control. convertParticleSystems (game/particleConversion.cpp) writes
+//   their emitter blocks as the game's own particle blocks.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -134,9 +160,9 @@
 // Where the game layer goes:
 // - engine/game: the object bases and the world's objects, one family per
 //   prefix: shapeBase* (the shape base, its data, images and mounts),
-//   player* and aiFollow* (characters and the followers' behaviours),
-//   camera* and *Camera (the cameras, the camera spline and camera effects),
-//   stateProp* (state props), the world objects named after their class
+//   player* and ai* (characters, the navigators and the followers'
+//   behaviours), camera* and *Camera (the cameras, the camera spline and
+//   camera effects), stateProp* (state props), the world objects named after their class
 //   (trigger, physicalZone, projectile, staticShape, rigidShape*, tsStatic,
 //   missionArea, missionMarker), gameState* and adventure* (the game-state
 //   key table, items, context zones, dialogue), and the effects: particle*,
@@ -146,7 +172,8 @@
 // - engine/game/combat: the battle rules: combat* (director, queue,
 //   choreographer, movers, items, cover props), attack* (the attack family
 //   and its target gathering), initiative* (timer banks), party and
-//   levelStats, weapon*, inventory*, behaviour* and pathfinder.
+//   levelStats, weapon*, inventory*, behaviour* and aiBehaviour* (the
+//   behaviour objects and modifiers) and pathfinder.
 // - engine/gui/game: the game's screens: the main game view (gameTSCtrl),
 //   the HUD and menu controls (gui...Ctrl, one file pair a control),
 //   presentation* (the presentation manager) and flash* / guiFlash* (the
@@ -193,17 +220,21 @@
 #include "game/aiConnection.h"
 #include "game/banList.h"
 #include "game/camera.h"
+#include "game/combat/combat.h"
 #include "game/cameraFX.h"
 #include "game/cameraSpline.h"
 #include "game/collisionTest.h"
 #include "game/decalManager.h"
 #include "game/demoGame.h"
+#include "game/engineParticleEmitter.h"
+#include "game/engineParticleEmitterNode.h"
 #include "game/flyCamera.h"
 #include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameFunctions.h"
 #include "game/gameServices.h"
+#include "game/gameState.h"
 #include "game/particleEmitter.h"
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"
