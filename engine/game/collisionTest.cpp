@@ -16,20 +16,22 @@ namespace
 struct SettingVariable
 {
    const char* name;
-   S32 type;
+   /// The type id's address: ids are handed out as the types are
+   /// constructed, which may come after this table is made.
+   const S32* type;
    void* address;
 };
 
 /// One table drives the variables' registration.
 const SettingVariable SettingVariables[] = {
-   {"Collision::boxSize", TypeF32, &CollisionTest::settings.boxSize},
-   {"Collision::testPolytope", TypeBool, &CollisionTest::settings.testPolytope},
-   {"Collision::testClippedPolyList", TypeBool, &CollisionTest::settings.testClippedPolyList},
-   {"Collision::testExtrudedPolyList", TypeBool, &CollisionTest::settings.testExtrudedPolyList},
-   {"Collision::testDepthSortList", TypeBool, &CollisionTest::settings.testDepthSortList},
-   {"Collision::depthSort", TypeBool, &CollisionTest::settings.depthSort},
-   {"Collision::depthRender", TypeBool, &CollisionTest::settings.depthRender},
-   {"Collision::renderAlways", TypeBool, &CollisionTest::settings.renderAlways},
+   {"Collision::boxSize", &TypeF32, &CollisionTest::settings.boxSize},
+   {"Collision::testPolytope", &TypeBool, &CollisionTest::settings.testPolytope},
+   {"Collision::testClippedPolyList", &TypeBool, &CollisionTest::settings.testClippedPolyList},
+   {"Collision::testExtrudedPolyList", &TypeBool, &CollisionTest::settings.testExtrudedPolyList},
+   {"Collision::testDepthSortList", &TypeBool, &CollisionTest::settings.testDepthSortList},
+   {"Collision::depthSort", &TypeBool, &CollisionTest::settings.depthSort},
+   {"Collision::depthRender", &TypeBool, &CollisionTest::settings.depthRender},
+   {"Collision::renderAlways", &TypeBool, &CollisionTest::settings.renderAlways},
 };
 
 /// The box faces' outward normals, in clip-plane order, and whether each
@@ -71,7 +73,7 @@ CollisionTest::CollisionTest() = default;
 void CollisionTest::registerVariables()
 {
    for (const SettingVariable& variable : SettingVariables)
-      Con::addVariable(variable.name, variable.type, variable.address);
+      Con::addVariable(variable.name, *variable.type, variable.address);
 }
 
 void CollisionTest::collide(const Matrix4F& transform)

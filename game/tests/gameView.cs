@@ -86,7 +86,9 @@ function gameViewRun()
    SceneStage.setDamageFlash(0);
    testRunFrames(2, 32);
 
-   // F8: the collision view around the stage.
+   // F8: the collision view around the stage. Its switches are the engine's
+   // own: one no script has set reads the engine's value.
+   gameViewCheck("the collision view's box size is the engine's", $Collision::boxSize, 2);
    %before = testSaveFrame("game-view-before-collision");
    testPostKey("f8");
    testRunFrames(1, 32);
