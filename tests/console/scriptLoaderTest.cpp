@@ -197,8 +197,13 @@ TEST_P(ExecRuleTest, PicksSourceOrCompiledFile)
    EXPECT_EQ(loaderLines(prints.lines()), expand(row.expected, row.file));
    EXPECT_EQ(Platform::isFile(row.codeFile), row.codeFileAfter);
    run(row.undo);
-   if (row.sourceInWork || row.codeInWork)
-      std::filesystem::remove_all(workPath("interp/roots"));
+   // Only the row's own files: rows run side by side in one working directory.
+   std::error_code ignored;
+   for (const char* path : {row.file, row.codeFile})
+      std::filesystem::remove(workPath(path), ignored);
+   for (std::filesystem::path folder = std::filesystem::path(row.file).parent_path(); !folder.empty();
+        folder = folder.parent_path())
+      std::filesystem::remove(workPath(folder.c_str()), ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ExecRuleTest, ::testing::ValuesIn(gExecRules),
