@@ -84,22 +84,31 @@ function engineParticlesGhostOf(%object)
    return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
 }
 
-// Holds the rest of the 3D view still (the party hidden, the totem and the
-// figure paused, every other emitter node stopped), so that only %node's
+// Holds the rest of the 3D view still (the characters hidden, the totem and
+// the figure paused, every other emitter node stopped), so that only %node's
 // smoke can change the frame.
 function engineParticlesHoldStillBut(%node)
 {
-   for (%i = 0; %i < SceneViewGroup.getCount(); %i++)
-   {
-      %object = SceneViewGroup.getObject(%i);
-      if (%object.getClassName() $= "Player")
-         %object.setHidden(true);
-      else if (%object != %node.getId() && (%object.getClassName() $= "NewParticleEmitterNode" ||
-                                            %object.getClassName() $= "ParticleEmitterNode"))
-         %object.deactivate();
-   }
+   engineParticlesStopGroupBut(SceneViewGroup, %node);
    SceneTotem.pauseThread(0);
    SceneFigure.pauseThread(0);
+}
+
+// Hides the characters and stops the emitter nodes but %node in %group and
+// the groups within it (the encounter's goblins have a group of their own).
+function engineParticlesStopGroupBut(%group, %node)
+{
+   for (%i = 0; %i < %group.getCount(); %i++)
+   {
+      %object = %group.getObject(%i);
+      %class = %object.getClassName();
+      if (%class $= "Player")
+         %object.setHidden(true);
+      else if (%object != %node.getId() && (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode"))
+         %object.deactivate();
+      else if (%class $= "SimGroup")
+         engineParticlesStopGroupBut(%object, %node);
+   }
 }
 
 function engineParticlesSmoke()
