@@ -140,13 +140,14 @@ const ExecRule gExecRules[] = {
     DsoOlder, "", "", false, false, "exec: Compiling %s\nexec: Missing %s"},
    // A compiled file stands in only for the source of its own root: one in
    // the user folder was compiled from another copy of a working-directory
-   // source (an older install, another build sharing the folder).
-   {"NewerDsoBesideAWorkingSourceRuns", "interp/roots/shipped.cs", "interp/roots/shipped.cs.dso", true, SourceText,
+   // source (an older install, another build sharing the folder). Each row
+   // has a working-directory folder of its own.
+   {"NewerDsoBesideAWorkingSourceRuns", "rootsShipped/shipped.cs", "rootsShipped/shipped.cs.dso", true, SourceText,
     DsoNewer, "", "", true, true, "exec: ***DSO*** Executing %s\nfrom dso", true, true},
-   {"UserDsoOfAWorkingSourceIsRecompiled", "interp/roots/installed.cs", "interp/roots/installed.cs.dso", true,
+   {"UserDsoOfAWorkingSourceIsRecompiled", "rootsInstalled/installed.cs", "rootsInstalled/installed.cs.dso", true,
     SourceText, DsoNewer, "", "", true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source", true,
     false},
-   {"WorkingDsoOfAUserSourceIsRecompiled", "interp/roots/saved.cs", "interp/roots/saved.cs.dso", true, SourceText,
+   {"WorkingDsoOfAUserSourceIsRecompiled", "rootsSaved/saved.cs", "rootsSaved/saved.cs.dso", true, SourceText,
     DsoNewer, "", "", true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source", false, true},
 };
 
@@ -197,13 +198,9 @@ TEST_P(ExecRuleTest, PicksSourceOrCompiledFile)
    EXPECT_EQ(loaderLines(prints.lines()), expand(row.expected, row.file));
    EXPECT_EQ(Platform::isFile(row.codeFile), row.codeFileAfter);
    run(row.undo);
-   // Only the row's own files: rows run side by side in one working directory.
-   std::error_code ignored;
-   for (const char* path : {row.file, row.codeFile})
-      std::filesystem::remove(workPath(path), ignored);
-   for (std::filesystem::path folder = std::filesystem::path(row.file).parent_path(); !folder.empty();
-        folder = folder.parent_path())
-      std::filesystem::remove(workPath(folder.c_str()), ignored);
+   // Each such row has a top folder of its own: rows run side by side in one working directory.
+   if (row.sourceInWork || row.codeInWork)
+      std::filesystem::remove_all(workPath(std::filesystem::path(row.file).begin()->c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ExecRuleTest, ::testing::ValuesIn(gExecRules),
