@@ -8,7 +8,7 @@
 // optionsKeys.cs). Escape quits from the main menu and returns to it from
 // anywhere else; Space clicks and the greet key greets, unless a text field
 // takes the key (DemoKeys, the demo's own action map, hears only keys the
-// screens leave).
+// screens leave); F12 keeps a screenshot.
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
@@ -77,6 +77,17 @@ function saveDemoPrefs()
    export("$pref::*", $Demo::prefsFile, false);
 }
 
+// F12 keeps the screen as a PNG in the user folder's "screenshots".
+$Demo::screenShots = 0;
+
+function demoScreenShot()
+{
+   $Demo::screenShots++;
+   %name = "screenshots/quorl-" @ $Demo::screenShots @ ".png";
+   screenShot(%name, "PNG");
+   echo("Demo: screenshot " @ %name);
+}
+
 function demoEscape()
 {
    if (isMainMenuShown())
@@ -119,6 +130,7 @@ function openDemoWindow()
       return;
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
+   GlobalActionMap.bindCmd(keyboard, "f12", "demoScreenShot();", "");
    new ActionMap(DemoKeys);
    DemoKeys.push();
    exec("startScreen.cs");
