@@ -26,3 +26,6 @@
 #include "gui/editor/guiConsoleControls.h"
 #include "gui/editor/guiEditCtrl.h"
 #include "gui/editor/guiEditorRuler.h"
+#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiInspectorDynamicField.h"
+#include "gui/editor/guiInspectorTypes.h"
