@@ -29,3 +29,4 @@
 #include "gui/editor/guiInspector.h"
 #include "gui/editor/guiInspectorDynamicField.h"
 #include "gui/editor/guiInspectorTypes.h"
+#include "gui/editor/guiFilterCtrl.h"
