@@ -8,6 +8,7 @@
 #include "console/stringStack.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
+#include "gui/core/guiEditorLink.h"
 #include "net/fileDownload.h"
 #include "sim/simBase.h"
 
@@ -24,7 +25,18 @@ GuiEditCtrl::GuiEditCtrl()
 GuiEditCtrl::~GuiEditCtrl()
 {
    if (smActiveEditor == this)
-      smActiveEditor = nullptr;
+      setActiveEditor(nullptr);
+}
+
+void GuiEditCtrl::setActiveEditor(GuiEditCtrl* editor)
+{
+   smActiveEditor = editor;
+   GuiEditorLink::Link& link = GuiEditorLink::active();
+   link.editor = editor;
+   link.addSet = [](GuiControl* self) { return static_cast<GuiEditCtrl*>(self)->getCurrentAddSet(); };
+   link.setSelection = [](GuiControl* self, GuiControl* control) {
+      static_cast<GuiEditCtrl*>(self)->setSelection(control);
+   };
 }
 
 // ---- callbacks ----------------------------------------------------------------------------
@@ -339,7 +351,7 @@ bool GuiEditCtrl::onWake()
 {
    if (!Parent::onWake())
       return false;
-   smActiveEditor = this;
+   setActiveEditor(this);
    setEditing(true);
    return true;
 }
@@ -347,7 +359,7 @@ bool GuiEditCtrl::onWake()
 void GuiEditCtrl::onSleep()
 {
    if (smActiveEditor == this)
-      smActiveEditor = nullptr;
+      setActiveEditor(nullptr);
    Parent::onSleep();
 }
 

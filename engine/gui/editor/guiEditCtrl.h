@@ -143,5 +143,7 @@ private:
    MouseMode mMouseMode = Idle;
    S32 mSizingEdges = 0;
 
+   /// The awake editor, also for the controls below the editor folder (gui/core/guiEditorLink.h).
+   static void setActiveEditor(GuiEditCtrl* editor);
    static GuiEditCtrl* smActiveEditor;
 };

@@ -6,6 +6,7 @@
 
 #include "core/fileStream.h"
 #include "core/resManager.h"
+#include "gui/containers/guiTabBookCtrl.h"
 #include "gui/controls/textTestSupport.h"
 #include "gui/editor/guiEditor.h"
 
@@ -361,5 +362,32 @@ TEST_F(GuiEditCtrlFileTest, SelectionFilesAreRelativePathsInsideTheFolders)
    EXPECT_EQ(eval("return $ran;"), "0");
    editor->saveSelection("/tmp/editorOutside.cs");
    EXPECT_FALSE(std::ifstream("/tmp/editorOutside.cs").good());
+}
+} // namespace
+
+namespace
+{
+TEST_F(GuiEditCtrlTest, TabPagesAndBooksSelectThroughTheAwakeEditor)
+{
+   eval("new GuiTabBookCtrl(Book) { Position = \"400 300\"; Extent = \"200 150\";"
+        "  new GuiTabPageCtrl(PageA) { text = \"a\"; }; new GuiTabPageCtrl(PageB) { text = \"b\"; }; };"
+        "Screen.add(Book);");
+   GuiTabBookCtrl* book = nullptr;
+   GuiTabPageCtrl* pageA = nullptr;
+   ASSERT_TRUE(Sim::findObject("Book", book));
+   ASSERT_TRUE(Sim::findObject("PageA", pageA));
+   EXPECT_EQ(GuiEditCtrl::activeEditor(), editor);
+   pageA->onMouseDownEditor(mouseAt({410, 400}), editor->getScreenPosition());
+   EXPECT_EQ(selected(), ids({pageA}));
+
+   editor->setCurrentAddSet(book);
+   book->onMouseDownEditor(mouseAt({410, 400}), editor->getScreenPosition());
+   EXPECT_EQ(selected(), ids({book->mActivePage})) << "the book hands over its shown page";
+
+   editor->sleep();
+   EXPECT_EQ(GuiEditCtrl::activeEditor(), nullptr);
+   editor->clearSelection();
+   pageA->onMouseDownEditor(mouseAt({410, 400}), {0, 0});
+   EXPECT_EQ(selected(), "") << "no awake editor, no selection";
 }
 } // namespace
