@@ -20,6 +20,7 @@ new GuiControlProfile(EditorClearProfile)
 {
    opaque = false;
    modal = true;
+   canKeyFocus = true;
 };
 
 new GuiControlProfile(EditorTextProfile)
