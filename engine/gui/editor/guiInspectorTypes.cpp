@@ -2,6 +2,8 @@
 #include "gui/editor/guiInspectorTypes.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 #include "console/consoleTypes.h"
 #include "game/contextList.h"
