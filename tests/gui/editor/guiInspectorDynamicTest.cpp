@@ -87,7 +87,7 @@ TEST_F(GuiInspectorDynamicTest, RenamesTakeIdentifiersOnly)
    EXPECT_STREQ(colour->fieldName(), "hue");
    EXPECT_STREQ(colour->getCaption(), "hue");
    const std::string command = colour->getEditor()->getDataField(StringTable::insert("AltCommand"), nullptr);
-   EXPECT_EQ(command, std::string(thing->getIdString()) + ".hue = " + colour->getEditor()->getIdString() + ".getText();");
+   EXPECT_EQ(command, std::to_string(thing->getId()) + ".hue = " + std::to_string(colour->getEditor()->getId()) + ".getText();");
 
    capture.clear();
    colour->renameField("internalName");
