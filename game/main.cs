@@ -146,6 +146,8 @@ function openDemoWindow()
    exec("optionsChoices.cs");
    exec("optionsKeys.cs");
    exec("missionTree.cs");
+   exec("consoleScreen.cs");
+   exec("guiEditorScreen.cs");
    showMainMenu();
    startDemoSound();
    echo("Demo: window open, Escape quits");
