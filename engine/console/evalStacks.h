@@ -71,4 +71,20 @@ bool runBudgetSpent()
    gUnwinding = true;
    return true;
 }
+
+/// Bytes of name work (interning, hashing) that cost one unit of the run
+/// budget: a loop that builds ever longer variable names does work that
+/// grows with the square of its turns, which counting turns alone misses.
+constexpr U32 RunBudgetBytesPerUnit = 256;
+
+/// Charges the run budget for work on a name of length bytes; the unit
+/// that would use it up is left for the next loop turn or call to spend,
+/// which reports it and unwinds.
+inline void chargeRunBudgetForName(U32 length)
+{
+   const U64 units = length / RunBudgetBytesPerUnit;
+   if (!gRunBudgetOn || units == 0 || gRunBudgetLeft <= 1)
+      return;
+   gRunBudgetLeft = units < gRunBudgetLeft ? gRunBudgetLeft - units : 1;
+}
 } // namespace
