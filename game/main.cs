@@ -1,6 +1,7 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
-// opens the game window with its sound and its main menu (mainMenu.cs), from
+// opens the game window with its sound, shows the splash screen
+// (splashScreen.cs) and then its main menu (mainMenu.cs), from
 // which Intro plays the Flash intro (introScreen.cs), New Game asks for the
 // hero's name and leads through the villager's dialogue (heroScreen.cs) to
 // the start screen (startScreen.cs, with its 3D view, sceneView.cs), Load
@@ -133,7 +134,8 @@ function openDemoWindow()
    exec("optionsChoices.cs");
    exec("optionsKeys.cs");
    exec("missionTree.cs");
-   showMainMenu();
+   exec("splashScreen.cs");
+   showSplash();
    startDemoSound();
    echo("Demo: window open, Escape quits");
 }

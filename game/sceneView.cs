@@ -15,8 +15,10 @@
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Between the party
 // and the stage stand two goblins: the Battle button (or F) starts the
-// battle (combat.cs), and the battle panel at the top left shows each
-// fighter's hit points and its attack timer filling. In the Windows
+// battle (combat.cs), the battle panel at the top left shows each
+// fighter's hit points and its attack timer filling, and the battle HUD
+// (battleHud.cs) slides in: the party's health bars, initiative and attack
+// buttons, the team-up button and the enemy leader's ring. In the Windows
 // program the loading screen shows while the local game starts, until the
 // party has reached the client.
 
@@ -436,6 +438,7 @@ function startSceneBattle()
    if (!battleStart())
       return false;
    battlePanelOpen();
+   battleHudOpen();
    return true;
 }
 
@@ -502,6 +505,7 @@ function battlePanelRefresh()
 function SceneViewScreen::onSleep(%this)
 {
    BattlePanel.setVisible(false);
+   battleHudClose(0);
    ScenePlayerKeys.pop();
    sceneViewEndLoading();
    deleteCameraPath(SceneViewIntroPath);
@@ -511,3 +515,5 @@ function SceneViewScreen::onSleep(%this)
       SceneViewConnection.delete();
    echo("Demo: the 3D view is closed");
 }
+
+exec("battleHud.cs");

@@ -185,3 +185,5 @@ ConsoleMethod(GuiHealthBar, setControlObject, void, 3, 3, "")
    object->setControlObject(player);
 }
 ConsoleMethod(GuiHealthBar, startBlockingPulse, void, 2, 2, "") { object->startBlockingPulse(); }
+/// The hit points the label shows now (the gliding value, truncated).
+ConsoleMethod(GuiHealthBar, getDisplayedHitPoints, S32, 2, 2, "") { return S32(object->mDisplayed); }
