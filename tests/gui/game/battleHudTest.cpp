@@ -387,8 +387,11 @@ TEST_F(HealthBarTest, TheStatusIconsShowInTheirOrder)
       {"all at once", ShapeBaseStats::DamageBuff, -3, true, 2,
        {GuiHealthBar::NegAttackIcon, GuiHealthBar::StunnedIcon, GuiHealthBar::BleedingIcon}},
    };
+   // An icon as the demo's are made, by our skin tool.
    const std::string icon = "battleHudIcons/attackDown";
-   drawingTest::writePagePng(icon + ".png", 4, 4);
+   const std::string file = std::string(Platform::getUserDataDirectory()) + "/" + icon + ".png";
+   ASSERT_TRUE(Platform::createPath(file.c_str()));
+   ASSERT_EQ(testSupport::runCommand(std::string(GUISKIN_PATH) + " icon --color 120,40,30 " + file), 0);
    eval("Bar.negAttackIcon = \"" + icon + "\";");
    EXPECT_TRUE(meter->mIconTextures[GuiHealthBar::NegAttackIcon]);
    EXPECT_EQ(eval("return Bar.negAttackIcon;"), icon);
