@@ -3,7 +3,10 @@
 // idle, grow under the pointer, and sound as the pointer rests on them and
 // as they are pressed, a line of hint text for the entry under the
 // pointer, clouds drifting across the sky behind the panel, and "Settings
-// saved", which fades out after the options are saved.
+// saved", which fades out after the options are saved. Sparkles rise on
+// both sides of the title: two particle effects (GuiParticleEffect) of the
+// engine's particles, which run once the game's main view (PlayGui,
+// sceneView.cs) exists.
 // Other screens hang from it: each lives in its own script and adds its entry
 // with addMainMenuEntry. Needs the profiles of startScreen.cs (executed first).
 
@@ -66,6 +69,38 @@ new GuiControlProfile(MenuNoticeProfile)
    fontSize = 18;
    fontColor = "255 236 190 255";
    justify = "center";
+};
+
+// The title's sparkles: warm dots thrown up the screen, falling back as
+// they fade (screen units: pixels, and sizes in widths of the effect).
+datablock ParticleData(MenuSparkle)
+{
+   textureName = "quorl/data/particles/glow";
+   lifetimeMS = 1100;
+   lifetimeVarianceMS = 300;
+   gravityCoefficient = 3;
+   dragCoefficient = 0.6;
+   windCoefficient = 0;
+   spinSpeed = 90;
+   times[0] = 0;
+   times[1] = 0.2;
+   times[2] = 1;
+   sizes[0] = 0.2;
+   sizes[1] = 0.4;
+   sizes[2] = 0.08;
+   colors[0] = "1 0.95 0.7 0";
+   colors[1] = "1 0.85 0.4 1";
+   colors[2] = "1 0.6 0.2 0";
+};
+
+datablock FEParticleEmitterData(MenuSparkleEmitter)
+{
+   particles = "MenuSparkle";
+   ejectionPeriodMS = 70;
+   periodVarianceMS = 20;
+   ejectionVelocity = 80;
+   velocityVariance = 30;
+   thetaVariance = 70;
 };
 
 // The state images of every menu button: gui/menuButton_n, _h, _d and _i.
@@ -148,6 +183,22 @@ new GuiControl(MainMenu)
          Extent = "288 24";
          text = "";
       };
+   };
+   new GuiParticleEffect(MainMenuSparkleLeft)
+   {
+      HorizSizing = "center";
+      Position = "300 122";
+      Extent = "48 48";
+      emitterData = MenuSparkleEmitter;
+      direction = "0 -1 0";
+   };
+   new GuiParticleEffect(MainMenuSparkleRight)
+   {
+      HorizSizing = "center";
+      Position = "500 122";
+      Extent = "48 48";
+      emitterData = MenuSparkleEmitter;
+      direction = "0 -1 0";
    };
    new GuiTextFadeCtrl(MainMenuNotice)
    {

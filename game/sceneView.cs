@@ -13,17 +13,20 @@
 // totem's feet; the marks fade and go after five seconds. The Back button
 // (or B) returns to the start screen; leaving the view ends the local game.
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
-// button (or P) picks the glint up in a burst of sparks. Between the party
-// and the stage stand two goblins: the Battle button (or F) starts the
-// battle (combat.cs), the battle panel at the top left shows each
-// fighter's hit points and its attack timer filling, and the battle HUD
-// (battleHud.cs) slides in: the party's health bars, initiative and attack
-// buttons, the team-up button and the enemy leader's ring. In the Windows
-// program the loading screen shows while the local game starts, until the
-// party has reached the client.
+// button (or P) picks the glint up in a burst of sparks. Behind the stage
+// stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
+// Between the party and the stage stand two goblins: the Battle button (or
+// F) starts the battle (combat.cs), the battle panel at the top left shows
+// each fighter's hit points and its attack timer filling, and the battle
+// HUD (battleHud.cs) slides in: the party's health bars, initiative and
+// attack buttons, the team-up button and the enemy leader's ring. The view
+// is the game's main view, "PlayGui", which the menus' particle effects
+// wait for. In the Windows program the loading screen shows while the local
+// game starts, until the party has reached the client.
 
 exec("cameras.cs");
 exec("particles.cs");
+exec("villagerHut.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -100,7 +103,7 @@ new GuiControl(SceneViewScreen)
    VertSizing = "height";
    Extent = "800 600";
 
-   new GuiSceneViewCtrl(SceneView)
+   new GuiSceneViewCtrl(PlayGui)
    {
       Profile = SceneViewProfile;
       HorizSizing = "width";
@@ -279,6 +282,7 @@ function sceneViewStage(%client)
    %figure.playThread(0, "walk");
    levelPlaceParty(SceneViewGroup);
    particlesPlace(SceneViewGroup);
+   villagerHutPlace(SceneViewGroup, %stage);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();

@@ -37,6 +37,20 @@ struct ObjectUnderConstruction
 ObjectUnderConstruction gObjects[ValueStackSize + BodySlack];
 U32 gObjectTop = 0;
 
+/// Whether object, made the current object when it had id, still exists:
+/// registered under that id, or one of the objects being built.
+bool currentObjectStays(SimObject* object, U32 id)
+{
+   if (!object)
+      return false;
+   if (Sim::findObject(id) == object)
+      return true;
+   for (U32 i = gObjectTop; i > 0; i--)
+      if (gObjects[i - 1].object.getObject() == object)
+         return true;
+   return false;
+}
+
 constexpr U32 FieldIndexSize = 256;
 constexpr U32 TraceBufferSize = 1024;
 constexpr U32 PreloadErrorSize = 256;

@@ -429,11 +429,7 @@ bool DecalManager::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
 {
    if (!smDecalsOn)
       return false;
-   if (state == mLastState && stateKey == mLastStateKey)
-      return false;
-   mLastState = state;
-   mLastStateKey = stateKey;
-   if (mDecals.empty())
+   if (!takeRenderState(state, stateKey) || mDecals.empty())
       return false;
    SceneRenderImage* image = new DecalRenderImage;
    image->obj = this;

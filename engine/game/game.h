@@ -112,6 +112,18 @@
 //   mission object that runs an emitter on its client. ParticleForce
 //   (game/particleForce.h): the characters' push on sprites, and the list
 //   of objects whose forces act.
+// - The engine's particles (the older system, its files prefixed
+//   engineParticle): ParticleData, the Particle record and the ParticlePool
+//   made at start-up (game/engineParticle.h); ParticleEmitterData,
+//   FEParticleEmitterData (the GUI's) and ParticleEmitter, the client-side
+//   GameBase that releases, moves and draws them and deletes itself once
+//   let go and empty (game/engineParticleEmitter.h, its drawing in
+//   engineParticleRender.cpp); ParticleEmitterNode(Data)
+//   (game/engineParticleEmitterNode.h), the ghosted mission object that
+//   streams them on its client. GuiParticleEffect
+//   (gui/game/guiParticleEffect.h) runs one in screen space inside a
+//   control. convertParticleSystems (game/particleConversion.cpp) writes
+//   their emitter blocks as the game's own particle blocks.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -217,6 +229,8 @@
 #include "game/cameraSpline.h"
 #include "game/decalManager.h"
 #include "game/demoGame.h"
+#include "game/engineParticleEmitter.h"
+#include "game/engineParticleEmitterNode.h"
 #include "game/flyCamera.h"
 #include "game/followCamera.h"
 #include "game/gameBase.h"

@@ -336,9 +336,9 @@ F32 NewParticle::getSizeX() const { return dataBlock->sizeXAt(getLifeFraction())
 F32 NewParticle::getSizeY() const { return dataBlock->sizeYAt(getLifeFraction()) * (1 + sizeFactor); }
 F32 NewParticle::getSizeZ() const { return dataBlock->sizeZAt(getLifeFraction()) * (1 + sizeFactor); }
 
-// ---- ParticlePoolBase ---------------------------------------------------------------------------------------
+// ---- NewParticlePoolBase ---------------------------------------------------------------------------------------
 
-NewParticle* ParticlePoolBase::take(NewParticleEmitter* emitter)
+NewParticle* NewParticlePoolBase::take(NewParticleEmitter* emitter)
 {
    if (!mFree)
    {
@@ -363,13 +363,13 @@ NewParticle* ParticlePoolBase::take(NewParticleEmitter* emitter)
    return particle;
 }
 
-void ParticlePoolBase::give(NewParticle* particle)
+void NewParticlePoolBase::give(NewParticle* particle)
 {
    particle->nextFree = mFree;
    mFree = particle;
 }
 
-void ParticlePoolBase::freeChunks()
+void NewParticlePoolBase::freeChunks()
 {
    if (mChunkCount)
       NewParticleEmitter::dropParticlesOf(mOwner);

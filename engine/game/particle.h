@@ -9,7 +9,7 @@
 //   life fraction (age / lifetime; 0 for an endless particle).
 // - NewParticleDataBlock itself makes no particles; its subclasses do
 //   (sprites, game/particleSprite.h; shapes, game/particleShape.h). Each
-//   keeps a ParticlePool: chunks of 512 particles and a free list, so a
+//   keeps a NewParticlePool: chunks of 512 particles and a free list, so a
 //   steady emitter allocates nothing.
 // - The wind: one process-wide vector the sky sets (setWindVelocity); every
 //   particle's motion reads it, pushing against it by the kind's "wind".
@@ -199,15 +199,15 @@ public:
 
 /// The pool of one particle kind: chunks of ChunkSize constructed particles
 /// and a free list through nextFree. Chunks live as long as the pool.
-class ParticlePoolBase
+class NewParticlePoolBase
 {
 public:
    static constexpr U32 ChunkSize = 512;
 
-   explicit ParticlePoolBase(NewParticleDataBlock* owner) : mOwner(owner) {}
-   virtual ~ParticlePoolBase() = default;
-   ParticlePoolBase(const ParticlePoolBase&) = delete;
-   ParticlePoolBase& operator=(const ParticlePoolBase&) = delete;
+   explicit NewParticlePoolBase(NewParticleDataBlock* owner) : mOwner(owner) {}
+   virtual ~NewParticlePoolBase() = default;
+   NewParticlePoolBase(const NewParticlePoolBase&) = delete;
+   NewParticlePoolBase& operator=(const NewParticlePoolBase&) = delete;
 
    /// The head of the free list (a new chunk when it is empty), emitter recorded.
    NewParticle* take(NewParticleEmitter* emitter);
@@ -231,11 +231,11 @@ private:
    NewParticle* mFree = nullptr;
 };
 
-template <class P> class ParticlePool : public ParticlePoolBase
+template <class P> class NewParticlePool : public NewParticlePoolBase
 {
 public:
-   using ParticlePoolBase::ParticlePoolBase;
-   ~ParticlePool() override { freeChunks(); }
+   using NewParticlePoolBase::NewParticlePoolBase;
+   ~NewParticlePool() override { freeChunks(); }
 
 protected:
    NewParticle* allocateChunk() override { return new P[ChunkSize]; }

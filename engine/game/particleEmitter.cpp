@@ -420,11 +420,8 @@ void NewParticleEmitter::setTransform(const Matrix4F& matrix)
 
 bool NewParticleEmitter::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
 {
-   if (mLastState == state && mLastStateKey == stateKey)
-      return false;
-   mLastState = state;
-   mLastStateKey = stateKey;
-   if (mDataBlock.isNull() || isObjectHidden() || !state->isObjectRendered(this))
+   if (!takeRenderState(state, stateKey) || mDataBlock.isNull() || isObjectHidden() ||
+       !state->isObjectRendered(this))
       return false;
    SceneRenderImage* image = new SceneRenderImage;
    image->obj = this;

@@ -51,7 +51,7 @@ private:
 
    /// One counted reference held.
    TSShape* mShape = nullptr;
-   ParticlePool<TSShapeParticle> mPool{this};
+   NewParticlePool<TSShapeParticle> mPool{this};
 };
 
 class TSShapeParticle : public NewParticle

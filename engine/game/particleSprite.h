@@ -70,7 +70,7 @@ private:
    /// The texture slots that loaded, in order; frames index this.
    U8 mLoadedSlots[Textures] = {0, 0, 0, 0};
    U32 mTextureCount = 0;
-   ParticlePool<SpriteParticle> mPool{this};
+   NewParticlePool<SpriteParticle> mPool{this};
 };
 
 class SpriteParticle : public NewParticle

@@ -21,6 +21,8 @@ ProcessList::~ProcessList()
 
 void ProcessList::addObject(GameBase* object) { object->getProcessLink().linkBefore(&mHead); }
 
+void ProcessList::addObjectFirst(GameBase* object) { object->getProcessLink().linkAfter(&mHead); }
+
 GameBase* ProcessList::first() const { return mHead.next->object; }
 
 GameBase* ProcessList::next(GameBase* object) const { return object->getProcessLink().next->object; }

@@ -32,6 +32,8 @@ public:
 
    /// Appends a newly registered object.
    void addObject(GameBase* object);
+   /// Puts an object at the front (the client-side effects that enter late).
+   void addObjectFirst(GameBase* object);
    void markDirty() { mDirty = true; }
    bool isDirty() const { return mDirty; }
    /// Server list: true when a tick ran.

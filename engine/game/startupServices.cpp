@@ -17,6 +17,7 @@
 #include "dgl/textureManager.h"
 #include "game/cameraFX.h"
 #include "game/decalManager.h"
+#include "game/engineParticle.h"
 #include "game/gameServices.h"
 #include "game/moveManager.h"
 #include "game/shadowManager.h"
@@ -49,7 +50,6 @@ struct EmptyTable
 struct DefaultScene
 {
    EmptyTable* lightTable = nullptr;
-   EmptyTable* particleTable = nullptr;
 } gScene;
 
 template <class T> void destroy(T*& pointer)
@@ -88,8 +88,6 @@ void destroyScene()
 
 void createLightManagerTable() { gScene.lightTable = new EmptyTable; }
 void createPathManager() { PathManager::createGlobal(); }
-void createParticleTable() { gScene.particleTable = new EmptyTable; }
-void destroyParticleTable() { destroy(gScene.particleTable); }
 void destroyPathManager() { PathManager::destroyGlobal(); }
 void destroyLightManagerTable() { destroy(gScene.lightTable); }
 
@@ -219,8 +217,8 @@ StartupServices makeDefaults()
    services.destroyScene = destroyScene;
    services.createLightManagerTable = createLightManagerTable;
    services.createPathManager = createPathManager;
-   services.createParticleTable = createParticleTable;
-   services.destroyParticleTable = destroyParticleTable;
+   services.createParticleTable = createParticlePool;
+   services.destroyParticleTable = destroyParticlePool;
    services.destroyPathManager = destroyPathManager;
    services.destroyLightManagerTable = destroyLightManagerTable;
    services.createFlashCache = createFlashCache;
@@ -239,5 +237,5 @@ bool defaultSceneExists()
    return gClientSceneGraph && gServerSceneGraph && gClientSceneRoot && gServerSceneRoot && theDecalManager && gDetailManager;
 }
 
-bool defaultRenderingTablesExist() { return gScene.lightTable && gPathManager && gScene.particleTable; }
+bool defaultRenderingTablesExist() { return gScene.lightTable && gPathManager && ParticlePool::exists(); }
 

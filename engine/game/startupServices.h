@@ -53,6 +53,7 @@ struct StartupServices
    void (*destroyScene)();
    void (*createLightManagerTable)();
    void (*createPathManager)();
+   /// The engine particles' pool (createParticlePool, destroyParticlePool).
    void (*createParticleTable)();
    void (*destroyParticleTable)();
    void (*destroyPathManager)();

@@ -404,6 +404,16 @@ public:
    U32 mTraversalState = 0;
    SceneState* mLastState = nullptr;
    U32 mLastStateKey = 0;
+   /// Records a prepRenderImage call's state and key; false when they are
+   /// the last call's (an object queues nothing twice for one state).
+   bool takeRenderState(SceneState* state, U32 stateKey)
+   {
+      if (mLastState == state && mLastStateKey == stateKey)
+         return false;
+      mLastState = state;
+      mLastStateKey = stateKey;
+      return true;
+   }
 
 protected:
    friend class Container;

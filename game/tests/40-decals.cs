@@ -29,7 +29,7 @@ function decalsHoldStill(%group)
       %class = %object.getClassName();
       if (%class $= "Player")
          %object.setHidden(true);
-      else if (%class $= "NewParticleEmitterNode")
+      else if (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode")
          %object.deactivate();
       else if (%class $= "SimGroup")
          decalsHoldStill(%object);
@@ -46,9 +46,10 @@ function decalsRun()
                isObject(SceneTotem), 1);
 
    // Held still (the characters out of sight, the totem and the figure
-   // paused, the mist and the glint stopped and their last particles gone:
-   // the mist's live up to 3.4 s), the scene draws the same frame over and
-   // over; the pointer rests where no tooltip shows.
+   // paused, the mist, the glint and the chimney's smoke stopped and their
+   // last particles gone: the mist's live up to 3.4 s, the smoke's 3.1 s),
+   // the scene draws the same frame over and over; the pointer rests where
+   // no tooltip shows.
    testPostMouse("move", 400, 100);
    decalsHoldStill(SceneViewGroup);
    SceneTotem.pauseThread(0);

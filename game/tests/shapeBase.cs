@@ -51,7 +51,7 @@ function shapeBaseRun()
    testRunFrames(30, 32);
    shapeBaseCheck("the local game is connected", isObject(SceneViewConnection) && isObject(LocalClientConnection), 1);
    shapeBaseCheck("the stage, the totem and the figure are ghosted", SceneViewConnection.getGhostsActive() >= 3, 1);
-   shapeBaseCheck("the view draws from the control object's eye", SceneView.hasCamera(), 1);
+   shapeBaseCheck("the view draws from the control object's eye", PlayGui.hasCamera(), 1);
    %figureGhost = shapeBaseGhostOf(SceneFigure);
    shapeBaseCheck("the figure's ghost stands on the stage's ghost", %figureGhost.getObjectMount() SPC
                   %figureGhost.getObjectMount().getDataBlock().getName(), shapeBaseGhostOf(SceneStage) SPC "SceneStageData");

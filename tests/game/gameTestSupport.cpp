@@ -35,15 +35,18 @@ bool GameTest::connect() { return connectGamePair(client, server); }
 
 void GameTest::frames(int count, U32 ms) { runFrames(count, ms); }
 
-void GameTest::copyUpdate(NetObject* object, NetObject* ghost, U32 mask)
+S32 GameTest::copyUpdate(NetObject* object, NetObject* ghost, U32 mask)
 {
    if (!mUpdatePair.client)
       mUpdatePair = testSupport::makeLocalPair();
-   ASSERT_NE(mUpdatePair.client, nullptr);
+   EXPECT_NE(mUpdatePair.client, nullptr);
+   if (!mUpdatePair.client)
+      return 0;
    U8 buffer[2048] = {};
    BitStream out(buffer, sizeof(buffer));
    object->packUpdate(mUpdatePair.server, mask, &out);
    BitStream in(buffer, sizeof(buffer));
    ghost->unpackUpdate(mUpdatePair.client, &in);
+   return out.getBitPosition();
 }
 } // namespace gameTest

@@ -32,8 +32,9 @@ protected:
    void frames(int count, U32 ms = 32);
    /// Writes object's update for mask and reads it into ghost, through the
    /// ends of a local pair of connections made on first use (an update
-   /// always travels on a connection: its names go through its string table).
-   void copyUpdate(NetObject* object, NetObject* ghost, U32 mask);
+   /// always travels on a connection: its names go through its string table);
+   /// the bits written.
+   S32 copyUpdate(NetObject* object, NetObject* ghost, U32 mask);
 
    GameConnection* client = nullptr;
    GameConnection* server = nullptr;

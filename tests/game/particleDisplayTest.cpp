@@ -4,80 +4,18 @@
 // graph. Its additive glow brightens the node's pixel; deactivated, the
 // glow dies out; enableDebug(1) on the server node draws the magenta axis.
 // The frame is kept as PARTICLE_SCREEN_OUTPUT in the build folder.
-#include <cmath>
-#include <memory>
-
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
-#include "dgl/glState.h"
 #include "particleTestSupport.h"
-#include "sceneGraph/sceneGraph.h"
 // Last: it brings Xlib and its macros.
-#include "platform/displayTestSupport.h"
+#include "particleDisplayTestSupport.h"
 
 namespace
 {
 using namespace particleTest;
 
-constexpr S32 Width = 800;
-constexpr S32 Height = 600;
-const ColorI Background{30, 30, 60, 255};
+using ParticleDisplayTest = ParticleDisplay<ParticleTest>;
 
-class ParticleDisplayTest : public ParticleTest
-{
-protected:
-   /// The PNG writer works in the frame allocator the program makes at start.
-   static void SetUpTestSuite()
-   {
-      if (FrameAllocator::getSize() == 0)
-         FrameAllocator::init(3u << 20);
-   }
-   void SetUp() override
-   {
-      REQUIRE_XVFB();
-      ASSERT_TRUE(window.open("Particle Display Test")) << SDL_GetError();
-      mRecordGL = false;
-      ParticleTest::SetUp();
-   }
-   void TearDown() override
-   {
-      // The driver's own threads idle before the world goes.
-      GL::Finish();
-      ParticleTest::TearDown();
-   }
-
-   /// The view from (0, -6, 1) along +y.
-   static void setUpView()
-   {
-      Matrix4F worldToEye;
-      worldToEye.setPosition({0, 6, -1});
-      testSupport::setUpPerspective(worldToEye, Width, Height);
-   }
-
-   static Point2I onScreen(const Point3F& world)
-   {
-      Point2I window;
-      EXPECT_TRUE(testSupport::windowPoint(world, window));
-      return window;
-   }
-
-   /// The client scene drawn on the background; the frame read back.
-   static std::unique_ptr<GBitmap> drawScene()
-   {
-      setUpView();
-      GL::ClearColor(Background.red / 255.0f, Background.green / 255.0f, Background.blue / 255.0f, 1);
-      GL::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      GL::Enable(GL_DEPTH_TEST);
-      gClientSceneGraph->renderScene(0xFFFFFFFF);
-      GL::Disable(GL_DEPTH_TEST);
-      EXPECT_EQ(GL::GetError(), GLenum(GL_NO_ERROR));
-      return std::unique_ptr<GBitmap>(testSupport::readBackBuffer(0, 0, Width, Height));
-   }
-
-   static S32 brightness(const ColorI& c) { return c.red + c.green + c.blue; }
-
-   videoTest::GameWindow window;
-};
+const ColorI Background = DisplayBackground;
 
 TEST_F(ParticleDisplayTest, ANodesGlowBrightensItsPixelAndItsAxisShowsInMagenta)
 {

@@ -42,42 +42,15 @@ protected:
       return dynamic_cast<NewParticleEmitterNode*>(Sim::findObject(eval("return $node;").c_str()));
    }
 
-   /// The node's update for mask as a ghost reads it; the bits written.
-   S32 copyInto(NewParticleEmitterNode* node, TestNode* ghost, U32 mask)
-   {
-      if (!mPair.client)
-         mPair = testSupport::makeLocalPair();
-      U8 buffer[1024] = {};
-      BitStream out(buffer, sizeof(buffer));
-      node->packUpdate(mPair.server, mask, &out);
-      BitStream in(buffer, sizeof(buffer));
-      ghost->unpackUpdate(mPair.client, &in);
-      return out.getBitPosition();
-   }
-
-   /// The local game with node ghosted; its client-side node.
+   /// The local game's client copy of node.
    NewParticleEmitterNode* ghostOf(NewParticleEmitterNode* node)
    {
-      if (!server)
-      {
-         EXPECT_TRUE(connect());
-         scope = makeShape(makeData("ScopeData"), node->getPosition());
-         server->setScopeObject(scope);
-         server->transmitDataBlocks(1);
-         server->activateGhosting();
-      }
-      gameFrames(10);
-      const S32 index = server->getGhostIndex(node);
-      return index < 0 ? nullptr : dynamic_cast<NewParticleEmitterNode*>(client->resolveGhost(U32(index)));
+      return dynamic_cast<NewParticleEmitterNode*>(localGhostOf(node));
    }
 
    NewParticleEmitterDataBlock* emitter = nullptr;
    PlanarParticleEmitterDataBlock* planar = nullptr;
    NewParticleEmitterNodeData* nodeData = nullptr;
-   gameTest::TestShape* scope = nullptr;
-
-private:
-   testSupport::LocalPair mPair;
 };
 
 TEST_F(ParticleNodeTest, TheUpdateCarriesPlacementBlockActiveStateAndDebug)
@@ -89,7 +62,7 @@ TEST_F(ParticleNodeTest, TheUpdateCarriesPlacementBlockActiveStateAndDebug)
    node->setDebug(true);
    TestNode* ghost = new TestNode;
    ghost->forceGhost();
-   const S32 bits = copyInto(node, ghost, 0xFFFFFFFF);
+   const S32 bits = copyUpdate(node, ghost, 0xFFFFFFFF);
    EXPECT_EQ(bits, 892);
    EXPECT_EQ(ghost->getPosition(), (Point3F{1, 2, 3}));
    EXPECT_EQ(ghost->getScale(), (Point3F{1, 2, 1}));
@@ -104,10 +77,10 @@ TEST_F(ParticleNodeTest, TheUpdateCarriesPlacementBlockActiveStateAndDebug)
    NewParticleEmitter* built = ghost->getEmitter();
    node->setActive(true);
    eval("$node.emitter = MistEmitter;");
-   copyInto(node, ghost, NewParticleEmitterNode::DataBlockMask);
+   copyUpdate(node, ghost, NewParticleEmitterNode::DataBlockMask);
    EXPECT_FALSE(ghost->isActive());
    EXPECT_EQ(ghost->getEmitter(), built);
-   copyInto(node, ghost, NewParticleEmitterNode::ActiveMask);
+   copyUpdate(node, ghost, NewParticleEmitterNode::ActiveMask);
    EXPECT_TRUE(ghost->isActive());
    ghost->deleteObject();
 
@@ -119,7 +92,7 @@ TEST_F(ParticleNodeTest, TheUpdateCarriesPlacementBlockActiveStateAndDebug)
    TestNode* refused = new TestNode;
    refused->forceGhost();
    NetConnection::clearLastError();
-   copyInto(node, refused, 0xFFFFFFFF);
+   copyUpdate(node, refused, 0xFFFFFFFF);
    EXPECT_STREQ(NetConnection::getErrorBuffer(), "Invalid packet (emitter node placement).");
    NetConnection::clearLastError();
    delete refused;
@@ -137,7 +110,7 @@ TEST_F(ParticleNodeTest, ANodeNeedsAnEmitterBlock)
    eval("$node.emitter = \"\";");
    TestNode* ghost = new TestNode;
    ghost->forceGhost();
-   copyInto(node, ghost, 0xFFFFFFFF);
+   copyUpdate(node, ghost, 0xFFFFFFFF);
    EXPECT_FALSE(ghost->registerObject());
    EXPECT_TRUE(console.at(ConsoleLevelError).empty()) << console.joined();
    delete ghost;

@@ -23,11 +23,12 @@ Packed pack(SimDataBlock* block)
    return packed;
 }
 
-void unpackInto(const Packed& packed, SimDataBlock* block)
+bool unpackInto(const Packed& packed, SimDataBlock* block)
 {
    std::vector<U8> bytes = packed.bytes;
    BitStream in(bytes.data(), S32(bytes.size()));
    block->unpackData(&in);
+   return in.getErrorFlag();
 }
 
 void ParticleTest::SetUp()
@@ -106,5 +107,21 @@ void ParticleTest::gameFrames(int count, U32 ms)
       gClientProcessList.advanceClientTime(ms);
       NetInterface::get()->processClient();
    }
+}
+
+GameBase* ParticleTest::localGhostOf(GameBase* object)
+{
+   if (!server)
+   {
+      EXPECT_TRUE(connect());
+      if (!server)
+         return nullptr;
+      server->setScopeObject(makeShape(makeData("ScopeData"), object->getPosition()));
+      server->transmitDataBlocks(1);
+      server->activateGhosting();
+   }
+   gameFrames(10);
+   const S32 index = server->getGhostIndex(object);
+   return index < 0 ? nullptr : dynamic_cast<GameBase*>(client->resolveGhost(U32(index)));
 }
 } // namespace particleTest

@@ -21,8 +21,8 @@ struct Packed
    S32 bits = 0;
 };
 Packed pack(SimDataBlock* block);
-/// Reads a packed form into a fresh block (not registered).
-void unpackInto(const Packed& packed, SimDataBlock* block);
+/// Reads a packed form into a fresh block (not registered); the stream's error flag after it.
+bool unpackInto(const Packed& packed, SimDataBlock* block);
 
 class ParticleTest : public gameTest::GameTest
 {
@@ -49,6 +49,9 @@ protected:
    void emit(NewParticleEmitter* emitter, U32 ms, const Point3F& point = {});
    /// Frames of ms as the game runs them (server, tickables, client).
    void gameFrames(int count, U32 ms = 32);
+   /// The local game (made on first use, scoped from where object stands)
+   /// after ten frames with object ghosted: object's client copy, or none.
+   GameBase* localGhostOf(GameBase* object);
 
    /// False for the display tests: they draw with the real driver.
    bool mRecordGL = true;
