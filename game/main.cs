@@ -78,9 +78,10 @@ function saveDemoPrefs()
    export("$pref::*", $Demo::prefsFile, false);
 }
 
+// The splash is the front of the main menu: Escape quits from either.
 function demoEscape()
 {
-   if (isMainMenuShown())
+   if (isMainMenuShown() || isSplashShown())
       quit();
    else
       showMainMenu();

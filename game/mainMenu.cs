@@ -105,6 +105,8 @@ datablock FEParticleEmitterData(MenuSparkleEmitter)
 
 // The state images of every menu button: gui/menuButton_n, _h, _d and _i.
 $MainMenu::buttonImages = "gui/menuButton";
+/// Milliseconds of one pulse of the entries' buttons.
+$MainMenu::pulseRate = 1600;
 
 new GuiControl(MainMenu)
 {
@@ -227,7 +229,7 @@ function addMainMenuEntry(%name, %label, %command, %hint, %before)
       Command = %command;
       scaleFactor = 1.06;
       minAlpha = 170;
-      pulseRateMS = 1600;
+      pulseRateMS = $MainMenu::pulseRate;
    };
    %entry.add(new GuiTextCtrl()
    {

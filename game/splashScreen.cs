@@ -1,6 +1,7 @@
 // The splash screen the demo opens on: its title card waits a moment,
 // fades in, holds and fades out (a GuiFadeinAlphaBitmapCtrl on the GUI's
-// real clock), then the main menu shows. A click, a key or Escape skips it.
+// real clock), then the main menu shows. A click skips it; Escape quits,
+// as it does from the main menu.
 
 new GuiControlProfile(SplashBackdropProfile)
 {
@@ -43,7 +44,6 @@ function showSplash()
    Canvas.setContent(SplashScreen);
    SplashCard.setVisible(true);
    SplashCard.resetWakeTime();
-   SplashCard.makeFirstResponder(true);
    schedule(100, 0, splashWatch);
 }
 
