@@ -186,7 +186,8 @@ void GuiSlideInCtrl::advanceTime(F32 seconds)
    }
    // Linear in time, landing on whole pixels from the target.
    const F32 k = 1.0f - mElapsedTime / mSlideTime;
-   setPosition({mTargetPosition.x - std::trunc(k * mSlideOffset.x), mTargetPosition.y - std::trunc(k * mSlideOffset.y)});
+   setPosition({mTargetPosition.x - std::trunc(k * mSlideOffset.x),
+                mTargetPosition.y - std::trunc(k * mSlideOffset.y)});
 }
 
 void GuiSlideInCtrl::finishSlide()
