@@ -10,7 +10,11 @@
 // next one go ("doNextAttack"). The battle ends when one side has no one
 // standing, and the winning party's living members share the experience.
 // The 3D view (sceneView.cs) shows each fighter's hit points and its attack
-// timer filling.
+// timer filling. A fighter holding a weapon swings it as it strikes. A
+// fighter whose item timer runs out throws a healing potion at a companion
+// below half its hit points (battleThrowPotion): it flies on its arc and
+// heals the companion where it stops ("onCombatItemStop"); until the
+// mission brings a ground it falls out of the world, which stops it too.
 
 $Battle::experience = 120;
 /// The party's attacks wait for the player's picks on the battle HUD.
@@ -24,8 +28,14 @@ datablock AIBehaviourModifierData(DefaultAIBehaviour)
 
 datablock CombatItemData(Potion)
 {
+   shapeFile = "quorl/data/shapes/potion.dts";
+   // It stops where it comes down, exactly at its target.
+   sticky = true;
    closeDistance = 1.5;
 };
+
+/// The hit points one potion gives back.
+$Battle::potionHeal = 30;
 
 datablock PlayerData(GoblinData : VeskData)
 {
@@ -118,12 +128,20 @@ function CombatDirector::onCombatEnd(%this)
 }
 
 // A full attack timer queues its fighter's attack on a living foe (but the
-// party's, while the player picks them).
+// party's, while the player picks them); a full item timer throws a potion
+// at a companion below half its hit points.
 function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
 {
    $Battle::expirations++;
    %fighter = %bank.getPlayer();
-   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive() || %bank.getTimerType(%timerId) != 1)
+   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive())
+      return;
+   if (%bank.getTimerType(%timerId) == 3)
+   {
+      battleHelpCompanion(%fighter, %bank, %timerId);
+      return;
+   }
+   if (%bank.getTimerType(%timerId) != 1)
       return;
    if ($Battle::playerPicks && !%fighter.isEnemy())
       return;
@@ -168,6 +186,12 @@ function battleStrike(%attacker, %target)
 {
    $Battle::turns++;
    %before = %target.getHitPoints();
+   // A held weapon swings (the image's fire state, which its clients follow).
+   if (%attacker.getMountedImage(0))
+   {
+      %attacker.setImageTrigger(0, true);
+      %attacker.setImageTrigger(0, false);
+   }
    %target.calculateDamage(3 * %attacker.getCombatRating(), 0, %target.inParty(), false, 0, 0);
    %target.applyDamageAmount();
    if (%target.isAlive())
@@ -214,4 +238,52 @@ function battleEnd(%winners)
          %member.setVictoryState();
    }
    BattleDirector.endCombat();
+}
+
+/// The fighter's item timer ran out: the most hurt companion below half its
+/// hit points gets a potion, and the timer starts again.
+function battleHelpCompanion(%fighter, %bank, %timerId)
+{
+   if (!PlayerParty.isInParty(%fighter))
+      return;
+   %neediest = 0;
+   for (%i = 0; %i < PlayerParty.getPartySize(); %i++)
+   {
+      %member = PlayerParty.getPlayer(%i);
+      if (%member == %fighter.getId() || !isObject(%member) || !%member.isAlive() ||
+          %member.getHitPoints() * 2 >= %member.getMaxHitPoints())
+         continue;
+      if (!%neediest || %member.getHitPoints() < %neediest.getHitPoints())
+         %neediest = %member;
+   }
+   if (%neediest && battleThrowPotion(%fighter, %neediest))
+      %bank.resetInitiative(%timerId);
+}
+
+/// Throws one of the party's potions from the thrower's hand at a
+/// companion, who is healed where it stops; the potion, or 0 when none is left.
+function battleThrowPotion(%thrower, %companion)
+{
+   if (PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) < 1)
+      return 0;
+   PartyInventory.decrementObjectCount(Potion);
+   %potion = new CombatItem() { dataBlock = Potion; };
+   SceneViewGroup.add(%potion);
+   %potion.healTarget = %companion;
+   %hand = %thrower.getSlotTransform(0);
+   %thrower.throwItem(%potion, getWords(%hand, 0, 2), %companion.getPosition());
+   echo("Demo: " @ %thrower.getName() @ " throws a potion to " @ %companion.getName());
+   return %potion;
+}
+
+function Potion::onCombatItemStop(%data, %potion)
+{
+   %companion = %potion.healTarget;
+   if (isObject(%companion) && %companion.isAlive())
+   {
+      %companion.healHP($Battle::potionHeal);
+      echo("Demo: the potion heals " @ %companion.getName() @ " to " @ %companion.getHitPoints());
+   }
+   $Battle::potionsStopped++;
+   %potion.schedule(0, delete);
 }

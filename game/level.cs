@@ -31,6 +31,8 @@ function levelPlaceParty(%group)
 {
    battleMakeRules(%group);
    levelPlaceCharacter(%group, Orvin, OrvinData, $Level::orvinPlace);
+   // The player's character holds the sword (weapons.cs).
+   Orvin.setWeapon(SwordWeapon);
    levelPlaceCharacter(%group, Vesk, VeskData, $Level::veskPlace);
    levelPlaceCharacter(%group, Ulmar, UlmarData, $Level::ulmarPlace);
    levelFormParty(%group);

@@ -125,6 +125,7 @@ function openDemoWindow()
    DemoKeys.push();
    exec("startScreen.cs");
    exec("characters.cs");
+   exec("weapons.cs");
    exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");

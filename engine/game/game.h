@@ -24,8 +24,12 @@
 //   the kind of object a connection controls and sees the world from. Its
 //   data block is ShapeBaseData (game/shapeBaseData.h); its role-playing
 //   statistics (hit points, level, experience, buffs, protections, damage
-//   rules) are ShapeBaseStats (game/shapeBaseStats.h); its four image slots
-//   are in game/shapeBaseImage.h. The rest of the class is split by
+//   rules) are ShapeBaseStats (game/shapeBaseStats.h). Its four image slots
+//   (game/shapeBaseImage.h) each carry a mounted image: a ShapeBaseImageData
+//   (a weapon or held prop with its own shape and a state machine of up to
+//   31 states the server drives and its clients follow by a fire count),
+//   with transforms, emitters, casings, bullet hits, billboards and a
+//   light (shapeBaseImage*.cpp). The rest of the class is split by
 //   concept: shapeBaseNet.cpp (the ghost update), shapeBaseMount.cpp
 //   (mounts), shapeBaseRender.cpp (drawing, cloak, fade, flash),
 //   shapeBaseCollision.cpp (the collision queue), shapeBaseEffects.cpp
@@ -78,14 +82,17 @@
 //   named state at a time; the server object decides, its client object
 //   plays the actions and reads its server object directly. Split by
 //   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
-//   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
+//   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerWeapon.cpp (its
+//   WeaponData, game/combat/weaponData.h, whose props it mounts in image
+//   slots 0 and 1, and the combat items it throws), playerScript.cpp.
 //   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
 //   next attack, blocking, stun, hit counter, weapon bonus, selection
 //   rings, the return marker's protections and the level-up from the level
 //   rows. What the characters name of later work is declared small and
 //   filled there: CrapItemSet (game/crapItemSet.h), Encounter
-//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h) and the
-//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
+//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
+//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h)
+//   and ProjectileData (game/projectile.h, named by mounted images).
 // - GameState (game/gameState.h): the game's progress table of named
 //   values; so far the keys the characters keep (hit counters, weapon
 //   bonuses).
@@ -94,9 +101,10 @@
 //   queue of CombatQueueItems), InitiativeTimerBank (one per combatant, in
 //   "InitiativeTimerGroup"), Party (at most 12 characters), LevelStats (the
 //   rows of "LevelStatObjects"), Inventory with its InventoryProxy kinds and
-//   InventoryIterator, and the small declarations of later work: the Attack
-//   family, CombatItem and CombatItemData, CombatStatePropInstance,
-//   AIBehaviourModifier and its data.
+//   InventoryIterator, CombatItem and CombatItemData (the thrown items),
+//   WeaponData and CombatButtonData, and the small declarations of later
+//   work: the Attack family, CombatStatePropInstance, AIBehaviourModifier
+//   and its data.
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds
@@ -250,3 +258,4 @@
 #include "game/shadow.h"
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
+#include "game/shapeBaseImage.h"

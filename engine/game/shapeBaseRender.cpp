@@ -62,6 +62,17 @@ void drawInstance(TSShapeInstance* instance, const Matrix4F& transform, const Po
    GLState::popMatrix();
 }
 
+/// Draws an image's instance at its render image transform (which carries the shape's scale).
+void drawImage(TSShapeInstance* instance, const Matrix4F& transform, bool translucent)
+{
+   GLState::pushMatrix();
+   GLState::multMatrix(transform);
+   setPass(translucent);
+   instance->render();
+   clearPass();
+   GLState::popMatrix();
+}
+
 F32 lightBrightness(const ColorF& c) { return 0.346f * c.red + 0.588f * c.green + 0.07f * c.blue; }
 
 /// The point a light's shadow is cast from, or false when it casts none on a shape at target.
@@ -125,9 +136,9 @@ bool ShapeBase::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
       return false;
    }
    mLastRenderFrame = gRenderCounter;
-   // The image slots have no shape of their own yet, so they queue nothing.
-
    const bool plain = mFadeValue == 1.0f && mCloakLevel == 0.0f;
+   prepImageRenderImages(state, plain);
+
    const S32 key = getTextureSortKey();
    if (mShapeInstance->hasSolid() && plain)
    {
@@ -147,6 +158,38 @@ bool ShapeBase::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
    state->setImageDistance(this, image);
    state->insertRenderImage(image);
    return false;
+}
+
+void ShapeBase::prepImageRenderImages(SceneState* state, bool plain)
+{
+   for (U32 slot = 0; slot < MaxMountedImages; slot++)
+   {
+      const MountedImage& image = mMountedImages[slot];
+      if (!image.dataBlock || !image.shapeInstance)
+         continue;
+      const S32 key = S32(U32(reinterpret_cast<uintptr_t>(image.dataBlock)));
+      if (image.shapeInstance->hasSolid() && plain)
+      {
+         ShapeImageRenderImage* opaque = new ShapeImageRenderImage;
+         opaque->obj = this;
+         opaque->shapeBase = this;
+         opaque->index = slot;
+         opaque->textureSortKey = key;
+         state->insertRenderImage(opaque);
+      }
+      if (mShapeInstance->hasTranslucency() || !plain || (image.state && image.state->billboardTexture))
+      {
+         ShapeImageRenderImage* translucent = new ShapeImageRenderImage;
+         translucent->obj = this;
+         translucent->shapeBase = this;
+         translucent->index = slot;
+         translucent->isTranslucent = true;
+         translucent->sortType = SceneRenderImage::ImagePointSorted;
+         translucent->textureSortKey = key;
+         state->setImageDistance(this, translucent);
+         state->insertRenderImage(translucent);
+      }
+   }
 }
 
 void ShapeBase::addShadowRenderImage(SceneState* state, ManagedLight* light)
@@ -209,9 +252,23 @@ void ShapeBase::renderShape(SceneState*, SceneRenderImage* image)
    }
 }
 
-void ShapeBase::renderMountedImage(SceneState*, ShapeImageRenderImage*)
+void ShapeBase::renderMountedImage(SceneState* state, ShapeImageRenderImage* image)
 {
-   // The image slots carry no shape instance yet: nothing to draw.
+   const U32 slot = image->index;
+   MountedImage* record = slot < MaxMountedImages ? &mMountedImages[slot] : nullptr;
+   if (!record || !record->dataBlock || !record->shapeInstance)
+      return;
+   mShapeInstance->animateCurrentDetail();
+   record->shapeInstance->animateCurrentDetail();
+   Matrix4F transform;
+   getRenderImageTransform(slot, &transform);
+   drawImage(record->shapeInstance, transform, image->isTranslucent);
+   if (!image->isTranslucent)
+      return;
+   record->shapeInstance->updateMotionTrails(mLastFrameTime, transform, getScale());
+   record->shapeInstance->renderMotionTrails();
+   if (record->state)
+      renderImageBillboard(*record->state, slot, state);
 }
 
 void ShapeBase::renderShadowImage(SceneState* state, ShapeShadowRenderImage* image)
@@ -236,6 +293,14 @@ void ShapeBase::renderShadowImage(SceneState* state, ShapeShadowRenderImage* ima
    mShapeInstance->animateCurrentDetail();
    ShaderManager::pushShader(&shader);
    shader.pushShadowMatrix();
+   for (U32 slot = 0; slot < MaxMountedImages; slot++)
+      if (mMountedImages[slot].dataBlock && mMountedImages[slot].shapeInstance)
+      {
+         Matrix4F transform;
+         getRenderImageTransform(slot, &transform);
+         mMountedImages[slot].shapeInstance->animateCurrentDetail();
+         drawImage(mMountedImages[slot].shapeInstance, transform, false);
+      }
    setPass(false);
    drawInstance(mShapeInstance, getRenderTransform(), getScale());
    shader.popShadowMatrix();

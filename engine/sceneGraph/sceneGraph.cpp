@@ -9,6 +9,7 @@
 #include "net/netConnection.h"
 #include "sceneGraph/detailManager.h"
 #include "sceneGraph/sgUtil.h"
+#include "sim/simBase.h"
 
 SceneGraph* gClientSceneGraph = nullptr;
 SceneGraph* gServerSceneGraph = nullptr;
@@ -346,6 +347,7 @@ void SceneGraph::renderScene(U32 typeMask)
    setup.fogVolumes = mFogVolumes;
    mRenderState.reset(setup);
 
+   registerObjectLights();
    SceneObject* manager = nullptr;
    U32 zone = 0;
    findZoneContaining(setup.cameraPosition, manager, zone);
@@ -358,6 +360,17 @@ void SceneGraph::renderScene(U32 typeMask)
    queueShadowImages(&mRenderState);
    drawSceneState(&mRenderState);
    mRenderState.clearImages();
+}
+
+void SceneGraph::registerObjectLights()
+{
+   SimSet* set = Sim::getLightSet();
+   if (!set)
+      return;
+   for (SimObject* member : *set)
+      if (SceneObject* object = dynamic_cast<SceneObject*>(member))
+         if (object->getSceneGraph() == this)
+            object->registerLights(&mLightManager, false);
 }
 
 void SceneGraph::queueShadowImages(SceneState* state)

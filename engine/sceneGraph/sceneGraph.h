@@ -17,7 +17,8 @@
 // - Fog: fog distance (haze begins), visible distance (always 5000: the far
 //   plane and full haze), fog colour and up to three height-banded fog
 //   volumes. The sky pushes them; every SceneState copies them.
-// - renderScene (client): a SceneState from the GL camera, the zone
+// - renderScene (client): the lights of "LightSet" members registered
+//   (SceneObject::registerLights), a SceneState from the GL camera, the zone
 //   traversal (sceneState.h), the shadow images of shadow-casting lights,
 //   then the sorted drawing of the state's render images.
 // - scopeVisibleObjects (server): the traversal's flag pass for a network
@@ -152,6 +153,8 @@ public:
    void prepareObjectImages(SceneObject* object, SceneState* state, U32 key);
    /// Shadow images for the shadow-casting lights in view.
    void queueShadowImages(SceneState* state);
+   /// Every member of "LightSet" in this graph hands its lights to the light manager.
+   void registerObjectLights();
    void drawSceneState(SceneState* state) { state->renderCurrentImages(); }
 
    // ---- what others read ----

@@ -8,7 +8,11 @@
 // goblins are all down. The battle panel's timer bars fill on the way. The
 // living members share the experience and level up. The party attacks by
 // itself here ($Battle::playerPicks off; 50-battle-hud.cs picks). Prints
-// "PASS battle turns=N" with the party's hit points and experience.
+// "PASS battle turns=N" with the party's hit points and experience. Then
+// Orvin throws one of the party's potions at the more hurt companion
+// (throwItem, a combat item on its arc; its client copy flies with it), and
+// where it stops ("onCombatItemStop") it heals the companion: prints
+// "PASS item heal" with the hit points before and after.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 $battleFailed = 0;
 
@@ -95,12 +99,51 @@ function battleTestRun()
    testSaveFrame("battle-won");
    if ($battleFailed == 0)
       echo("PASS battle turns=" @ $Battle::turns @ " " @ battleTestPartyText());
+   battleTestPotion();
 
    battleTestClick(SceneViewBackButton, 60, 20);
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
    showMainMenu();
    $Battle::playerPicks = %playerPicks;
+}
+
+/// The client's ghost of a server object (0 for none).
+function battleTestGhostOf(%object)
+{
+   %index = LocalClientConnection.getGhostID(%object);
+   return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
+}
+
+function battleTestPotion()
+{
+   %failedBefore = $battleFailed;
+   %companion = Vesk.getHitPoints() * Ulmar.getMaxHitPoints() <= Ulmar.getHitPoints() * Vesk.getMaxHitPoints() ?
+                Vesk : Ulmar;
+   // Levelling up may have healed it: a potion has something to heal.
+   if (%companion.getHitPoints() > %companion.getMaxHitPoints() - $Battle::potionHeal)
+      %companion.setHitPoints(%companion.getMaxHitPoints() - 2 * $Battle::potionHeal);
+   %hurt = %companion.getHitPoints();
+   %potions = PartyInventory.getItemQuantityByItemDatablockId(Potion.getId());
+   $Battle::potionsStopped = 0;
+   %potion = battleThrowPotion(Orvin, %companion);
+   battleTestCheck("Orvin throws a potion from the party's inventory", isObject(%potion) SPC
+                   PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()), "1" SPC (%potions - 1));
+   %hand = getWord(Orvin.getSlotTransform(0), 2);
+   testRunFrames(4, 32);
+   battleTestCheck("it rises on its arc", getWord(%potion.getPosition(), 2) > %hand, 1);
+   %ghost = battleTestGhostOf(%potion);
+   battleTestCheck("its client copy flies with it", %ghost != 0 &&
+                   VectorDist(%ghost.getPosition(), %potion.getPosition()) < 0.5, 1);
+   testSaveFrame("battle-potion");
+   for (%frame = 0; %frame < 500 && !$Battle::potionsStopped; %frame++)
+      testRunFrames(1, 32);
+   battleTestCheck("it stops once and heals the companion", $Battle::potionsStopped SPC %companion.getHitPoints(),
+                   "1" SPC (%hurt + $Battle::potionHeal));
+   testRunFrames(2, 32);
+   battleTestCheck("and goes", isObject(%potion), 0);
+   if ($battleFailed == %failedBefore)
+      echo("PASS item heal " @ %companion.getName() @ " " @ %hurt @ " " @ %companion.getHitPoints());
 }
 
 battleTestRun();

@@ -1,5 +1,6 @@
 #include "gameTestObjects.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
@@ -92,6 +93,16 @@ void TestShape::explode()
 {
    explosions++;
    Parent::explode();
+}
+
+void TestShape::onImageRecoil(U32 slot, S32 recoil)
+{
+   recoils++;
+   lastRecoil = recoil;
+   char slotText[16], recoilText[16];
+   std::snprintf(slotText, sizeof(slotText), "%u", slot);
+   std::snprintf(recoilText, sizeof(recoilText), "%d", recoil);
+   scriptCallback("onImageRecoil", slotText, recoilText);
 }
 
 F32 TestShape::getDamageThreadPosition() const

@@ -49,6 +49,10 @@ public:
    /// Counts the explosions, then explodes.
    void explode() override;
    U32 explosions = 0;
+   /// Counts the recoils and tells the data block's "onImageRecoil" (slot, recoil).
+   void onImageRecoil(U32 slot, S32 recoil) override;
+   U32 recoils = 0;
+   S32 lastRecoil = 0;
 
    // What the shape base keeps to itself.
    U32 getThreadDirtyMask() const { return mThreadDirtyMask; }
@@ -61,6 +65,8 @@ public:
       setMaskBits(SoundSlotsMask);
    }
    const SoundSlot& getSoundSlot(U32 slot) const { return mSoundThreads[slot]; }
+   U32 getImageDirtyMask() const { return mImageDirtyMask; }
+   bool stationary(S32 node) const { return isNodeStationary(node); }
    /// -1 without the thread.
    F32 getDamageThreadPosition() const;
    F32 getHulkThreadPosition() const;
