@@ -1,6 +1,7 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
-// opens the game window with its sound and its main menu (mainMenu.cs), from
+// opens the game window with its sound, shows the splash screen
+// (splashScreen.cs) and then its main menu (mainMenu.cs), from
 // which Intro plays the Flash intro (introScreen.cs), New Game asks for the
 // hero's name and leads through the villager's dialogue (heroScreen.cs) to
 // the start screen (startScreen.cs, with its 3D view, sceneView.cs), Load
@@ -88,9 +89,10 @@ function demoScreenShot()
    echo("Demo: screenshot " @ %name);
 }
 
+// The splash is the front of the main menu: Escape quits from either.
 function demoEscape()
 {
-   if (isMainMenuShown())
+   if (isMainMenuShown() || isSplashShown())
       quit();
    else
       showMainMenu();
@@ -148,7 +150,8 @@ function openDemoWindow()
    exec("missionTree.cs");
    exec("consoleScreen.cs");
    exec("guiEditorScreen.cs");
-   showMainMenu();
+   exec("splashScreen.cs");
+   showSplash();
    startDemoSound();
    echo("Demo: window open, Escape quits");
 }

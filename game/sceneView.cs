@@ -20,11 +20,13 @@
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
 // Between the party and the stage stand two goblins: the Battle button (or
-// F) starts the battle (combat.cs), and the battle panel at the top left
-// shows each fighter's hit points and its attack timer filling. The view is
-// the game's main view, "PlayGui", which the menus' particle effects wait
-// for. In the Windows program the loading screen shows while the local game
-// starts, until the party has reached the client.
+// F) starts the battle (combat.cs), the battle panel at the top left shows
+// each fighter's hit points and its attack timer filling, and the battle
+// HUD (battleHud.cs) slides in: the party's health bars, initiative and
+// attack buttons, the team-up button and the enemy leader's ring. The view
+// is the game's main view, "PlayGui", which the menus' particle effects
+// wait for. In the Windows program the loading screen shows while the local
+// game starts, until the party has reached the client.
 
 exec("cameras.cs");
 exec("particles.cs");
@@ -497,6 +499,7 @@ function startSceneBattle()
    if (!battleStart())
       return false;
    battlePanelOpen();
+   battleHudOpen();
    return true;
 }
 
@@ -563,6 +566,7 @@ function battlePanelRefresh()
 function SceneViewScreen::onSleep(%this)
 {
    BattlePanel.setVisible(false);
+   battleHudClose(0);
    ScenePlayerKeys.pop();
    sceneViewEndLoading();
    deleteCameraPath(SceneViewIntroPath);
@@ -572,3 +576,5 @@ function SceneViewScreen::onSleep(%this)
       SceneViewConnection.delete();
    echo("Demo: the 3D view is closed");
 }
+
+exec("battleHud.cs");

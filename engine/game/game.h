@@ -43,6 +43,27 @@
 //   movie cache file beside each movie (flashCache.h). "-createCache"
 //   reaches GuiFlash's cache builder through gFlashCacheBuilder
 //   (game/startupServices.h).
+// - The battle HUD and the game's animated controls (gui/game, one file
+//   pair a control): GuiInitiativeButtonCtrl follows one timer of an
+//   InitiativeTimerBank, slides into place as it runs down and switches its
+//   companion controls (GuiCompanionControls, references that clear
+//   themselves) on while full; GuiHealthBar draws a Player's hit points on a
+//   slanted meter with status icons and a blocking pulse; GuiTeamUpButtonCtrl
+//   watches up to four banks' team-up timers; GuiTimerCtrl counts down its
+//   companions' alpha. On the frame clock: GuiSlideInCtrl slides in from an
+//   edge ("onDoneSlide"), GuiDriftCtrl drifts, GuiUnveilChildCtrl unveils and
+//   wipes, GuiSplatCtrl splats, GuiScalingCtrl scales by ticks; the scaling
+//   and pulsing buttons (GuiScalingBitmapButtonCtrl,
+//   GuiPulsingScalingBitmapButtonCtrl) and GuiPulsingCtrl breathe. The timed
+//   fade bitmaps (gui/game/guiTimedFadeBitmap.h: GuiFadeinAlphaBitmapCtrl,
+//   GuiFadeinBitmapCtrl, GuiFadeoutBitmapCtrl) run on the canvas's real
+//   clock. Bitmaps: GuiStateBitmapCtrl (numbered state images),
+//   GuiAnimatedBitmapCtrl (sheets and numbered files, at most 32 frames),
+//   GuiCircleBitmapCtrl (a pie slice of an image, swept by its alpha),
+//   GuiAviBitmapCtrl (done at once). Layout: GuiLetterboxCtrl keeps an
+//   aspect, GuiMovementZoneCtrl drifts its children, GuiProgressCtrl fills a
+//   bar behind its text. BossHealth (game/bossHealth.h) lets a boss's shown
+//   health follow the set one and pushes both into two controls' alpha.
 // - The cameras (each a ShapeBase with its data block; what they share is
 //   CameraShape, game/cameraShape.h): Camera (game/camera.h), the scripted
 //   camera that stands still or rides a Path ("levelIntroCam" of the level
@@ -227,6 +248,7 @@
 
 #include "game/aiConnection.h"
 #include "game/banList.h"
+#include "game/bossHealth.h"
 #include "game/camera.h"
 #include "game/combat/combat.h"
 #include "game/cameraFX.h"
