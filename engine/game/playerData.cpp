@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "game/dataBlockWire.h"
 #include "game/decalManager.h"
 #include "game/particleEmitter.h"
 #include "math/mRandom.h"
@@ -38,54 +39,12 @@ const char* const PlayerData::ActionNames[MaxActions] = {
 
 namespace
 {
-constexpr U32 BlockIdBits = GameBase::DataBlockIdBits;
-/// The scale of the compressed points of the wire layout.
-constexpr F32 PointScale = 0.01f;
 constexpr const char* DefaultBloodDecal = "BloodSplatterData";
 constexpr const char* ShadowNodeName = "Bip01 Pelvis";
 // The groups of four are filled and bounded by one loop each.
 static_assert(PlayerData::Billboards == PlayerData::MotionTrails && PlayerData::ConstantParticles == PlayerData::MotionTrails);
 
 bool isSet(StringTableEntry name) { return name && name[0]; }
-
-/// Writes the wire layout (transfer's IO for packData).
-struct WireWriter
-{
-   BitStream* s;
-   void flag(bool& v) { s->writeFlag(v); }
-   template <class T> void raw(T& v) { s->write(v); }
-   void bits(S32& v, U32 count) { s->writeInt(v, S32(count)); }
-   void string(StringTableEntry& v) { s->writeString(v, S32(ShapeBaseData::MaxNameLength)); }
-   void point(Point3F& v) { s->writeCompressedPoint(v, PointScale); }
-   void color(ColorF& v) { s->writeColorF(v); }
-   void color(ColorI& v) { s->writeColorI(v); }
-   /// A flag, then the id less 3 in 12 bits; a block never resolved passes its id on as it came.
-   template <class T> void reference(T* block, U32& id)
-   {
-      const U32 sent = block ? block->getId() : id;
-      if (s->writeFlag(SimDataBlock::isDataBlockId(sent)))
-         s->writeInt(S32(sent - SimDataBlock::FirstDataBlockId), S32(BlockIdBits));
-   }
-};
-
-/// Reads the wire layout (transfer's IO for unpackData).
-struct WireReader
-{
-   BitStream* s;
-   void flag(bool& v) { v = s->readFlag(); }
-   template <class T> void raw(T& v) { s->read(&v); }
-   void bits(S32& v, U32 count) { v = s->readInt(S32(count)); }
-   void string(StringTableEntry& v) { v = s->readInternedString(); }
-   void point(Point3F& v) { s->readCompressedPoint(&v, PointScale); }
-   void color(ColorF& v) { s->readColorF(&v); }
-   void color(ColorI& v) { s->readColorI(&v); }
-   /// The id stays until the client's preload resolves it; the block is none until then.
-   template <class T> void reference(T*& block, U32& id)
-   {
-      block = nullptr;
-      id = s->readFlag() ? U32(s->readInt(S32(BlockIdBits))) + SimDataBlock::FirstDataBlockId : 0;
-   }
-};
 
 /// The referenced block of class T with that id, or none (after the error naming the field).
 template <class T> T* resolveReference(U32 id, const char* field)
@@ -468,14 +427,14 @@ template <class IO> void PlayerData::transfer(IO& io)
 void PlayerData::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   WireWriter writer{stream};
+   DataBlockWire::Writer writer{stream};
    transfer(writer);
 }
 
 void PlayerData::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   WireReader reader{stream};
+   DataBlockWire::Reader reader{stream};
    transfer(reader);
    boundReceivedValues();
 }

@@ -93,6 +93,12 @@ public:
    Box3F getBoundingBoxOfOwner() const;
    /// The hull's collision detail offered to the polygon builder (adds nothing).
    void emitPolygons(AbstractPolyList* list) override;
+   /// The farthest corner of the hull's mesh (of its box when the mesh gave no hull).
+   Point3F support(const Point3F& direction) const override;
+   /// The corners, edges and faces of the hull's mesh facing direction (its box's without one).
+   void getContactFeature(const Matrix4F& transform, const Point3F& direction, ContactFeature* out) override;
+   /// The collision detail's hull mesh, or none when it is empty.
+   const HullMesh* hullMesh() const;
    /// Points nodeTransform at the owner's node carrying the hull's mesh.
    void findNodeTransform();
    /// box becomes the hull's box (and the box convex's centre and size).
@@ -653,6 +659,10 @@ protected:
    void prepImageRenderImages(SceneState* state, bool plain);
    /// Skin hash XOR the data block's address: images of one look sort together.
    S32 getTextureSortKey() const;
+   /// The camera's place distance behind the eye (its y axis) from the camera
+   /// node (or the render position), plus offset and lag, stopped short of
+   /// what lies between; matrix's translation becomes it.
+   void pullCameraBack(const Matrix4F& eye, F32 distance, const Point3F& offset, const Point3F& lag, Matrix4F* matrix);
    /// objectToWorld, times the eye node's transform when the shape has one.
    void eyeTransformFrom(const Matrix4F& objectToWorld, Matrix4F* matrix);
 

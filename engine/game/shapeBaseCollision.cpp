@@ -40,14 +40,37 @@ bool ShapeBase::castRay(const Point3F& start, const Point3F& end, SceneRayInfo* 
    if (!mShapeInstance)
       return false;
    info->object = nullptr;
-   // The shape layer has no ray test yet: each line-of-sight detail reports no hit.
-   for (U32 i = 0; i < mShapeBaseData->getLOSDetailCount(); i++)
+   // The shape layer has no ray test of its own: the segment meets the
+   // collision hulls, each in its node's space.
+   F32 best = 2.0f;
+   Point3F bestNormal;
+   for (U32 i = 0; i < mShapeBaseData->getCollisionDetailCount(); i++)
    {
-      const S32 detail = mShapeBaseData->getLOSDetail(i);
-      mShapeInstance->animateDetail(detail);
-      mShapeInstance->intersectRayStub(detail, start, end);
+      const HullMesh& hull = mShapeBaseData->getCollisionDetailHull(i);
+      if (hull.empty())
+         continue;
+      Matrix4F toNode;
+      const S32 node = mShapeBaseData->getCollisionDetailNode(i);
+      if (node >= 0 && size_t(node) < mShapeInstance->nodeTransforms.size())
+         toNode = mShapeInstance->nodeTransforms[size_t(node)];
+      const Matrix4F fromNode = toNode;
+      MathRoutines::invertAffine(toNode);
+      F32 t;
+      Point3F normal;
+      if (hull.castRay(toNode.mulPoint(start), toNode.mulPoint(end), &t, &normal) && t < best)
+      {
+         best = t;
+         bestNormal = fromNode.mulVector(normal);
+      }
    }
-   return false;
+   if (!(best <= 1.0f))
+      return false;
+   info->object = this;
+   info->t = best;
+   info->point = start + (end - start) * best;
+   info->normal = bestNormal;
+   info->material = 0;
+   return true;
 }
 
 bool ShapeBase::buildPolyList(AbstractPolyList* polyList, const Box3F&, const SphereF&)
@@ -145,6 +168,31 @@ void ShapeBaseConvex::findNodeTransform()
    const S32 node = shapeBase->getShapeBaseData()->getCollisionDetailNode(U32(hullId));
    if (instance && node >= 0 && size_t(node) < instance->nodeTransforms.size())
       nodeTransform = &instance->nodeTransforms[size_t(node)];
+}
+
+const HullMesh* ShapeBaseConvex::hullMesh() const
+{
+   if (!shapeBase || !shapeBase->getShapeBaseData())
+      return nullptr;
+   const ShapeBaseData* data = shapeBase->getShapeBaseData();
+   if (hullId < 0 || U32(hullId) >= data->getCollisionDetailCount())
+      return nullptr;
+   const HullMesh& mesh = data->getCollisionDetailHull(U32(hullId));
+   return mesh.empty() ? nullptr : &mesh;
+}
+
+Point3F ShapeBaseConvex::support(const Point3F& direction) const
+{
+   const HullMesh* mesh = hullMesh();
+   return mesh ? mesh->support(direction) : Parent::support(direction);
+}
+
+void ShapeBaseConvex::getContactFeature(const Matrix4F& matrix, const Point3F& direction, ContactFeature* out)
+{
+   if (const HullMesh* mesh = hullMesh())
+      mesh->contactFeature(matrix, direction, mObject, out);
+   else
+      Parent::getContactFeature(matrix, direction, out);
 }
 
 void ShapeBaseConvex::setBox(const Box3F& hullBox)

@@ -396,6 +396,29 @@ void ShapeBaseData::lookUpShapeIndexes()
    findCollisionHulls();
 }
 
+void ShapeBaseData::buildHullMesh(const TSMesh& mesh, HullMesh& hull)
+{
+   hull.clear();
+   if (mesh.isSkinned() || mesh.vertexCountPerFrame <= 0 || mesh.positions.count < mesh.vertexCountPerFrame)
+      return;
+   // Every primitive's triangles, strips and fans unrolled (the first frame's corners).
+   std::vector<U16> triangles;
+   for (const TSMeshPrimitive& primitive : mesh.primitives)
+   {
+      const S32 first = primitive.firstIndex, count = primitive.indexCount;
+      if (first < 0 || count < 3 || first + count > mesh.indices.count)
+         continue;
+      const U16* index = mesh.indices.data + first;
+      for (S32 k = 0; k + 2 < count; k += primitive.isList() ? 3 : 1)
+      {
+         const bool fan = (primitive.materialWord & TSMeshPrimitive::PrimFan) != 0;
+         const U16 a = fan ? index[0] : index[k];
+         triangles.insert(triangles.end(), {a, index[k + 1], index[k + 2]});
+      }
+   }
+   hull.build(mesh.positions.data, U32(mesh.vertexCountPerFrame), triangles.data(), U32(triangles.size()));
+}
+
 void ShapeBaseData::findCollisionHulls()
 {
    for (U32 i = 0; i < mCollisionDetailCount; i++)
@@ -403,6 +426,7 @@ void ShapeBaseData::findCollisionHulls()
       CollisionHull& hull = mCollisionHulls[i];
       hull.box = shape->bounds;
       hull.node = -1;
+      hull.mesh.clear();
       const TSShape::Detail& detail = shape->details[mCollisionDetails[i]];
       const S32 subShape = detail.subShapeIndex;
       if (subShape < 0 || subShape >= shape->subShapeFirstObject.count)
@@ -418,7 +442,10 @@ void ShapeBaseData::findCollisionHulls()
             continue;
          hull.node = object.nodeIndex < shape->nodes.count ? object.nodeIndex : -1;
          if (const TSMesh* found = shape->meshes[mesh])
+         {
             hull.box = found->bounds;
+            buildHullMesh(*found, hull.mesh);
+         }
          break;
       }
    }

@@ -19,6 +19,7 @@
 // Rules: main thread only.
 #pragma once
 
+#include "collision/hullMesh.h"
 #include "core/stringTable.h"
 #include "dgl/textureManager.h"
 #include "game/gameBase.h"
@@ -26,6 +27,7 @@
 class BitStream;
 class DebrisData;
 class ExplosionData;
+class TSMesh;
 class TSShape;
 
 class ShapeBaseData : public GameBaseData
@@ -56,6 +58,9 @@ public:
    const Box3F& getCollisionDetailBox(U32 i) const { return mCollisionHulls[i < mCollisionDetailCount ? i : 0].box; }
    /// The node carrying collision detail i's first mesh; -1 for none.
    S32 getCollisionDetailNode(U32 i) const { return i < mCollisionDetailCount ? mCollisionHulls[i].node : -1; }
+   /// Collision detail i's first mesh as a convex hull in its node's space
+   /// (empty when the mesh has no plain triangles or is too large).
+   const HullMesh& getCollisionDetailHull(U32 i) const { return mCollisionHulls[i < mCollisionDetailCount ? i : 0].mesh; }
    S32 getLOSDetail(U32 i) const { return i < mLOSDetailCount ? mLOSDetails[i] : -1; }
    U32 getLOSDetailCount() const { return mLOSDetailCount; }
    /// The node of mount point 0..31, -1 for none or a point out of range.
@@ -150,13 +155,16 @@ private:
    void lookUpShapeIndexes();
    void loadHudTextures();
 
-   /// One collision detail's hull: the mesh box and its node.
+   /// One collision detail's hull: the mesh box, its node and its corners and faces.
    struct CollisionHull
    {
       Box3F box;
       S32 node = -1;
+      HullMesh mesh;
    };
    void findCollisionHulls();
+   /// hull from the mesh's first frame (empty for a skinned mesh).
+   static void buildHullMesh(const TSMesh& mesh, HullMesh& hull);
 
    S32 mCollisionDetails[MaxCollisionDetails];
    CollisionHull mCollisionHulls[MaxCollisionDetails];

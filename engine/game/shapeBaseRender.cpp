@@ -439,12 +439,18 @@ void ShapeBase::getCameraTransform(F32* positionFactor, Matrix4F* matrix)
    getRenderEyeTransform(&eye);
    MathRoutines::multiplyMatrices(eye, rotation, *matrix);
 
-   const Point3F pull = eye.mulVector({0, -(maxDistance - minDistance) * p, 0});
+   pullCameraBack(eye, (maxDistance - minDistance) * p, offset, {}, matrix);
+}
+
+void ShapeBase::pullCameraBack(const Matrix4F& eye, F32 distance, const Point3F& offset, const Point3F& lag,
+                               Matrix4F* matrix)
+{
+   const Point3F pull = eye.mulVector({0, -distance, 0});
    Point3F start = getRenderPosition();
    const S32 cameraNode = mShapeBaseData->cameraNode;
    if (cameraNode >= 0 && mShapeInstance && size_t(cameraNode) < mShapeInstance->nodeTransforms.size())
       start = getRenderTransform().mulPoint(scaledByShape(mShapeInstance->nodeTransforms[size_t(cameraNode)].getPosition()));
-   const Point3F end = start + pull + offset;
+   const Point3F end = start + pull + offset + lag;
 
    // Neither the shape nor what carries it may stop its own camera.
    disableCollision();
@@ -463,7 +469,7 @@ void ShapeBase::getCameraTransform(F32* positionFactor, Matrix4F* matrix)
       const F32 length = pull.len();
       const F32 adjust = length > 0 ? -mDot(pull, hit.normal) / length * 0.1f : 0.0f;
       const F32 f = std::max(0.0f, hit.t - adjust);
-      position = f == 0 ? eye.getPosition() : start + offset + pull * f;
+      position = f == 0 ? eye.getPosition() : start + offset + lag + pull * f;
    }
    matrix->setPosition(position);
 }

@@ -170,3 +170,19 @@ public:
    Matrix4F transform;
    PlaneF spotPlane;
 };
+
+/// A frame's dynamic lights: the client scene render empties it and every
+/// member of "LightSet" appends its lights (SceneObject::addDynamicLights);
+/// the scene graph then hands them to its light manager for that frame.
+/// The list holds pointers only, to records their objects own.
+class LightInfoList
+{
+public:
+   void push(LightInfo* light) { mLights.push_back(light); }
+   void clear() { mLights.clear(); }
+   U32 size() const { return mLights.size(); }
+   LightInfo* operator[](U32 i) const { return mLights[i]; }
+
+private:
+   DynamicArray<LightInfo*> mLights;
+};

@@ -364,13 +364,40 @@ void SceneGraph::renderScene(U32 typeMask)
 
 void SceneGraph::registerObjectLights()
 {
+   for (U32 i = 0; i < mDynamicManagedCount; i++)
+      mLightManager.removeLight(&mDynamicManaged[i]);
+   mDynamicManagedCount = 0;
+   mDynamicLights.clear();
    SimSet* set = Sim::getLightSet();
    if (!set)
       return;
    for (SimObject* member : *set)
       if (SceneObject* object = dynamic_cast<SceneObject*>(member))
          if (object->getSceneGraph() == this)
+         {
             object->registerLights(&mLightManager, false);
+            object->addDynamicLights(&mDynamicLights, false);
+         }
+   // None is registered now, so the records may move as they grow.
+   if (mDynamicManaged.size() < mDynamicLights.size())
+      mDynamicManaged.resize(mDynamicLights.size());
+   for (U32 i = 0; i < mDynamicLights.size(); i++)
+   {
+      const LightInfo& info = *mDynamicLights[i];
+      ManagedLight& light = mDynamicManaged[i];
+      light = ManagedLight();
+      // The add-on's static point and spot (4, 5) light as point and spot.
+      light.type = info.type == 4 ? LightPoint : (info.type == 5 ? LightSpot : info.type);
+      if (light.type < LightPoint || light.type >= LightTypeCount)
+         light.type = LightPoint;
+      light.position = info.position;
+      light.basis[1] = info.direction;
+      light.color = info.color;
+      light.radius = info.radius;
+      light.spotAngle = info.spotAngle * 0.5f;
+      mLightManager.addLight(&light);
+   }
+   mDynamicManagedCount = mDynamicLights.size();
 }
 
 void SceneGraph::queueShadowImages(SceneState* state)

@@ -33,6 +33,8 @@
 // in the steady state (pooled references, reused scratch arrays).
 #pragma once
 
+#include <vector>
+
 #include "core/dynamicArray.h"
 #include "math/color.h"
 #include "math/mPoint.h"
@@ -153,8 +155,11 @@ public:
    void prepareObjectImages(SceneObject* object, SceneState* state, U32 key);
    /// Shadow images for the shadow-casting lights in view.
    void queueShadowImages(SceneState* state);
-   /// Every member of "LightSet" in this graph hands its lights to the light manager.
+   /// Every member of "LightSet" in this graph hands its lights to the light
+   /// manager, then appends its dynamic lights, which the manager holds for this frame.
    void registerObjectLights();
+   /// The frame's dynamic lights as the light manager holds them (tests).
+   const LightInfoList& getDynamicLights() const { return mDynamicLights; }
    void drawSceneState(SceneState* state) { state->renderCurrentImages(); }
 
    // ---- what others read ----
@@ -196,6 +201,10 @@ private:
    ColorF mFogColor{128, 128, 128, 1};
    SceneLighting mSceneLighting;
    LightManager mLightManager;
+   LightInfoList mDynamicLights;
+   /// The light manager's records of the frame's dynamic lights (kept storage).
+   std::vector<ManagedLight> mDynamicManaged;
+   U32 mDynamicManagedCount = 0;
    Sky* mCurrentSky = nullptr;
    DecalManager* mCurrentDecalManager = nullptr;
    DynamicArray<SceneObject*> mShadowObjects;

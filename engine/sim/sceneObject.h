@@ -59,6 +59,7 @@ class AbstractPolyList;
 class Container;
 class Convex;
 class LightInfo;
+class LightInfoList;
 class LightManager;
 struct ManagedLight;
 class OdeGeomHolder;
@@ -290,6 +291,9 @@ public:
    /// Members of "LightSet" hand their lights to the manager every frame
    /// (lightingScene: the lighting add-on is lighting the scene).
    virtual void registerLights(LightManager* manager, bool lightingScene) {}
+   /// The scene renderer's per-frame pass over "LightSet": appends the
+   /// object's dynamic lights for this frame to list.
+   virtual void addDynamicLights(LightInfoList* list, bool lightingScene) {}
    /// Stores the scene graph and enters its zones; true.
    virtual bool onSceneAdd(SceneGraph* graph);
    /// Leaves the zones; clears the scene graph.
