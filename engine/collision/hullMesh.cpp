@@ -160,16 +160,46 @@ void HullMesh::contactFeature(const Matrix4F& transform, const Point3F& directio
    for (const Edge& e : mEdges)
       if (featureIndex[e.corner[0]] != NotInFeature && featureIndex[e.corner[1]] != NotInFeature)
          out->mEdgeList.push_back({{featureIndex[e.corner[0]], featureIndex[e.corner[1]]}});
+   U32 faces = addFeatureFaces(transform, normal, featureIndex, false, out);
+   // A lone corner or edge gets the faces around it, so that the feature
+   // knows its inside (an edge contact then tells touching from piercing).
+   if (faces == 0)
+      addFeatureFaces(transform, normal, featureIndex, true, out);
+}
+
+U32 HullMesh::addFeatureFaces(const Matrix4F& transform, const Point3F& normal, S32* featureIndex, bool around,
+                              ContactFeature* out) const
+{
+   U32 added = 0;
    for (const Triangle& t : mTriangles)
    {
-      const S32 a = featureIndex[t.corner[0]], b = featureIndex[t.corner[1]], c = featureIndex[t.corner[2]];
-      if (a == NotInFeature || b == NotInFeature || c == NotInFeature || mDot(t.normal, normal) <= 0)
+      if (mDot(t.normal, normal) <= 0)
          continue;
+      U32 inFeature = 0;
+      for (U16 corner : t.corner)
+         inFeature += featureIndex[corner] != NotInFeature;
+      if (inFeature < (around ? 1u : 3u))
+         continue;
+      S32 index[3];
+      for (U32 k = 0; k < 3; k++)
+      {
+         S32& known = featureIndex[t.corner[k]];
+         if (known == NotInFeature)
+         {
+            // A corner only a face needs: it stays out of the corner tests' reach.
+            known = S32(out->mVertexList.size());
+            out->mVertexList.push_back(transform.mulPoint(mPoints[t.corner[k]]));
+         }
+         index[k] = known;
+      }
       // Unit length, so face tests measure true distances under a scaled transform.
       Point3F n = transform.mulVector(t.normal);
       MathRoutines::normalize3F(n);
-      out->mFaceList.push_back({n, {a, b, c}});
+      // Feature faces go round clockwise seen from outside (the point test's sense).
+      out->mFaceList.push_back({n, {index[0], index[2], index[1]}});
+      added++;
    }
+   return added;
 }
 
 bool HullMesh::castRay(const Point3F& start, const Point3F& end, F32* t, Point3F* normal) const

@@ -9,7 +9,9 @@
 // - support answers the farthest corner along a direction; contactFeature
 //   the corners within FeatureTolerance of the support plane, the triangles
 //   they span and the feature edges between them (so a face lying flat on
-//   another reports its whole outline, an edge its two ends).
+//   another reports its whole outline, an edge its two ends); a lone corner
+//   or edge also carries the faces around it, so that an edge contact
+//   tells touching from piercing.
 // - castRay clips a segment against every triangle's plane.
 //
 // Rules: at most MaxPoints corners and MaxTriangles triangles; a mesh past
@@ -69,6 +71,10 @@ private:
    /// The welded corner of p (appended when new); -1 past MaxPoints.
    S32 weld(const Point3F& p);
    void findFeatureEdges();
+   /// Appends the faces facing normal whose corners all lie in the feature
+   /// (around: any corner), adding the corners they need; how many.
+   U32 addFeatureFaces(const Matrix4F& transform, const Point3F& normal, S32* featureIndex, bool around,
+                       ContactFeature* out) const;
 
    std::vector<Point3F> mPoints;
    std::vector<Triangle> mTriangles;

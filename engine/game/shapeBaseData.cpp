@@ -438,14 +438,13 @@ void ShapeBaseData::findCollisionHulls()
       {
          const TSShape::Object& object = shape->objects[o];
          const S32 mesh = object.startMeshIndex + detail.objectDetailIndex;
-         if (object.numMeshes <= detail.objectDetailIndex || mesh < 0 || mesh >= shape->meshes.count)
+         // An object without a mesh at this detail (a visible part's empty slot) carries no hull.
+         if (object.numMeshes <= detail.objectDetailIndex || mesh < 0 || mesh >= shape->meshes.count ||
+             !shape->meshes[mesh])
             continue;
          hull.node = object.nodeIndex < shape->nodes.count ? object.nodeIndex : -1;
-         if (const TSMesh* found = shape->meshes[mesh])
-         {
-            hull.box = found->bounds;
-            buildHullMesh(*found, hull.mesh);
-         }
+         hull.box = shape->meshes[mesh]->bounds;
+         buildHullMesh(*shape->meshes[mesh], hull.mesh);
          break;
       }
    }
