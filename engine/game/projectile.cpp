@@ -294,6 +294,8 @@ void Projectile::explode(const Point3F& point, const Point3F& normal, U32 collid
       explodeOnClient(point, normal, collideType);
       return;
    }
+   if (!mDataBlock)
+      return;
    mExplosionPosition = point + normal * ExplosionLift;
    mExplosionNormal = normal;
    mCollideHitType = collideType;
@@ -312,6 +314,9 @@ void Projectile::explode(const Point3F& point, const Point3F& normal, U32 collid
 void Projectile::explodeOnClient(const Point3F& point, const Point3F& normal, U32 collideType)
 {
    mExplosionCount++;
+   // An update may explode a copy whose block has not arrived.
+   if (!mDataBlock)
+      return;
    if (mDataBlock->explosion)
    {
       Explosion* explosion = new Explosion;
