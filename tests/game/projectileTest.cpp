@@ -6,10 +6,9 @@
 #include "core/bitStream.h"
 #include "net/netConnection.h"
 #include "rigidShapeTestSupport.h"
+#include "sceneGraph/sceneGraph.h"
 #include "sim/simBase.h"
 #include "sim/simEvents.h"
-#include "ts/tsShape.h"
-#include "ts/tsMesh.h"
 
 namespace
 {
@@ -213,5 +212,38 @@ TEST_F(ProjectileTest, ANonFiniteExplosionFromThePeerRefusesTheUpdate)
    NetConnection::clearLastError();
    delete ghost;
    bolt->deleteObject();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProjectileTest, ALitBoltLightsTheClientSceneWhileItFlies)
+{
+   ASSERT_NE(gClientSceneGraph, nullptr);
+   eval("datablock ProjectileData(LitBolt : BoltData) { hasLight = true; lightRadius = 3; lightColor = \"1 0.5 0 1\"; };");
+   ASSERT_TRUE(preloadBlock("LitBolt"));
+   Projectile* bolt = fire("LitBolt", {0, 0, 50}, {0, 5, 0});
+   ASSERT_NE(bolt, nullptr);
+   GhostOf<Projectile>* ghost = new GhostOf<Projectile>;
+   copyUpdate(bolt, ghost, 0xFFFFFFFF);
+   ASSERT_TRUE(ghost->registerObject()) << console.joined();
+   ghost->processTick(nullptr);
+   ghost->interpolateTick(0);
+   const U32 before = gClientSceneGraph->getLightManager().getRegisteredLights().size();
+   gClientSceneGraph->registerObjectLights();
+   ASSERT_EQ(gClientSceneGraph->getDynamicLights().size(), 1u) << "the frame's pass over LightSet";
+   const LightInfo& light = *gClientSceneGraph->getDynamicLights()[0];
+   EXPECT_EQ(light.type, 0);
+   EXPECT_FLOAT_EQ(light.radius, 3);
+   EXPECT_EQ(light.position, ghost->getRenderPosition());
+   EXPECT_EQ(gClientSceneGraph->getLightManager().getRegisteredLights().size(), before + 1) << "fed to the light manager";
+   // The next frame hands it over again, not once more.
+   gClientSceneGraph->registerObjectLights();
+   EXPECT_EQ(gClientSceneGraph->getLightManager().getRegisteredLights().size(), before + 1);
+   ghost->explode(ghost->getCurrentPosition(), {0, 0, 1}, 0);
+   gClientSceneGraph->registerObjectLights();
+   EXPECT_EQ(gClientSceneGraph->getDynamicLights().size(), 0u) << "an exploded bolt has no light";
+   EXPECT_EQ(gClientSceneGraph->getLightManager().getRegisteredLights().size(), before);
+   ghost->deleteObject();
 }
 } // namespace
