@@ -10,7 +10,7 @@
 // next one go ("doNextAttack"). The battle ends when one side has no one
 // standing, and the winning party's living members share the experience.
 // The 3D view (sceneView.cs) shows each fighter's hit points and its attack
-// timer filling. A fighter holding a weapon swings it as it strikes. A
+// timer filling. A goblin's strike is ranged: it fires a bolt at its foe. A fighter holding a weapon swings it as it strikes. A
 // fighter whose item timer runs out throws a healing potion at a companion
 // below half its hit points (battleThrowPotion): it flies on its arc and
 // heals the companion where it stops ("onCombatItemStop"); until the
@@ -186,6 +186,9 @@ function battleStrike(%attacker, %target)
 {
    $Battle::turns++;
    %before = %target.getHitPoints();
+   // A goblin's attack is ranged: a bolt flies at its foe (projectiles.cs).
+   if (%attacker.isEnemy() && isFunction("projectilesFire"))
+      projectilesFire(VectorAdd(%attacker.getPosition(), "0 0 1"), VectorAdd(%target.getPosition(), "0 0 1"), %attacker);
    // A held weapon swings (the image's fire state, which its clients follow).
    if (%attacker.getMountedImage(0))
    {

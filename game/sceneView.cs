@@ -19,6 +19,8 @@
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
+// To the right of the goblins a crate rests on a plinth (T tumbles it); to
+// the left stands a practice target (G fires a bolt at it; projectiles.cs).
 // Between the party and the stage stand two goblins: the Battle button (or
 // F) starts the battle (combat.cs), the battle panel at the top left shows
 // each fighter's hit points and its attack timer filling, and the battle
@@ -315,6 +317,7 @@ function sceneViewStage(%client)
    particlesPlace(SceneViewGroup);
    villagerHutPlace(SceneViewGroup, %stage);
    villagePlace(SceneViewGroup);
+   projectilesPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();
@@ -580,3 +583,4 @@ function SceneViewScreen::onSleep(%this)
 }
 
 exec("battleHud.cs");
+exec("projectiles.cs");
