@@ -91,8 +91,7 @@
 //   rows. What the characters name of later work is declared small and
 //   filled there: CrapItemSet (game/crapItemSet.h), Encounter
 //   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
-//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h)
-//   and ProjectileData (game/projectile.h, named by mounted images).
+//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
 // - The mission's world objects: TSStatic (game/tsStatic.h), the static
 //   scenery whose collision is the physics meshes of its shape's
 //   "collision-" details; StaticShape and ScopeAlwaysShape with their data
@@ -106,6 +105,17 @@
 //   (game/physicalZone.h); both shaped by a polyhedron
 //   (game/triggerPolyhedron.h); FMODEmitter (game/fmodEmitter.h), the
 //   sound event a trigger's group starts for the player character.
+// - Things that fly and tumble: RigidBody (game/rigidBody.h), the engine's
+//   own impulse solver; RigidShape and RigidShapeData (game/rigidShape.h),
+//   a shape moving as one rigid body against the convex hulls of the
+//   shapes near it, ghosted with client prediction, warping and a lagging
+//   camera (rigidShapeNet.cpp); Projectile and ProjectileData
+//   (game/projectile.h), a bolt ticking one container ray a tick, which
+//   bounces or explodes and is deleted by an ObjectDeleteEvent. A shape's
+//   hulls answer the convex and ray queries from the meshes of its
+//   "collision-" details (collision/hullMesh.h). Objects in "LightSet" add
+//   their dynamic lights each frame (SceneObject::addDynamicLights); the
+//   client scene graph hands them to its light manager.
 // - GameState (game/gameState.h): the game's progress table of named
 //   values; so far the keys the characters keep (hit counters, weapon
 //   bonuses).
@@ -292,6 +302,9 @@
 #include "game/processList.h"
 #include "game/player.h"
 #include "game/playerData.h"
+#include "game/projectile.h"
+#include "game/rigidBody.h"
+#include "game/rigidShape.h"
 #include "game/shadow.h"
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"

@@ -1,6 +1,7 @@
 // Rigid shapes between server and client: the ghost update and the control
 // packet, refused body values, prediction, the warp of a correction, the
 // render interpolation and the third-person camera.
+#include <algorithm>
 #include <cmath>
 
 #include "core/bitStream.h"
@@ -246,5 +247,27 @@ TEST_F(RigidShapeNetTest, WithoutCameraRollTheCameraStaysLevelAsTheShapeRolls)
       EXPECT_EQ(level, data[0] == 'L') << data;
       crate->deleteObject();
    }
+}
+TEST_F(RigidShapeNetTest, OnTheLocalPairTheClientCrateFollowsTheServerWhileItFalls)
+{
+   ASSERT_NE(makeStatic("StonePlinth", {0, 0, 0}), nullptr);
+   RigidShape* crate = makeCrate({0.1f, 0.1f, RestHeight + 2});
+   ASSERT_NE(crate, nullptr);
+   eval("$made.freezeSim(true);");
+   ASSERT_NE(ghostOf(crate), nullptr);
+   RigidShape* ghost = dynamic_cast<RigidShape*>(ghostOf(crate));
+   ASSERT_NE(ghost, nullptr);
+   eval("$made.freezeSim(false);");
+   F32 worst = 0;
+   int fallingFrames = 0;
+   for (int frame = 0; frame < 60; frame++)
+   {
+      frames(1);
+      if (crate->getVelocity().z < -0.5f)
+         fallingFrames++;
+      worst = std::max(worst, (ghost->getRenderPosition() - crate->getRenderPosition()).len());
+   }
+   EXPECT_GT(fallingFrames, 10);
+   EXPECT_LT(worst, 0.05f) << "the client's crate is drawn where the server's is";
 }
 } // namespace
