@@ -53,8 +53,10 @@ datablock NewParticleEmitterDataBlock(BoltTrailEmitter)
    name[0] = "BoltSparkParticle";
 };
 
+// What a bursting bolt leaves (its look comes with the explosions).
 datablock ExplosionData(BoltBurst)
 {
+   description = "a bolt's burst";
 };
 
 datablock ProjectileData(BoltData)

@@ -277,11 +277,14 @@ void Projectile::onCollision(const Point3F& point, const Point3F& normal, SceneO
 {
    if (!isServerObject() || !object || !mDataBlock)
       return;
-   char fade[32], at[96], facing[96];
+   // Each id in a buffer of its own: getIdString shares one among all objects.
+   char self[16], hit[16], fade[32], at[96], facing[96];
+   std::snprintf(self, sizeof(self), "%u", getId());
+   std::snprintf(hit, sizeof(hit), "%u", object->getId());
    std::snprintf(fade, sizeof(fade), "%g", F64(mFadeValue));
    std::snprintf(at, sizeof(at), "%g %g %g", F64(point.x), F64(point.y), F64(point.z));
    std::snprintf(facing, sizeof(facing), "%g %g %g", F64(normal.x), F64(normal.y), F64(normal.z));
-   Con::executef(mDataBlock, 6, "onCollision", getIdString(), object->getIdString(), fade, at, facing);
+   Con::executef(mDataBlock, 6, "onCollision", self, hit, fade, at, facing);
 }
 
 void Projectile::explode(const Point3F& point, const Point3F& normal, U32 collideType)

@@ -89,7 +89,7 @@ TEST_F(ProjectileTest, AnArmedBoltHitsTheTargetExplodesAndIsGoneHalfASecondLater
    const S32 hitTick = tickUntilExploded(bolt, 20);
    // 9.8 units at 1.28 a tick: the eighth tick's step crosses the target's face.
    EXPECT_EQ(hitTick, 8);
-   EXPECT_EQ(takeLog(), "hit PracticeTarget;explode;");
+   EXPECT_EQ(takeLog(), "hit PracticeTarget from Projectile;explode;");
    EXPECT_NEAR(bolt->getExplosionPosition().y, 9.8f - 0.01f, 1e-3f) << "lifted off the face along its normal";
    EXPECT_NE(bolt->getDeleteEvent(), 0u);
    const U32 id = bolt->getId();
@@ -195,6 +195,37 @@ TEST_F(ProjectileTest, TheFirstUpdateSendsSpeedsWithinRangeAndTwoExplodesMakeOne
    EXPECT_EQ(ghost->getExplosionCount(), 1u) << "the flight's and the update's explodes run one explosion";
    EXPECT_TRUE(ghost->hasExploded());
    ghost->deleteObject();
+}
+
+TEST_F(ProjectileTest, ASourceGhostIndexPastTheTableCountsAsNone)
+{
+   ASSERT_TRUE(connect());
+   Projectile* bolt = fire("BoltData", {0, 0, 50}, {0, 5, 0});
+   ASSERT_NE(bolt, nullptr);
+   for (U32 index : {4095u, 4096u, 8191u})
+   {
+      U8 buffer[1024] = {};
+      BitStream out(buffer, sizeof(buffer));
+      bolt->GameBase::packUpdate(server, 0xFFFFFFFF, &out);
+      out.writeFlag(true);
+      out.writeCompressedPoint({0, 0, 50}, 0.01f);
+      out.writeFlag(false);
+      out.writeInt(3, ProjectileData::TickBits);
+      out.writeFlag(true);
+      out.writeInt(S32(index), Projectile::GhostIndexBits);
+      out.writeInt(1, Projectile::SlotBits);
+      out.writeFlag(false);
+      out.writeFlag(false);
+      GhostOf<Projectile> ghost;
+      NetConnection::clearLastError();
+      BitStream in(buffer, sizeof(buffer));
+      ghost.unpackUpdate(client, &in);
+      EXPECT_EQ(NetConnection::getErrorBuffer()[0], 0) << index;
+      EXPECT_EQ(ghost.getTickCount(), 3);
+      EXPECT_EQ(ghost.getSourceObjectId(), index <= 4095 ? S32(index) : -1) << index;
+      EXPECT_EQ(ghost.getSourceObject(), nullptr);
+   }
+   bolt->deleteObject();
 }
 
 TEST_F(ProjectileTest, ANonFiniteExplosionFromThePeerRefusesTheUpdate)

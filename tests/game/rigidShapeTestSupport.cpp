@@ -20,7 +20,7 @@ void makeWorldBlocks()
                  "datablock ProjectileData(BoltData) { projectileShapeName = \"quorl/data/shapes/bolt.dts\";"
                  "  lifetime = 3200; muzzleVelocity = 40; };"
                  "function BoltData::onCollision(%data, %proj, %obj, %fade, %pos, %normal)"
-                 "{ $worldLog = $worldLog @ \"hit \" @ %obj.getName() @ \";\"; }"
+                 "{ $worldLog = $worldLog @ \"hit \" @ %obj.getName() @ \" from \" @ %proj.getClassName() @ \";\"; }"
                  "function BoltData::onExplode(%data, %proj, %pos, %fade) { $worldLog = $worldLog @ \"explode;\"; }");
    for (const char* name : {"RigidCrate", "StonePlinth", "StrawTarget", "BoltData"})
       preloadBlock(name);

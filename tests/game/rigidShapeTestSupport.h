@@ -18,7 +18,7 @@ namespace rigidShapeTest
 /// Files the crate, plinth, target and bolt shapes and makes the blocks:
 /// RigidCrate (a crate that settles), StonePlinth and StrawTarget (static
 /// shapes), BoltData (a straight bolt, armed at once) whose callbacks log
-/// "hit <object>;" and "explode;".
+/// "hit <object> from <the projectile's class>;" and "explode;".
 void makeWorldBlocks();
 /// Preloads the named block as the server does; false (a test failure) when it does not load.
 bool preloadBlock(const char* name);
