@@ -407,57 +407,52 @@ bool Projectile::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
 
 void Projectile::renderObject(SceneState* state, SceneRenderImage*)
 {
-   const RectI viewport = GLState::getViewport();
-   GLState::setMatrixMode(GL_PROJECTION);
-   GLState::pushMatrix();
-   state->setupObjectProjection(this);
-   GLState::setMatrixMode(GL_MODELVIEW);
-   GLState::pushMatrix();
-   Matrix4F placement = getRenderTransform();
-   if (mDataBlock->faceViewer)
    {
-      placement = orientationFromDirection(directionOf(state->getCameraPosition() - getRenderPosition()));
-      placement.setPosition(getRenderPosition());
-   }
-   GLState::multMatrix(placement);
-   GLState::scale(mDataBlock->scale.x, mDataBlock->scale.y, mDataBlock->scale.z);
-   if (mProjectileShape)
-   {
-      const F32 distance = (getRenderPosition() - state->getCameraPosition()).len();
-      mProjectileShape->setCurrentDetail(mProjectileShape->selectDetailByDistanceSimple(distance));
-      mProjectileShape->animateCurrentDetail();
-      const F32 fog = state->getFogAmount(distance, getRenderPosition().z - state->getCameraPosition().z);
-      TSShapeInstance::RenderData& data = TSShapeInstance::smRenderData;
-      if (mFadeValue != 1.0f)
+      ObjectRenderScope scope(state, this);
+      Matrix4F placement = getRenderTransform();
+      if (mDataBlock->faceViewer)
       {
-         const F32 alpha = (1.0f - fog) * mFadeValue;
-         data.fadeOn = alpha < 0.99f;
-         data.fadeValue = alpha;
+         placement = orientationFromDirection(directionOf(state->getCameraPosition() - getRenderPosition()));
+         placement.setPosition(getRenderPosition());
       }
-      mProjectileShape->render(&mDataBlock->scale);
-      data.fadeOn = false;
-      data.fadeValue = 1.0f;
-      GL::Disable(GL_BLEND);
-      GL::Disable(GL_TEXTURE_2D);
-      GL::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      GLState::multMatrix(placement);
+      GLState::scale(mDataBlock->scale.x, mDataBlock->scale.y, mDataBlock->scale.z);
+      if (mProjectileShape)
+         renderShape(state);
+      else
+      {
+         // No shape: the boxes show where it flies.
+         GLState::popMatrix();
+         GLState::pushMatrix();
+         GL::Disable(GL_DEPTH_TEST);
+         drawWireBox(getWorldBox(), {0, 1, 1, 1});
+         GLState::multMatrix(getRenderTransform());
+         drawWireBox(getObjBox(), {1, 0, 1, 1});
+         GL::Enable(GL_DEPTH_TEST);
+      }
    }
-   GLState::popMatrix();
-   if (!mProjectileShape)
-   {
-      // No shape: the boxes show where it flies.
-      GL::Disable(GL_DEPTH_TEST);
-      GLState::pushMatrix();
-      GLState::multMatrix(getRenderTransform());
-      drawWireBox(getObjBox(), {1, 0, 1, 1});
-      GLState::popMatrix();
-      drawWireBox(getWorldBox(), {0, 1, 1, 1});
-      GL::Enable(GL_DEPTH_TEST);
-   }
-   GLState::setMatrixMode(GL_PROJECTION);
-   GLState::popMatrix();
-   GLState::setMatrixMode(GL_MODELVIEW);
-   GLState::setViewport(viewport);
    GSurface::resetRenderState();
+}
+
+void Projectile::renderShape(SceneState* state)
+{
+   const F32 distance = (getRenderPosition() - state->getCameraPosition()).len();
+   mProjectileShape->setCurrentDetail(mProjectileShape->selectDetailByDistanceSimple(distance));
+   mProjectileShape->animateCurrentDetail();
+   const F32 fog = state->getFogAmount(distance, getRenderPosition().z - state->getCameraPosition().z);
+   TSShapeInstance::RenderData& data = TSShapeInstance::smRenderData;
+   if (mFadeValue != 1.0f)
+   {
+      const F32 alpha = (1.0f - fog) * mFadeValue;
+      data.fadeOn = alpha < 0.99f;
+      data.fadeValue = alpha;
+   }
+   mProjectileShape->render(&mDataBlock->scale);
+   data.fadeOn = false;
+   data.fadeValue = 1.0f;
+   GL::Disable(GL_BLEND);
+   GL::Disable(GL_TEXTURE_2D);
+   GL::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 }
 
 // ---- the ghost update ------------------------------------------------------------------------------------

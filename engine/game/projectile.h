@@ -194,6 +194,8 @@ protected:
    void explodeOnClient(const Point3F& point, const Point3F& normal, U32 collideType);
    /// The step's ray from position to *next; bounces or explodes.
    void flyStep(Point3F* next);
+   /// The shape at its detail for the camera distance, faded and fogged.
+   void renderShape(SceneState* state);
 
    ProjectileData* mDataBlock = nullptr;
    S32 mCurrTick = 0;

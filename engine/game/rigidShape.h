@@ -175,7 +175,10 @@ public:
    void readPacketData(GameConnection* connection, BitStream* stream) override;
    void setEnergyLevel(F32 energy) override;
    void getCameraParameters(F32* min, F32* max, Point3F* offset, Matrix4F* rotation) override;
-   void getCameraTransform(F32* positionFactor, Matrix4F* matrix) override;
+   /// Without cameraRoll the camera stays level as the shape rolls.
+   void orientCamera(const Matrix4F& eye, const Matrix4F& rotation, Matrix4F* matrix) override;
+   /// The lag offset advanceTime keeps from cameraLag and cameraDecay.
+   Point3F getCameraLag() const override { return mCameraOffset; }
    /// The body's impulse at the point's offset from the world centre of mass.
    void applyImpulse(const Point3F& position, const Point3F& impulse) override;
 

@@ -248,37 +248,22 @@ void RigidShape::getCameraParameters(F32* min, F32* max, Point3F* offset, Matrix
    *rotation = Matrix4F();
 }
 
-void RigidShape::getCameraTransform(F32* positionFactor, Matrix4F* matrix)
+void RigidShape::orientCamera(const Matrix4F& eye, const Matrix4F& rotation, Matrix4F* matrix)
 {
-   if (isServerObject() && mShapeInstance)
-      mShapeInstance->updateNodeTransforms(true);
-   const F32 p = positionFactor ? *positionFactor : 0.0f;
-   if (p == 0)
+   if (mDataBlock->cameraRoll)
    {
-      getRenderEyeTransform(matrix);
+      Parent::orientCamera(eye, rotation, matrix);
       return;
    }
-   F32 minDistance = 0, maxDistance = 0;
-   Point3F offset;
-   Matrix4F rotation;
-   getCameraParameters(&minDistance, &maxDistance, &offset, &rotation);
-   Matrix4F eye;
-   getRenderEyeTransform(&eye);
-   if (mDataBlock->cameraRoll)
-      MathRoutines::multiplyMatrices(eye, rotation, *matrix);
-   else
-   {
-      // Level: the up axis stays in the vertical plane through the eye's forward axis.
-      const Point3F forward = eye.getColumn3(1);
-      Point3F side = mCross(forward, {0, 0, 1});
-      MathRoutines::normalize3F(side);
-      Point3F up = mCross(side, forward);
-      MathRoutines::normalize3F(up);
-      Matrix4F level;
-      level.setColumn3(0, side);
-      level.setColumn3(1, forward);
-      level.setColumn3(2, up);
-      MathRoutines::multiplyMatrices(level, rotation, *matrix);
-   }
-   pullCameraBack(eye, (maxDistance - minDistance) * p, offset, mCameraOffset, matrix);
+   // Level: the up axis stays in the vertical plane through the eye's forward axis.
+   const Point3F forward = eye.getColumn3(1);
+   Point3F side = mCross(forward, {0, 0, 1});
+   MathRoutines::normalize3F(side);
+   Point3F up = mCross(side, forward);
+   MathRoutines::normalize3F(up);
+   Matrix4F level;
+   level.setColumn3(0, side);
+   level.setColumn3(1, forward);
+   level.setColumn3(2, up);
+   MathRoutines::multiplyMatrices(level, rotation, *matrix);
 }

@@ -659,6 +659,11 @@ protected:
    void prepImageRenderImages(SceneState* state, bool plain);
    /// Skin hash XOR the data block's address: images of one look sort together.
    S32 getTextureSortKey() const;
+   /// The third-person camera's rotation from the render eye and the camera
+   /// parameters' rotation (their product by default).
+   virtual void orientCamera(const Matrix4F& eye, const Matrix4F& rotation, Matrix4F* matrix);
+   /// How far the third-person camera trails behind the shape's motion (none by default).
+   virtual Point3F getCameraLag() const { return {}; }
    /// The camera's place distance behind the eye (its y axis) from the camera
    /// node (or the render position), plus offset and lag, stopped short of
    /// what lies between; matrix's translation becomes it.

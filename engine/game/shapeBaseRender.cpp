@@ -437,9 +437,13 @@ void ShapeBase::getCameraTransform(F32* positionFactor, Matrix4F* matrix)
    getCameraParameters(&minDistance, &maxDistance, &offset, &rotation);
    Matrix4F eye;
    getRenderEyeTransform(&eye);
-   MathRoutines::multiplyMatrices(eye, rotation, *matrix);
+   orientCamera(eye, rotation, matrix);
+   pullCameraBack(eye, (maxDistance - minDistance) * p, offset, getCameraLag(), matrix);
+}
 
-   pullCameraBack(eye, (maxDistance - minDistance) * p, offset, {}, matrix);
+void ShapeBase::orientCamera(const Matrix4F& eye, const Matrix4F& rotation, Matrix4F* matrix)
+{
+   MathRoutines::multiplyMatrices(eye, rotation, *matrix);
 }
 
 void ShapeBase::pullCameraBack(const Matrix4F& eye, F32 distance, const Point3F& offset, const Point3F& lag,

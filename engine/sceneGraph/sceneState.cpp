@@ -313,3 +313,23 @@ void SceneState::setupProjection() const
 {
    loadProjection(mBaseZoneState.frustum, mNearDistance, mFarDistance, mBaseZoneState.viewport);
 }
+
+ObjectRenderScope::ObjectRenderScope(const SceneState* state, const SceneObject* object)
+    : mViewport(GLState::getViewport())
+{
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::pushMatrix();
+   state->setupObjectProjection(object);
+   GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::pushMatrix();
+}
+
+ObjectRenderScope::~ObjectRenderScope()
+{
+   GLState::popMatrix();
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::popMatrix();
+   GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::setViewport(mViewport);
+}
+

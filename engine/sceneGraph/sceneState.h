@@ -235,3 +235,18 @@ private:
    const FogVolume* mFogVolumes = nullptr;
    Matrix4F mCameraMatrix;
 };
+
+/// While alive: the projection and viewport for drawing one object in the
+/// state's pass, and a pushed model-view matrix; the constructor's
+/// projection, viewport and model-view come back when it goes.
+class ObjectRenderScope
+{
+public:
+   ObjectRenderScope(const SceneState* state, const SceneObject* object);
+   ~ObjectRenderScope();
+   ObjectRenderScope(const ObjectRenderScope&) = delete;
+   ObjectRenderScope& operator=(const ObjectRenderScope&) = delete;
+
+private:
+   RectI mViewport;
+};

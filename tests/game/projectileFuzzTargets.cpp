@@ -10,6 +10,7 @@
 // Seeds are the updates, packets and blocks of a crate and a bolt on a local pair.
 #include <vector>
 
+#include "clientCopyFuzzSupport.h"
 #include "collision/odePhysics.h"
 #include "console/console.h"
 #include "core/bitStream.h"
@@ -27,11 +28,7 @@ using namespace gameTest;
 
 namespace
 {
-template <class T> class ClientCopy : public T
-{
-public:
-   ClientCopy() { this->mNetFlags = NetObject::IsGhost; }
-};
+using fuzzSupport::ClientCopy;
 
 testSupport::LocalPair& pair()
 {
@@ -120,23 +117,7 @@ template <class T> void readUpdate(const U8* data, size_t size)
 template <class Block, class Object> void readBlock(const U8* data, size_t size)
 {
    pair();
-   Block* block = new Block;
-   std::vector<U8> body(data, data + size);
-   BitStream stream(body.data(), S32(body.size()));
-   block->unpackData(&stream);
-   char error[256] = "";
-   if (stream.getErrorFlag() || !block->assignId() || !block->registerObject())
-   {
-      delete block;
-      return;
-   }
-   if (block->preload(false, error, sizeof(error)))
-   {
-      Object* object = new ClientCopy<Object>;
-      object->setDataBlock(block);
-      run(object);
-   }
-   block->deleteObject();
+   fuzzSupport::readClientBlock<Block, Object>(data, size, run);
 }
 
 template <class F> std::vector<U8> written(F write)

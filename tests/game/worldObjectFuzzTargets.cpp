@@ -11,6 +11,7 @@
 // Seeds are the updates and blocks of a small world on a local pair.
 #include <vector>
 
+#include "clientCopyFuzzSupport.h"
 #include "collision/odePhysics.h"
 #include "core/bitStream.h"
 #include "fuzzTarget.h"
@@ -75,11 +76,7 @@ template <class T> T* serverObject(const char* name)
 }
 
 /// A class made a client copy by hand, as the ghosting layer makes it.
-template <class T> class GhostOf : public T
-{
-public:
-   GhostOf() { this->mNetFlags = NetObject::IsGhost; }
-};
+template <class T> using GhostOf = fuzzSupport::ClientCopy<T>;
 
 std::vector<U8> packedUpdate(NetObject* object, U32 mask)
 {
@@ -155,23 +152,7 @@ void updateSeeds(FuzzSeeds& seeds, const char* name, std::initializer_list<U32> 
 template <class Block, class Object> void readBlock(const U8* data, size_t size)
 {
    world();
-   Block* block = new Block;
-   std::vector<U8> body(data, data + size);
-   BitStream stream(body.data(), S32(body.size()));
-   block->unpackData(&stream);
-   char error[256] = "";
-   if (stream.getErrorFlag() || !block->assignId() || !block->registerObject())
-   {
-      delete block;
-      return;
-   }
-   if (block->preload(false, error, sizeof(error)))
-   {
-      GhostOf<Object>* object = new GhostOf<Object>;
-      object->setDataBlock(block);
-      exercise(object);
-   }
-   block->deleteObject();
+   fuzzSupport::readClientBlock<Block, Object>(data, size, exercise);
 }
 
 template <class Block> void blockSeeds(FuzzSeeds& seeds, const char* name)
