@@ -153,9 +153,10 @@ private:
    bool isMenu(const Menu* menu) const;
    static bool findItemIn(const std::vector<std::unique_ptr<MenuItem>>& items, const MenuItem* item);
    void reportItem(const Menu& menu, const MenuItem& item);
-   /// Builds, places and shows a list of items (the drop-down of steps 3 to 8).
+   /// Builds, places and shows a list of items: below (or above) the open
+   /// menu at at, or beside row of the menu list at besideRow with cells of rowCell.
    void showList(bool submenu, const std::vector<std::unique_ptr<MenuItem>>& items, Point2F at, F32 cellHeight,
-                 const RectF* besideRow, S32 row);
+                 const RectF* besideRow, S32 row, Point2F rowCell);
    /// The list's rows and columns for items; the largest text and accelerator widths.
    void fillList(GuiMenuTextListCtrl* list, const std::vector<std::unique_ptr<MenuItem>>& items, bool submenu,
                  F32 cellHeight);

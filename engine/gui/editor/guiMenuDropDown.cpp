@@ -81,7 +81,7 @@ void GuiMenuBar::fillList(GuiMenuTextListCtrl* list, const std::vector<std::uniq
 }
 
 void GuiMenuBar::showList(bool submenu, const std::vector<std::unique_ptr<MenuItem>>& items, Point2F at,
-                          F32 cellHeight, const RectF* besideRow, S32 row)
+                          F32 cellHeight, const RectF* besideRow, S32 row, Point2F rowCell)
 {
    GuiCanvas* canvas = getRoot();
    if (!canvas)
@@ -111,11 +111,12 @@ void GuiMenuBar::showList(bool submenu, const std::vector<std::unique_ptr<MenuIt
    }
    else
    {
-      at = {besideRow->point.x + besideRow->extent.x, besideRow->point.y + F32(row) * cellHeight - 6};
+      // Beside the row of the menu list, whose cells place it.
+      at = {besideRow->point.x + besideRow->extent.x, besideRow->point.y + F32(row) * rowCell.y - 6};
       if (canvasExtent.y < at.y + frameExtent.y)
-         at.y += cellHeight - listExtent.y + 9;
+         at.y += rowCell.y - listExtent.y + 9;
       if (canvasExtent.x < at.x + frameExtent.x)
-         at.x -= mTextList ? mTextList->getCellSize().x + listExtent.x + 6 : listExtent.x + 6;
+         at.x -= rowCell.x + listExtent.x + 6;
    }
    frame->resize(at, frameExtent);
    list->resize({3, 3}, listExtent);
@@ -154,7 +155,7 @@ void GuiMenuBar::onAction()
    }
    const F32 cellHeight = mProfile && mProfile->mFont ? mProfile->mFont->getHeight() + 2 : 2;
    const Point2F at = localToGlobalCoord(menu->bounds.point) + Point2F{0, menu->bounds.extent.y};
-   showList(false, menu->items, at, cellHeight, nullptr, 0);
+   showList(false, menu->items, at, cellHeight, nullptr, 0, {0, 0});
 }
 
 void GuiMenuBar::openSubmenu(S32 row, const RectF& rect, Point2F cellSize)
@@ -174,7 +175,7 @@ void GuiMenuBar::openSubmenu(S32 row, const RectF& rect, Point2F cellSize)
       return;
    }
    const F32 cellHeight = mProfile && mProfile->mFont ? mProfile->mFont->getHeight() + 3 : 3;
-   showList(true, item->submenuItems, rect.point, cellHeight, &rect, row);
+   showList(true, item->submenuItems, rect.point, cellHeight, &rect, row, cellSize);
 }
 
 void GuiMenuBar::dropList(SimObjectPtr<GuiMenuBackgroundCtrl>& background)
