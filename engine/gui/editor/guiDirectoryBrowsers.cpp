@@ -119,7 +119,7 @@ bool GuiDirectoryFileListCtrl::onWake()
 bool GuiDirectoryFileListCtrl::setPath(const char* path, const char* filter)
 {
    std::string resolved;
-   if (!path || !DirectoryBrowser::resolve(path, resolved))
+   if (!path || !*path || !DirectoryBrowser::resolve(path, resolved))
       return false;
    if (!resolved.empty() && !Platform::isDirectory(resolved.c_str()) && !DirectoryBrowser::hasSubFolder(resolved))
       return false;
