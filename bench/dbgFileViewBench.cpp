@@ -34,7 +34,7 @@ void BM_DbgFileViewHover(benchmark::State& state)
    canvas->setContent(content);
    DbgFileView* view = testSupport::addControl<DbgFileView>(content, profile, {800, 600});
 
-   // Line 3: 300 characters of code, then a 200-character variable name.
+   // Line 3: 300 characters of code, then a variable of 200 characters with its "$".
    std::string line = std::string(299, 'x') + " $" + std::string(199, 'v');
    line.resize(500);
    const std::string file = "// bench\n{\n" + line + "\n}\n";
@@ -44,8 +44,13 @@ void BM_DbgFileViewHover(benchmark::State& state)
    canvas->setCursorPos(view->localToGlobalCoord({x, 2.5f * view->mCellSize.y}));
 
    benchSupport::steady(state, [&] { view->preRender(); });
-   if (view->getWatchName().size() != 199 || Con::getIntVariable("$benchWatches") != 1)
-      state.SkipWithError("the pointer is not over the variable, or it was reported more than once");
+   if (view->getWatchName().size() != 200 || Con::getIntVariable("$benchWatches") != 1)
+   {
+      const std::string error = "the pointer is not over the variable (name of " +
+                                std::to_string(view->getWatchName().size()) + "), or it was reported " +
+                                Con::getVariable("$benchWatches") + " times";
+      state.SkipWithError(error.c_str());
+   }
    view->deleteObject();
    setCurrentCanvas(nullptr);
    canvas->deleteObject();
