@@ -68,7 +68,7 @@ CreatorTree::Node* CreatorTree::addChild(S32 parentId, const char* name, const c
    if (!parent || !parent->isGroup())
       return nullptr;
    auto node = std::make_unique<Node>();
-   node->flags = group ? GroupFlag : 0;
+   node->flags = group ? U32(GroupFlag) : 0u;
    node->id = mNextId++;
    node->parent = parent;
    node->name = StringTable::insert(name ? name : "", true);
