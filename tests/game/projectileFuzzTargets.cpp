@@ -129,7 +129,7 @@ template <class F> std::vector<U8> written(F write)
    return bytes;
 }
 
-void updateSeeds(FuzzSeeds& seeds, NetObject* object, std::initializer_list<U32> masks)
+[[maybe_unused]] void updateSeeds(FuzzSeeds& seeds, NetObject* object, std::initializer_list<U32> masks)
 {
    U32 i = 0;
    for (U32 mask : masks)
