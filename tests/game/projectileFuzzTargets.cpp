@@ -69,7 +69,7 @@ template <class T> T* named(const char* name)
 }
 
 /// Registered, a few ticks with frames between, then deleted (nothing when it will not register).
-void run(GameBase* object)
+[[maybe_unused]] void run(GameBase* object)
 {
    if (!object->registerObject())
    {
