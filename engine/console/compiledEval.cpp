@@ -339,11 +339,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
                STR.setStringValue(curVar->text, curVar->textLength);
          }
-         else if (curVar->holdsInteger() || curVar->kind == Dictionary::KindFloat)
+         else if (curVar->holdsInteger() || curVar->kind == Dictionary::KindFloat ||
+                  curVar->kind == Dictionary::KindFloatText)
          {
+            // A float text's own parses are the ones "%g" of its float gives.
             S32 whole = curVar->intCache;
-            const bool printsWhole = curVar->kind != Dictionary::KindFloat ||
-                                     ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole);
+            const bool printsWhole = curVar->holdsInteger() ||
+                                     (curVar->kind == Dictionary::KindFloat &&
+                                      ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole));
             // The text is not kept for a variable whose value is being returned.
             if (printsWhole)
             {

@@ -595,12 +595,26 @@
       if (array == 0)                                                                                        \
          RUN_AS(conversion);                                                                                 \
       gOpenElementArray = 0;                                                                                 \
+      const HeldNumber value = gOpenElementValue;                                                            \
+      gOpenElementValue.kind = Dictionary::KindText;                                                         \
       if (Dictionary::Entry* const element = rememberedElement(array, index))                                \
       {                                                                                                      \
          pop;                                                                                                \
          curVar = element;                                                                                   \
+         if (value.held())                                                                                   \
+         {                                                                                                   \
+            /* The selection, the rewind and the store of the value. */                                      \
+            storeHeldNumber(element, value);                                                                 \
+            pc += 4;                                                                                         \
+            NEXT();                                                                                          \
+         }                                                                                                   \
          pc += 2;                                                                                            \
          NEXT();                                                                                             \
+      }                                                                                                      \
+      if (value.held())                                                                                      \
+      {                                                                                                      \
+         loadHeldNumber(value);                                                                              \
+         STR.advance();                                                                                      \
       }                                                                                                      \
       loadIdentifier(array);                                                                                 \
       STR.advance();                                                                                         \

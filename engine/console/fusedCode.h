@@ -29,7 +29,10 @@
 //   instructions of the same kind ($list[%i % 1000]). The array name's load
 //   and advance are kept for the index's conversion, which selects a
 //   remembered element by the number, no text joined; where it does not, it
-//   loads and advances the name first and runs as ever.
+//   loads and advances the name first and runs as ever. An element assigned
+//   a local's number ($list[%i % 1000] = %n) holds the number, its text
+//   unwritten, from the local's load to that conversion, which stores it in
+//   the element; where it does not, the text is loaded and advanced first.
 //
 // Rules: the file's code never holds a fused opcode (the reader refuses any
 // opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
@@ -156,6 +159,8 @@
    /* a global array element whose index is a number (see linkElementIndex): the array name's load,   */ \
    /* kept for the index's conversion, which selects the element                                      */ \
    X(FUSED_OPEN_ELEMENT, OP_LOAD_IDENT, OP_STR_ADVANCE)                                                    \
+   /* ... assigned a local: the local's text, held as its number for the index's conversion to store */     \
+   X(FUSED_OPEN_ELEMENT_VALUE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_ADVANCE)                                \
    X(FUSED_INT_ELEMENT_INDEX, OP_INT_TO_STR, OP_STR_REWIND)                                                \
    X(FUSED_FLOAT_ELEMENT_INDEX, OP_FLOAT_TO_STR, OP_STR_REWIND)                                            \
    /* local pushed (after the rows above that begin the same way) */                                       \
