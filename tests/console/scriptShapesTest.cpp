@@ -2,7 +2,8 @@
 // and off them: objects named by identifiers and by the texts of variables
 // (methods with every argument shape, fields, names deleted, renamed or
 // moved to another object), global array elements selected by numbers
-// computed in place (elements deleted, indexes of every kind), numbers whose
+// computed in place (elements deleted, indexes of every kind, locals'
+// numbers assigned to them, their texts unwritten until read), numbers whose
 // texts have exponents stored in fields and elements (beside the same values
 // stored as texts), integer arithmetic on locals, and the loops of top-level
 // code (locals read and made by eval, a function's frame shared, warnings).
@@ -153,6 +154,25 @@ const ConformanceCase gShapeRows[] = {
     "$ftArr0 @ \"]\" SPC ftRun(2));",
     "0.5 0.5 3e+06 3e+06 3 3 8e+06 4e+06 4 4e+06\n9e+06 9e+06 7.5e+06 7.5e+06 2 2 2.4e+07 2.8e+07 2 "
     "2.8e+07\n[] 0.5 0.5  7.5e+06 0 2 0 4e+06 4 4e+06"},
+   {"ElementsAssignedLocalNumbers",
+    "function enRun(%base) { for (%i = 0; %i < 6; %i++) { %v = %base + %i * 1000001; $enBig[%i % 3] = "
+    "%v; %f = %i + 0.25; $enFrac[%i % 2] = %f; %n = %i; $enInt[%i % 2] = %n; %t = \"w\" @ %i; "
+    "$enText[%i % 2] = %t; %neg = -%v; $enNeg[%i % 2] = %neg; $enSelf[%v % 4] = %v; %h = %v * 1024; "
+    "$enHuge[%i % 2] = %h; } $enIdx[$enBig1] = \"x\"; return $enBig0 SPC $enBig1 SPC ($enBig2 | 0) SPC "
+    "($enBig2 + 1) SPC ($enBig0 $= \"4.00001e+06\") SPC $enFrac1 SPC $enInt1 SPC $enText1 SPC $enNeg0 "
+    "SPC ($enNeg1 | 0) SPC strlen($enBig1) SPC $enSelf0 @ $enSelf1 @ $enSelf2 @ $enSelf3 SPC $enHuge0 "
+    "SPC ($enHuge1 * 2) SPC $enIdx[$enBig1]; } echo(enRun(1000000)); echo(enRun(-3000000.5)); "
+    "echo(enRun(999998)); echo(enRun(16777216)); export(\"$enBig0\"); deleteVariables(\"$enBig*\"); "
+    "echo(\"[\" @ $enBig0 @ \"]\" SPC enRun(5)); echo(enRun(2e15)); for (%k = 0; %k < 3; %k++) { %w = %k * "
+    "3000001 + 0.5; $enTop[%k % 2] = %w; %x = %k * 3000001; $enTop[%k % 2 + 2] = %x; } echo($enTop0 SPC "
+    "$enTop1 SPC $enTop2 SPC ($enTop3 | 0));",
+    "4e+06 5e+06 6 6e+06 0 5.25 5 w5 -5e+06 -6 5 5e+066e+063e+064e+06 5.12e+09 1.2288e+10 x\n3 1e+06 2 "
+    "2e+06 0 5.25 5 w5 -1e+06 -2 5 1e+062e+063e+063 1.024e+09 4.09602e+09 x\n4e+06 5e+06 6 6e+06 0 5.25 "
+    "5 w5 -5e+06 -6 5 3e+064e+065e+066e+06 5.12e+09 1.2288e+10 x\n1.97772e+07 2.07772e+07 2 2.17772e+07 "
+    "0 5.25 5 w5 -2.07772e+07 -2 11 2.17772e+074e+061.87772e+076e+06 2.12759e+10 4.45998e+10 x\n$enBig0 "
+    "= \"1.97772e+07\";\n[] 3.00001e+06 4.00001e+06 5 5.00001e+06 0 5.25 5 w5 -4.00001e+06 -5 11 "
+    "3.00001e+064.00001e+065.00001e+062.00001e+06 4.09601e+09 1.024e+10 x\n2e+15 2e+15 2 2e+15 0 5.25 5 "
+    "w5 -2e+15 -2 5 3.00001e+064.00001e+065.00001e+062e+15 2.048e+18 4.096e+18 x\n6e+06 3e+06 6e+06 3"},
    {"IntegerArithmeticOnLocalsOfEveryKind",
     "function iaRun() { %a = 13; %f = 6.75; %t = \"0x10\"; %s = \" 9\"; %n = -7; %big = 4294967297; for "
     "(%i = 0; %i < 2; %i++) { echo((%a % 5) SPC (%f % 4) SPC (%t % 3) SPC (%s % 4) SPC (%n % 3) SPC "
