@@ -627,7 +627,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       // A script function's return to its call (the this-object is back already).
       callReturned:
          if (!gUnwinding)
-            pc += deliverKnownResult(pc, gResultNumber, gIntTop, gFloatTop);
+         {
+            const U32 converted = deliverKnownResult(pc, gResultNumber, gIntTop, gFloatTop);
+            pc += converted;
+            if (converted == 0)
+               STORE_KNOWN_RESULT(gResultNumber);
+         }
          LOAD_REGISTERS();
          if (gUnwinding)
             goto unwind;
@@ -638,7 +643,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          LOAD_REGISTERS();
          if (gUnwinding)
             goto unwind;
-         pc += deliverKnownResult(pc, result, ints, floats);
+         if (const U32 converted = deliverKnownResult(pc, result, ints, floats))
+            pc += converted;
+         else
+            STORE_KNOWN_RESULT(result);
          // A result's parses are set only just before a return: a caller has none at its call.
          result.kind = KnownNumber::Unknown;
          NEXT();

@@ -170,6 +170,14 @@ void learnFieldNumber(SimFieldDictionaryEntry* entry)
    entry->numberKnown = true;
 }
 
+/// The known number of the entry's text returned as a script function's result.
+inline KnownNumber fieldResult(SimFieldDictionaryEntry* entry)
+{
+   if (!entry->numberKnown)
+      learnFieldNumber(entry);
+   return {entry->numberFloat, entry->numberInt, 0, KnownNumber::Parsed};
+}
+
 /// The entry's value parsed as OP_LOAD_FIELD_INT / OP_LOAD_FIELD_FLOAT parse a
 /// field's text, from its parses kept beside it.
 inline S64 fieldInt(SimFieldDictionaryEntry* entry)

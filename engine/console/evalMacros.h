@@ -393,7 +393,30 @@
 
 #define FUSED_PUSH_FIELD_FLOAT(entry) (*++floats = fieldFloat(entry))
 
-#define FUSED_SHOW_FIELD(entry) STR.setStringValue((entry)->getValue())
+// The field's text; a result returned next goes with the parses its entry keeps.
+#define FUSED_SHOW_FIELD(entry)                                                                              \
+   do                                                                                                        \
+   {                                                                                                         \
+      STR.setStringValue((entry)->getValue());                                                               \
+      if (*pc == OP_RETURN)                                                                                  \
+         result = fieldResult(entry);                                                                        \
+   } while (0)
+
+// A call's result (the current string) whose parses number knows, assigned
+// to a variable by the two instructions at pc (OP_SET_VAR_CREATE,
+// OP_SAVE_VAR_STR): set from them without parsing its text again.
+#define STORE_KNOWN_RESULT(number)                                                                           \
+   do                                                                                                        \
+   {                                                                                                         \
+      if ((number).known() && pc[0] == OP_SET_VAR_CREATE && pc[2] == OP_SAVE_VAR_STR &&                      \
+          STR.getStringValue()[STR.len] == 0)                                                                \
+      {                                                                                                      \
+         curVar = selectVariable<true>(pc[1], SLOT_AT(pc + 1), slots, locals);                               \
+         if (curVar)                                                                                         \
+            storeKnownText(curVar, number);                                                                  \
+         pc += 3;                                                                                            \
+      }                                                                                                      \
+   } while (0)
 
 // What a fused number store into a field works with: the number (a decimal
 // one) or the fraction taken from the top, the field's entry when known, and

@@ -5,8 +5,10 @@
 // computed in place (elements deleted, indexes of every kind, locals'
 // numbers assigned to them, their texts unwritten until read), numbers whose
 // texts have exponents stored in fields and elements (beside the same values
-// stored as texts), integer arithmetic on locals, and the loops of top-level
-// code (locals read and made by eval, a function's frame shared, warnings).
+// stored as texts), results of methods and functions assigned to locals
+// (fields' texts of every kind), integer arithmetic on locals, and the loops
+// of top-level code (locals read and made by eval, a function's frame
+// shared, warnings).
 // Each row repeats its code so that the later rounds run on what the first
 // ones left remembered; the expected texts are what the interpreter printed
 // before those paths existed.
@@ -173,6 +175,16 @@ const ConformanceCase gShapeRows[] = {
     "= \"1.97772e+07\";\n[] 3.00001e+06 4.00001e+06 5 5.00001e+06 0 5.25 5 w5 -4.00001e+06 -5 11 "
     "3.00001e+064.00001e+065.00001e+062.00001e+06 4.09601e+09 1.024e+10 x\n2e+15 2e+15 2 2e+15 0 5.25 5 "
     "w5 -2e+15 -2 5 3.00001e+064.00001e+065.00001e+062e+15 2.048e+18 4.096e+18 x\n6e+06 3e+06 6e+06 3"},
+   {"ResultsAssignedWithTheirParses",
+    "function RfInv::get(%this) { return %this.v; } function RfInv::bump(%this, %by) { %this.n = "
+    "%this.n + %by; return %this.n; } function rfLocal(%x) { %y = %x * 2; return %y; } function rfRun() "
+    "{ for (%i = 0; %i < 3; %i++) { %a = RfBag.get(); %b = RfBag.bump(1500000); %c = rfLocal(%i + "
+    "0.25); %d = RfBag.get(); %s = %s @ %a @ \",\" @ (%a | 0) @ \",\" @ (%a + 1) @ \",\" @ %b @ \",\" @ "
+    "(%b | 0) @ \",\" @ %c @ \",\" @ (%d $= \"\") @ \";\"; RfBag.v = %i == 0 ? \"7.5e+03\" : \"x12\"; } "
+    "return %s; } %o = new ScriptObject(RfBag) { class = RfInv; v = \"0x20\"; n = 999999; }; "
+    "echo(rfRun()); %o.v = \"  42\"; echo(rfRun()); %o.delete(); echo(rfRun());",
+    "0x20,0,33,2.5e+06,2,0.5,0;7.5e+03,7,7501,4e+06,4,2.5,0;x12,0,1,5.5e+06,5,4.5,0;\n  "
+    "42,42,43,7e+06,7,0.5,0;7.5e+03,7,7501,8.5e+06,8,2.5,0;x12,0,1,1e+07,1,4.5,0;\n,0,1,,0,0.5,1;,0,1,,0,2.5,1;,0,1,,0,4.5,1;"},
    {"IntegerArithmeticOnLocalsOfEveryKind",
     "function iaRun() { %a = 13; %f = 6.75; %t = \"0x10\"; %s = \" 9\"; %n = -7; %big = 4294967297; for "
     "(%i = 0; %i < 2; %i++) { echo((%a % 5) SPC (%f % 4) SPC (%t % 3) SPC (%s % 4) SPC (%n % 3) SPC "
