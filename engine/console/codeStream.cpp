@@ -16,7 +16,8 @@ void CodeStream::emit(U32 opcode, std::initializer_list<CodeOperand> operands)
 
 void CodeStream::emit(U32 opcode, const CodeOperand* operands, U32 count)
 {
-   if (!operandsFit(opcode, operands, count))
+   // The writing pass emits what the counting pass checked.
+   if (isCounting() && !operandsFit(opcode, operands, count))
       setFault(std::string(getOpcodeName(opcode)) + " given operands its layout \"" + getOpcodeOperands(opcode) +
                "\" does not take");
    put(opcode);
@@ -109,17 +110,7 @@ bool CodeStream::finish()
    return mFault.empty();
 }
 
-void CodeStream::put(U32 word)
-{
-   if (!isCounting())
-   {
-      if (mIp < mCapacity)
-         mCode[mIp] = word;
-      else
-         setFault("more code than the counting pass gave");
-   }
-   mIp++;
-}
+void CodeStream::faultOverflow() { setFault("more code than the counting pass gave"); }
 
 void CodeStream::setFault(const std::string& text)
 {

@@ -1,5 +1,7 @@
 #include "console/scriptScanner.h"
 
+#include <cstring>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -69,9 +71,16 @@ struct RulesByFirstByte
 const RulesByFirstByte& indexOf(TextRules rules)
 {
    static std::vector<std::unique_ptr<RulesByFirstByte>> indexes;
+   // Each token asks for its syntax's keywords: the last index found is looked at first.
+   static const RulesByFirstByte* last = nullptr;
+   if (last && last->table == rules.rows && last->count == rules.count)
+      return *last;
    for (const auto& index : indexes)
       if (index->table == rules.rows && index->count == rules.count)
+      {
+         last = index.get();
          return *index;
+      }
    auto index = std::make_unique<RulesByFirstByte>();
    index->table = rules.rows;
    index->count = rules.count;
@@ -327,15 +336,14 @@ void ScanText::reset(const char* source, const char* name)
    line = 1;
 }
 
-U8 ScanText::byteAt(U32 i)
+U8 ScanText::takeInputFor(U32 i)
 {
    while (i >= readPos && readPos < length)
    {
       // Take the next line, at most RefillLimit bytes.
       const U32 limit = readPos + RefillLimit < length ? readPos + RefillLimit : length;
-      while (readPos < limit)
-         if (text[readPos++] == '\n')
-            break;
+      const void* lineEnd = std::memchr(text + readPos, '\n', limit - readPos);
+      readPos = lineEnd ? U32(static_cast<const char*>(lineEnd) - text) + 1 : limit;
    }
    return i < length ? U8(text[i]) : 0;
 }
