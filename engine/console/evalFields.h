@@ -242,4 +242,16 @@ INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, 
    object->setDynamicEntryDecimal(entry, value, fieldHooked());
    return true;
 }
+
+/// The same for "%g" of a number whose text's parses are asFloat and asInt
+/// (NumberText::shortFloatParses).
+INTERP_INLINE bool storeFieldFloatText(SimObject* object, StringTableEntry field, F32 asFloat, S32 asInt,
+                                       SimFieldDictionaryEntry* known)
+{
+   SimFieldDictionaryEntry* entry = known ? known : gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
+   if (!entry)
+      return false;
+   object->setDynamicEntryFloatText(entry, asFloat, asInt, fieldHooked());
+   return true;
+}
 } // namespace

@@ -432,9 +432,10 @@
 // conversion first (base) would write it; the number's text is then the
 // current string, where the advance and the rewind around the object's name
 // would leave it. Otherwise (an object not remembered, a string stack too
-// full to advance) the instructions run one by one. A returned decimal that
-// the caller takes as a number or drops unread (see gCallWantsNumber) goes
-// with its parses alone, printed only into a dynamic field.
+// full to advance) the instructions run one by one. A returned decimal (or
+// a number whose text's parses are known without it) that the caller takes
+// as a number or drops unread (see gCallWantsNumber) goes with its parses
+// alone, its text written into a dynamic field only when read.
 #define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned)                                                \
    do                                                                                                        \
    {                                                                                                         \
@@ -461,14 +462,20 @@
       curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += (size);                                                                                          \
-      if ((returned) && decimal && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)           \
+      F64 shortFloat = 0.0;                                                                                  \
+      S64 shortInt = 0;                                                                                      \
+      if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn &&                    \
+          (decimal || NumberText::shortFloatParses(fraction, &shortFloat, &shortInt)))                       \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         const bool stored = object && storeFieldDecimal(object, field, number, entry);                      \
+         const bool stored =                                                                                 \
+            object && (decimal ? storeFieldDecimal(object, field, number, entry)                             \
+                               : storeFieldFloatText(object, field, F32(shortFloat), S32(shortInt), entry)); \
          LOAD_REGISTERS();                                                                                   \
          if (stored || !object)                                                                              \
          {                                                                                                   \
-            result = {F32(number), number, 0, KnownNumber::Decimal};                                         \
+            result = decimal ? KnownNumber{F32(number), number, 0, KnownNumber::Decimal}                     \
+                             : KnownNumber{F32(shortFloat), S32(shortInt), 0, KnownNumber::Parsed};          \
             STR.len = 0;                                                                                     \
             goto exitExecution;                                                                              \
          }                                                                                                   \

@@ -96,6 +96,18 @@ const RulesByFirstByte& indexOf(TextRules rules)
    return *indexes.back();
 }
 
+/// The bytes that are tokens of their own.
+struct SingleChars
+{
+   bool has[256] = {};
+   constexpr SingleChars()
+   {
+      for (const char* c = "?[]()+-*/<>|.!:;{},&%^~="; *c; c++)
+         has[U8(*c)] = true;
+   }
+};
+constexpr SingleChars gSingleChars;
+
 /// The token rules over one text; each match returns the length it matches at p (0: none).
 class Matcher
 {
@@ -140,9 +152,11 @@ public:
 
    U32 matchLineComment(U32 p)
    {
-      if (matchesText(p, "//"))
+      // Nearly every token starts with neither comment's first byte.
+      const U8 first = at(p);
+      if (first == '/' && at(p + 1) == '/')
          return 2 + matchRun(p + 2, isCommentChar);
-      if (r.remComments && matchesText(p, "rem") && (at(p + 3) == ' ' || at(p + 3) == '\t'))
+      if (first == 'r' && r.remComments && matchesText(p, "rem") && (at(p + 3) == ' ' || at(p + 3) == '\t'))
          return 3 + matchRun(p + 3, isCommentChar);
       return 0;
    }
@@ -170,11 +184,7 @@ public:
       }
    }
 
-   U32 matchSingleChar(U32 p)
-   {
-      const U8 c = at(p);
-      return c && dStrchr("?[]()+-*/<>|.!:;{},&%^~=", c) ? 1 : 0;
-   }
+   U32 matchSingleChar(U32 p) { return gSingleChars.has[at(p)] ? 1 : 0; }
 
    U32 matchBool(U32 p) { return matchesText(p, "true") ? 4 : matchesText(p, "false") ? 5 : 0; }
 
@@ -405,7 +415,8 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
          best.consider(m.matchSingleChar(p), RowSingleChar);
          best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
          best.consider(m.matchVariable(p), RowVariable);
-         best.consider(m.matchFloat(p), RowFloat);
+         // Without a digit first, only a leading point may start a float.
+         best.consider(first == '.' ? m.matchFloat(p) : 0, RowFloat);
          best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
       }
       best.consider(1, RowIllegal);

@@ -172,11 +172,11 @@ U32 formatLargeInteger(char* out, F64 value, F64* asFloat, S64* asLong)
    first[4] = DigitPairs[(low / 10) * 2];
    first[5] = DigitPairs[(low / 10) * 2 + 1];
    first[6] = char('0' + low % 10);
-   U32 end = 7;
-   while (first[end - 1] == '0')
-      end--;
-   if (end == 2)
-      end = 1;
+   // A round value (no digit after the first) loses the point too.
+   U32 end = others == 0 ? 1 : 7;
+   if (others != 0)
+      while (first[end - 1] == '0')
+         end--;
    length += end;
    out[length++] = 'e';
    out[length++] = '+';

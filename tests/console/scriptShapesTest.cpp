@@ -6,7 +6,8 @@
 // numbers assigned to them, their texts unwritten until read), numbers whose
 // texts have exponents stored in fields and elements (beside the same values
 // stored as texts), results of methods and functions assigned to locals
-// (fields' texts of every kind), integer arithmetic on locals, and the loops
+// (fields' texts of every kind), fields stored by calls whose results are
+// dropped (read, copied, replaced), integer arithmetic on locals, and the loops
 // of top-level code (locals read and made by eval, a function's frame
 // shared, warnings).
 // Each row repeats its code so that the later rounds run on what the first
@@ -185,6 +186,18 @@ const ConformanceCase gShapeRows[] = {
     "echo(rfRun()); %o.v = \"  42\"; echo(rfRun()); %o.delete(); echo(rfRun());",
     "0x20,0,33,2.5e+06,2,0.5,0;7.5e+03,7,7501,4e+06,4,2.5,0;x12,0,1,5.5e+06,5,4.5,0;\n  "
     "42,42,43,7e+06,7,0.5,0;7.5e+03,7,7501,8.5e+06,8,2.5,0;x12,0,1,1e+07,1,4.5,0;\n,0,1,,0,0.5,1;,0,1,,0,2.5,1;,0,1,,0,4.5,1;"},
+   {"FieldsOfDroppedResultsKeepTheirNumbers",
+    "function FtInv::add(%this, %by) { %this.n = %this.n + %by; } function FtInv::half(%this, %by) { "
+    "%this.h = %this.h + %by * 0.5; } function ftRun(%by) { for (%i = 0; %i < 3; %i++) { "
+    "FtBag.add(%by); FtBag.half(%by); %s = %s @ FtBag.n @ \",\" @ (FtBag.n | 0) @ \",\" @ (FtBag.n + 1) "
+    "@ \",\" @ strlen(FtBag.n) @ \",\" @ (FtBag.n $= \"3.5e+06\") @ \",\" @ FtBag.h @ \";\"; } return "
+    "%s; } %o = new ScriptObject(FtBag) { class = FtInv; n = 999999; h = 0; }; echo(ftRun(1250000)); "
+    "echo(ftRun(-3000001)); %c = new ScriptObject(FtCopy : FtBag) {}; echo(FtCopy.n SPC FtCopy.h SPC "
+    "%o.getFieldValue(\"n\")); FtBag.n = \"text\"; echo(ftRun(1)); %o.delete(); %c.delete(); "
+    "echo(ftRun(5));",
+    "2.25e+06,2,2.25e+06,8,0,625000;3.5e+06,3,3.5e+06,7,1,1.25e+06;4.75e+06,4,4.75e+06,8,0,1.875e+06;\n1.75e+06,1,1.75e+06,8,0,375000;-1.25e+06,-1,-1.25e+06,9,0,-1.125e+06;-4.25e+06,-4,-4.25e+06,9,0,-2.625e+06;\n-4.25e+06 "
+    "-2.625e+06 "
+    "-4.25e+06\n1,1,2,1,0,-2.625e+06;2,2,3,1,0,-2.625e+06;3,3,4,1,0,-2.625e+06;\n,0,1,0,0,;,0,1,0,0,;,0,1,0,0,;"},
    {"IntegerArithmeticOnLocalsOfEveryKind",
     "function iaRun() { %a = 13; %f = 6.75; %t = \"0x10\"; %s = \" 9\"; %n = -7; %big = 4294967297; for "
     "(%i = 0; %i < 2; %i++) { echo((%a % 5) SPC (%f % 4) SPC (%t % 3) SPC (%s % 4) SPC (%n % 3) SPC "
