@@ -178,6 +178,13 @@ inline KnownNumber fieldResult(SimFieldDictionaryEntry* entry)
    return {entry->numberFloat, entry->numberInt, 0, KnownNumber::Parsed};
 }
 
+/// The known number of the entry's text, still unwritten, returned without it.
+inline KnownNumber pendingFieldResult(const SimFieldDictionaryEntry* entry)
+{
+   return {entry->numberFloat, entry->numberInt, 0,
+           entry->pendingFloat ? KnownNumber::FloatText : KnownNumber::Decimal};
+}
+
 /// The entry's value parsed as OP_LOAD_FIELD_INT / OP_LOAD_FIELD_FLOAT parse a
 /// field's text, from its parses kept beside it.
 inline S64 fieldInt(SimFieldDictionaryEntry* entry)

@@ -32,12 +32,15 @@ U32 gNumberCallName = 0;
 /// calls, nothing between can tell.
 U32 gOpenElementArray = 0;
 /// OP_SAVE_VAR_STR of the current string (its text exact), whose parses
-/// number may give: a decimal one as its number (setText of "%d" of it makes
-/// the same variable), known parses without parsing again.
+/// number may give: a decimal one or a float text as its number (setText of
+/// its text makes the same variable; neither needs the text written), known
+/// parses without parsing again.
 INTERP_INLINE void storeKnownText(Dictionary::Entry* variable, const KnownNumber& number)
 {
    if (number.decimal())
       return variable->setDecimal(number.asInt);
+   if (number.kind == KnownNumber::FloatText)
+      return variable->setUnwrittenFloatText(number.asFloat, number.asInt);
    const char* text = STR.getStringValue();
    if (number.known())
       return variable->setParsedText(text, STR.len, number.asFloat, number.asInt);

@@ -102,7 +102,10 @@ bool leavesTextUnwritten(U32 opcode)
    return opcode == FUSED_SELECT_ELEMENT_QUIET || opcode == FUSED_SELECT_ELEMENT_CREATE_QUIET ||
           opcode == FUSED_STORE_ELEMENT_FROM_LOCAL || opcode == FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET ||
           opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET || opcode == FUSED_LOAD_FIELD_INT_OF_NAMED_QUIET ||
-          opcode == FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET || opcode == FUSED_DROP_UNREAD_STRING;
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET || opcode == FUSED_DROP_UNREAD_STRING ||
+          opcode == FUSED_STORE_INT_FIELD_OF_LOCAL_QUIET || opcode == FUSED_STORE_FLOAT_FIELD_OF_LOCAL_QUIET ||
+          opcode == FUSED_STORE_INT_FIELD_OF_NAMED_QUIET || opcode == FUSED_STORE_FLOAT_FIELD_OF_NAMED_QUIET ||
+          opcode == FUSED_STORE_UNREAD_TEXT;
 }
 
 /// Whether code at `at` holds row's sequence within end; fills the

@@ -198,6 +198,18 @@ const ConformanceCase gShapeRows[] = {
     "2.25e+06,2,2.25e+06,8,0,625000;3.5e+06,3,3.5e+06,7,1,1.25e+06;4.75e+06,4,4.75e+06,8,0,1.875e+06;\n1.75e+06,1,1.75e+06,8,0,375000;-1.25e+06,-1,-1.25e+06,9,0,-1.125e+06;-4.25e+06,-4,-4.25e+06,9,0,-2.625e+06;\n-4.25e+06 "
     "-2.625e+06 "
     "-4.25e+06\n1,1,2,1,0,-2.625e+06;2,2,3,1,0,-2.625e+06;3,3,4,1,0,-2.625e+06;\n,0,1,0,0,;,0,1,0,0,;,0,1,0,0,;"},
+   {"ResultsStoredUnreadKeepTheirNumbers",
+    "function RuInv::bump(%this, %by) { %this.n = %this.n + %by; return %this.n; } function "
+    "RuInv::frac(%this, %by) { %this.f = %this.f + %by / 4; return %this.f; } function "
+    "RuInv::count(%this) { %this.c = %this.c + 1; return %this.c; } function ruPass(%o) { %v = "
+    "%o.bump(2000001); return %v; } function ruRun(%o) { for (%i = 0; %i < 3; %i++) { %a = "
+    "%o.bump(1500000); %b = RuBag.frac(3); %c = RuBag.count(); %d = ruPass(%o); %e = (%w = %o.bump(1)) "
+    "@ \"|\"; %s = %s @ %a @ \",\" @ (%a | 0) @ \",\" @ (%a * 2) @ \",\" @ %b @ \",\" @ %c @ \",\" @ "
+    "(%c $= \"3\") @ \",\" @ %d @ \",\" @ (%d | 0) @ \",\" @ %e @ %w @ \",\" @ strlen(%d) @ \";\"; } "
+    "return %s; } %o = new ScriptObject(RuBag) { class = RuInv; n = 999999; f = 0; c = 0; }; "
+    "echo(ruRun(%o)); echo(ruRun(\"RuBag\")); %t = RuBag.bump(7); echo(%t); %o.n = \"word\"; "
+    "echo(ruRun(%o)); %o.delete(); echo(ruRun(%o));",
+    "2.5e+06,2,5e+06,0.75,1,0,4.5e+06,4,4.5e+06|4.5e+06,7;6e+06,6,1.2e+07,1.5,2,0,8e+06,8,8e+06|8e+06,5;9.5e+06,9,1.9e+07,2.25,3,1,1.15e+07,1,1.15e+07|1.15e+07,8;\n1.3e+07,1,2.6e+07,3,4,0,1.5e+07,1,1.5e+07|1.5e+07,7;1.65e+07,1,3.3e+07,3.75,5,0,1.85e+07,1,1.85e+07|1.85e+07,8;2e+07,2,4e+07,4.5,6,0,2.2e+07,2,2.2e+07|2.2e+07,7;\n2.2e+07\n1.5e+06,1,3e+06,5.25,7,0,3.5e+06,3,3.5e+06|3.5e+06,7;5e+06,5,1e+07,6,8,0,7e+06,7,7e+06|7e+06,5;8.5e+06,8,1.7e+07,6.75,9,0,1.05e+07,1,1.05e+07|1.05e+07,8;\n,0,0,,,0,,0,|,0;,0,0,,,0,,0,|,0;,0,0,,,0,,0,|,0;"},
    {"IntegerArithmeticOnLocalsOfEveryKind",
     "function iaRun() { %a = 13; %f = 6.75; %t = \"0x10\"; %s = \" 9\"; %n = -7; %big = 4294967297; for "
     "(%i = 0; %i < 2; %i++) { echo((%a % 5) SPC (%f % 4) SPC (%t % 3) SPC (%s % 4) SPC (%n % 3) SPC "
