@@ -16,8 +16,7 @@ void CodeStream::emit(U32 opcode, std::initializer_list<CodeOperand> operands)
 
 void CodeStream::emit(U32 opcode, const CodeOperand* operands, U32 count)
 {
-   // The writing pass emits what the counting pass checked.
-   if (isCounting() && !operandsFit(opcode, operands, count))
+   if (!operandsFit(opcode, operands, count))
       setFault(std::string(getOpcodeName(opcode)) + " given operands its layout \"" + getOpcodeOperands(opcode) +
                "\" does not take");
    put(opcode);
