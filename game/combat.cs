@@ -1,20 +1,24 @@
 // The demo's battles, on the server end of the local game: the level rows
-// of the two character types, their attacks and the potion, the combat
-// director, each fighter's inventory and initiative timer bank, and an
-// automatic battle. In battle every fighter attacks when its attack timer
-// runs out ("onTimerExpiration" queues the attack); the director hands the
-// queued attacks out one at a time ("AttackDequeued"), each applies its
-// damage and lets the next one go ("doNextAttack"). The battle ends when
-// one side has no one standing, and the winning party's living members
-// share the experience. The 3D view (sceneView.cs) shows each fighter's
-// hit points and its attack timer filling. A fighter holding a weapon
-// swings it as it strikes. A fighter whose item timer runs out throws a
-// healing potion at a companion below half its hit points
-// (battleThrowPotion): it flies on its arc and heals the companion where
-// it stops ("onCombatItemStop"); until the mission brings a ground it
-// falls out of the world, which stops it too.
+// of the two character types, their attacks (and Orvin and Vesk's team-up
+// attack) and the potion, the combat director, each fighter's inventory and
+// initiative timer bank. In battle the goblins attack when their attack
+// timer runs out ("onTimerExpiration" queues the attack); the party's
+// attacks are the player's picks on the battle HUD (battleHud.cs), or, with
+// $Battle::playerPicks off, the party attacks by itself too. The director
+// hands the queued attacks out one at a time ("AttackDequeued"), each
+// applies its damage (every attacker of a team-up strikes) and lets the
+// next one go ("doNextAttack"). The battle ends when one side has no one
+// standing, and the winning party's living members share the experience.
+// The 3D view (sceneView.cs) shows each fighter's hit points and its attack
+// timer filling. A fighter holding a weapon swings it as it strikes. A
+// fighter whose item timer runs out throws a healing potion at a companion
+// below half its hit points (battleThrowPotion): it flies on its arc and
+// heals the companion where it stops ("onCombatItemStop"); until the
+// mission brings a ground it falls out of the world, which stops it too.
 
 $Battle::experience = 120;
+/// The party's attacks wait for the player's picks on the battle HUD.
+$Battle::playerPicks = true;
 
 // With one attack a row, its table gives that attack every time.
 datablock AIBehaviourModifierData(DefaultAIBehaviour)
@@ -53,6 +57,7 @@ function battleMakeRules(%group)
    %group.add(new SimSet(InitiativeTimerGroup));
    %group.add(new Attack(Slash) { initiativePoints = 4; });
    %group.add(new SingleTargetAttack(Claw));
+   %group.add(new TeamUpSpecialAttack(TwinStrike));
    for (%level = 1; %level <= 3; %level++)
    {
       battleAddRow(%group, new LevelStats()
@@ -122,8 +127,9 @@ function CombatDirector::onCombatEnd(%this)
    echo("Demo: the battle is over after " @ $Battle::turns @ " turns; " @ $Battle::winner @ " won");
 }
 
-// A full attack timer queues its fighter's attack on a living foe; a full
-// item timer throws a potion at a companion below half its hit points.
+// A full attack timer queues its fighter's attack on a living foe (but the
+// party's, while the player picks them); a full item timer throws a potion
+// at a companion below half its hit points.
 function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
 {
    $Battle::expirations++;
@@ -137,21 +143,38 @@ function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %time
    }
    if (%bank.getTimerType(%timerId) != 1)
       return;
-   %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
-   if (%target)
-      BattleDirector.addCombatQueueItem(%timerId, %fighter.getId(), %target, %bank.getId(), 0, 0, 0);
+   if ($Battle::playerPicks && !%fighter.isEnemy())
+      return;
+   battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId());
 }
 
-// The attack the director hands out: its damage, its timer pushed back, the next one let go.
+/// Queues the attack of timer %timerId of %bank by %attackers (ids) on a
+/// living foe of %fighter; false when there is none.
+function battleQueueAttack(%fighter, %bank, %timerId, %attackers)
+{
+   %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
+   if (!%target)
+      return false;
+   BattleDirector.addCombatQueueItem(%timerId, %attackers, %target, %bank.getId(), 0, 0, 0);
+   return true;
+}
+
+// The attack the director hands out: each living attacker's damage, the
+// timer pushed back, the next one let go.
 function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %lastInQueue, %attackName)
 {
    %attacker = getWord(%attackers, 0);
+   $Battle::lastAttackers = %attackers;
    if (!$Battle::over && isObject(%attacker) && %attacker.isAlive())
    {
       if (!isObject(%target) || !%target.isAlive())
          %target = %attacker.getAITargetSelection(BattleDirector.getOpposingParty(%attacker));
-      if (%target)
-         battleStrike(%attacker, %target);
+      for (%i = 0; %target && %i < getWordCount(%attackers); %i++)
+      {
+         %striker = getWord(%attackers, %i);
+         if (isObject(%striker) && %striker.isAlive() && %target.isAlive())
+            battleStrike(%striker, %target);
+      }
       %bank.resetInitiative(%timerId);
    }
    battleCheckEnd();
@@ -162,6 +185,7 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
 function battleStrike(%attacker, %target)
 {
    $Battle::turns++;
+   %before = %target.getHitPoints();
    // A held weapon swings (the image's fire state, which its clients follow).
    if (%attacker.getMountedImage(0))
    {
@@ -173,6 +197,9 @@ function battleStrike(%attacker, %target)
    if (%target.isAlive())
       %target.setHitState();
    echo("Demo: " @ %attacker.getName() @ " hits " @ %target.getName() @ ", " @ %target.getHitPoints() @ " left");
+   // The battle HUD shows the hit (the client's GUI sees the server's objects on the local game).
+   if (isFunction("battleHudShowHit"))
+      battleHudShowHit(%target, %before - %target.getHitPoints());
 }
 
 /// A fighter brought down falls, and its queued attacks go.

@@ -41,6 +41,7 @@ function levelPlaceParty(%group)
 }
 
 /// Orvin leads, Vesk and Ulmar follow; they share one inventory of potions.
+/// Orvin and Vesk also hold their team-up attack, TwinStrike.
 function levelFormParty(%group)
 {
    Orvin.setAsPC();
@@ -57,6 +58,14 @@ function levelFormParty(%group)
       %member = getWord(%members, %i);
       PlayerParty.addMember(%member);
       battleEquip(%group, %member, Slash, PartyInventory);
+   }
+   for (%i = 0; %i < 2; %i++)
+   {
+      %member = getWord(%members, %i);
+      %inventory = %member @ "Inventory";
+      %bank = %member @ "Bank";
+      %inventory.addObject(TwinStrike, false);
+      %bank.attachToInventory(%inventory, %member);
    }
 }
 

@@ -10,6 +10,7 @@
 #include "console/stringStack.h"
 #include "core/stringTable.h"
 #include "game/gameConnection.h"
+#include "game/gameFunctions.h"
 #include "game/shapeBaseText.h"
 #include "math/mMathFn.h"
 #include "math/mQuat.h"
@@ -154,7 +155,7 @@ void ShapeBase::onStaticModified(const char* slotName)
    if (slotName && dStrcmp(slotName, "cameraFov") == 0)
    {
       setCameraFov(mCameraFov);
-      Con::setFloatVariable("cameraFov", getCameraFov());
+      gameSetCameraFov(getCameraFov());
    }
 }
 

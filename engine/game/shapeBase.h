@@ -107,6 +107,8 @@ public:
 
 /// Whether shapes queue their translucent render images ("toggleTranslucents"; on at start).
 extern bool gRenderTranslucents;
+/// The stencil bit the world render took this frame (gameRenderWorld): the planar shadows mark with it.
+extern U32 gShapeStencilBit;
 
 class ShapeBase : public GameBase
 {

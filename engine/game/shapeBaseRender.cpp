@@ -20,6 +20,7 @@
 #include "ts/tsShapeInstance.h"
 
 bool gRenderTranslucents = true;
+U32 gShapeStencilBit = 0;
 
 namespace
 {
@@ -290,6 +291,7 @@ void ShapeBase::renderShadowImage(SceneState* state, ShapeShadowRenderImage* ima
    shader.setPlane(PlaneF{0, 0, 1, -position.z});
    shader.setLightPosition(source);
    shader.setDarkness(alpha);
+   shader.setStencilBit(S32(gShapeStencilBit));
    mShapeInstance->animateCurrentDetail();
    ShaderManager::pushShader(&shader);
    shader.pushShadowMatrix();
@@ -478,4 +480,5 @@ ConsoleMethod(ShapeBase, getSkinName, const char*, 2, 2, "") { return object->ge
 
 ConsoleMethod(ShapeBase, toggleRenderSkeleton, void, 2, 0, "") { object->toggleRenderSkeleton(); }
 
-ConsoleFunction(toggleTranslucents, void, 1, 1, "") { gRenderTranslucents = !gRenderTranslucents; }
+// Any argument count: the console checks none for 0, 0.
+ConsoleFunction(toggleTranslucents, void, 0, 0, "") { gRenderTranslucents = !gRenderTranslucents; }

@@ -1,4 +1,4 @@
-// The battle: in the 3D view the level has formed the party (Orvin, the
+// The battle, played by itself: in the 3D view the level has formed the party (Orvin, the
 // player's character, and the companions Vesk and Ulmar, sharing an
 // inventory with potions) and an encounter of two goblins. A posted click on
 // the Battle button begins combat (beginCombat); each full attack timer
@@ -6,7 +6,8 @@
 // director hands out ("AttackDequeued") applies its damage
 // (calculateDamage, applyDamageAmount) and calls doNextAttack, until the
 // goblins are all down. The battle panel's timer bars fill on the way. The
-// living members share the experience and level up. Prints
+// living members share the experience and level up. The party attacks by
+// itself here ($Battle::playerPicks off; 50-battle-hud.cs picks). Prints
 // "PASS battle turns=N" with the party's hit points and experience. Then
 // Orvin throws one of the party's potions at the more hurt companion
 // (throwItem, a combat item on its arc; its client copy flies with it), and
@@ -52,6 +53,8 @@ function battleTestPartyText()
 
 function battleTestRun()
 {
+   %playerPicks = $Battle::playerPicks;
+   $Battle::playerPicks = false;
    // New Game names the hero first; the start screen is opened directly.
    showStartScreen();
    testRunFrames(1, 16);
@@ -102,6 +105,7 @@ function battleTestRun()
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
    showMainMenu();
+   $Battle::playerPicks = %playerPicks;
 }
 
 /// The client's ghost of a server object (0 for none).

@@ -7,6 +7,7 @@
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
 #include "game/combat/levelStats.h"
+#include "game/gameFunctions.h"
 #include "game/moveManager.h"
 #include "game/processList.h"
 #include "net/netInterface.h"
@@ -152,6 +153,8 @@ void startGameWorld()
    // one, as after deleteDataBlocks, or repeated worlds run out of the range.
    SimDataBlock::resetCounters();
    createSceneGraphs();
+   // The 3D view's field of view is the program's: each world starts at 90.
+   resetGameCameraFov();
 }
 
 void stopGameWorld()

@@ -36,11 +36,14 @@ public:
    std::vector<Move> moves;
    U32 ticks = 0;
    F32 forward = 0;
+   /// What getVelocity answers (the shape base itself has none).
+   Point3F velocity;
 
    TestShape();
    /// Marks it a ghost before registration (as the ghosting layer does).
    void forceGhost() { mNetFlags = IsGhost; }
    void processTick(const Move* move) override;
+   Point3F getVelocity() const override { return velocity; }
    U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;
    void unpackUpdate(NetConnection* connection, BitStream* stream) override;
    void writePacketData(GameConnection* connection, BitStream* stream) override;

@@ -28,7 +28,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
        "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp, "
-       "glow, cog or caption"},
+       "glow, cog, caption, ring, cloud or splash"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -129,17 +129,22 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
    }
 }
 
-TEST_F(GuiSkinTest, TheLoadingScreensCogHasAHoleAndItsCaptionClearEdges)
+TEST_F(GuiSkinTest, TheShapedImagesAreClearAroundWhatTheyPaint)
 {
    testSupport::TempFolder folder("guiskin");
    struct Row
    {
       const char* kind;
       U32 width, height;
-      /// A point that is clear (alpha 0), and one painted in the colour.
+      /// A point that is clear (alpha 0), and one painted (with that alpha).
       U32 clearX, clearY, paintedX, paintedY;
+      U8 paintedAlpha;
    };
-   for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18}, Row{"caption", 128, 32, 0, 0, 2, 5}})
+   // The loading screen's cog (a hole) and caption, the gauge's ring (clear
+   // inside), the menu's cloud (a little see-through) and the splash's card.
+   for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18, 255}, Row{"caption", 128, 32, 0, 0, 2, 5, 255},
+                          Row{"ring", 64, 64, 32, 32, 32, 57, 255}, Row{"cloud", 128, 64, 0, 0, 53, 29, 200},
+                          Row{"splash", 256, 128, 0, 0, 128, 64, 255}})
    {
       const std::string file = folder.file(std::string(row.kind) + ".png");
       ASSERT_EQ(runGuiskin(std::string(row.kind) + " --color 10,20,30 " + file), 0) << row.kind;
@@ -153,7 +158,7 @@ TEST_F(GuiSkinTest, TheLoadingScreensCogHasAHoleAndItsCaptionClearEdges)
       ASSERT_TRUE(bitmap.getPixelColor(row.clearX, row.clearY, clear));
       ASSERT_TRUE(bitmap.getPixelColor(row.paintedX, row.paintedY, painted));
       EXPECT_EQ(clear.alpha, 0) << row.kind;
-      EXPECT_EQ(painted.alpha, 255) << row.kind;
+      EXPECT_EQ(painted.alpha, row.paintedAlpha) << row.kind;
    }
 }
 
