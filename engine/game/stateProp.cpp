@@ -86,23 +86,29 @@ F32 StatePropFixed::read(BitStream* stream) { return F32(stream->readSignedInt(3
 
 // ---- the field types -------------------------------------------------------------------------------------
 
-ConsoleType(TypeStatePropStatePtr, StatePropState*, "StatePropState")
-ConsoleGetType(TypeStatePropStatePtr) { return DataBlockField::getText(*static_cast<StatePropState**>(dptr)); }
-ConsoleSetType(TypeStatePropStatePtr)
-{
-   DataBlockField::set<StatePropState>(dptr, argc, argv, "StatePropState");
-}
+// ConsoleType's class, reporting itself as a data-block reference.
+#define StatePropBlockType(type, nativeType, className)                                                             \
+   class ConsoleType##type : public ConsoleBaseType                                                                 \
+   {                                                                                                                \
+   public:                                                                                                          \
+      ConsoleType##type() : ConsoleBaseType(S32(sizeof(nativeType*)), &type, #type) {}                              \
+      void setData(void* dptr, S32 argc, const char** argv, EnumTable*, U32) override                              \
+      {                                                                                                             \
+         DataBlockField::set<nativeType>(dptr, argc, argv, className);                                             \
+      }                                                                                                             \
+      const char* getData(void* dptr, EnumTable*, U32) override                                                     \
+      {                                                                                                             \
+         return DataBlockField::getText(*static_cast<nativeType**>(dptr));                                         \
+      }                                                                                                             \
+      const char* getTypeClassName() override { return className; }                                               \
+      bool isDatablock() override { return true; }                                                                  \
+   };                                                                                                               \
+   S32 type = -1;                                                                                                   \
+   static ConsoleType##type g##type##Instance;
 
-ConsoleType(TypeStatePropEventPtr, StatePropEvent*, "StatePropEvent")
-ConsoleGetType(TypeStatePropEventPtr) { return DataBlockField::getText(*static_cast<StatePropEvent**>(dptr)); }
-ConsoleSetType(TypeStatePropEventPtr)
-{
-   DataBlockField::set<StatePropEvent>(dptr, argc, argv, "StatePropEvent");
-}
-
-ConsoleType(TypeStatePropPtr, StateProp*, "StateProp")
-ConsoleGetType(TypeStatePropPtr) { return DataBlockField::getText(*static_cast<StateProp**>(dptr)); }
-ConsoleSetType(TypeStatePropPtr) { DataBlockField::set<StateProp>(dptr, argc, argv, "StateProp"); }
+StatePropBlockType(TypeStatePropStatePtr, StatePropState, "StatePropState")
+StatePropBlockType(TypeStatePropEventPtr, StatePropEvent, "StatePropEvent")
+StatePropBlockType(TypeStatePropPtr, StateProp, "StateProp")
 
 // ---- StatePropState --------------------------------------------------------------------------------------------
 
