@@ -69,8 +69,11 @@ void StatePropInstance::createPhysicsGeom()
    }
    mGeometryType = bodyKind(mProp->geometryType);
    mBody.create(this, mGeometryType, 1.0f);
+   // Before the physics bridge starts there is no body to make.
+   if (!mBody.getGeom())
+      return;
    // The mass stays that of the derived radius.
-   if (mGeometryType == OdeGeomPair::Sphere && mProp->overrideCollisionRadius != 0 && mBody.getGeom())
+   if (mGeometryType == OdeGeomPair::Sphere && mProp->overrideCollisionRadius != 0)
       dGeomSphereSetRadius(mBody.getGeom(), odeSafeLength(mProp->overrideCollisionRadius));
    mPhysicsGeomCreated = true;
    odeRegisterPhysicsObject(this);
