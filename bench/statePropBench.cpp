@@ -29,6 +29,7 @@
 #include "gameTestObjects.h"
 #include "shapeBaseShapes.h"
 #include "sim/simBase.h"
+#include "statePropTestObjects.h"
 #include "ts/tsShape.h"
 
 namespace
@@ -37,17 +38,6 @@ constexpr U32 Instances = 1000;
 constexpr U32 FrameMs = 16;
 constexpr U32 Spheres = 200;
 constexpr U32 DropSteps = 60;
-
-/// A client object made by hand, as the local connection makes it.
-class BenchGhost : public StatePropInstance
-{
-public:
-   explicit BenchGhost(StatePropInstance* server)
-   {
-      mNetFlags = IsGhost;
-      setServerObject(server);
-   }
-};
 
 /// A ball on a body of its own, without contact callbacks.
 class PlainBall : public SceneObject
@@ -127,7 +117,7 @@ void BM_AdvanceTime(benchmark::State& state)
       server->registerObject();
       server->setProp(prop);
       server->setStateName("Swing");
-      BenchGhost* ghost = new BenchGhost(server);
+      StatePropInstance* ghost = new statePropTest::StatePropGhost(server);
       ghost->setProp(prop);
       ghost->setStateName("Swing");
       ghost->registerObject();

@@ -3,6 +3,7 @@
 #include "game/stateProp.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 
 #include "console/console.h"
@@ -26,26 +27,6 @@ namespace
 /// The longest name a message gives a block by its id.
 constexpr U32 LabelSize = 16;
 
-/// Writes a preload failure to the console and into the caller's buffer.
-bool preloadFailure(char* errorBuffer, U32 bufferSize, const char* format, const char* label, S32 value = 0)
-{
-   char message[256];
-   std::snprintf(message, sizeof(message), format, label, value);
-   Con::errorf("%s", message);
-   if (errorBuffer && bufferSize)
-      std::snprintf(errorBuffer, bufferSize, "%s", message);
-   return false;
-}
-
-/// A received string: "" becomes none.
-StringTableEntry readOptionalString(BitStream* stream)
-{
-   StringTableEntry text = stream->readInternedString();
-   return text[0] ? text : nullptr;
-}
-
-void writeOptionalString(BitStream* stream, StringTableEntry text) { stream->writeString(text ? text : ""); }
-
 /// The id a slot sends: the block's, or the received id while unresolved.
 template <class T> U32 slotId(T* block, U32 receivedId, bool unresolved)
 {
@@ -54,17 +35,39 @@ template <class T> U32 slotId(T* block, U32 receivedId, bool unresolved)
    return block ? block->getId() : 0;
 }
 
-/// Resolves one received id into a T; false (after the message) when it names none.
-template <class T> bool resolveSlot(U32 id, T*& slot, const char* format, const char* label, char* errorBuffer,
+/// Resolves one received id into a T (what names it in messages); false (after the message) when it names none.
+template <class T> bool resolveSlot(U32 id, T*& slot, const char* what, const char* label, char* errorBuffer,
                                     U32 bufferSize)
 {
    slot = nullptr;
    if (id == 0)
       return true;
    slot = dynamic_cast<T*>(Sim::findObject(id));
-   return slot || preloadFailure(errorBuffer, bufferSize, format, label, S32(id));
+   return slot ||
+          StatePropBlock::fail(errorBuffer, bufferSize, "StateProp:%s: Failed to find %s with id: %d.", label, what, S32(id));
 }
 } // namespace
+
+bool StatePropBlock::fail(char* errorBuffer, U32 bufferSize, const char* format, ...)
+{
+   char message[256];
+   va_list arguments;
+   va_start(arguments, format);
+   std::vsnprintf(message, sizeof(message), format, arguments);
+   va_end(arguments);
+   Con::errorf("%s", message);
+   if (errorBuffer && bufferSize)
+      std::snprintf(errorBuffer, bufferSize, "%s", message);
+   return false;
+}
+
+StringTableEntry StatePropBlock::readName(BitStream* stream)
+{
+   StringTableEntry text = stream->readInternedString();
+   return text[0] ? text : nullptr;
+}
+
+void StatePropBlock::writeName(BitStream* stream, StringTableEntry name) { stream->writeString(name ? name : ""); }
 
 const char* statePropBlockLabel(const SimObject* block)
 {
@@ -139,16 +142,16 @@ bool StatePropState::preload(bool server, char* errorBuffer, U32 bufferSize)
    if (!Parent::preload(server, errorBuffer, bufferSize))
       return false;
    if (!name || !name[0])
-      return preloadFailure(errorBuffer, bufferSize, "StatePropState:%s: Field stateName must be defined.",
-                            statePropBlockLabel(this));
+      return StatePropBlock::fail(errorBuffer, bufferSize, "StatePropState:%s: Field stateName must be defined.",
+                                  statePropBlockLabel(this));
    return true;
 }
 
 void StatePropState::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   writeOptionalString(stream, name);
-   writeOptionalString(stream, sequenceName);
+   StatePropBlock::writeName(stream, name);
+   StatePropBlock::writeName(stream, sequenceName);
    stream->write(firstFrame);
    stream->write(lastFrame);
    stream->writeFlag(loop);
@@ -156,15 +159,15 @@ void StatePropState::packData(BitStream* stream)
    stream->write(lifeTime);
    stream->write(lifeTimeVariance);
    StatePropFixed::write(stream, timeScale);
-   writeOptionalString(stream, nextStateName);
-   writeOptionalString(stream, nextStateOnCollision);
+   StatePropBlock::writeName(stream, nextStateName);
+   StatePropBlock::writeName(stream, nextStateOnCollision);
 }
 
 void StatePropState::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   name = readOptionalString(stream);
-   sequenceName = readOptionalString(stream);
+   name = StatePropBlock::readName(stream);
+   sequenceName = StatePropBlock::readName(stream);
    stream->read(&firstFrame);
    stream->read(&lastFrame);
    loop = stream->readFlag();
@@ -172,8 +175,8 @@ void StatePropState::unpackData(BitStream* stream)
    stream->read(&lifeTime);
    stream->read(&lifeTimeVariance);
    timeScale = StatePropFixed::read(stream);
-   nextStateName = readOptionalString(stream);
-   nextStateOnCollision = readOptionalString(stream);
+   nextStateName = StatePropBlock::readName(stream);
+   nextStateOnCollision = StatePropBlock::readName(stream);
 }
 
 // ---- StateProp ------------------------------------------------------------------------------------------------------
@@ -227,18 +230,15 @@ bool StateProp::resolveIds(char* errorBuffer, U32 bufferSize)
 {
    const char* label = statePropBlockLabel(this);
    for (U32 i = 0; i < MaxStates; i++)
-      if (!resolveSlot(stateIds[i], states[i], "StateProp:%s: Failed to find StatePropState datablock with id: %d.",
-                       label, errorBuffer, bufferSize))
+      if (!resolveSlot(stateIds[i], states[i], "StatePropState datablock", label, errorBuffer, bufferSize))
          return false;
    for (U32 i = 0; i < MaxEvents; i++)
-      if (!resolveSlot(eventIds[i], events[i], "StateProp:%s: Failed to find StatePropEvent datablock with id: %d.",
-                       label, errorBuffer, bufferSize))
+      if (!resolveSlot(eventIds[i], events[i], "StatePropEvent datablock", label, errorBuffer, bufferSize))
          return false;
    for (U32 i = 0; i < MaxContexts; i++)
    {
       ContextDatablock* context = nullptr;
-      const bool found = resolveSlot(contextIds[i], context, "StateProp:%s: Failed to find ContextDatablock with id: %d.",
-                                     label, errorBuffer, bufferSize);
+      const bool found = resolveSlot(contextIds[i], context, "ContextDatablock", label, errorBuffer, bufferSize);
       contexts.assign(i, context);
       if (!found)
          return false;
@@ -254,12 +254,8 @@ bool StateProp::preload(bool server, char* errorBuffer, U32 bufferSize)
    {
       setShape(dynamic_cast<TSShape*>(ResourceAccess::load(shapeName)));
       if (!mShape)
-      {
-         char message[256];
-         std::snprintf(message, sizeof(message), "StateProp:%s: Failed to load shape: %s.", statePropBlockLabel(this),
-                       shapeName);
-         return preloadFailure(errorBuffer, bufferSize, "%s", message);
-      }
+         return StatePropBlock::fail(errorBuffer, bufferSize, "StateProp:%s: Failed to load shape: %s.",
+                                     statePropBlockLabel(this), shapeName);
    }
    if (idsUnresolved)
    {
@@ -270,7 +266,7 @@ bool StateProp::preload(bool server, char* errorBuffer, U32 bufferSize)
    for (StatePropState* state : states)
       if (state)
          return true;
-   return preloadFailure(errorBuffer, bufferSize, "StateProp:%s: No states defined.", statePropBlockLabel(this));
+   return StatePropBlock::fail(errorBuffer, bufferSize, "StateProp:%s: No states defined.", statePropBlockLabel(this));
 }
 
 StatePropState* StateProp::findState(const char* stateName) const
@@ -286,7 +282,7 @@ StatePropState* StateProp::findState(const char* stateName) const
 void StateProp::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   writeOptionalString(stream, shapeName);
+   StatePropBlock::writeName(stream, shapeName);
    for (U32 i = 0; i < MaxStates; i++)
       stream->write(slotId(states[i], stateIds[i], idsUnresolved));
    for (U32 i = 0; i < MaxEvents; i++)
@@ -297,9 +293,9 @@ void StateProp::packData(BitStream* stream)
    stream->writeFlag(saveState);
    stream->writeFlag(orientOnVelocity);
    stream->writeFlag(noCollision);
-   writeOptionalString(stream, geometryType);
-   writeOptionalString(stream, collisionSound);
-   writeOptionalString(stream, collisionDecal);
+   StatePropBlock::writeName(stream, geometryType);
+   StatePropBlock::writeName(stream, collisionSound);
+   StatePropBlock::writeName(stream, collisionDecal);
    stream->writeColorF(collisionDecalColor);
    StatePropFixed::write(stream, substantialImpactThreshold);
    stream->write(overrideCollisionRadius);
@@ -308,7 +304,7 @@ void StateProp::packData(BitStream* stream)
 void StateProp::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   shapeName = readOptionalString(stream);
+   shapeName = StatePropBlock::readName(stream);
    // A server names shapes inside the game's data only.
    if (shapeName && !TSShapeConstructor::isPlainDataPath(shapeName))
    {

@@ -40,6 +40,17 @@ F32 read(BitStream* stream);
 /// A state-prop block in messages: its name, its id as text, or "?" for none.
 const char* statePropBlockLabel(const SimObject* block);
 
+/// The steps the state-prop blocks' checks and packed forms share.
+namespace StatePropBlock
+{
+/// A preload failure: the message goes to the console and into the caller's buffer; false.
+bool fail(char* errorBuffer, U32 bufferSize, const char* format, ...) PRINTF_FORMAT(3, 4);
+/// A received name: "" becomes none.
+StringTableEntry readName(BitStream* stream);
+/// A name as the packed forms carry it ("" for none).
+void writeName(BitStream* stream, StringTableEntry name);
+} // namespace StatePropBlock
+
 class StatePropState : public SimDataBlock
 {
    typedef SimDataBlock Parent;

@@ -41,22 +41,6 @@ const EnumTable::Enums LightMaskEnums[] = {{0xFF, "Environment"},
                                            {0x7CFF, "Environment,Actors,Props"}};
 EnumTable LightMaskTable(5, LightMaskEnums);
 
-bool eventFailure(char* errorBuffer, U32 bufferSize, const char* message)
-{
-   Con::errorf("%s", message);
-   if (errorBuffer && bufferSize)
-      std::snprintf(errorBuffer, bufferSize, "%s", message);
-   return false;
-}
-
-StringTableEntry readOptionalString(BitStream* stream)
-{
-   StringTableEntry text = stream->readInternedString();
-   return text[0] ? text : nullptr;
-}
-
-void writeOptionalString(BitStream* stream, StringTableEntry text) { stream->writeString(text ? text : ""); }
-
 /// Seconds as the whole milliseconds an emitter takes (none for a bad step).
 U32 stepMs(F32 dt) { return dt > 0 ? U32(std::min(dt * 1000.0f, 4.0e9f)) : 0u; }
 } // namespace
@@ -76,26 +60,20 @@ bool StatePropEvent::preload(bool server, char* errorBuffer, U32 bufferSize)
 {
    if (!Parent::preload(server, errorBuffer, bufferSize))
       return false;
-   char message[256];
    if (!stateName || !stateName[0])
-   {
-      std::snprintf(message, sizeof(message), "StatePropEvent:%s: Field stateName must be defined.",
-                    statePropBlockLabel(this));
-      return eventFailure(errorBuffer, bufferSize, message);
-   }
+      return StatePropBlock::fail(errorBuffer, bufferSize, "StatePropEvent:%s: Field stateName must be defined.",
+                                  statePropBlockLabel(this));
    if (triggerFrame == -1 && triggerTime == -1)
-   {
-      std::snprintf(message, sizeof(message), "StatePropEvent:%s: Field triggerFrame or triggerTime must be defined.",
-                    statePropBlockLabel(this));
-      return eventFailure(errorBuffer, bufferSize, message);
-   }
+      return StatePropBlock::fail(errorBuffer, bufferSize,
+                                  "StatePropEvent:%s: Field triggerFrame or triggerTime must be defined.",
+                                  statePropBlockLabel(this));
    return preloadKind(errorBuffer, bufferSize);
 }
 
 void StatePropEvent::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   writeOptionalString(stream, stateName);
+   StatePropBlock::writeName(stream, stateName);
    stream->write(triggerFrame);
    stream->write(triggerTime);
    stream->write(mKind);
@@ -105,7 +83,7 @@ void StatePropEvent::packData(BitStream* stream)
 void StatePropEvent::unpackData(BitStream* stream)
 {
    Parent::unpackData(stream);
-   stateName = readOptionalString(stream);
+   stateName = StatePropBlock::readName(stream);
    stream->read(&triggerFrame);
    stream->read(&triggerTime);
    // The kind is the class's; a received one is read past.
@@ -125,7 +103,7 @@ void StatePropAudioEvent::initPersistFields()
 void StatePropAudioEvent::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   writeOptionalString(stream, soundEventName);
+   StatePropBlock::writeName(stream, soundEventName);
 }
 
 void StatePropAudioEvent::unpackData(BitStream* stream)
@@ -157,25 +135,19 @@ void StatePropParticleEvent::initPersistFields()
 
 bool StatePropParticleEvent::preloadKind(char* errorBuffer, U32 bufferSize)
 {
-   char message[256];
    if (idsUnresolved)
    {
       emitter = emitterId ? dynamic_cast<NewParticleEmitterDataBlock*>(Sim::findObject(emitterId)) : nullptr;
       if (emitterId && !emitter)
-      {
-         std::snprintf(message, sizeof(message),
-                       "StatePropParticleEvent:%s: Failed to find NewParticleEmitterDataBlock datablock with id: %d.",
-                       statePropBlockLabel(this), S32(emitterId));
-         return eventFailure(errorBuffer, bufferSize, message);
-      }
+         return StatePropBlock::fail(
+            errorBuffer, bufferSize,
+            "StatePropParticleEvent:%s: Failed to find NewParticleEmitterDataBlock datablock with id: %d.",
+            statePropBlockLabel(this), S32(emitterId));
       idsUnresolved = false;
    }
    if (!emitter)
-   {
-      std::snprintf(message, sizeof(message), "StatePropParticleEvent:%s: Field emitter must be defined.",
-                    statePropBlockLabel(this));
-      return eventFailure(errorBuffer, bufferSize, message);
-   }
+      return StatePropBlock::fail(errorBuffer, bufferSize, "StatePropParticleEvent:%s: Field emitter must be defined.",
+                                  statePropBlockLabel(this));
    return true;
 }
 
@@ -183,7 +155,7 @@ void StatePropParticleEvent::packData(BitStream* stream)
 {
    Parent::packData(stream);
    stream->write(idsUnresolved ? emitterId : (emitter ? emitter->getId() : 0u));
-   writeOptionalString(stream, nodeName);
+   StatePropBlock::writeName(stream, nodeName);
    for (U32 axis = 0; axis < 3; axis++)
       StatePropFixed::write(stream, offset[axis]);
    stream->writeFlag(noOrientation);
@@ -197,7 +169,7 @@ void StatePropParticleEvent::unpackData(BitStream* stream)
    stream->read(&emitterId);
    emitter = nullptr;
    idsUnresolved = true;
-   nodeName = readOptionalString(stream);
+   nodeName = StatePropBlock::readName(stream);
    for (U32 axis = 0; axis < 3; axis++)
       offset[axis] = StatePropFixed::read(stream);
    noOrientation = stream->readFlag();
@@ -441,7 +413,7 @@ void StatePropAttackEvent::initPersistFields()
 void StatePropAttackEvent::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   writeOptionalString(stream, attackObjectName);
+   StatePropBlock::writeName(stream, attackObjectName);
 }
 
 void StatePropAttackEvent::unpackData(BitStream* stream)
@@ -478,8 +450,8 @@ void StatePropScriptEvent::initPersistFields()
 void StatePropScriptEvent::packData(BitStream* stream)
 {
    Parent::packData(stream);
-   writeOptionalString(stream, funcName);
-   writeOptionalString(stream, userData);
+   StatePropBlock::writeName(stream, funcName);
+   StatePropBlock::writeName(stream, userData);
 }
 
 void StatePropScriptEvent::unpackData(BitStream* stream)

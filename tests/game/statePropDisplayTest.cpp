@@ -9,6 +9,7 @@
 #include "core/iTickable.h"
 #include "game/stateProp.h"
 #include "game/statePropInstance.h"
+#include "statePropTestObjects.h"
 #include "shapeDisplayTestSupport.h"
 
 namespace
@@ -16,17 +17,6 @@ namespace
 using shapeBaseTest::Height;
 using shapeBaseTest::Width;
 using StatePropDisplayTest = shapeBaseTest::ShapeDisplayTest;
-
-/// A client object made by hand, as the local connection makes it: it knows its server object.
-class ChestGhost : public StatePropInstance
-{
-public:
-   explicit ChestGhost(StatePropInstance* server)
-   {
-      mNetFlags = IsGhost;
-      setServerObject(server);
-   }
-};
 
 constexpr ColorI Wood{170, 110, 60, 255};
 } // namespace
@@ -49,7 +39,7 @@ TEST_F(StatePropDisplayTest, TheLidShowsAboveTheChestOnceItIsOpen)
    ASSERT_TRUE(server->registerObject());
    Sim::getRootGroup()->addObject(server);
    server->setProp(prop);
-   ChestGhost* ghost = new ChestGhost(server);
+   StatePropInstance* ghost = new statePropTest::StatePropGhost(server);
    ghost->setProp(prop);
    ghost->setStateName("Closed");
    ASSERT_TRUE(ghost->registerObject());

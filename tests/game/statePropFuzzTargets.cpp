@@ -27,6 +27,7 @@
 #include "net/netConnection.h"
 #include "shapeBaseShapes.h"
 #include "sim/simBase.h"
+#include "statePropTestObjects.h"
 #include "support/connectionPair.h"
 #include "support/testSupport.h"
 #include "ts/tsShape.h"
@@ -35,17 +36,6 @@ using namespace gameTest;
 
 namespace
 {
-/// A client object made by hand, as the ghosting layer makes it.
-class FuzzGhost : public StatePropInstance
-{
-public:
-   explicit FuzzGhost(StatePropInstance* server)
-   {
-      mNetFlags = IsGhost;
-      setServerObject(server);
-   }
-};
-
 /// The world, made once: the demo's chest shape, its prop with a state of
 /// every kind of ending and events of every kind, and a server chest.
 struct PropWorld
@@ -111,7 +101,7 @@ void tickFrames(int count)
 /// A client object of the world's chest (or of none) that has read bytes; added when not refused.
 void playGhost(PropWorld& world, bool linked, const U8* data, size_t size)
 {
-   SimObjectPtr<StatePropInstance> ghost = new FuzzGhost(linked ? world.server : nullptr);
+   SimObjectPtr<StatePropInstance> ghost = new statePropTest::StatePropGhost(linked ? world.server : nullptr);
    std::vector<U8> body(data, data + size);
    BitStream stream(body.data(), S32(body.size()));
    NetConnection::clearLastError();
@@ -201,20 +191,8 @@ SimDataBlock* freshBlock(U8 kind)
    }
 }
 
-std::vector<U8> packed(SimDataBlock* block)
-{
-   std::vector<U8> bytes(65536);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->packData(&stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
-}
-
-void unpack(std::vector<U8> bytes, SimDataBlock* block)
-{
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->unpackData(&stream);
-}
+using statePropTest::packBlock;
+using statePropTest::unpackBlock;
 
 /// A server instance of prop in each of its states, with a client object.
 void playProp(PropWorld& world, StateProp* prop)
@@ -255,11 +233,11 @@ int fuzzOne(const U8* data, size_t size)
       return 0;
    PropWorld& world = propWorld();
    SimDataBlock* block = freshBlock(data[0]);
-   unpack(std::vector<U8>(data + 1, data + size), block);
-   const std::vector<U8> first = packed(block);
+   unpackBlock(std::vector<U8>(data + 1, data + size), block);
+   const std::vector<U8> first = packBlock(block);
    SimDataBlock* again = freshBlock(data[0]);
-   unpack(first, again);
-   if (packed(again) != first)
+   unpackBlock(first, again);
+   if (packBlock(again) != first)
       fuzzFail("a received block does not repack to its own packing");
    delete again;
 
@@ -296,11 +274,11 @@ void fuzzSeeds(FuzzSeeds& seeds)
       SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(b.name));
       if (!block)
          fuzzFail("a seed block is missing");
-      const std::vector<U8> bytes = packed(block);
+      const std::vector<U8> bytes = packBlock(block);
       seeds.add(b.name, joinSeed({b.kind}, bytes.data(), bytes.size()));
    }
    StatePropEvent plain;
-   const std::vector<U8> bytes = packed(&plain);
+   const std::vector<U8> bytes = packBlock(&plain);
    seeds.add("plain", joinSeed({2}, bytes.data(), bytes.size()));
 }
 

@@ -11,6 +11,7 @@
 #include "game/statePropEvent.h"
 #include "game/statePropInstance.h"
 #include "sim/simBase.h"
+#include "statePropTestObjects.h"
 #include "worldObjectTestSupport.h"
 
 namespace statePropTest
@@ -18,21 +19,7 @@ namespace statePropTest
 /// The chest's "open" sequence: 30 keys, so frame f lies at f / 30.
 constexpr F32 ChestFrameSpan = 30;
 
-/// A client object of server made by hand: it knows its server object.
-class PropGhost : public StatePropInstance
-{
-public:
-   explicit PropGhost(StatePropInstance* server)
-   {
-      mNetFlags = IsGhost;
-      setServerObject(server);
-   }
-};
-
-/// The packed form of a block and a fresh block of its class read from it.
-std::vector<U8> packBlock(SimDataBlock* block);
-/// Reads bytes into block; the stream's error flag after it.
-bool unpackBlock(const std::vector<U8>& bytes, SimDataBlock* block);
+using PropGhost = StatePropGhost;
 
 class StatePropTest : public worldObjectTest::WorldObjectTest
 {
