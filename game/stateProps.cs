@@ -74,7 +74,7 @@ function statePropsPlace(%group)
    {
       prop = ChestProp;
       stateName = "Closed";
-      position = "2.6 -0.6 -0.07";
+      position = "3.0 -0.7 -0.07";
       rotation = "0 0 1 -20";
    };
    %group.add(%chest);
@@ -82,7 +82,7 @@ function statePropsPlace(%group)
    {
       prop = BarrelProp;
       stateName = "Standing";
-      position = "-2.4 -1.1 2.5";
+      position = "-2.8 -1.2 2.5";
    };
    %group.add(%barrel);
    echo("Demo: the chest and the barrel are placed");

@@ -32,10 +32,10 @@ function chestGhostOf(%object)
    return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
 }
 
-/// The low-level sound channels playing now.
+/// The creaks playing now.
 function chestChannels()
 {
-   return getWord(testAudioChannels(), 0);
+   return testAudioEventsPlaying("quorl_ep1/permanent/Global/chest_creak");
 }
 
 function chestRun()

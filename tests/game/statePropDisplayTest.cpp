@@ -24,7 +24,7 @@ constexpr ColorI Wood{170, 110, 60, 255};
 TEST_F(StatePropDisplayTest, TheLidShowsAboveTheChestOnceItIsOpen)
 {
    for (bool clamp : {false, true})
-      textures.emplace_back("quorl/data/shapes/wood", shaderTest::solidBitmap(2, 2, {Wood}), TextureType::Mesh, clamp);
+      textures.emplace_back("quorl/data/shapes/chest", shaderTest::solidBitmap(2, 2, {Wood}), TextureType::Mesh, clamp);
    ASSERT_NE(shapeBaseTest::fileShapeResource("quorl/data/shapes/chest.dts", shapeBaseTest::demoShape("chest.txt")),
              nullptr);
    Con::evaluate("datablock StatePropState(ShownClosed) { name = \"Closed\"; sequenceName = \"open\"; firstFrame = 0; "
