@@ -79,7 +79,7 @@ function missionRun()
 
    %npc = VillagerSpawn.spawnNPC();
    missionCheck("spawnNPC answers what onSpawnNPC made", %npc != 0 && %npc == $Village::spawned.getId(), 1);
-   missionCheck("the marker holds it", VillagerSpawn.isSpawned() SPC VillagerSpawn.getSpawnedNPC() == %npc, "1 1");
+   missionCheck("the marker holds it", VillagerSpawn.isSpawned() SPC (VillagerSpawn.getSpawnedNPC() == %npc), "1 1");
    VillagerSpawn.despawnNPC();
    missionCheck("despawnNPC lets it go", VillagerSpawn.isSpawned() SPC isObject(%npc), "0 0");
    if ($missionFailed == 0)
