@@ -19,7 +19,7 @@
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
-// To the right of the goblins stands a chest: the Open button (or O) swings
+// To the right of the party stands a chest: the Open button (or O) swings
 // its lid open with a creak; to the left a barrel drops onto the ground and
 // rests there (stateProps.cs).
 // Between the party and the stage stand two goblins: the Battle button (or

@@ -1,5 +1,5 @@
 // The demo's state props, in the start screen's 3D view: a chest to the
-// right of the goblins whose lid swings open (the Open button, or O) with
+// right of the party whose lid swings open (the Open button, or O) with
 // a creak, and a barrel that drops from the sky onto the ground to the
 // left and rests there (a rigid body). Both are made on the server end of
 // the local game; their client copies play what the server's states say.
