@@ -126,8 +126,9 @@ void StatePropState::initPersistFields()
    addField("lastFrame", TypeS32, Offset(lastFrame, StatePropState));
    addField("loop", TypeBool, Offset(loop, StatePropState));
    addField("randomInitialFrame", TypeBool, Offset(randomInitialFrame, StatePropState));
-   addField("lifeTime", TypeS32, Offset(lifeTime, StatePropState));
-   addField("lifeTimeVariance", TypeS32, Offset(lifeTimeVariance, StatePropState));
+   // Field names fold case: the particles' spelling serves both.
+   addField("lifetime", TypeS32, Offset(lifeTime, StatePropState));
+   addField("lifetimeVariance", TypeS32, Offset(lifeTimeVariance, StatePropState));
    addField("timeScale", TypeF32, Offset(timeScale, StatePropState));
    addField("nextStateName", TypeString, Offset(nextStateName, StatePropState));
    addField("nextStateOnCollision", TypeString, Offset(nextStateOnCollision, StatePropState));
@@ -195,7 +196,8 @@ void StateProp::initPersistFields()
    addField("shapeName", TypeFilename, Offset(shapeName, StateProp));
    addField("states", TypeStatePropStatePtr, Offset(states, StateProp), MaxStates);
    addField("events", TypeStatePropEventPtr, Offset(events, StateProp), MaxEvents);
-   addField("contexts", TypeContextDatablockPtr, Offset(contexts.mSlots, StateProp), MaxContexts);
+   // Field names fold case: "Contexts" is the game objects' spelling.
+   addField("Contexts", TypeContextDatablockPtr, Offset(contexts.mSlots, StateProp), MaxContexts);
    addField("hasRigidBody", TypeBool, Offset(hasRigidBody, StateProp));
    addField("saveState", TypeBool, Offset(saveState, StateProp));
    addField("orientOnVelocity", TypeBool, Offset(orientOnVelocity, StateProp));
