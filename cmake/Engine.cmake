@@ -15,9 +15,10 @@
 # engine_finish()
 #   Called once after the engine folders: builds that shared library.
 #
-# engine_test(NAME SOURCES... [LABELS labels...])
+# engine_test(NAME SOURCES... [LABELS labels...] [TIMEOUT seconds])
 #   A GoogleTest program linked against the whole engine, registered with CTest
-#   (its tests carry the labels, e.g. "display" for those that start an X server).
+#   (its tests carry the labels, e.g. "display" for those that start an X server,
+#   and a time-out of 300 s unless TIMEOUT gives another).
 #
 # engine_fuzz_target(NAME SOURCES... [LIBS libs...])
 #   A fuzz target (tests/fuzz/fuzzTarget.h): a libFuzzer program when
@@ -118,14 +119,17 @@ function(engine_finish)
 endfunction()
 
 function(engine_test name)
-  cmake_parse_arguments(ET "" "" "LABELS" ${ARGN})
+  cmake_parse_arguments(ET "" "TIMEOUT" "LABELS" ${ARGN})
   add_executable(${name} ${ET_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES ENGINE_SHARED ON)
   target_link_libraries(${name} PRIVATE engine_all engine_options test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # GoogleTest's EXPECT macros under an unbraced if trip this warning harmlessly.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
-  set(properties TIMEOUT 300)
+  if(NOT ET_TIMEOUT)
+    set(ET_TIMEOUT 300)
+  endif()
+  set(properties TIMEOUT ${ET_TIMEOUT})
   if(ET_LABELS)
     list(APPEND properties LABELS "${ET_LABELS}")
   endif()
