@@ -121,7 +121,7 @@ void exercise(NetObject* ghost)
 }
 
 /// A fresh client copy reads the input as its update.
-void readGhost(NetObject* ghost, const U8* data, size_t size)
+[[maybe_unused]] void readGhost(NetObject* ghost, const U8* data, size_t size)
 {
    std::vector<U8> body(data, data + size);
    BitStream stream(body.data(), S32(body.size()));
@@ -136,7 +136,7 @@ void readGhost(NetObject* ghost, const U8* data, size_t size)
 }
 
 /// The seeds of an update reader: the server object's whole update and each mask.
-void updateSeeds(FuzzSeeds& seeds, const char* name, std::initializer_list<U32> masks, U8 head = 0xFF)
+[[maybe_unused]] void updateSeeds(FuzzSeeds& seeds, const char* name, std::initializer_list<U32> masks, U8 head = 0xFF)
 {
    NetObject* object = serverObject<NetObject>(name);
    U32 i = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "collision/abstractPolyList.h"
+#include "sim/simBase.h"
 
 namespace worldObjectTest
 {
@@ -57,6 +58,8 @@ WorldBlock* makeBlock(const Point3F& position, F32 half)
       delete block;
       return nullptr;
    }
+   // In a group, so the world's shutdown deletes it.
+   Sim::getRootGroup()->addObject(block);
    return block;
 }
 

@@ -31,7 +31,7 @@ private:
    F32 mHalf;
 };
 
-/// A registered block at position in the server scene (null when refused).
+/// A registered block at position in the server scene and the root group (null when refused).
 WorldBlock* makeBlock(const Point3F& position, F32 half = 0.25f);
 
 /// A ghostable, scope-always object that counts as a light object once
