@@ -180,7 +180,7 @@ TEST_F(StatePropNetTest, AReassignedPropIsSetUpAgainWithItsOwnContexts)
    StatePropInstance* chest = makeInstance("prop = TestChest; stateName = \"Closed\";", "Lidded");
    ContextList& list = chest->getContextList();
    EXPECT_EQ(list.count(), 2u);
-   const TSShapeInstance* shape = chest->getShapeInstance();
+   ASSERT_EQ(chest->getShapeInstance()->getThreadCount(), 1);
    const struct
    {
       const char* call;
@@ -209,8 +209,8 @@ TEST_F(StatePropNetTest, AReassignedPropIsSetUpAgainWithItsOwnContexts)
    EXPECT_EQ(list.count(), 2u) << "the script's contexts go; the prop's come back";
    EXPECT_EQ(list.getId(0), S32(Sim::findObject("Look")->getId()));
    EXPECT_EQ(list.getId(1), S32(Sim::findObject("Take")->getId()));
-   EXPECT_NE(chest->getShapeInstance(), nullptr);
-   EXPECT_NE(chest->getShapeInstance(), shape) << "a new shape instance";
+   ASSERT_NE(chest->getShapeInstance(), nullptr);
+   EXPECT_EQ(chest->getShapeInstance()->getThreadCount(), 0) << "a new shape instance, no state's thread";
    EXPECT_EQ(chest->getCurrentState(), nullptr) << "the state waits for its name again";
 }
 
@@ -298,7 +298,7 @@ TEST_F(StatePropNetTest, APropIdOfZeroKeepsThePropAndABadOneDropsIt)
 {
    StatePropInstance* server = makeInstance("prop = TestChest; stateName = \"Opening\";");
    StatePropInstance* ghost = makeGhost(server);
-   const TSShapeInstance* before = ghost->getShapeInstance();
+   ASSERT_EQ(ghost->getShapeInstance()->getThreadCount(), 1);
    const struct
    {
       U32 id;
@@ -316,7 +316,8 @@ TEST_F(StatePropNetTest, APropIdOfZeroKeepsThePropAndABadOneDropsIt)
       ghost->unpackUpdate(nullptr, &in);
       EXPECT_EQ(ghost->getProp() == server->getProp(), c.kept) << c.id;
       EXPECT_EQ(ghost->getShapeInstance() != nullptr, c.kept) << c.id;
-      EXPECT_NE(ghost->getShapeInstance(), before) << c.id << ": set up again either way";
+      EXPECT_TRUE(!ghost->getShapeInstance() || ghost->getShapeInstance()->getThreadCount() == 0)
+         << c.id << ": set up again either way";
       EXPECT_EQ(ghost->getCurrentState(), nullptr);
       if (c.message)
          EXPECT_TRUE(console.mentions(c.message)) << console.joined();
