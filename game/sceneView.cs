@@ -21,6 +21,9 @@
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
 // To the right of the goblins a crate rests on a plinth (T tumbles it); to
 // the left stands a practice target (G fires a bolt at it; projectiles.cs).
+// To the right of the party stands a chest: the Open button (or O) swings
+// its lid open with a creak; to the left a barrel drops onto the ground and
+// rests there (stateProps.cs).
 // Between the party and the stage stand two goblins: the Battle button (or
 // F) starts the battle (combat.cs), the battle panel at the top left shows
 // each fighter's hit points and its attack timer filling, and the battle
@@ -34,6 +37,7 @@ exec("cameras.cs");
 exec("particles.cs");
 exec("villagerHut.cs");
 exec("village.cs");
+exec("stateProps.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -183,6 +187,27 @@ new GuiControl(SceneViewScreen)
          text = "Zoom";
       };
    };
+   new GuiControl(SceneViewOpenButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "520 490";
+      Extent = "120 40";
+      Active = true;
+      Command = "statePropsOpenChest();";
+      Accelerator = "o";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Open the chest";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Open";
+      };
+   };
    new GuiControl(SceneViewIntroButton)
    {
       Profile = DemoButtonProfile;
@@ -260,6 +285,11 @@ function SceneViewPickupButton::onMouseUp(%this, %unused)
    eval(%this.Command);
 }
 
+function SceneViewOpenButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
 function SceneViewBackButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
@@ -318,6 +348,7 @@ function sceneViewStage(%client)
    villagerHutPlace(SceneViewGroup, %stage);
    villagePlace(SceneViewGroup);
    projectilesPlace(SceneViewGroup);
+   statePropsPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();

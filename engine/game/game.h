@@ -155,6 +155,18 @@
 //   (gui/game/guiParticleEffect.h) runs one in screen space inside a
 //   control. convertParticleSystems (game/particleConversion.cpp) writes
 //   their emitter blocks as the game's own particle blocks.
+// - State props (game/stateProp.h, game/statePropEvent.h,
+//   game/statePropInstance.h): StateProp, the script-written description of
+//   a data-driven prop (shape, up to 16 StatePropState states, up to 16
+//   timed StatePropEvent events, contexts, physics), and StatePropInstance,
+//   the ghosted scene object that plays one, advanced each frame as an
+//   ITickable on both sides: the server decides its states and sends their
+//   names, the client follows. Events sound, emit particles, drive a
+//   ParticleLight (game/lightParticle.h) and shake the camera on the client;
+//   they launch attacks and call script methods on the server. The server
+//   object owns the physics (a shape mesh, a rigid body whose pose drives
+//   both sides, or a box) and answers impacts. StatePropParticle
+//   (game/particleStateProp.h) spawns a prop from each particle.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -289,12 +301,14 @@
 #include "game/gameFunctions.h"
 #include "game/gameServices.h"
 #include "game/gameState.h"
+#include "game/lightParticle.h"
 #include "game/missionArea.h"
 #include "game/missionMarker.h"
 #include "game/particleEmitter.h"
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"
 #include "game/particleShape.h"
+#include "game/particleStateProp.h"
 #include "game/particleSprite.h"
 #include "game/pathCamera.h"
 #include "game/physicalZone.h"
@@ -309,6 +323,9 @@
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
 #include "game/shapeBaseImage.h"
+#include "game/stateProp.h"
+#include "game/statePropEvent.h"
+#include "game/statePropInstance.h"
 #include "game/staticShape.h"
 #include "game/trigger.h"
 #include "game/tsStatic.h"
