@@ -1,11 +1,12 @@
 // The 3D view's rigid shape and projectiles, on the server end of the local
 // game: a crate (a RigidShape) resting on a stone plinth (a StaticShape) to
-// the right of the goblins, which the key T tumbles with an impulse, and a
-// straw practice target to the left, at which the key G has the player's
-// character fire a bolt (a Projectile on the shapewriter bolt: ballistic,
-// lit, a sparking trail). A bolt that hits says so ("onCollision") and
-// bursts ("onExplode"); half a second later it is gone. In battle the
-// goblins' ranged attack fires a bolt at their foe as they strike (combat.cs).
+// the right of the goblins, behind the chest, which the key T tumbles with
+// an impulse, and a straw practice target to the left, at which the key G
+// has the player's character fire a bolt (a Projectile on the shapewriter
+// bolt: ballistic, lit, a sparking trail). A bolt that hits says so
+// ("onCollision") and bursts ("onExplode"); half a second later it is gone.
+// In battle the goblins' ranged attack fires a bolt at their foe as they
+// strike (combat.cs).
 // Rigid shapes and projectiles meet shapes only (the village's ground is
 // scenery, which the engine's rays and convexes pass through).
 
@@ -73,8 +74,9 @@ datablock ProjectileData(BoltData)
    lightColor = "1 0.7 0.3 1";
 };
 
-$Projectiles::plinthPlace = "2.9 -0.6 0";
-$Projectiles::cratePlace = "2.95 -0.55 0.88";
+// The plinth stands behind the chest (stateProps.cs), clear of it.
+$Projectiles::plinthPlace = "3.4 1.2 0";
+$Projectiles::cratePlace = "3.45 1.25 0.88";
 $Projectiles::targetPlace = "-3.2 0.4 0";
 $Projectiles::hits = 0;
 $Projectiles::explodes = 0;

@@ -19,7 +19,7 @@
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
-// To the right of the goblins a crate rests on a plinth (T tumbles it); to
+// Behind the chest a crate rests on a plinth (T tumbles it); to
 // the left stands a practice target (G fires a bolt at it; projectiles.cs).
 // To the right of the party stands a chest: the Open button (or O) swings
 // its lid open with a creak; to the left a barrel drops onto the ground and
