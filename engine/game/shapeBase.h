@@ -48,7 +48,6 @@
 class AbstractPolyList;
 class InitiativeTimerBank;
 class LevelStats;
-class LightManager;
 class Marker;
 class ShapeBase;
 class TSAnimThread;
@@ -312,8 +311,8 @@ public:
    virtual Point3F getMuzzleVector(U32 slot);
    /// Where slot's image is drawn: its mount point's render slot.
    virtual void getRenderImageTransform(U32 slot, Matrix4F* matrix);
-   /// The light manager's per-frame call for members of "LightSet".
-   virtual void registerLights(LightManager* manager, bool lightingScene);
+   /// The client scene graph's per-frame call for members of "LightSet".
+   void registerLights(LightInfoList* lights, bool lightingScene) override;
    const MountedImage& getMountedImage(U32 slot) const { return mMountedImages[slot]; }
    ShapeBaseImageData* getMountedImageData(U32 slot) const
    {

@@ -151,7 +151,7 @@ Point3F ShapeBase::getMuzzleVector(U32 slot)
    return matrix.getColumn3(1);
 }
 
-void ShapeBase::registerLights(LightManager*, bool)
+void ShapeBase::registerLights(LightInfoList*, bool)
 {
    // The image lights' records come with the mounted-image code.
 }

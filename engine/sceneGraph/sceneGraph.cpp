@@ -9,6 +9,7 @@
 #include "net/netConnection.h"
 #include "sceneGraph/detailManager.h"
 #include "sceneGraph/sgUtil.h"
+#include "sim/simBase.h"
 
 SceneGraph* gClientSceneGraph = nullptr;
 SceneGraph* gServerSceneGraph = nullptr;
@@ -324,8 +325,20 @@ S32 SceneGraph::traversalRootZone(SceneObject* manager)
 
 // ---- rendering --------------------------------------------------------------------------------
 
+void SceneGraph::registerLights()
+{
+   mLightInfoList.clear();
+   SimSet* lights = Sim::getLightSet();
+   if (!lights)
+      return;
+   for (U32 i = 0; i < lights->size(); i++)
+      lights->at(i)->registerLights(&mLightInfoList, false);
+}
+
 void SceneGraph::renderScene(U32 typeMask)
 {
+   if (mIsClient)
+      registerLights();
    const Matrix4F modelview = GLState::getModelview();
    Matrix4F inverse = modelview;
    inverse.invertGeneral();
