@@ -18,6 +18,8 @@
 
 IMPLEMENT_CO_NETOBJECT_V1(Debris);
 
+U32 Debris::smLiveCount = 0;
+
 namespace
 {
 constexpr F32 Gravity = -9.81f;
@@ -97,8 +99,10 @@ void Debris::launch(const Point3F& position, const Point3F& velocity)
 bool Debris::onAdd()
 {
    GameConnection* connection = Effects::connectionToServer();
-   if (!connection || !Parent::onAdd() || !mDebrisData)
+   if (!connection || smLiveCount >= MaxLive || !Parent::onAdd() || !mDebrisData)
       return false;
+   smLiveCount++;
+   mCounted = true;
    const DebrisData& data = *mDebrisData;
    mLifetime = data.lifetime + data.lifetimeVariance * (2 * (2 * globalRandom.nextFloat() - 1) - 1);
    startTrails();
@@ -170,6 +174,9 @@ void Debris::onRemove()
       emitter = nullptr;
    }
    removeFromScene();
+   if (mCounted)
+      smLiveCount--;
+   mCounted = false;
    Parent::onRemove();
 }
 

@@ -112,6 +112,9 @@ public:
    static constexpr U32 HitMask = 0x7CFF;
    /// The billboard's size.
    static constexpr F32 BillboardSize = 0.1f;
+   /// The most pieces alive at once: past it new ones are refused (blocks
+   /// from a server could otherwise ask for millions).
+   static constexpr U32 MaxLive = 2048;
 
    Debris();
    /// A piece of a broken shape: the piece owns the part and keeps the
@@ -159,6 +162,8 @@ public:
    TSShapePart* getPart() const { return mPart; }
    U32 getGeneration() const { return mGeneration; }
    void setGeneration(U32 generation) { mGeneration = generation; }
+   /// Pieces registered and not yet removed.
+   static U32 getLiveCount() { return smLiveCount; }
 
    static void initPersistFields();
    DECLARE_CONOBJECT(Debris);
@@ -191,4 +196,7 @@ private:
    bool mStatic = false;
    SimObjectPtr<NewParticleEmitter> mEmitters[DebrisData::EmitterCount];
    U32 mGeneration = 0;
+   bool mCounted = false;
+
+   static U32 smLiveCount;
 };

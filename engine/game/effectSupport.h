@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/gameBase.h"
+#include "math/color.h"
 #include "math/mRandom.h"
 #include "sim/simBase.h"
 
@@ -54,6 +55,14 @@ S32 drawVariance(MRandomGenerator& random, S32 variance);
 /// base + that draw, kept within 0 .. 2^32 - 1.
 U32 drawWithVariance(MRandomGenerator& random, S32 base, S32 variance);
 
+/// a x (1 - f) + b x f, component by component.
+inline Point3F mixKeys(const Point3F& a, const Point3F& b, F32 f) { return a * (1.0f - f) + b * f; }
+inline ColorF mixKeys(const ColorF& a, const ColorF& b, F32 f)
+{
+   return {a.red * (1.0f - f) + b.red * f, a.green * (1.0f - f) + b.green * f, a.blue * (1.0f - f) + b.blue * f,
+           a.alpha * (1.0f - f) + b.alpha * f};
+}
+
 /// The value of keys at t: the first key i from 1 on whose time reaches t
 /// mixes keys i - 1 and i (equal neighbouring times take key i); false,
 /// out unchanged, when no key reaches t.
@@ -70,7 +79,7 @@ template <class T> bool interpolateKeys(const F32* times, const T* values, U32 c
          return true;
       }
       const F32 f = (t - times[i - 1]) / span;
-      *out = values[i - 1] * (1.0f - f) + values[i] * f;
+      *out = mixKeys(values[i - 1], values[i], f);
       return true;
    }
    return false;

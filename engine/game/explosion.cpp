@@ -22,6 +22,8 @@
 
 IMPLEMENT_CONOBJECT(Explosion);
 
+U32 Explosion::smLiveCount = 0;
+
 namespace
 {
 constexpr U32 TickMs = ProcessList::TickMs;
@@ -87,8 +89,10 @@ void Explosion::setInitialState(const Point3F& position, const Point3F& normal, 
 bool Explosion::onAdd()
 {
    GameConnection* connection = Effects::connectionToServer();
-   if (!connection || !Parent::onAdd() || !mExplosionData)
+   if (!connection || smLiveCount >= MaxLive || !Parent::onAdd() || !mExplosionData)
       return false;
+   smLiveCount++;
+   mCounted = true;
    const ExplosionData& data = *mExplosionData;
    mDelayMS = Effects::drawWithVariance(random(), data.delayMS, data.delayVariance);
    mEndingMS = Effects::drawWithVariance(random(), data.lifetimeMS, data.lifetimeVariance);
@@ -162,6 +166,9 @@ void Explosion::onRemove()
          lights->removeObject(this);
    mInLightSet = false;
    removeFromScene();
+   if (mCounted)
+      smLiveCount--;
+   mCounted = false;
    Parent::onRemove();
 }
 
@@ -250,7 +257,7 @@ bool Explosion::launchDebris(const Point3F& axis)
       return false;
    const Point3F launchPoint = getPosition() + Point3F{0, 0, DebrisLift};
    const S32 count = data.debrisNum + Effects::drawVariance(random(), data.debrisNumVariance);
-   for (S32 i = 0; i < count; i++)
+   for (S32 i = 0; i < count && Debris::getLiveCount() < Debris::MaxLive; i++)
    {
       const Point3F direction =
          randomizeDirection(axis, data.debrisThetaMin, data.debrisThetaMax, data.debrisPhiMin, data.debrisPhiMax);

@@ -135,6 +135,8 @@ class Explosion : public GameBase
 
 public:
    static constexpr U32 ExplosionObjectType = 0x80000;
+   /// The most explosions alive at once: past it new ones are refused.
+   static constexpr U32 MaxLive = 256;
 
    Explosion();
    ~Explosion() override;
@@ -190,6 +192,8 @@ public:
 
    /// The explosions' own generator.
    static MRandomLCG& random();
+   /// Explosions registered and not yet removed.
+   static U32 getLiveCount() { return smLiveCount; }
 
    DECLARE_CONOBJECT(Explosion);
 
@@ -218,6 +222,9 @@ private:
    U32 mDelayMS = 0;
    U32 mGeneration = 0;
    bool mInLightSet = false;
+   bool mCounted = false;
+
+   static U32 smLiveCount;
 };
 
 /// What an effect that spawns explosions does: construct, block, transform,

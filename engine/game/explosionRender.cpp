@@ -95,9 +95,6 @@ void Explosion::registerLights(LightInfoList* lights, bool lightingScene)
    const F32 t = getLifeFraction();
    mLight.position = getRenderPosition();
    mLight.radius = data.lightStartRadius + (data.lightEndRadius - data.lightStartRadius) * t;
-   const ColorF& start = data.lightStartColor;
-   const ColorF& end = data.lightEndColor;
-   mLight.color = {start.red + (end.red - start.red) * t, start.green + (end.green - start.green) * t,
-                   start.blue + (end.blue - start.blue) * t, start.alpha + (end.alpha - start.alpha) * t};
+   mLight.color = Effects::mixKeys(data.lightStartColor, data.lightEndColor, t);
    lights->push(&mLight);
 }
