@@ -29,6 +29,7 @@ constexpr F32 NoTerminalVelocity = 0.0001f;
 /// A launch velocity whose squared components are all this small keeps its direction.
 constexpr F32 StillSquared = 0.0001f;
 constexpr F32 SnapLift = 0.1f;
+constexpr F32 SnapMinHeading = 0.0001f;
 constexpr F32 MinSpinFactor = 0.1f;
 constexpr F32 MaxSpinFactor = 0.5f;
 
@@ -264,8 +265,15 @@ void Debris::lastBounce()
    }
    if (data.snapOnMaxBounce)
    {
+      // The heading of its y axis, made unit length (a tilted axis is shorter
+      // than 1, which would scale the piece).
       const Point3F forward = getRenderTransform().getColumn3(1);
-      Matrix4F flat = orientationFromDirection({forward.x, forward.y, 0});
+      Point3F heading{forward.x, forward.y, 0};
+      if (heading.len() > SnapMinHeading)
+         MathRoutines::normalize3F(heading);
+      else
+         heading = {0, 1, 0};
+      Matrix4F flat = orientationFromDirection(heading);
       flat.setPosition(getPosition() + Point3F{0, 0, SnapLift});
       setRenderTransform(flat);
    }

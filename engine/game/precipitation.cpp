@@ -62,20 +62,14 @@ bool wrapInto(F32& x, F32 low, F32 high, F32 width)
    if (!(width > 0))
       return false;
    if (x < low)
-   {
       x -= width * std::floor((x - low) / width);
-      if (x < low)
-         x += width;
-      return true;
-   }
-   if (x > high)
-   {
+   else if (x > high)
       x -= width * std::ceil((x - high) / width);
-      if (x > high)
-         x -= width;
-      return true;
-   }
-   return false;
+   else
+      return false;
+   // Far from the origin the float steps are coarse: the result stays inside.
+   x = x < low ? low : (x > high ? high : x);
+   return true;
 }
 } // namespace
 
@@ -439,8 +433,9 @@ void Precipitation::tickDrop(PrecipitationDrop& drop, S32 index, const Point3F& 
       wrapInto(drop.position.z, box.min.z, box.max.z, boxHeight);
       findHitPoint(drop, wind);
    }
-   else if (moved)
+   else if (moved || !drop.placed)
       findHitPoint(drop, wind);
+   drop.placed = true;
 
    if (drop.falling && drop.hitPoint.z > drop.position.z)
    {

@@ -96,6 +96,8 @@ struct PrecipitationDrop
    /// Virtual ms.
    U32 splashStart = 0;
    S32 splashFrame = 0;
+   /// Its hit point has been looked for (a new drop looks at its first tick).
+   bool placed = false;
 };
 
 class Precipitation : public GameBase

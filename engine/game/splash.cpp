@@ -100,6 +100,8 @@ bool Splash::onAdd()
 
 void Splash::startEmitters()
 {
+   // The emitters go with the connection, as the effects' objects do.
+   GameConnection* connection = Effects::connectionToServer();
    for (U32 i = 0; i < SplashData::EmitterCount; i++)
    {
       ParticleEmitterData* emitterData = mSplashData->emitterList[i];
@@ -113,6 +115,8 @@ void Splash::startEmitters()
          delete emitter;
          continue;
       }
+      if (connection)
+         connection->addObject(emitter);
       mEmitters[i] = emitter;
    }
 }
