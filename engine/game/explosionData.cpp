@@ -1,6 +1,7 @@
 // ExplosionData: its fields, the repairs of registration, the shape's
 // preload and the packed form.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "console/console.h"
@@ -74,9 +75,13 @@ template <class T> void clampOrdered(const char* block, T& low, T high, const ch
    }
 }
 
+/// The integer of value x units. A value read back as n / units lies within
+/// a float step of n / units, and may multiply back to just under n: a
+/// millionth of the product makes up for it, so a read block packs as it came.
 void writeScaled(BitStream* stream, F32 value, F32 units, S32 bits)
 {
-   stream->writeInt(Effects::scaledInt(value, units), bits);
+   const F32 product = value * units;
+   stream->writeInt(Effects::scaledInt(product + std::fabs(product) * 1e-6f + 1e-6f, 1), bits);
 }
 F32 readScaled(BitStream* stream, F32 units, S32 bits) { return F32(stream->readInt(bits)) / units; }
 
