@@ -15,6 +15,9 @@
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
+// The Fight button (or F) lands a battle hit on the totem: a blast with
+// sparks, chips of debris and a shake of the camera, and rain comes on; the
+// Area button (or E) raises a splash among the party (effects.cs).
 // The view is the game's main view, "PlayGui", which the menus' particle
 // effects wait for. In the Windows program the loading screen shows while
 // the local game starts, until the party has reached the client.
@@ -22,6 +25,7 @@
 exec("cameras.cs");
 exec("particles.cs");
 exec("villagerHut.cs");
+exec("effects.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -169,6 +173,63 @@ new GuiControl(SceneViewScreen)
    };
 };
 
+new GuiControl(SceneViewFightButton)
+{
+   Profile = DemoButtonProfile;
+   VertSizing = "top";
+   Position = "440 540";
+   Extent = "120 40";
+   Active = true;
+   Command = "effectsBattleHit();";
+   Accelerator = "f";
+   tooltipprofile = DemoTipProfile;
+   tooltip = "Land a battle hit on the totem";
+   hovertime = 300;
+
+   new GuiTextCtrl()
+   {
+      Profile = DemoButtonTextProfile;
+      Position = "0 10";
+      Extent = "120 20";
+      text = "Fight";
+   };
+};
+SceneViewScreen.add(SceneViewFightButton);
+
+new GuiControl(SceneViewAreaButton)
+{
+   Profile = DemoButtonProfile;
+   VertSizing = "top";
+   HorizSizing = "left";
+   Position = "660 490";
+   Extent = "120 40";
+   Active = true;
+   Command = "effectsAreaAttack();";
+   Accelerator = "e";
+   tooltipprofile = DemoTipProfile;
+   tooltip = "An area attack among the party";
+   hovertime = 300;
+
+   new GuiTextCtrl()
+   {
+      Profile = DemoButtonTextProfile;
+      Position = "0 10";
+      Extent = "120 20";
+      text = "Area";
+   };
+};
+SceneViewScreen.add(SceneViewAreaButton);
+
+function SceneViewFightButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewAreaButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
 function SceneViewPickupButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
@@ -220,6 +281,7 @@ function sceneViewStage(%client)
    levelPlaceParty(SceneViewGroup);
    particlesPlace(SceneViewGroup);
    villagerHutPlace(SceneViewGroup, %stage);
+   effectsPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();

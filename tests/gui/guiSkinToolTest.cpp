@@ -28,7 +28,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
        "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp, "
-       "glow, cog or caption"},
+       "glow, cog, caption, drops or ripples"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -129,7 +129,7 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
    }
 }
 
-TEST_F(GuiSkinTest, TheLoadingScreensCogHasAHoleAndItsCaptionClearEdges)
+TEST_F(GuiSkinTest, TheLoadingScreensImagesAndPrecipitationsGridsAreClearAroundWhatTheyPaint)
 {
    testSupport::TempFolder folder("guiskin");
    struct Row
@@ -139,7 +139,9 @@ TEST_F(GuiSkinTest, TheLoadingScreensCogHasAHoleAndItsCaptionClearEdges)
       /// A point that is clear (alpha 0), and one painted in the colour.
       U32 clearX, clearY, paintedX, paintedY;
    };
-   for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18}, Row{"caption", 128, 32, 0, 0, 2, 5}})
+   // The drops' first streak ends at (8, 14); the ripples' first ring passes (20, 16).
+   for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18}, Row{"caption", 128, 32, 0, 0, 2, 5},
+                          Row{"drops", 64, 64, 0, 0, 8, 14}, Row{"ripples", 64, 64, 16, 16, 20, 16}})
    {
       const std::string file = folder.file(std::string(row.kind) + ".png");
       ASSERT_EQ(runGuiskin(std::string(row.kind) + " --color 10,20,30 " + file), 0) << row.kind;
