@@ -89,6 +89,22 @@
 //   (gui/game/guiParticleEffect.h) runs one in screen space inside a
 //   control. convertParticleSystems (game/particleConversion.cpp) writes
 //   their emitter blocks as the game's own particle blocks.
+// - The world effects (what they share: game/effectSupport.h). Explosion
+//   and ExplosionData (game/explosion.h): the client-side blast a hit or a
+//   destroyed shape drops into the world (its "ambient" shape, burst and
+//   emitters, debris, sub-explosions, light, camera shake), and the script
+//   function calcExplosionCoverage; Debris and DebrisData (game/debris.h):
+//   the pieces it throws, flying, spinning, stopping at what a physics ray
+//   hits, trailing the game's particles. Both live in the client's scene
+//   and the group of the client's connection to the server, and delete
+//   themselves. The ghosted ones: Splash and SplashData (game/splash.h),
+//   rings thrown up from a point with emitters and an explosion on the
+//   client; Precipitation and PrecipitationData (game/precipitation.h),
+//   drops in a box that follows the camera; FireballAtmosphere and its block
+//   (game/fireballAtmosphere.h), debris raining from the sky near the
+//   viewer. Their lights reach the lighting add-on through the frame's
+//   LightInfoList (sceneGraph/lightManager.h): each frame the client scene
+//   graph has the members of "LightSet" push theirs (registerLights).
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -190,9 +206,12 @@
 #include "game/cameraFX.h"
 #include "game/cameraSpline.h"
 #include "game/decalManager.h"
+#include "game/debris.h"
 #include "game/demoGame.h"
 #include "game/engineParticleEmitter.h"
 #include "game/engineParticleEmitterNode.h"
+#include "game/explosion.h"
+#include "game/fireballAtmosphere.h"
 #include "game/flyCamera.h"
 #include "game/followCamera.h"
 #include "game/gameBase.h"
@@ -205,9 +224,11 @@
 #include "game/particleSprite.h"
 #include "game/pathCamera.h"
 #include "game/planarCamera.h"
+#include "game/precipitation.h"
 #include "game/processList.h"
 #include "game/player.h"
 #include "game/playerData.h"
 #include "game/shadow.h"
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
+#include "game/splash.h"
