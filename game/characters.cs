@@ -12,11 +12,13 @@ datablock TSShapeConstructor(CharacterDts)
 };
 
 // The created character's block: its appearance items come from the game state.
+// Every member of the party is of the character type "Hero" (the level rows, combat.cs).
 datablock CrapPlayerData(OrvinData)
 {
    shapeFile = "quorl/data/shapes/character.dts";
    boundingBox = "0.6 0.6 1.8";
    maxForwardSpeed = 4;
+   characterType = "Hero";
    // Walking through the mist by the path parts it (the radius is compared
    // with the squared distance: about a unit's reach).
    particleForceActive = true;
@@ -29,6 +31,7 @@ datablock PlayerData(VeskData)
    shapeFile = "quorl/data/shapes/character.dts";
    boundingBox = "0.6 0.6 1.8";
    maxForwardSpeed = 4;
+   characterType = "Hero";
    // Comrades follow at their own angle behind the player.
    followAngle = 2.4;
    particleForceActive = true;

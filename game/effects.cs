@@ -167,9 +167,6 @@ datablock PrecipitationData(BattleRainData)
    useTrueBillboards = false;
 };
 
-// Where the area attack strikes: among the party, in front of the stage.
-$Effects::areaPoint = "0 -3.4 0";
-
 /// Places the battle's rain (none falling yet) into group, on the server end.
 function effectsPlace(%group)
 {
@@ -190,47 +187,54 @@ function effectsPlace(%group)
 
 // ---- the server end ------------------------------------------------------------------
 
-// A battle hit: the rain comes on, and the striking client sees the blast at the totem.
-function serverCmdBattleHit(%client)
+$effectsHits = 0;
+$effectsSplashes = 0;
+$Effects::raining = false;
+
+/// The battle begins: the rain comes on.
+function effectsBattleBegins()
 {
-   if (!isObject(SceneTotem))
+   if (!isObject(BattleRain))
       return;
-   if (isObject(BattleRain))
-      BattleRain.modifyStorm(1, 1.5);
-   %at = SceneTotem.getPosition();
-   commandToClient(%client, 'BattleHit', getWord(%at, 0) SPC getWord(%at, 1) - 0.4 SPC getWord(%at, 2) + 1.2);
+   BattleRain.modifyStorm(1, 1.5);
+   $Effects::raining = true;
+   echo("Demo: rain comes on for the battle");
 }
 
-// The area attack raises a splash among the party.
-function serverCmdAreaAttack(%client)
+/// The battle is over: the rain stops.
+function effectsBattleEnds()
 {
-   %splash = new Splash() { dataBlock = AreaSplash; position = $Effects::areaPoint; };
-   if (isObject(%splash))
-      echo("Demo: the area attack raises a splash at " @ $Effects::areaPoint);
+   if (!isObject(BattleRain))
+      return;
+   BattleRain.modifyStorm(0, 3);
+   $Effects::raining = false;
+   echo("Demo: the rain stops");
+}
+
+/// A hit of %attacker's %attack lands on %target: every client sees the
+/// blast; an area attack also raises a splash at the target's feet.
+function effectsBattleHit(%attacker, %target, %attack)
+{
+   %at = %target.getPosition();
+   %where = getWord(%at, 0) SPC getWord(%at, 1) SPC getWord(%at, 2) + 1;
+   for (%i = 0; %i < ClientGroup.getCount(); %i++)
+      commandToClient(ClientGroup.getObject(%i), 'BattleHit', %where);
+   if (isObject(%attack) && %attack.getClassName() $= "AreaAttack")
+   {
+      %splash = new Splash() { dataBlock = AreaSplash; position = %at; };
+      if (isObject(%splash))
+      {
+         $effectsSplashes++;
+         echo("Demo: " @ %attacker.getName() @ "'s " @ %attack.getName() @ " raises a splash at " @ %at);
+      }
+   }
 }
 
 // ---- the client end ------------------------------------------------------------------
-
-$effectsHits = 0;
 
 function clientCmdBattleHit(%where)
 {
    %blast = new Explosion() { dataBlock = BattleBlast; position = %where; };
    if (isObject(%blast))
-   {
       $effectsHits++;
-      echo("Demo: a battle hit blasts the totem at " @ %where);
-   }
-}
-
-function effectsBattleHit()
-{
-   if (isObject(SceneViewConnection))
-      commandToServer('BattleHit');
-}
-
-function effectsAreaAttack()
-{
-   if (isObject(SceneViewConnection))
-      commandToServer('AreaAttack');
 }

@@ -1,26 +1,76 @@
 // The demo level's placements, on the server end of the local game: the
 // player's character and the two companions, standing in front of the
-// stage, facing it. The level has no collision ground yet (the mission
-// objects bring one), so the characters walk without gravity.
+// stage, facing it, formed into the player's party; and an encounter of two
+// goblins between them and the stage, facing the party, for the battle
+// (combat.cs). The level has no collision ground yet (the mission objects
+// bring one), so the characters walk without gravity.
+
+exec("combat.cs");
 
 $Level::orvinPlace = "0 -3.2 0";
 $Level::veskPlace = "-0.9 -3.6 0";
 $Level::ulmarPlace = "0.9 -3.6 0";
+$Level::goblinPlaces = "-1.6 -1.4 0\t1.6 -1.4 0";
+/// Each goblin turned to face the middle of the party.
+$Level::goblinAngles = "-2.47 2.47";
+/// Each potion in the party's shared inventory.
+$Level::potions = 2;
 
-function levelPlaceCharacter(%group, %name, %data, %place)
+function levelPlaceCharacter(%group, %name, %data, %place, %angle)
 {
    %character = new Player(%name) { dataBlock = %data; };
    %group.add(%character);
-   %character.setTransform(%place SPC "0 0 1 0");
+   %character.setTransform(%place SPC "0 0 1" SPC (%angle $= "" ? 0 : %angle));
    %character.enableGravityOnPlayer(false);
    return %character;
 }
 
-/// Places the party into group; the player's character is Orvin.
+/// Places the party into group; the player's character is Orvin. Then the
+/// encounter it can fight.
 function levelPlaceParty(%group)
 {
+   battleMakeRules(%group);
    levelPlaceCharacter(%group, Orvin, OrvinData, $Level::orvinPlace);
    levelPlaceCharacter(%group, Vesk, VeskData, $Level::veskPlace);
    levelPlaceCharacter(%group, Ulmar, UlmarData, $Level::ulmarPlace);
+   levelFormParty(%group);
+   levelPlaceEncounter(%group);
    echo("Demo: the party is placed");
+}
+
+/// Orvin leads, Vesk and Ulmar follow; they share one inventory of potions.
+function levelFormParty(%group)
+{
+   Orvin.setAsPC();
+   Vesk.setVesk(true);
+   Vesk.setAsComrade();
+   Ulmar.setUlmar(true);
+   Ulmar.setAsComrade();
+   %group.add(new Party(PlayerParty));
+   %group.add(new Inventory(PartyInventory));
+   PartyInventory.addObject(Potion, true, $Level::potions);
+   // Orvin and Vesk slash; Ulmar sweeps (an area attack).
+   %members = "Orvin Vesk Ulmar";
+   %attacks = "Slash Slash Sweep";
+   for (%i = 0; %i < getWordCount(%members); %i++)
+   {
+      %member = getWord(%members, %i);
+      PlayerParty.addMember(%member);
+      battleEquip(%group, %member, getWord(%attacks, %i), PartyInventory);
+   }
+}
+
+/// The encounter's goblins, in the group EncounterGroup, and its party.
+function levelPlaceEncounter(%group)
+{
+   %group.add(new Party(EncounterParty));
+   EncounterParty.setEnemyParty(true);
+   %group.add(new SimGroup(EncounterGroup));
+   for (%i = 0; %i < getFieldCount($Level::goblinPlaces); %i++)
+   {
+      %goblin = levelPlaceCharacter(EncounterGroup, "Goblin" @ (%i + 1), GoblinData, getField($Level::goblinPlaces, %i),
+                                    getWord($Level::goblinAngles, %i));
+      battleEquip(%group, %goblin, Claw);
+   }
+   BattleDirector.setParties(PlayerParty, EncounterParty);
 }

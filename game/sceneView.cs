@@ -15,12 +15,14 @@
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
-// The Fight button (or F) lands a battle hit on the totem: a blast with
-// sparks, chips of debris and a shake of the camera, and rain comes on; the
-// Area button (or E) raises a splash among the party (effects.cs).
-// The view is the game's main view, "PlayGui", which the menus' particle
-// effects wait for. In the Windows program the loading screen shows while
-// the local game starts, until the party has reached the client.
+// Between the party and the stage stand two goblins: the Battle button (or
+// F) starts the battle (combat.cs), and the battle panel at the top left
+// shows each fighter's hit points and its attack timer filling; each hit
+// blasts its target, Ulmar's sweep raises a splash and rain falls while the
+// battle lasts (effects.cs). The view is the game's main view, "PlayGui",
+// which the menus' particle effects wait for. In the Windows program the
+// loading screen shows while the local game starts, until the party has
+// reached the client.
 
 exec("cameras.cs");
 exec("particles.cs");
@@ -69,6 +71,31 @@ new GuiControlProfile(SceneViewProfile)
 {
    opaque = true;
    fillColor = "120 160 210 255";
+};
+
+new GuiControlProfile(BattlePanelProfile)
+{
+   opaque = true;
+   fillColor = "20 24 40 255";
+};
+
+new GuiControlProfile(BattleTextProfile)
+{
+   fontType = "Arial";
+   fontSize = 14;
+   fontColor = "255 255 255 255";
+};
+
+new GuiControlProfile(BattleTimerProfile)
+{
+   opaque = true;
+   fillColor = "240 200 60 255";
+};
+
+new GuiControlProfile(BattleFoeTimerProfile)
+{
+   opaque = true;
+   fillColor = "220 80 60 255";
 };
 
 new GuiControl(SceneViewScreen)
@@ -171,64 +198,35 @@ new GuiControl(SceneViewScreen)
          text = "Pick up";
       };
    };
-};
-
-new GuiControl(SceneViewFightButton)
-{
-   Profile = DemoButtonProfile;
-   VertSizing = "top";
-   Position = "440 540";
-   Extent = "120 40";
-   Active = true;
-   Command = "effectsBattleHit();";
-   Accelerator = "f";
-   tooltipprofile = DemoTipProfile;
-   tooltip = "Land a battle hit on the totem";
-   hovertime = 300;
-
-   new GuiTextCtrl()
+   new GuiControl(SceneViewBattleButton)
    {
-      Profile = DemoButtonTextProfile;
-      Position = "0 10";
-      Extent = "120 20";
-      text = "Fight";
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "440 540";
+      Extent = "120 40";
+      Active = true;
+      Command = "startSceneBattle();";
+      Accelerator = "f";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Fight the two goblins";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Battle";
+      };
+   };
+   new GuiControl(BattlePanel)
+   {
+      Profile = BattlePanelProfile;
+      Position = "20 20";
+      Extent = "270 124";
+      Visible = false;
    };
 };
-SceneViewScreen.add(SceneViewFightButton);
-
-new GuiControl(SceneViewAreaButton)
-{
-   Profile = DemoButtonProfile;
-   VertSizing = "top";
-   HorizSizing = "left";
-   Position = "660 490";
-   Extent = "120 40";
-   Active = true;
-   Command = "effectsAreaAttack();";
-   Accelerator = "e";
-   tooltipprofile = DemoTipProfile;
-   tooltip = "An area attack among the party";
-   hovertime = 300;
-
-   new GuiTextCtrl()
-   {
-      Profile = DemoButtonTextProfile;
-      Position = "0 10";
-      Extent = "120 20";
-      text = "Area";
-   };
-};
-SceneViewScreen.add(SceneViewAreaButton);
-
-function SceneViewFightButton::onMouseUp(%this, %unused)
-{
-   eval(%this.Command);
-}
-
-function SceneViewAreaButton::onMouseUp(%this, %unused)
-{
-   eval(%this.Command);
-}
 
 function SceneViewPickupButton::onMouseUp(%this, %unused)
 {
@@ -241,6 +239,11 @@ function SceneViewBackButton::onMouseUp(%this, %unused)
 }
 
 function SceneViewIntroButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewBattleButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
 }
@@ -430,9 +433,83 @@ function playSceneIntro()
    playIntroFlight(LocalClientConnection, SceneViewIntroPath);
 }
 
+// ---- the battle panel ------------------------------------------------------------------------------
+
+/// Rows of the panel: the fighter, its name and hit points, its attack timer's bar.
+$BattlePanel::rowHeight = 22;
+$BattlePanel::barWidth = 100;
+
+function startSceneBattle()
+{
+   if (!battleStart())
+      return false;
+   battlePanelOpen();
+   return true;
+}
+
+/// One row per fighter of both parties; a row's bar grows as its attack timer fills.
+function battlePanelOpen()
+{
+   while (BattlePanel.getCount() > 0)
+      BattlePanel.getObject(0).delete();
+   $BattlePanel::rows = 0;
+   for (%side = 0; %side < 2; %side++)
+   {
+      %party = %side == 0 ? PlayerParty : EncounterParty;
+      for (%i = 0; %i < %party.getPartySize(); %i++)
+         battlePanelAddRow(%party.getPlayer(%i), %side == 0 ? BattleTimerProfile : BattleFoeTimerProfile);
+   }
+   BattlePanel.setVisible(true);
+   battlePanelRefresh();
+}
+
+function battlePanelAddRow(%fighter, %barProfile)
+{
+   %row = $BattlePanel::rows;
+   %top = 6 + %row * $BattlePanel::rowHeight;
+   %text = new GuiTextCtrl() { Profile = BattleTextProfile; Position = "10" SPC %top; Extent = "140 20"; };
+   %bar = new GuiControl() { Profile = %barProfile; Position = "160" SPC (%top + 4); Extent = "0 12"; };
+   BattlePanel.add(%text);
+   BattlePanel.add(%bar);
+   // The timer of the attack the fighter's own inventory holds first.
+   %bank = %fighter.findTimerBank();
+   %inventory = %bank.getPlayer().getName() @ "Inventory";
+   %inventory.getFirst();
+   $BattlePanel::fighter[%row] = %fighter;
+   $BattlePanel::bank[%row] = %bank;
+   $BattlePanel::timer[%row] = %inventory.getCurrentTimerHandle(%bank);
+   $BattlePanel::text[%row] = %text;
+   $BattlePanel::bar[%row] = %bar;
+   $BattlePanel::rows++;
+}
+
+/// The fill of row's attack timer, 0 (just used) to 1 (ready).
+function battlePanelFill(%row)
+{
+   %left = $BattlePanel::bank[%row].getInitiativePercentage($BattlePanel::timer[%row]);
+   return %left < 0 ? 0 : (%left > 1 ? 0 : 1 - %left);
+}
+
+function battlePanelRefresh()
+{
+   if (!isObject(BattlePanel) || !BattlePanel.isVisible())
+      return;
+   for (%row = 0; %row < $BattlePanel::rows; %row++)
+   {
+      %fighter = $BattlePanel::fighter[%row];
+      if (!isObject(%fighter))
+         continue;
+      %state = %fighter.isAlive() ? %fighter.getHitPoints() @ "/" @ %fighter.getMaxHitPoints() : "down";
+      $BattlePanel::text[%row].setText(%fighter.getName() SPC %state);
+      $BattlePanel::bar[%row].setExtent(mFloor($BattlePanel::barWidth * battlePanelFill(%row)), 12);
+   }
+   schedule(100, 0, battlePanelRefresh);
+}
+
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
 function SceneViewScreen::onSleep(%this)
 {
+   BattlePanel.setVisible(false);
    ScenePlayerKeys.pop();
    sceneViewEndLoading();
    deleteCameraPath(SceneViewIntroPath);

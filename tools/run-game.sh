@@ -7,8 +7,14 @@
 # headless. Exits with the program's status. The build is the plain one
 # (GCC, the default generator, no sanitizers) that "tools/run-tests.sh
 # --plain" tests; JOBS sets the build's job count (default nproc).
+#   --build-only   builds the program and its content, runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
+buildOnly=0
+if [ "${1:-}" = "--build-only" ]; then
+  buildOnly=1
+  shift
+fi
 
 bash tools/setup/install-deps.sh
 jobs=${JOBS:-$(nproc)}
@@ -18,6 +24,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=OFF \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 # The program, its content and the caches of its movies (written by the program).
 cmake --build build -j "$jobs" --target quorl_ep1 game_flash_caches
+[ "$buildOnly" -eq 0 ] || exit 0
 cd build/game
 
 dedicated=0

@@ -2,12 +2,13 @@
 # The Windows program's check: cross-builds it (cmake/mingw-w64-x86_64.cmake,
 # the libraries of tools/setup/windows-deps.sh), then under wine in a private
 # X server runs its tests, the game's end-to-end scripts on the Linux
-# build's game data (build/game, from tools/run-game.sh) with the Linux
-# program's PASS count to match, the start-up report in console.log, the
-# Windows program's own scripts (game/tests/windows: the loading screen,
-# the console window, DirectInput with keys sent by xdotool), the
-# single-instance lock and a crash dump.
-#   run-windows.sh            (build/game and build/programs/quorl_ep1 must exist)
+# build's game data (build/game, brought up to date first by
+# tools/run-game.sh --build-only and checked by tools/check-game-content.sh)
+# with the Linux program's PASS count to match, the start-up report in
+# console.log, the Windows program's own scripts (game/tests/windows: the
+# loading screen, the console window, DirectInput with keys sent by
+# xdotool), the single-instance lock and a crash dump.
+#   run-windows.sh
 #   JOBS=n                    parallel build jobs (default: all processors)
 # Runs started at once each get their own X server (run-on-private-display.sh)
 # and take turns at the one wine prefix: its programs share a wineserver, so
@@ -47,6 +48,7 @@ if [ "${1:-}" = "--checks" ]; then
    makePrefix
 
    # The Linux program first, while no wine process holds the X server.
+   bash tools/check-game-content.sh "$repo" build || fail "build/game is behind the sources"
    cd build/game
    rm -rf tests && cp -r "$repo/game/tests" tests
    echo "run-windows: the Linux program's count"
@@ -127,6 +129,9 @@ fi
 
 # ---- the build -----------------------------------------------------------------
 bash tools/setup/install-deps.sh
+# The Linux program and the game content the scripts run on, from these
+# sources: new scripts on a game folder left behind by a merge fail for nothing.
+JOBS=$jobs bash tools/run-game.sh --build-only
 prefix=$(JOBS=$jobs bash tools/setup/windows-deps.sh | tail -1)
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DWINDOWS_DEPS_PREFIX="$prefix" \

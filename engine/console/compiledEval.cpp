@@ -132,7 +132,11 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // Never resized once made, so the pointer stays good through nested runs.
    const U32* const slotOf = localSlots.data();
 
+   // The current object, its id and the lookup generation when it was set
+   // (see SET_CUR_OBJECT).
    SimObject* curObject = nullptr;
+   U32 curObjectId = 0;
+   U32 curObjectGeneration = 0;
    StringTableEntry curField = nullptr;
    U32 objectBase = gObjectTop;
    // The parses of the result text, when the instruction before the return knew them.
@@ -221,6 +225,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             const U32 failTarget = entry.failTarget;
             entry.object = nullptr;
             gObjectTop--;
+            curObject = nullptr;
             JUMP_TO(failTarget);
             NEXT();
          }
@@ -238,6 +243,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          SAVE_REGISTERS();
          leaveObjectBlocks(gObjectTop - 1);
          LOAD_REGISTERS();
+         // The block's object may be gone (never added), and was never in
+         // the lookups SET_CUR_OBJECT checks against.
+         curObject = nullptr;
          NEXT();
 
       OPCODE(OP_JUMP_IF_FLOAT_ZERO): BRANCH_IF(*floats-- == 0.0); NEXT();
@@ -347,7 +355,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             if (curVar->holdsInteger() && curVar->intCache >= 0)
             {
                pc++;
-               curObject = findObjectNumbered(curVar->intCache, STR.getStringValue());
+               SET_CUR_OBJECT(findObjectNumbered(curVar->intCache, STR.getStringValue()));
             }
          }
          else if (*pc == OP_PUSH_ARG || *pc == OP_RETURN)
@@ -380,9 +388,9 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          NEXT();
 
-      OPCODE(OP_SET_OBJECT): curObject = findObjectNamed(STR.getStringValue()); NEXT();
+      OPCODE(OP_SET_OBJECT): SET_CUR_OBJECT(findObjectNamed(STR.getStringValue())); NEXT();
       OPCODE(OP_SET_OBJECT_NEW):
-         curObject = gObjectTop > objectBase ? gObjects[gObjectTop - 1].object.getObject() : nullptr;
+         SET_CUR_OBJECT(gObjectTop > objectBase ? gObjects[gObjectTop - 1].object.getObject() : nullptr);
          NEXT();
       OPCODE(OP_SET_FIELD):
          curField = ident(*pc++);
@@ -658,6 +666,9 @@ exitExecution:
       result.kind = KnownNumber::Unknown;
 leave:
    endActivation(objectBase, slotCount, popFrame);
+   // The selected variable may be a local that just went: the code that
+   // continues selects its own before it loads or saves one.
+   gEvalState.currentVariable = nullptr;
    if (gWaitingTop > callerBase)
    {
       // A callee run in this loop returns to its waiting caller, left as execute leaves.
@@ -675,7 +686,9 @@ leave:
       slotCount = locals->slotCount;
       thisNamespace = locals->frameNamespace;
       pc = caller.pc;
-      curObject = caller.object;
+      // The callee may have deleted the object the caller had set; compiled
+      // code sets its object again after every call anyway.
+      curObject = nullptr;
       curField = caller.field;
       gEvalState.thisObject = caller.thisObject;
       objectBase = caller.objectBase;

@@ -337,6 +337,14 @@ void Dictionary::linkSlotEntries()
          insert(slots[i]);
 }
 
+/// An entry that goes stops being the interpreter's selected variable, which
+/// an instruction after a native call would otherwise write through.
+static void forgetIfCurrent(const Dictionary::Entry* entry)
+{
+   if (gEvalState.currentVariable == entry)
+      gEvalState.currentVariable = nullptr;
+}
+
 void Dictionary::remove(Entry* entry)
 {
    linkSlots();
@@ -345,6 +353,7 @@ void Dictionary::remove(Entry* entry)
       {
          removals++;
          *link = entry->next;
+         forgetIfCurrent(entry);
          Entry::recycle(entry);
          table->entryCount--;
          return;
@@ -491,6 +500,7 @@ void Dictionary::clear()
       while (walk)
       {
          Entry* next = walk->next;
+         forgetIfCurrent(walk);
          Entry::recycle(walk);
          left--;
          walk = next;

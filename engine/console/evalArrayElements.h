@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/evalConversions.h"
+#include "console/evalStacks.h"
 #include "console/evalVariables.h"
 #include "console/inlining.h"
 #include "console/opcodes.h"
@@ -185,6 +186,7 @@ private:
 template <bool Create>
 Dictionary::Entry* selectByName(const char* text, U32 length, Dictionary* locals)
 {
+   chargeRunBudgetForName(length);
    StringTableEntry name = StringTable::insert(text, false);
    Dictionary::Entry* entry = Create ? createVariable(name, locals) : findVariable(name, locals);
    gArrayElements.remember(text, length, entry);

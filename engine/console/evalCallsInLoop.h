@@ -23,7 +23,6 @@ struct WaitingCaller
    /// The callee's called name and package (execute's functionName and packageName).
    const char* calleeName;
    StringTableEntry calleePackage;
-   SimObject* object;
    StringTableEntry field;
    SimObject* thisObject;
    U32 objectBase;

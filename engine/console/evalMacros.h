@@ -162,8 +162,7 @@
 #define ENTER_CALLEE_HERE(entry, fnName, savedThis, callWantsNumber, start)                                  \
    do                                                                                                        \
    {                                                                                                         \
-      *gWaitingTop++ = {pc,       fnName,    (entry)->package, curObject,                                    \
-                        curField, savedThis, objectBase,       wantsNumber};                                 \
+      *gWaitingTop++ = {pc, fnName, (entry)->package, curField, savedThis, objectBase, wantsNumber};          \
       gExecutionDepth++;                                                                                     \
       gCallDepth++;                                                                                          \
       STR.functionOffset = 0;                                                                                \
@@ -181,14 +180,28 @@
 
 // ---- fields ----
 
+// curObject := object, with its id and the lookup generation now. Compiled
+// code sets its object just before the field it reaches, but a crafted file
+// may run calls in between, which can delete it: CHECK_CUR_OBJECT finds it
+// gone when the generation has moved since (currentObjectStays).
+#define SET_CUR_OBJECT(object)                                                                               \
+   (curObject = (object), curObjectId = curObject ? curObject->getId() : 0,                                 \
+    curObjectGeneration = Sim::getLookupGeneration())
+#define CHECK_CUR_OBJECT()                                                                                   \
+   (curObjectGeneration == Sim::getLookupGeneration()                                                        \
+       ? (void)0                                                                                             \
+       : (void)(curObject = currentObjectStays(curObject, curObjectId) ? curObject : nullptr,               \
+                curObjectGeneration = Sim::getLookupGeneration()))
+
 // A field's text; "" without a current object. Field access may run native getters and setters.
 #define FIELD_TEXT()                                                                                         \
-   (curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
+   (CHECK_CUR_OBJECT(), curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
 
 // result := a dynamic field's value through fromEntry, any other field's text by name through convert.
 #define LOAD_FIELD(result, fromEntry, convert)                                                               \
    do                                                                                                        \
    {                                                                                                         \
+      CHECK_CUR_OBJECT();                                                                                    \
       if (SimFieldDictionaryEntry* entry = dynamicField(curObject, curField))                                \
          result = fromEntry(entry);                                                                          \
       else                                                                                                   \
@@ -206,6 +219,7 @@
 #define STORE_FIELD_IN(number, known)                                                                        \
    do                                                                                                        \
    {                                                                                                         \
+      CHECK_CUR_OBJECT();                                                                                    \
       if (curObject)                                                                                         \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
@@ -340,7 +354,7 @@
          pc++;                                                                                               \
          NEXT();                                                                                             \
       }                                                                                                      \
-      curObject = object;                                                                                    \
+      SET_CUR_OBJECT(object);                                                                                \
       curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += 6;                                                                                               \
@@ -378,7 +392,7 @@
       }                                                                                                      \
       pop;                                                                                                   \
       curVar = holder;                                                                                       \
-      curObject = object;                                                                                    \
+      SET_CUR_OBJECT(object);                                                                                \
       curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += 9;                                                                                               \

@@ -37,6 +37,20 @@ struct ObjectUnderConstruction
 ObjectUnderConstruction gObjects[ValueStackSize + BodySlack];
 U32 gObjectTop = 0;
 
+/// Whether object, made the current object when it had id, still exists:
+/// registered under that id, or one of the objects being built.
+bool currentObjectStays(SimObject* object, U32 id)
+{
+   if (!object)
+      return false;
+   if (Sim::findObject(id) == object)
+      return true;
+   for (U32 i = gObjectTop; i > 0; i--)
+      if (gObjects[i - 1].object.getObject() == object)
+         return true;
+   return false;
+}
+
 constexpr U32 FieldIndexSize = 256;
 constexpr U32 TraceBufferSize = 1024;
 constexpr U32 PreloadErrorSize = 256;
@@ -70,5 +84,21 @@ bool runBudgetSpent()
    }
    gUnwinding = true;
    return true;
+}
+
+/// Bytes of name work (interning, hashing) that cost one unit of the run
+/// budget: a loop that builds ever longer variable names does work that
+/// grows with the square of its turns, which counting turns alone misses.
+constexpr U32 RunBudgetBytesPerUnit = 256;
+
+/// Charges the run budget for work on a name of length bytes; the unit
+/// that would use it up is left for the next loop turn or call to spend,
+/// which reports it and unwinds.
+inline void chargeRunBudgetForName(U32 length)
+{
+   const U64 units = length / RunBudgetBytesPerUnit;
+   if (!gRunBudgetOn || units == 0 || gRunBudgetLeft <= 1)
+      return;
+   gRunBudgetLeft = units < gRunBudgetLeft ? gRunBudgetLeft - units : 1;
 }
 } // namespace

@@ -58,10 +58,24 @@
 //   plays the actions and reads its server object directly. Split by
 //   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
 //   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
-//   What the characters name of later work is declared small and filled
-//   there: CrapItemSet (game/crapItemSet.h), Encounter (game/encounter.h),
-//   PlayerAttackWalk (game/playerAttackMove.h) and AINavigator
-//   (game/aiNavigator.h).
+//   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
+//   next attack, blocking, stun, hit counter, weapon bonus, selection
+//   rings, the return marker's protections and the level-up from the level
+//   rows. What the characters name of later work is declared small and
+//   filled there: CrapItemSet (game/crapItemSet.h), Encounter
+//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h) and the
+//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
+// - GameState (game/gameState.h): the game's progress table of named
+//   values; so far the keys the characters keep (hit counters, weapon
+//   bonuses).
+// - The battles (engine/game/combat, its map game/combat/combat.h):
+//   CombatDirector (the one director, CombatDirector::current, and its
+//   queue of CombatQueueItems), InitiativeTimerBank (one per combatant, in
+//   "InitiativeTimerGroup"), Party (at most 12 characters), LevelStats (the
+//   rows of "LevelStatObjects"), Inventory with its InventoryProxy kinds and
+//   InventoryIterator, and the small declarations of later work: the Attack
+//   family, CombatItem and CombatItemData, CombatStatePropInstance,
+//   AIBehaviourModifier and its data.
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds
@@ -148,9 +162,9 @@
 // Where the game layer goes:
 // - engine/game: the object bases and the world's objects, one family per
 //   prefix: shapeBase* (the shape base, its data, images and mounts),
-//   player* and aiFollow* (characters and the followers' behaviours),
-//   camera* and *Camera (the cameras, the camera spline and camera effects),
-//   stateProp* (state props), the world objects named after their class
+//   player* and ai* (characters, the navigators and the followers'
+//   behaviours), camera* and *Camera (the cameras, the camera spline and
+//   camera effects), stateProp* (state props), the world objects named after their class
 //   (trigger, physicalZone, projectile, staticShape, rigidShape*, tsStatic,
 //   missionArea, missionMarker), gameState* and adventure* (the game-state
 //   key table, items, context zones, dialogue), and the effects: particle*,
@@ -160,7 +174,8 @@
 // - engine/game/combat: the battle rules: combat* (director, queue,
 //   choreographer, movers, items, cover props), attack* (the attack family
 //   and its target gathering), initiative* (timer banks), party and
-//   levelStats, weapon*, inventory*, behaviour* and pathfinder.
+//   levelStats, weapon*, inventory*, behaviour* and aiBehaviour* (the
+//   behaviour objects and modifiers) and pathfinder.
 // - engine/gui/game: the game's screens: the main game view (gameTSCtrl),
 //   the HUD and menu controls (gui...Ctrl, one file pair a control),
 //   presentation* (the presentation manager) and flash* / guiFlash* (the
@@ -203,6 +218,7 @@
 #pragma once
 
 #include "game/camera.h"
+#include "game/combat/combat.h"
 #include "game/cameraFX.h"
 #include "game/cameraSpline.h"
 #include "game/decalManager.h"
@@ -217,6 +233,7 @@
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
+#include "game/gameState.h"
 #include "game/particleEmitter.h"
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"

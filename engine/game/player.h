@@ -32,19 +32,28 @@
 //   (ContactCategories).
 // - The ghost update (playerNet.cpp) adds the party, speech, appearance,
 //   combat and context-icon parts to the shape base's, each under its mask.
+// - The combat state (playerCombat.cpp): the roles (party member, the
+//   companions Vesk and Ulmar, enemy, summon, player character, comrade),
+//   the opponent, the pick of the next attack, blocking, stun and
+//   distraction, the return marker's protections, the hit counter and the
+//   weapon bonus (both kept in the GameState table), the selection rings
+//   and the level-up from the level rows. The combat director and the
+//   parties (engine/game/combat) drive it.
 // - The file split: player.cpp (life, pairing, ticks, frames),
 //   playerAnimation.cpp (states and actions), playerMove.cpp (destinations,
 //   steering, facing), playerPhysics.cpp (the body and the contact filter),
-//   playerNet.cpp (the ghost update) and playerScript.cpp (script methods).
+//   playerNet.cpp (the ghost update), playerCombat.cpp (the combat state),
+//   playerScript.cpp and playerCombatScript.cpp (script methods).
 //
-// Seams filled later: the navigator (mNavigator stays none until the
-// followers exist), the appearance item set, the attack walk, the
-// encounter, the combat queue and parties (CombatDirector), the blood
-// droplets and the animation-trigger handler.
+// Seams filled later: the navigators' behaviours (game/aiNavigator.h), the
+// appearance item set, the attack walk, the encounter, the blood droplets
+// and the animation-trigger handler.
 //
 // Rules: main thread only; nothing is locked. A steady tick, frame and
 // physics step allocate nothing.
 #pragma once
+
+#include <initializer_list>
 
 #include "game/crapItemSet.h"
 #include "game/playerAttackMove.h"
@@ -52,8 +61,12 @@
 #include "game/shapeBase.h"
 #include "math/mQuat.h"
 
+class AIBehaviourModifierData;
 class AINavigator;
+class Attack;
 class GuiControl;
+class InitiativeTimerBank;
+class Party;
 class Marker;
 class SimGroup;
 struct dxBody;
@@ -377,6 +390,86 @@ public:
    NetObject* getTargetProp() const { return mTargetProp; }
    S32 getHitCounter() const { return mHitCounter; }
    S32 getSelectionRingMode() const { return mSelectionRingMode; }
+
+   // ---- the combat state (playerCombat.cpp) ----
+   /// Stores the flag (marked); the server object's action restarts at a
+   /// random position. Entering clears the overkill count and tells the navigator.
+   void setInCombat(bool on);
+   void setSelectionRingMode(S32 mode);
+   /// Picks mNextAttackID from the level row's attacks by the behaviour
+   /// modifier's probabilities (16 each without one); the bank, when given,
+   /// is synced to the attack picked.
+   void pickNextAttack(InitiativeTimerBank* bank);
+   S32 getNextAttackId() const { return mNextAttackID; }
+   /// Raises level and ratings from the level row; true when the level rose.
+   bool checkLevelUp() override;
+   /// Adds amount to the three weapon bonuses of Vesk, Ulmar or Orvin (the
+   /// player character); the current weapon's, capped. 0 for others.
+   S32 addWeaponDamageBonus(S32 amount);
+   S32 getWeaponDamageBonus() { return addWeaponDamageBonus(0); }
+   S32 getOverkillCount() { return getServerPlayer()->mOverkillCount; }
+   void killedEnemyWithPerfectSpecialAttack() { getServerPlayer()->mOverkillCount++; }
+   /// Walks back to the return marker, taking its protections; nothing while distracted.
+   void returnToReturnMarker();
+   /// The return marker's protections, unless script locked them.
+   void refreshProtections();
+   /// Both protection flags, and the return marker's.
+   void setIsBlockedFromAttack(bool blocked);
+   /// The "combatProxyPositionMarker" marker's position, else the character's.
+   Point3F getAttackPosition() override;
+   void onBlockOpponent() override;
+   /// The favoured target while it lives, else a random living member of
+   /// party; 0 for none (and for no party).
+   S32 getAITargetSelection(const Party* party);
+   /// A Player becomes the opponent, a CombatStatePropInstance the target
+   /// prop; false (with the error) for anything else.
+   bool setOpponent(SimObject* target);
+   /// The battle's end: the navigator resets, the opponent goes.
+   void onEndCombat();
+   void setCurrentAttack(Attack* attack);
+   Attack* getCurrentAttack() const;
+   void setStunned(bool stunned) { mStunned = stunned; }
+   bool isStunned() const { return mStunned; }
+   void setDistractionCount(S32 count) { mDistractionCount = count; }
+   S32 getDistractionCount() const { return mDistractionCount; }
+   void decrementDistractionCount();
+   void setBlockingState(S32 state) { mBlockingState = state; }
+   S32 getBlockingState() const { return mBlockingState; }
+   void setCannotAttack(bool cannot) { mCannotAttack = cannot; }
+   bool getCannotAttack() const { return mCannotAttack; }
+   void markAsSelected(bool selected, bool friendly);
+   void showSelectableHighlight(bool on) { mSelectableHighlight = on; }
+   bool isSelectableHighlighted() const { return mSelectableHighlight; }
+   void setBehaviourModifier(AIBehaviourModifierData* modifier);
+   AIBehaviourModifierData* getBehaviourModifier() const;
+
+   // The hit counter (0..40), mirrored into the game state for the three named characters.
+   void incrementHitCounter();
+   void resetHitCounter();
+   /// 1.0 below 3 hits, else 1 + (hits - 2) x 0.03.
+   F32 getHitCounterMultiplier() const;
+   /// Restores a saved counter (clamped to 0..40), unmarked and unmirrored.
+   void loadHitCounter(S32 hits);
+   /// Readies the bank's timers of the given kinds (in order); false without a bank.
+   bool fillInitiative(std::initializer_list<S32> kinds);
+
+   // The player character and its comrades.
+   /// Becomes the player character, led by a new leader navigator.
+   void setAsPC();
+   /// This object, or its server object, is the player character.
+   bool isPC();
+   /// A comrade, followed by a new follow navigator at the data block's "followAngle".
+   void setAsComrade();
+   bool isComrade() const { return mIsComrade; }
+   /// The navigator steps aside (the AI stops steering) or comes back, reset.
+   void disableAIFollowMode();
+   void enableAIFollowMode();
+   /// The combat proximity discs of a character the player character may meet in battle.
+   void renderCombatProximity();
+   /// Whether renderCombatProximity draws ("toggleCombatProximityRendering").
+   static bool smRenderCombatProximity;
+   /// Whether the characters' destinations are drawn ("toggleDestinationRendering").
+   static bool smRenderDestination;
    S32 getSpeechCommand() const { return mSpeechCommand; }
    bool hasSomethingToSay() const { return mHasSomethingToSay; }
    bool areContextIconsEnabled() const { return mContextIconsEnabled; }
@@ -538,6 +631,7 @@ protected:
    SimObjectPtr<Player> mFavouredTarget;
    SimObjectPtr<SimObject> mReturnMarker;
    SimObjectPtr<SimObject> mBehaviourModifier;
+   SimObjectPtr<SimObject> mCurrentAttack;
 
    // Roles, speech and the combat values of the ghost update.
    bool mInParty = false;
@@ -549,6 +643,13 @@ protected:
    bool mStunned = false;
    bool mSelected = false;
    bool mSelectedFriendly = true;
+   bool mSelectableHighlight = false;
+   bool mIsComrade = false;
+   bool mCannotAttack = false;
+   S32 mNextAttackID = 0;
+   S32 mDistractionCount = 0;
+   S32 mOverkillCount = 0;
+   S32 mBlockingState = 0;
    S32 mHitCounter = 0;
    S32 mSelectionRingMode = 0;
    S32 mSpeechCommand = NoSpeechCommand;

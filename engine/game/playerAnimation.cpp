@@ -122,7 +122,7 @@ void Player::chooseAction(S32& action, bool& forward, bool& force)
    action = row.action + (row.variant ? this->*row.variant : 0);
    forward = true;
    force = row.restart;
-   const bool queued = CombatDirector::current && CombatDirector::current->hasQueuedItem(getId());
+   const bool queued = CombatDirector::current && CombatDirector::current->isCharacterQueued(getId());
    if (mAnimState == IdleState)
    {
       if (mStunned)

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "game/aiNavigator.h"
 #include "game/combat/combatDirector.h"
+#include "game/combat/party.h"
 #include "game/player.h"
 #include "math/mMathFn.h"
 #include "math/mathUtils.h"
@@ -192,15 +193,15 @@ const QuaternionF& Player::getFacingQuaternion() const
 bool Player::testForPartyProximity() const
 {
    const CombatDirector* director = CombatDirector::current;
-   if (!director || !smPlayerCharacter)
+   const Party* party = director && smPlayerCharacter ? director->getParty(smPlayerCharacter) : nullptr;
+   if (!party)
       return false;
-   SceneObject* members[CombatDirector::MaxPartyMembers] = {};
-   const U32 count = director->getPartyMembers(smPlayerCharacter, members);
    const Point3F position = getPosition();
-   for (U32 i = 0; i < count && i < CombatDirector::MaxPartyMembers; i++)
-      if (members[i] && (members[i]->getPosition() - position).lenSquared() <= PartyProximity * PartyProximity)
-         return true;
-   return false;
+   bool near = false;
+   party->forEachMember([&](const Player* member) {
+      near = near || (member->getPosition() - position).lenSquared() <= PartyProximity * PartyProximity;
+   });
+   return near;
 }
 
 bool Player::gotoRandomPedDestination(SimGroup* group)

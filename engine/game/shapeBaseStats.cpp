@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "game/combat/combatDirector.h"
+#include "game/combat/combatSets.h"
 #include "game/combat/initiativeTimerBank.h"
 #include "game/combat/levelStats.h"
 #include "game/shapeBase.h"
@@ -39,33 +40,6 @@ S32 rollPercent() { return S32(U32(globalRandom.nextInt()) % 100u) + 1; }
 
 /// Whether a roll succeeds against probability (0..1) of a level row.
 bool rollUnder(F32 probability) { return rollPercent() <= S32(std::trunc(100.0f * probability)); }
-
-/// Sets nested inside sets are walked at most this deep (a set may hold its own parent).
-constexpr U32 MaxSetDepth = 32;
-
-/// Calls visit for each member of type T of set and of the sets inside it,
-/// depth first, until visit answers true; answers whether it did.
-template <class T, class Visit> bool visitMembers(SimSet* set, Visit& visit, U32 depth = 0)
-{
-   if (!set || depth > MaxSetDepth)
-      return false;
-   for (SimObject* member : *set)
-   {
-      if (T* found = dynamic_cast<T*>(member))
-      {
-         if (visit(found))
-            return true;
-      }
-      else if (SimSet* inner = dynamic_cast<SimSet*>(member))
-      {
-         if (visitMembers<T>(inner, visit, depth + 1))
-            return true;
-      }
-   }
-   return false;
-}
-
-SimSet* findSet(const char* name) { return dynamic_cast<SimSet*>(Sim::findObject(name)); }
 
 /// One console variable of the tuning table.
 struct TuningVariable
@@ -288,7 +262,7 @@ LevelStats* ShapeBase::getLevelStatObject() const
          best = row;
       return false;
    };
-   visitMembers<LevelStats>(findSet("LevelStatObjects"), visit);
+   CombatSets::visitMembers<LevelStats>(CombatSets::find(CombatSets::LevelStatObjects), visit);
    return best;
 }
 
@@ -302,7 +276,7 @@ LevelStats* ShapeBase::getHighestLevelStatObject() const
          best = row;
       return false;
    };
-   visitMembers<LevelStats>(findSet("LevelStatObjects"), visit);
+   CombatSets::visitMembers<LevelStats>(CombatSets::find(CombatSets::LevelStatObjects), visit);
    return best;
 }
 
@@ -317,7 +291,7 @@ LevelStats* ShapeBase::findLevelRow(S32 level) const
       found = row;
       return true;
    };
-   visitMembers<LevelStats>(findSet("LevelStatObjects"), visit);
+   CombatSets::visitMembers<LevelStats>(CombatSets::find(CombatSets::LevelStatObjects), visit);
    return found;
 }
 
@@ -450,7 +424,7 @@ InitiativeTimerBank* ShapeBase::findTimerBank() const
       found = bank;
       return true;
    };
-   visitMembers<InitiativeTimerBank>(findSet("InitiativeTimerGroup"), visit);
+   CombatSets::visitMembers<InitiativeTimerBank>(CombatSets::find(CombatSets::InitiativeTimerGroup), visit);
    return found;
 }
 
@@ -549,6 +523,9 @@ ConsoleMethod(ShapeBase, calculateDamage, void, 8, 9, "")
 }
 
 ConsoleMethod(ShapeBase, clearPrecalculatedDamage, void, 2, 2, "") { object->getStats().precalculatedDamage = 0; }
+
+// The pending damage applied from script, for battles whose attacks are scripted.
+ConsoleMethod(ShapeBase, applyDamageAmount, void, 2, 2, "") { object->applyDamageAmount(); }
 
 ConsoleMethod(ShapeBase, isAlive, bool, 2, 2, "") { return object->getStats().hitPoints > 0; }
 

@@ -1,6 +1,6 @@
-// Decals in the start screen's 3D view: with the scene held still (the party
-// hidden, the totem and the figure paused, the particles let die out), a posted
-// click on the Strike button strikes the totem on the server end, which
+// Decals in the start screen's 3D view: with the scene held still (the
+// characters hidden, the totem and the figure paused, the particles let die
+// out), a posted click on the Strike button strikes the totem on the server end, which
 // takes a hit point from it and has the client leave a mark on the stage
 // (addDecalProjected): the frame changes. Five seconds later the mark has
 // faded and gone, and the frame is the one before the strike again. Two more
@@ -19,6 +19,23 @@ function decalsCheck(%what, %got, %want)
    }
 }
 
+/// Hides every character of %group and of the groups in it (the
+/// encounter's goblins) and stops its particle emitters.
+function decalsHoldStill(%group)
+{
+   for (%i = 0; %i < %group.getCount(); %i++)
+   {
+      %object = %group.getObject(%i);
+      %class = %object.getClassName();
+      if (%class $= "Player")
+         %object.setHidden(true);
+      else if (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode")
+         %object.deactivate();
+      else if (%class $= "SimGroup")
+         decalsHoldStill(%object);
+   }
+}
+
 function decalsRun()
 {
    showStartScreen();
@@ -28,20 +45,13 @@ function decalsRun()
    decalsCheck("the 3D view is open on the local game", Canvas.getContent() == SceneViewScreen.getId() &&
                isObject(SceneTotem), 1);
 
-   // Held still (the party out of sight, the totem and the figure paused,
-   // the mist, the glint and the chimney's smoke stopped and their last
-   // particles gone: the mist's live up to 3.4 s, the smoke's 3.1 s), the
-   // scene draws the same frame over and over; the pointer rests where no
-   // tooltip shows.
+   // Held still (the characters out of sight, the totem and the figure
+   // paused, the mist, the glint and the chimney's smoke stopped and their
+   // last particles gone: the mist's live up to 3.4 s, the smoke's 3.1 s),
+   // the scene draws the same frame over and over; the pointer rests where
+   // no tooltip shows.
    testPostMouse("move", 400, 100);
-   for (%i = 0; %i < SceneViewGroup.getCount(); %i++)
-   {
-      %object = SceneViewGroup.getObject(%i);
-      if (%object.getClassName() $= "Player")
-         %object.setHidden(true);
-      else if (%object.getClassName() $= "NewParticleEmitterNode" || %object.getClassName() $= "ParticleEmitterNode")
-         %object.deactivate();
-   }
+   decalsHoldStill(SceneViewGroup);
    SceneTotem.pauseThread(0);
    SceneFigure.pauseThread(0);
    testRunFrames(120, 32);

@@ -5,8 +5,9 @@
 // NewParticleEmitterDataBlock naming its "_"-named sprite blocks (the old
 // blocks step aside for it under other names, and get theirs back after).
 // In the 3D view the villager's chimney smokes: its emitter node reaches the
-// client, and deactivate() and activate() on the server reach the client's
-// copy. Prints "PASS engine particles" when all of it holds.
+// client, and with the rest of the view held still the smoke alone moves
+// the frame; deactivate() and activate() on the server reach the client's
+// copy, and once deactivated the smoke dies out and the frame holds still. Prints "PASS engine particles" when all of it holds.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 $engineParticlesFailed = 0;
 
@@ -83,6 +84,33 @@ function engineParticlesGhostOf(%object)
    return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
 }
 
+// Holds the rest of the 3D view still (the characters hidden, the totem and
+// the figure paused, every other emitter node stopped), so that only %node's
+// smoke can change the frame.
+function engineParticlesHoldStillBut(%node)
+{
+   engineParticlesStopGroupBut(SceneViewGroup, %node);
+   SceneTotem.pauseThread(0);
+   SceneFigure.pauseThread(0);
+}
+
+// Hides the characters and stops the emitter nodes but %node in %group and
+// the groups within it (the encounter's goblins have a group of their own).
+function engineParticlesStopGroupBut(%group, %node)
+{
+   for (%i = 0; %i < %group.getCount(); %i++)
+   {
+      %object = %group.getObject(%i);
+      %class = %object.getClassName();
+      if (%class $= "Player")
+         %object.setHidden(true);
+      else if (%object != %node.getId() && (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode"))
+         %object.deactivate();
+      else if (%class $= "SimGroup")
+         engineParticlesStopGroupBut(%object, %node);
+   }
+}
+
 function engineParticlesSmoke()
 {
    showStartScreen();
@@ -92,15 +120,27 @@ function engineParticlesSmoke()
    engineParticlesCheck("the chimney's smoke is placed", isObject(VillagerHut) && isObject(ChimneySmoke), 1);
    %ghost = engineParticlesGhostOf(ChimneySmoke);
    engineParticlesCheck("its node reaches the client, streaming", %ghost != 0 && %ghost.active, 1);
-   // The stream grows to its length (the puffs live up to 3.1 s).
-   testRunFrames(90, 32);
-   testSaveFrame("chimney-smoke");
+   // The pointer rests where no tooltip shows. The other particles die out
+   // (the mist's live up to 3.4 s) while the stream grows to its length (the
+   // puffs live up to 3.1 s).
+   testPostMouse("move", 400, 100);
+   engineParticlesHoldStillBut(ChimneySmoke);
+   testRunFrames(120, 32);
+   %smoke = testSaveFrame("chimney-smoke");
+   testRunFrames(3, 32);
+   engineParticlesCheck("the rising smoke moves the frame", testSaveFrame("chimney-smoke-later") !$= %smoke, 1);
    ChimneySmoke.deactivate();
    testRunFrames(3, 32);
    engineParticlesCheck("deactivate reaches the client's copy", %ghost.active, 0);
+   // Once the last puffs have lived out their life the frame holds still.
+   testRunFrames(110, 32);
+   %gone = testSaveFrame("chimney-smoke-gone");
+   testRunFrames(2, 32);
+   engineParticlesCheck("the smoke is gone after its life", testSaveFrame("chimney-smoke-gone-later") SPC
+                        (%gone !$= %smoke), %gone SPC 1);
    ChimneySmoke.activate();
    testRunFrames(3, 32);
-   engineParticlesCheck("and so does activate", %ghost.active, 1);
+   engineParticlesCheck("and activate reaches it", %ghost.active, 1);
    testPostKey("b");
    testRunFrames(2, 16);
 }

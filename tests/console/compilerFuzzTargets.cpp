@@ -13,6 +13,7 @@
 
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/consoleInternal.h"
 #include "console/interpreter.h"
 #include "console/scriptSyntax.h"
 #include "core/memStream.h"
@@ -58,6 +59,8 @@ void checkBalanced()
       fuzzFail("a run left values on the interpreter's stacks");
    if (Interpreter::getExecutionDepth() != 0 || Interpreter::getPendingObjectCount() != 0)
       fuzzFail("a run left an execution or an object under construction behind");
+   if (gEvalState.currentVariable != nullptr)
+      fuzzFail("a run left a variable selected, which may go before the next run");
 }
 #endif
 

@@ -53,6 +53,8 @@ struct CodeAssembler
    U32 here() const { return U32(script.code.size()); }
    /// Sets the word at index (a forward jump target).
    void patch(U32 index, U32 value) { script.code[index] = value; }
+   /// Makes the name operand at index name value (a fix-up).
+   void name(U32 index, const char* value) { script.fixups.push_back({text(value), {index}}); }
    /// Opens an argument frame with class and object name: the start of an object block.
    void objectArguments(const char* className, const char* objectName);
 };

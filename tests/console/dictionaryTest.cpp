@@ -128,6 +128,35 @@ TEST_F(Dictionaries, UndefinedReadsWarnOnlyWhenAsked)
    EXPECT_EQ(dict.lookup(name("%nothing")), nullptr);
 }
 
+// The interpreter's selected variable outlives the instruction that chose
+// it; an entry that goes must not stay selected, or the next save writes
+// through freed memory.
+TEST_F(Dictionaries, AnEntryThatGoesIsNoLongerTheSelectedVariable)
+{
+   const struct
+   {
+      const char* what;
+      void (*drop)(Dictionary&, Dictionary::Entry*);
+   } drops[] = {
+      {"remove", [](Dictionary& d, Dictionary::Entry* e) { d.remove(e); }},
+      {"clear", [](Dictionary& d, Dictionary::Entry*) { d.clear(); }},
+      {"deleteMatching", [](Dictionary& d, Dictionary::Entry*) { d.deleteMatching("$sel*"); }},
+   };
+   for (const auto& drop : drops)
+   {
+      Dictionary::Entry* kept = dict.add(name("$other"));
+      Dictionary::Entry* selected = dict.add(name("$selected"));
+      gEvalState.currentVariable = kept;
+      dict.remove(selected);
+      EXPECT_EQ(gEvalState.currentVariable, kept) << drop.what;
+      selected = dict.add(name("$selected"));
+      gEvalState.currentVariable = selected;
+      drop.drop(dict, selected);
+      EXPECT_EQ(gEvalState.currentVariable, nullptr) << drop.what;
+      dict.clear();
+   }
+}
+
 TEST_F(Dictionaries, DeleteMatchingAndCompletion)
 {
    for (const char* v : {"$pre::b", "$pre::a", "$PRE::c", "$other"})

@@ -58,6 +58,12 @@ std::string InterpTest::runCompiled(const char* source, const char* fileName)
    CompiledScript script;
    if (!script.compile(fileName, source))
       return "<syntax error>";
+   return runScript(script, fileName);
+}
+
+std::string InterpTest::runScript(const CompiledScript& script, const char* fileName)
+{
+   prints.clear();
    std::vector<U8> bytes = compilerTest::writeBytes(script);
    MemStream stream(U32(bytes.size()), bytes.data(), true, false);
    CodeBlock* block = new CodeBlock;
@@ -97,6 +103,8 @@ TEST_P(ConformanceTest, OutputFromSourceAndCompiledFile)
    EXPECT_EQ(STR.startStackSize, strEntries);
    EXPECT_EQ(STR.numFrames, strFrames);
    EXPECT_EQ(gEvalState.getStackDepth(), 0u);
+   // A finished run selects nothing: its variables may go before the next.
+   EXPECT_EQ(gEvalState.currentVariable, nullptr);
 
    // Objects of the first run would clash with those of the second.
    Sim::shutdown();
@@ -104,5 +112,6 @@ TEST_P(ConformanceTest, OutputFromSourceAndCompiledFile)
    EXPECT_EQ(runCompiled(row.script), row.expected) << "from a compiled file";
    EXPECT_EQ(Interpreter::getIntStackDepth(), 0u);
    EXPECT_EQ(Interpreter::getFloatStackDepth(), 0u);
+   EXPECT_EQ(gEvalState.currentVariable, nullptr);
 }
 } // namespace interpTest

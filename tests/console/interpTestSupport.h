@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/codeBlock.h"
 #include "console/consoleTestSupport.h"
 
 namespace interpTest
@@ -25,6 +26,8 @@ protected:
    /// As run, but through a compiled file image: compiled, written, read
    /// back into a new block and executed, as exec runs a ".dso".
    std::string runCompiled(const char* source, const char* fileName = "test.cs");
+   /// As runCompiled, for a script made otherwise (compilerTest::CodeAssembler).
+   std::string runScript(const CompiledScript& script, const char* fileName = "test.cs");
 };
 
 /// One behaviour of the language: a script and the console output it gives.

@@ -287,6 +287,46 @@ TEST_F(InterpreterTest, CodeRefusedAtTheDepthLimitIsFreed)
    EXPECT_NE(output.find("Script stack overflow"), std::string::npos);
 }
 
+// Compiled code sets its object just before the field it reaches; a file
+// made otherwise may delete the object in between (a call, the end of its
+// block). The field then reads as with no object, and nothing touches it.
+TEST_F(InterpreterTest, AFieldOfAnObjectDeletedSinceItWasSetReadsEmpty)
+{
+   run("new InterpCountedObject(ConfGoneSoon) { tag = \"t\"; }; function confDeleteIt() { ConfGoneSoon.delete(); }");
+   using compilerTest::CodeAssembler;
+   const auto readField = [](CodeAssembler& a) {
+      a.name(a.op(OP_SET_FIELD, {0}) + 1, "tag");
+      a.op(OP_LOAD_FIELD_STR);
+      a.name(a.op(OP_SET_VAR_CREATE, {0}) + 1, "$confSeen");
+      a.op(OP_SAVE_VAR_STR);
+      a.op(OP_STR_TO_NONE);
+      a.op(OP_RETURN);
+   };
+   CodeAssembler byCall;
+   byCall.op(OP_LOAD_STR, {byCall.text("ConfGoneSoon")});
+   byCall.op(OP_SET_OBJECT);
+   byCall.op(OP_PUSH_FRAME);
+   byCall.name(byCall.op(OP_CALL_RESOLVE, {0, 0, 0}) + 1, "confDeleteIt");
+   byCall.op(OP_STR_TO_NONE);
+   readField(byCall);
+
+   CodeAssembler byBlockEnd;
+   byBlockEnd.objectArguments("InterpCountedObject", "");
+   const U32 create = byBlockEnd.op(OP_CREATE_OBJECT, {0, 0, 0});
+   byBlockEnd.op(OP_SET_OBJECT_NEW);
+   byBlockEnd.op(OP_END_OBJECT, {1});
+   byBlockEnd.patch(create + 3, byBlockEnd.here());
+   readField(byBlockEnd);
+
+   for (const CodeAssembler* code : {&byCall, &byBlockEnd})
+   {
+      Con::setVariable("$confSeen", "before");
+      EXPECT_EQ(runScript(code->script), "");
+      EXPECT_STREQ(Con::getVariable("$confSeen"), "");
+      EXPECT_EQ(InterpCountedObject::smLive, 0);
+   }
+}
+
 TEST_F(InterpreterTest, CurrentFileFollowsTheRunningBlock)
 {
    EXPECT_EQ(run("function confFile() { return $Con::File; } echo($Con::File, \" \", confFile());", "mods/conf/a.cs"),

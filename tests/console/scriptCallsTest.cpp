@@ -244,5 +244,34 @@ TEST_F(ScriptCallsTest, RunBudgetUsedUpDeepInCalls)
       EXPECT_EQ(run("function rcNext(%n) { return %n * 2; } echo(rcNext(21));"), "42") << script;
    }
 }
+
+// Building ever longer variable names costs the budget by their length, so
+// a loop whose work grows with the square of its turns stops well before a
+// loop of the same turns with short names would.
+TEST_F(ScriptCallsTest, RunBudgetChargesLongVariableNames)
+{
+   struct Case
+   {
+      const char* piece;
+      int fewestTurns;
+      int mostTurns;
+   };
+   const Case cases[] = {
+      {"", 290, 300},            // names stay short: one unit a turn
+      {"abcdefghijklmnop", 60, 120}, // grows 16 bytes a turn
+   };
+   for (const Case& c : cases)
+   {
+      Interpreter::setRunBudget(300);
+      const std::string script = std::string("$rcTurns = 0; for (%i = 0; ; %i++) { $rcName[%s] = 1; %s = %s @ \"") +
+                                 c.piece + "\"; $rcTurns = %i; }";
+      run(script.c_str());
+      Interpreter::setRunBudget(0);
+      expectBalancedStacks(c.piece);
+      const int turns = std::stoi(run("echo($rcTurns);"));
+      EXPECT_GE(turns, c.fewestTurns) << c.piece;
+      EXPECT_LE(turns, c.mostTurns) << c.piece;
+   }
+}
 } // namespace
 } // namespace interpTest

@@ -16,6 +16,9 @@
 // - FUZZ_PLAYER_GHOST: a character ghost's update (the shape base's part,
 //   then the character's) read by a fresh client object or an added one
 //   (the first byte picks); an accepted update is run for a few frames.
+// - FUZZ_TIMER_BANK_GHOST: an initiative timer bank's update read by a ghost
+//   copy holding as many button timers of its own as the first byte says
+//   (at most 15); an accepted update is interpolated and queried.
 // Seeds come from a small world of test shapes run for a few frames, and
 // from packed blocks and updates of the shape writer's stage shape and the
 // demo's character.
@@ -25,11 +28,13 @@
 #include "core/resManager.h"
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
+#include "game/combat/initiativeTimerBank.h"
 #include "game/debris.h"
 #include "game/explosion.h"
 #include "game/processList.h"
 #include "game/shapeBaseImage.h"
 #include "gameTestObjects.h"
+#include "net/netConnection.h"
 #include "net/netEvent.h"
 #include "playerTestObjects.h"
 #include "shapeBaseShapes.h"
@@ -80,7 +85,7 @@ void checkNoNotesLeft()
       fuzzFail("event notes outlived their connections");
 }
 } // namespace
-#else
+#elif !defined(FUZZ_TIMER_BANK_GHOST)
 namespace
 {
 #if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST)
@@ -618,6 +623,80 @@ void fuzzSeeds(FuzzSeeds& seeds)
    seeds.add("appearance", packedUpdate(1, character, Player::AppearanceMask));
    character->clearSpeak();
    seeds.add("stop", packedUpdate(1, character, Player::SpeechMask | Player::PartyMask));
+}
+
+#elif defined(FUZZ_TIMER_BANK_GHOST)
+
+namespace
+{
+/// A ghost copy of a bank, as the ghosting layer makes one.
+struct GhostBank : InitiativeTimerBank
+{
+   GhostBank() { mNetFlags = IsGhost; }
+};
+
+/// The bank's update of its state, with the ghost's button count in front.
+std::vector<U8> packedBank(InitiativeTimerBank& bank, U8 buttons)
+{
+   std::vector<U8> bytes(4096);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   bank.packUpdate(nullptr, InitiativeTimerBank::UpdateMask, &stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return joinSeed({buttons}, bytes.data(), bytes.size());
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   if (size < 1)
+      return 0;
+   GhostBank ghost;
+   const U32 buttons = data[0] & 15;
+   for (U32 i = 0; i < buttons; i++)
+      ghost.createButtonTimer(F32(i + 1), S32(i));
+   std::vector<U8> body(data + 1, data + size);
+   BitStream stream(body.data(), S32(body.size()));
+   NetConnection::clearLastError();
+   ghost.unpackUpdate(nullptr, &stream);
+   const bool refused = NetConnection::getErrorBuffer()[0] != 0;
+   NetConnection::clearLastError();
+   if (refused)
+   {
+      if (ghost.getTimers().size() != buttons)
+         fuzzFail("a refused update changed the timers");
+      return 0;
+   }
+   size_t kept = 0;
+   for (const InitiativeTimer& timer : ghost.getTimers())
+      kept += timer.kind == InitiativeTimer::ButtonTimer;
+   if (kept < buttons)
+      fuzzFail("the ghost's own button timers were lost");
+   for (F32 delta : {0.5f, 0.0f, 0.25f})
+      ghost.interpolateTimers(delta);
+   for (const InitiativeTimer& timer : ghost.getTimers())
+      ghost.getInitiativePercentage(timer.id);
+   ghost.isSpecialAttackReady();
+   ghost.getTeamUpInitiativePercentage();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   InitiativeTimerBank bank;
+   seeds.add("empty", packedBank(bank, 0));
+   bank.createButtonTimer(2, 7);
+   bank.createButtonTimer(15, 8);
+   bank.createButtonTimer(1.5f, 9);
+   bank.activate();
+   bank.fillTimers(0.25f, -1);
+   seeds.add("adjusted", packedBank(bank, 2));
+   bank.calculatePostCombatInitiative(0.5f);
+   seeds.add("post_combat", packedBank(bank, 11));
+   bank.restartTimers();
+   seeds.add("refilled", packedBank(bank, 3));
+   bank.zeroAllTimers();
+   bank.deactivate();
+   seeds.add("zeroed", packedBank(bank, 15));
 }
 
 #endif

@@ -35,7 +35,7 @@ bool GameTest::connect() { return connectGamePair(client, server); }
 
 void GameTest::frames(int count, U32 ms) { runFrames(count, ms); }
 
-S32 GameTest::copyUpdate(GameBase* object, GameBase* ghost, U32 mask)
+S32 GameTest::copyUpdate(NetObject* object, NetObject* ghost, U32 mask)
 {
    if (!mUpdatePair.client)
       mUpdatePair = testSupport::makeLocalPair();

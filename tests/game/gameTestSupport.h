@@ -34,7 +34,7 @@ protected:
    /// ends of a local pair of connections made on first use (an update
    /// always travels on a connection: its names go through its string table);
    /// the bits written.
-   S32 copyUpdate(GameBase* object, GameBase* ghost, U32 mask);
+   S32 copyUpdate(NetObject* object, NetObject* ghost, U32 mask);
 
    GameConnection* client = nullptr;
    GameConnection* server = nullptr;

@@ -69,6 +69,7 @@ public:
    using Player::mTargetProp;
    using Player::mThrownItem;
    using Player::mBloodyFootprints;
+   using Player::findLevelRow;
    using Player::mFootprintBloodSource;
    U32 bloodDroplets = 0;
 

@@ -13,6 +13,8 @@ const std::initializer_list<const char*> CharacterCallbacks = {
 void PlayerTest::SetUp()
 {
    ShapeBaseTest::SetUp();
+   // The fixture's director is there for the tests that make it current.
+   CombatDirector::current = nullptr;
    ASSERT_TRUE(odeInit());
    data = makeCharacterData("HeroData");
    ASSERT_NE(data, nullptr);

@@ -1,6 +1,17 @@
-// Attack: a named attack of the combat system, which level rows name in
-// their attack slots. Only its identity is used so far: the shape base counts
-// the attacks a row makes available.
+// Attack: a named kind of blow, spell or heal a character can perform. Level
+// rows name attacks in their attack slots, inventories hold one proxy per
+// attack, and characters pick their next attack among a row's.
+//
+// The class tree is the attack family's: ArcAttack, AreaAttack, PartyAttack
+// and SingleTargetAttack under Attack; SpecialSingleTargetAttack and
+// TeamUpSpecialAttack under SingleTargetAttack. The inventory tells the
+// kinds apart by class name (inventoryProxy.h).
+//
+// What exists so far is the family's classes and the initiative cost their
+// inventory proxies take ("initiativePoints"); the tuning, the target
+// gathering and the damage come with the attacks' own work.
+//
+// Rules: main thread only.
 #pragma once
 
 #include "sim/simObject.h"
@@ -10,5 +21,57 @@ class Attack : public SimObject
    typedef SimObject Parent;
 
 public:
+   static void initPersistFields();
    DECLARE_CONOBJECT(Attack);
+
+   /// The initiative cost; above 0 the attack's inventory proxy takes it.
+   S32 initiativePoints = -1;
+};
+
+class SingleTargetAttack : public Attack
+{
+   typedef Attack Parent;
+
+public:
+   DECLARE_CONOBJECT(SingleTargetAttack);
+};
+
+class SpecialSingleTargetAttack : public SingleTargetAttack
+{
+   typedef SingleTargetAttack Parent;
+
+public:
+   DECLARE_CONOBJECT(SpecialSingleTargetAttack);
+};
+
+class TeamUpSpecialAttack : public SingleTargetAttack
+{
+   typedef SingleTargetAttack Parent;
+
+public:
+   DECLARE_CONOBJECT(TeamUpSpecialAttack);
+};
+
+class PartyAttack : public Attack
+{
+   typedef Attack Parent;
+
+public:
+   DECLARE_CONOBJECT(PartyAttack);
+};
+
+class AreaAttack : public Attack
+{
+   typedef Attack Parent;
+
+public:
+   DECLARE_CONOBJECT(AreaAttack);
+};
+
+class ArcAttack : public Attack
+{
+   typedef Attack Parent;
+
+public:
+   DECLARE_CONOBJECT(ArcAttack);
 };

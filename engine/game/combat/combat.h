@@ -1,23 +1,43 @@
 // engine/game/combat: the battles and what they use.
 //
 // Concepts:
-// - LevelStats (levelStats.h): one row of the character progression table,
-//   one per character type and level; scripts put the rows into the set
-//   "LevelStatObjects", where the shape base looks them up.
-// - Attack (attack.h): the named attack objects that the rows' attack slots
-//   name.
-// - InitiativeTimerBank (initiativeTimerBank.h): one per combatant, found in
-//   the set "InitiativeTimerGroup" by its character's id.
 // - CombatDirector (combatDirector.h): the one director of the running
-//   battle, reached through CombatDirector::current.
+//   battle, reached through CombatDirector::current. It holds the player's
+//   and the enemy party, begins and finishes combat, and owns the combat
+//   queue (combatQueue.h): script queues every action, the director hands
+//   one at a time back to script, with MinTimeBetweenAttacks between them
+//   and never while one is in progress. Its initiative controls drive every
+//   timer bank of "InitiativeTimerGroup".
+// - InitiativeTimerBank (initiativeTimerBank.h): one per combatant, a
+//   countdown timer per action its inventory offers; a timer at 0 is ready
+//   ("onTimerExpiration").
+// - Party (party.h): at most 12 characters acting together.
+// - LevelStats (levelStats.h): one row of the character progression table,
+//   one per character type and level, in the set "LevelStatObjects"; the
+//   shape base and the banks look rows up there (combatSets.h walks both
+//   named sets).
+// - Inventory (inventory.h) and the inventory proxies (inventoryProxy.h):
+//   what a character can use, as proxies of items, attacks, special and
+//   team-up attacks and characters, in chains of inventories walked by
+//   InventoryIterator.
+// - Declared small, filled later: the Attack family (attack.h), CombatItem
+//   and CombatItemData (combatItem.h), CombatStatePropInstance
+//   (combatStateProp.h), AIBehaviourModifier and AIBehaviourModifierData
+//   (aiBehaviourModifier.h).
+// - The characters' own combat state is Player's (game/playerCombat.cpp).
 //
-// The attack, the timer bank and the director hold only what the shape base
-// reads of them so far; the combat code fills them in.
-//
-// Rules: main thread only; nothing here is locked.
+// Rules: main thread only; nothing here is locked. Script callbacks may
+// change or delete what called them: loops go by index and stop when their
+// object is gone. Steady ticks allocate nothing.
 #pragma once
 
+#include "game/combat/aiBehaviourModifier.h"
 #include "game/combat/attack.h"
 #include "game/combat/combatDirector.h"
+#include "game/combat/combatItem.h"
+#include "game/combat/combatSets.h"
+#include "game/combat/combatStateProp.h"
 #include "game/combat/initiativeTimerBank.h"
+#include "game/combat/inventory.h"
 #include "game/combat/levelStats.h"
+#include "game/combat/party.h"

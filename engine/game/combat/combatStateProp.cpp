@@ -1,0 +1,3 @@
+#include "game/combat/combatStateProp.h"
+
+IMPLEMENT_CO_NETOBJECT_V1(CombatStatePropInstance);

@@ -1,0 +1,198 @@
+// The demo's battles, on the server end of the local game: the level rows
+// of the two character types, their attacks and the potion, the combat
+// director, each fighter's inventory and initiative timer bank, and an
+// automatic battle. In battle every fighter attacks when its attack timer
+// runs out ("onTimerExpiration" queues the attack); the director hands the
+// queued attacks out one at a time ("AttackDequeued"), each applies its
+// damage and lets the next one go ("doNextAttack"). The battle ends when
+// one side has no one standing, and the winning party's living members
+// share the experience. The 3D view (sceneView.cs) shows each fighter's
+// hit points and its attack timer filling.
+
+$Battle::experience = 120;
+
+// With one attack a row, its table gives that attack every time.
+datablock AIBehaviourModifierData(DefaultAIBehaviour)
+{
+   shadowEnable = false;
+};
+
+datablock CombatItemData(Potion)
+{
+   closeDistance = 1.5;
+};
+
+datablock PlayerData(GoblinData : VeskData)
+{
+   characterType = "Goblin";
+   followAngle = 0;
+};
+
+/// The menu button of an inventory entry: the object's own id until the battle HUD has buttons.
+function findGUIDatablock(%id)
+{
+   return %id;
+}
+
+/// The rows, the attacks, the sets the combat rules look in and the
+/// director, in %group. Characters made afterwards take their level from the rows.
+function battleMakeRules(%group)
+{
+   %group.add(new SimSet(LevelStatObjects));
+   %group.add(new SimSet(InitiativeTimerGroup));
+   %group.add(new Attack(Slash) { initiativePoints = 4; });
+   %group.add(new SingleTargetAttack(Claw));
+   // Ulmar's sweep reaches all around its target (effects.cs raises a splash there).
+   %group.add(new AreaAttack(Sweep) { initiativePoints = 4; });
+   for (%level = 1; %level <= 3; %level++)
+   {
+      battleAddRow(%group, new LevelStats()
+      {
+         name = "Hero"; level = %level; XP = getWord("0 100 300", %level - 1);
+         hitPoints = getWord("100 120 150", %level - 1); combat = 4 + 2 * %level; toughness = 1 + %level;
+         speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; itemInitiativePoints = 6;
+      });
+      battleAddRow(%group, new LevelStats()
+      {
+         name = "Goblin"; level = %level; XP = getWord("0 50 150", %level - 1);
+         hitPoints = getWord("40 50 60", %level - 1); combat = 2 + %level; toughness = %level;
+         speed = 1; attack1 = "Claw"; attack1InitiativePoints = 3;
+      });
+   }
+   %group.add(new CombatDirector(BattleDirector));
+}
+
+function battleAddRow(%group, %row)
+{
+   %group.add(%row);
+   LevelStatObjects.add(%row);
+}
+
+/// %fighter's inventory (holding %attack, linked to %parent when given) and
+/// its timer bank "<name>Bank", in %group.
+function battleEquip(%group, %fighter, %attack, %parent)
+{
+   %inventory = new Inventory(%fighter.getName() @ "Inventory");
+   %group.add(%inventory);
+   if (isObject(%parent))
+      %inventory.linkToParentInventory(%parent);
+   %inventory.addObject(%attack, false);
+   $Battle::attackOf[%fighter.getName()] = %attack;
+   %bank = new InitiativeTimerBank(%fighter.getName() @ "Bank");
+   %group.add(%bank);
+   InitiativeTimerGroup.add(%bank);
+   %bank.attachToInventory(%inventory, %fighter);
+}
+
+// ---- the battle ------------------------------------------------------------------------------------
+
+/// Starts the battle of the player's party against the encounter; false when one runs or cannot start.
+function battleStart()
+{
+   if (!isObject(BattleDirector) || BattleDirector.combatIsActive() || !isObject(EncounterGroup))
+      return false;
+   $Battle::turns = 0;
+   $Battle::expirations = 0;
+   $Battle::over = false;
+   $Battle::winner = "";
+   if (!BattleDirector.beginCombat(EncounterGroup))
+      return false;
+   BattleDirector.maxInitiative();
+   BattleDirector.restartInitiative();
+   // The first attack may leave the queue as soon as one is queued.
+   BattleDirector.doNextAttack();
+   return true;
+}
+
+function CombatDirector::onCombatStart(%this)
+{
+   if (isFunction("effectsBattleBegins"))
+      effectsBattleBegins();
+   echo("Demo: the battle begins, " @ PlayerParty.getPartySize() @ " against " @ EncounterParty.getPartySize());
+}
+
+function CombatDirector::onCombatEnd(%this)
+{
+   if (isFunction("effectsBattleEnds"))
+      effectsBattleEnds();
+   echo("Demo: the battle is over after " @ $Battle::turns @ " turns; " @ $Battle::winner @ " won");
+}
+
+// A full attack timer queues its fighter's attack on a living foe.
+function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
+{
+   $Battle::expirations++;
+   %fighter = %bank.getPlayer();
+   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive() || %bank.getTimerType(%timerId) != 1)
+      return;
+   %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
+   if (%target)
+      BattleDirector.addCombatQueueItem(%timerId, %fighter.getId(), %target, %bank.getId(), 0, 0, 0);
+}
+
+// The attack the director hands out: its damage, its timer pushed back, the next one let go.
+function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %lastInQueue, %attackName)
+{
+   %attacker = getWord(%attackers, 0);
+   if (!$Battle::over && isObject(%attacker) && %attacker.isAlive())
+   {
+      if (!isObject(%target) || !%target.isAlive())
+         %target = %attacker.getAITargetSelection(BattleDirector.getOpposingParty(%attacker));
+      if (%target)
+         battleStrike(%attacker, %target);
+      %bank.resetInitiative(%timerId);
+   }
+   battleCheckEnd();
+   if (!$Battle::over)
+      BattleDirector.doNextAttack();
+}
+
+function battleStrike(%attacker, %target)
+{
+   $Battle::turns++;
+   %target.calculateDamage(3 * %attacker.getCombatRating(), 0, %target.inParty(), false, 0, 0);
+   %target.applyDamageAmount();
+   if (%target.isAlive())
+      %target.setHitState();
+   if (isFunction("effectsBattleHit"))
+      effectsBattleHit(%attacker, %target, $Battle::attackOf[%attacker.getName()]);
+   echo("Demo: " @ %attacker.getName() @ " hits " @ %target.getName() @ ", " @ %target.getHitPoints() @ " left");
+}
+
+/// A fighter brought down falls, and its queued attacks go.
+function battleFallen(%fighter)
+{
+   %fighter.setDeathState();
+   BattleDirector.removePlayerAttacks(%fighter);
+}
+
+function GoblinData::onKilled(%data, %obj) { battleFallen(%obj); }
+function OrvinData::onKilled(%data, %obj) { battleFallen(%obj); }
+function VeskData::onKilled(%data, %obj) { battleFallen(%obj); }
+function UlmarData::onKilled(%data, %obj) { battleFallen(%obj); }
+
+function battleCheckEnd()
+{
+   if ($Battle::over)
+      return;
+   if (EncounterParty.areAllPlayersDead())
+      battleEnd(PlayerParty);
+   else if (PlayerParty.areAllPlayersDead())
+      battleEnd(EncounterParty);
+}
+
+/// The winners' living members share the experience and cheer.
+function battleEnd(%winners)
+{
+   $Battle::over = true;
+   $Battle::winner = %winners.getName();
+   BattleDirector.stopInitiative();
+   $Battle::levelledUp = %winners.addXPToLivingPlayers($Battle::experience);
+   for (%i = 0; %i < %winners.getPartySize(); %i++)
+   {
+      %member = %winners.getPlayer(%i);
+      if (isObject(%member) && %member.isAlive())
+         %member.setVictoryState();
+   }
+   BattleDirector.endCombat();
+}

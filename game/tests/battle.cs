@@ -1,0 +1,142 @@
+// The battle: in the 3D view the level has formed the party (Orvin, the
+// player's character, and the companions Vesk and Ulmar, sharing an
+// inventory with potions) and an encounter of two goblins. A posted click on
+// the Battle button begins combat (beginCombat); each full attack timer
+// ("onTimerExpiration") queues its fighter's attack, each attack the
+// director hands out ("AttackDequeued") applies its damage
+// (calculateDamage, applyDamageAmount) and calls doNextAttack, until the
+// goblins are all down. The battle panel's timer bars fill on the way. Every
+// hit blasts its target: the client's connection to the server holds the
+// blasts (Explosion) and their chips (Debris); Ulmar's sweep, an area
+// attack, raises a splash (Splash); rain falls while the battle lasts; a few
+// seconds after it all of them are gone. The living members share the
+// experience and level up. Prints "PASS battle turns=N" with the party's hit
+// points and experience.
+// Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
+$battleFailed = 0;
+
+function battleTestCheck(%what, %got, %want)
+{
+   if (%got $= %want)
+      echo("PASS " @ %what);
+   else
+   {
+      echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
+      $battleFailed++;
+   }
+}
+
+function battleTestClick(%control, %dx, %dy)
+{
+   %at = %control.getGlobalPosition();
+   %x = getWord(%at, 0) + %dx;
+   %y = getWord(%at, 1) + %dy;
+   testPostMouse("move", %x, %y);
+   testPostMouse("down", %x, %y);
+   testPostMouse("up", %x, %y);
+   testRunFrames(1, 16);
+}
+
+/// The members of the client's connection to the server of class %class.
+function battleTestCount(%class)
+{
+   %count = 0;
+   for (%i = 0; %i < SceneViewConnection.getCount(); %i++)
+      if (SceneViewConnection.getObject(%i).getClassName() $= %class)
+         %count++;
+   return %count;
+}
+
+function battleTestMost(%a, %b)
+{
+   return %a > %b ? %a : %b;
+}
+
+/// The party's hit points and experience, "Orvin 100/120 xp 120, ...".
+function battleTestPartyText()
+{
+   %text = "";
+   for (%i = 0; %i < PlayerParty.getPartySize(); %i++)
+   {
+      %member = PlayerParty.getPlayer(%i);
+      %text = %text @ (%i ? ", " : "") @ %member.getName() SPC %member.getHitPoints() @ "/" @
+              %member.getMaxHitPoints() @ " xp " @ %member.getXP();
+   }
+   return %text;
+}
+
+function battleTestRun()
+{
+   // New Game names the hero first; the start screen is opened directly.
+   showStartScreen();
+   testRunFrames(1, 16);
+   battleTestClick(StartViewButton, 70, 20);
+   testRunFrames(30, 32);
+   battleTestCheck("the party is formed", PlayerParty.getPartySize() SPC Orvin.isPC() SPC Vesk.isVesk() SPC
+                   Ulmar.isUlmar() SPC Vesk.inParty(), "3 1 1 1 1");
+   battleTestCheck("the encounter has two goblins", EncounterGroup.getCount() SPC Goblin1.isAlive() SPC
+                   Goblin2.isAlive(), "2 1 1");
+   battleTestCheck("the potions are in the party's inventory",
+                   OrvinInventory.getItemQuantityByItemDatablockId(Potion.getId()), $Level::potions);
+   battleTestCheck("a potion has its item timer", OrvinBank.getItemTimer() >= 0 &&
+                   OrvinBank.getTimerType(OrvinBank.getItemTimer()) == 3, 1);
+   battleTestCheck("no battle yet", BattleDirector.combatIsActive() SPC BattlePanel.isVisible(), "0 0");
+   battleTestCheck("the battle's rain reaches the client, none falling yet",
+                   isObject(BattleRain) && sceneViewGhostOf(BattleRain) != 0 && !$Effects::raining, 1);
+   %before = testSaveFrame("battle-before");
+
+   battleTestClick(SceneViewBattleButton, 60, 20);
+   battleTestCheck("the Battle button begins combat", BattleDirector.combatIsActive() SPC
+                   EncounterParty.getPartySize() SPC Goblin1.isEnemy() SPC OrvinBank.isActive(), "1 2 1 1");
+   battleTestCheck("rain comes on", $Effects::raining, 1);
+   battleTestCheck("the panel lists the five fighters", BattlePanel.isVisible() SPC $BattlePanel::rows, "1 5");
+   testRunFrames(20, 32);
+   %early = battlePanelFill(0);
+   testRunFrames(20, 32);
+   %later = battlePanelFill(0);
+   battleTestCheck("Orvin's attack timer fills", %early > 0 && %later > %early && %later < 1, 1);
+   battleTestCheck("its bar grows", getWord($BattlePanel::bar[0].getExtent(), 0) > 0, 1);
+   %filling = testSaveFrame("battle-timers");
+   battleTestCheck("the view shows the battle panel", %filling !$= %before, 1);
+
+   %blasts = 0;
+   %chips = 0;
+   %splashes = 0;
+   for (%frame = 0; %frame < 900 && !$Battle::over; %frame++)
+   {
+      testRunFrames(1, 32);
+      %blasts = battleTestMost(%blasts, battleTestCount("Explosion"));
+      %chips = battleTestMost(%chips, battleTestCount("Debris"));
+      %splashes = battleTestMost(%splashes, battleTestCount("Splash"));
+      if (%splashes && !%splashFrame)
+         %splashFrame = testSaveFrame("battle-splash");
+   }
+   battleTestCheck("the party wins", $Battle::over SPC $Battle::winner, "1 PlayerParty");
+   battleTestCheck("the goblins are down", EncounterParty.areAllPlayersDead() SPC Goblin1.isAlive() SPC
+                   Goblin2.isAlive() SPC getSubStr(Goblin1.getState(), 0, 2), "1 0 0 De");
+   battleTestCheck("the timers ran out for the attacks", $Battle::expirations >= $Battle::turns && $Battle::turns >= 6, 1);
+   battleTestCheck("the battle is over", BattleDirector.combatIsActive() SPC OrvinBank.isActive(), "0 0");
+   battleTestCheck("the living members share the experience", Orvin.getXP() SPC Vesk.getXP() SPC Ulmar.getXP(),
+                   $Battle::experience SPC $Battle::experience SPC $Battle::experience);
+   battleTestCheck("and level up", Orvin.getLevel() SPC Orvin.levelIncreased() SPC Orvin.hitPointsIncreased() SPC
+                   Orvin.getMaxHitPoints(), "2 1 1 120");
+   battleTestCheck("the hits blast their targets", $effectsHits == $Battle::turns && %blasts >= 1, 1);
+   battleTestCheck("and throw chips of debris", %chips >= 4, 1);
+   battleTestCheck("Ulmar's sweep raises a splash", $effectsSplashes >= 1 && %splashes >= 1, 1);
+   battleTestCheck("the rain stops with the battle", $Effects::raining, 0);
+   testRunFrames(4, 32);
+   testSaveFrame("battle-won");
+   // The last blast lives a second, its chips under two, the splash 1.6 s.
+   testRunFrames(90, 32);
+   battleTestCheck("the blasts, their debris and the splashes are gone after their lives",
+                   battleTestCount("Explosion") SPC battleTestCount("Debris") SPC battleTestCount("Splash"), "0 0 0");
+   if ($battleFailed == 0)
+      echo("PASS battle turns=" @ $Battle::turns @ " " @ battleTestPartyText());
+
+   battleTestClick(SceneViewBackButton, 60, 20);
+   testPostMouse("move", 400, 300);
+   testRunFrames(1, 16);
+   showMainMenu();
+}
+
+battleTestRun();
