@@ -50,7 +50,8 @@ function battleMakeRules(%group)
       {
          name = "Hero"; level = %level; XP = getWord("0 100 300", %level - 1);
          hitPoints = getWord("100 120 150", %level - 1); combat = 4 + 2 * %level; toughness = 1 + %level;
-         speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; itemInitiativePoints = 6;
+         speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; attack2 = "Sweep"; attack2InitiativePoints = 4;
+         itemInitiativePoints = 6;
       });
       battleAddRow(%group, new LevelStats()
       {
@@ -123,7 +124,9 @@ function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %time
 {
    $Battle::expirations++;
    %fighter = %bank.getPlayer();
-   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive() || %bank.getTimerType(%timerId) != 1)
+   // Attacks and special attacks (Ulmar's sweep) go in the queue; items wait for the battle HUD.
+   %kind = %bank.getTimerType(%timerId);
+   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive() || (%kind != 1 && %kind != 2))
       return;
    %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
    if (%target)

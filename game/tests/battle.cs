@@ -120,11 +120,12 @@ function battleTestRun()
                    $Battle::experience SPC $Battle::experience SPC $Battle::experience);
    battleTestCheck("and level up", Orvin.getLevel() SPC Orvin.levelIncreased() SPC Orvin.hitPointsIncreased() SPC
                    Orvin.getMaxHitPoints(), "2 1 1 120");
+   // The last hit's blast reaches the client with the next packet.
+   testRunFrames(4, 32);
    battleTestCheck("the hits blast their targets", $effectsHits == $Battle::turns && %blasts >= 1, 1);
    battleTestCheck("and throw chips of debris", %chips >= 4, 1);
    battleTestCheck("Ulmar's sweep raises a splash", $effectsSplashes >= 1 && %splashes >= 1, 1);
    battleTestCheck("the rain stops with the battle", $Effects::raining, 0);
-   testRunFrames(4, 32);
    testSaveFrame("battle-won");
    // The last blast lives a second, its chips under two, the splash 1.6 s.
    testRunFrames(90, 32);
