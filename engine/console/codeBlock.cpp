@@ -120,6 +120,35 @@ bool readCodeWord(BoundedReader& in, U32& value)
    return in.readU32(value);
 }
 
+/// Every code word of code, in one pass over the bytes left; a word cut
+/// short is read again by readCodeWord, which reports it as ever.
+bool readCodeWords(BoundedReader& in, std::vector<U32>& code)
+{
+   const size_t start = in.position();
+   const size_t available = in.remaining();
+   const U8* const bytes = available ? in.take(available) : nullptr;
+   size_t at = 0;
+   for (size_t i = 0; i < code.size(); i++)
+   {
+      if (at < available && bytes[at] != LongWordMarker)
+      {
+         code[i] = bytes[at++];
+         continue;
+      }
+      if (at + 5 > available)
+      {
+         in.seek(start + at);
+         for (; i < code.size(); i++)
+            if (!readCodeWord(in, code[i]))
+               return false;
+         return true;
+      }
+      code[i] = U32(bytes[at + 1]) | U32(bytes[at + 2]) << 8 | U32(bytes[at + 3]) << 16 | U32(bytes[at + 4]) << 24;
+      at += 5;
+   }
+   return in.seek(start + at);
+}
+
 /// The tables, code, line table and fix-ups of a compiled file, in file
 /// order; false with the reason in the reader.
 bool readCompiledParts(BoundedReader& in, CompiledScript& out)
@@ -145,9 +174,8 @@ bool readCompiledParts(BoundedReader& in, CompiledScript& out)
        !in.checkCount(pairCount, 8, "line pair"))
       return false;
    out.code.resize(codeWords);
-   for (U32& word : out.code)
-      if (!readCodeWord(in, word))
-         return false;
+   if (!readCodeWords(in, out.code))
+      return false;
    out.lineTable.resize(size_t(pairCount) * 2);
    for (U32& word : out.lineTable)
       in.readU32(word);

@@ -27,6 +27,10 @@
 //   numbers live beside the code (localSlots). The same first call rewrites
 //   the opcode words that start common sequences of the body into fused
 //   opcodes (fusedCode.h); everything else in the code stays as read.
+//   Top-level code gets the same at its first jump back (a loop): its
+//   selections are numbered, the loop's instructions fused, and its locals,
+//   the variables of the frame it runs in, kept by slot from then on. Code
+//   that runs once (data blocks, GUI definitions) never pays for either.
 #pragma once
 
 #include <vector>
@@ -109,6 +113,9 @@ public:
    /// until a function of the block first runs.
    std::vector<U32> localSlots;
    std::vector<FunctionLocals> functionLocals;
+   /// The slots of the top-level code (see Local slots), numbered at its first loop.
+   U32 topLevelSlotCount = 0;
+   bool topLevelNumbered = false;
 
    CodeBlock();
    /// Takes the block out of the live list and frees its tables and code.

@@ -15,12 +15,17 @@ struct PathState
    U32 ints = 0;
    U32 floats = 0;
    U32 strings = 0;                ///< pending string entries
+   U32 stringFloor = 0;            ///< the entries of the innermost frame's own start (0 without one)
    std::vector<U32> frames;        ///< per open argument frame: the string entries before it
    std::vector<U32> constructions; ///< per object under construction: its fail target
 
    bool operator==(const PathState&) const = default;
 };
 
+/// The walk keeps one state per join point (an instruction some operand
+/// jumps to, where paths may meet) and carries it along the straight runs
+/// between them, so that an instruction reached by one path alone costs no
+/// copy of the stacks.
 class PathWalk
 {
 public:
@@ -32,6 +37,7 @@ public:
    /// Walks the top-level code, then every function body it declares.
    bool run()
    {
+      markJoinPoints();
       mBodies.clear();
       if (!walk(0, mSize))
          return false;
@@ -43,6 +49,13 @@ public:
 
 private:
    static constexpr U32 Unseen = U32_MAX;
+   /// What a step leaves the path to do.
+   enum class Then
+   {
+      GoOn, ///< the path goes on at the ip the step set
+      Stop, ///< the path ended (a return, or a place reached before with the same stacks)
+      Fail, ///< reason set
+   };
 
    struct Body
    {
@@ -53,7 +66,8 @@ private:
    U32 mSize;
    char* mReason;
    U32 mReasonSize;
-   std::vector<U32> mStateOf; ///< per code index: index into mStates, or Unseen
+   std::vector<U32> mStateOf; ///< per join point: index into mStates, or Unseen
+   std::vector<U8> mJoins;    ///< per code index: whether an operand jumps there
    std::vector<PathState> mStates;
    std::vector<U32> mWork;
    std::vector<Body> mBodies;
@@ -68,38 +82,100 @@ private:
       return false;
    }
 
+   /// Every place an operand jumps to; any other instruction is reached only
+   /// from the one before it. The structure is checked, so the instructions
+   /// lie end to end from 0.
+   void markJoinPoints()
+   {
+      mJoins.assign(mSize, 0);
+      for (U32 ip = 0; ip < mSize;)
+      {
+         const U32 length = getInstructionSize(mCode, ip, mSize - ip);
+         if (length == 0)
+            return;
+         const char* kinds = getOpcodeOperands(mCode[ip]);
+         // Only the opcodes with a J operand have more than one; few have any.
+         if (mCode[ip] < OP_COUNT && OpcodeTable[mCode[ip]].firstJump >= 0)
+            for (U32 k = 0; kinds[k] && k + 1 < length; k++)
+               if (kinds[k] == 'J' && mCode[ip + 1 + k] < mSize)
+                  mJoins[mCode[ip + 1 + k]] = 1;
+         ip += length;
+      }
+   }
+
    /// Walks the region [start, end) from start with empty stacks.
    bool walk(U32 start, U32 end)
    {
       mEnd = end;
       mWork.clear();
-      if (!arrive(start, PathState{}, start))
-         return false;
-      while (!mWork.empty())
+      PathState state;
+      U32 ip = start;
+      Then then = goTo(start, start, ip, state);
+      for (;;)
       {
-         const U32 ip = mWork.back();
-         mWork.pop_back();
-         if (!step(ip))
+         while (then == Then::GoOn)
+         {
+            if (!stepPlain(ip, state))
+            {
+               then = step(ip, state);
+               continue;
+            }
+            const U32 next = ip + 1 + OpcodeTable[mCode[ip]].fixedOperands;
+            // Mostly the next instruction is reached from this one alone.
+            if (next < mEnd && !mJoins[next])
+               ip = next;
+            else
+               then = goTo(next, ip, ip, state);
+         }
+         if (then == Then::Fail)
             return false;
+         if (mWork.empty())
+            return true;
+         ip = mWork.back();
+         mWork.pop_back();
+         state = mStates[mStateOf[ip]];
+         then = Then::GoOn;
       }
-      return true;
    }
 
-   /// Records the state a path brings to ip; a second path must bring the same.
-   bool arrive(U32 ip, PathState state, U32 from)
+   /// Records the state a path brings to the join point ip, to be walked
+   /// from later; a second path must bring the same.
+   bool arrive(U32 ip, const PathState& state, U32 from)
    {
       if (ip >= mEnd)
          return fail("the path from %u runs past the end of its code", from);
       if (mStateOf[ip] == Unseen)
       {
          mStateOf[ip] = U32(mStates.size());
-         mStates.push_back(std::move(state));
+         mStates.push_back(state);
          mWork.push_back(ip);
          return true;
       }
       if (!(mStates[mStateOf[ip]] == state))
          return fail("paths meet at %u with different stacks", ip);
       return true;
+   }
+
+   /// The path goes on from `from` to `to` with state: at once, unless `to`
+   /// is a join point, where its state is recorded (or compared with the
+   /// one recorded, ending the path).
+   Then goTo(U32 to, U32 from, U32& ip, const PathState& state)
+   {
+      if (to >= mEnd)
+         return fail("the path from %u runs past the end of its code", from), Then::Fail;
+      if (mJoins[to])
+      {
+         if (mStateOf[to] != Unseen)
+         {
+            if (!(mStates[mStateOf[to]] == state))
+               return fail("paths meet at %u with different stacks", to), Then::Fail;
+            return Then::Stop;
+         }
+         mStateOf[to] = U32(mStates.size());
+         mStates.push_back(state);
+      }
+      ip = to;
+      return Then::GoOn;
    }
 
    /// Applies an instruction's effect; false (reason set) when a stack would
@@ -112,9 +188,10 @@ private:
             return fail("instruction at %u closes an argument frame it never opened", ip);
          state.strings = state.frames.back();
          state.frames.pop_back();
+         state.stringFloor = state.frames.empty() ? 0 : state.frames.back() + 1;
       }
       // A string entry belongs to its frame: nothing may take the frame's own entry.
-      const U32 stringFloor = state.frames.empty() ? 0 : state.frames.back() + 1;
+      const U32 stringFloor = state.stringFloor;
       if (state.ints < effect.intsTaken)
          return fail("instruction at %u takes from an empty integer stack", ip);
       if (state.floats < effect.floatsTaken)
@@ -127,6 +204,7 @@ private:
       if (effect.opensFrame)
       {
          state.frames.push_back(state.strings);
+         state.stringFloor = state.strings + 1;
          state.strings++;
       }
       if (state.ints > Interpreter::MaxBodyDepth || state.floats > Interpreter::MaxBodyDepth)
@@ -134,70 +212,99 @@ private:
       return true;
    }
 
-   bool step(U32 ip)
+   /// Most instructions only move the value and string depths and go on to
+   /// the next: such a one is applied to state when it takes nothing that is
+   /// not there (step does the rest, and reports faults).
+   bool stepPlain(U32 ip, PathState& state) const
    {
-      const PathState state = mStates[mStateOf[ip]];
-      const U32 opcode = mCode[ip];
-      const U32 length = getInstructionSize(mCode, ip, mSize - ip);
-      const U32 next = ip + length;
-      const StackEffect& effect = getStackEffect(opcode, length > 1 ? mCode[ip + 1] : 0);
-      PathState after = state;
-      if (!apply(effect, after, ip))
+      const OpcodeInfo& info = OpcodeTable[mCode[ip]];
+      const StackEffect& effect = info.effect.whenSet;
+      if (!info.plain)
          return false;
+      const U32 stringFloor = state.stringFloor;
+      const U32 ints = state.ints + effect.intsGiven;
+      const U32 floats = state.floats + effect.floatsGiven;
+      if (state.ints < effect.intsTaken || state.floats < effect.floatsTaken ||
+          state.strings < stringFloor + effect.stringsTaken || ints - effect.intsTaken > Interpreter::MaxBodyDepth ||
+          floats - effect.floatsTaken > Interpreter::MaxBodyDepth)
+         return false;
+      state.ints = ints - effect.intsTaken;
+      state.floats = floats - effect.floatsTaken;
+      state.strings += effect.stringsGiven - effect.stringsTaken;
+      return true;
+   }
 
-      switch (getOpcodeFlow(opcode))
+   /// The instruction at ip on state (the stacks the path brings): state
+   /// becomes what it leaves for the next instruction, ip where the path goes on.
+   Then step(U32& ip, PathState& state)
+   {
+      const U32 at = ip;
+      const U32 opcode = mCode[at];
+      const U32 length = getInstructionSize(mCode, at, mSize - at);
+      const U32 next = at + length;
+      const StackEffect& effect = getStackEffect(opcode, length > 1 ? mCode[at + 1] : 0);
+      const ScriptFlow flow = getOpcodeFlow(opcode);
+      // These two send the stacks as they were before the instruction along one edge.
+      if (flow == ScriptFlow::BranchKeep || flow == ScriptFlow::AddObject)
+         return stepKeeping(flow, effect, at, next, ip, state);
+      if (!apply(effect, state, at))
+         return Then::Fail;
+
+      switch (flow)
       {
-      case ScriptFlow::Next: return arrive(next, std::move(after), ip);
-      case ScriptFlow::Jump: return arrive(jumpTarget(ip), std::move(after), ip);
-      case ScriptFlow::Branch: return arrive(jumpTarget(ip), after, ip) && arrive(next, std::move(after), ip);
-      case ScriptFlow::BranchKeep: return arrive(jumpTarget(ip), state, ip) && arrive(next, std::move(after), ip);
+      case ScriptFlow::Next: return goTo(next, at, ip, state);
+      case ScriptFlow::Jump: return goTo(jumpTarget(at), at, ip, state);
+      case ScriptFlow::Branch: return arrive(jumpTarget(at), state, at) ? goTo(next, at, ip, state) : Then::Fail;
       case ScriptFlow::Return:
          // Objects still under construction are deleted on the way out; nothing else may be left.
-         if (after.ints || after.floats || after.strings || !after.frames.empty())
-            return fail("return at %u leaves values pending", ip);
-         return true;
+         if (state.ints || state.floats || state.strings || !state.frames.empty())
+            return fail("return at %u leaves values pending", at), Then::Fail;
+         return Then::Stop;
       case ScriptFlow::Declare:
          if (mEnd != mSize)
-            return fail("function declaration at %u inside a function body", ip);
+            return fail("function declaration at %u inside a function body", at), Then::Fail;
          // A body without code would run on into the top-level code behind it.
-         if (mCode[ip + 4] != 0)
-            mBodies.push_back(Body{next, jumpTarget(ip)});
-         return arrive(jumpTarget(ip), std::move(after), ip);
+         if (mCode[at + 4] != 0)
+            mBodies.push_back(Body{next, jumpTarget(at)});
+         return goTo(jumpTarget(at), at, ip, state);
       case ScriptFlow::CreateObject:
       {
-         const U32 failTarget = jumpTarget(ip);
-         if (!arrive(failTarget, after, ip))
-            return false;
-         after.constructions.push_back(failTarget);
-         if (after.constructions.size() > Interpreter::MaxBodyDepth)
-            return fail("object declaration at %u nested too deeply", ip);
-         return arrive(next, std::move(after), ip);
-      }
-      case ScriptFlow::AddObject:
-      {
-         if (state.constructions.empty())
-            return fail("object added at %u without one being built", ip);
-         PathState failed = state;
-         failed.constructions.pop_back();
-         return arrive(state.constructions.back(), std::move(failed), ip) && arrive(next, std::move(after), ip);
+         const U32 failTarget = jumpTarget(at);
+         if (!arrive(failTarget, state, at))
+            return Then::Fail;
+         state.constructions.push_back(failTarget);
+         if (state.constructions.size() > Interpreter::MaxBodyDepth)
+            return fail("object declaration at %u nested too deeply", at), Then::Fail;
+         return goTo(next, at, ip, state);
       }
       case ScriptFlow::EndObject:
-         if (after.constructions.empty())
-            return fail("object block ended at %u without one being built", ip);
-         after.constructions.pop_back();
-         return arrive(next, std::move(after), ip);
+         if (state.constructions.empty())
+            return fail("object block ended at %u without one being built", at), Then::Fail;
+         state.constructions.pop_back();
+         return goTo(next, at, ip, state);
+      default: break;
       }
-      return fail("instruction at %u has no flow", ip);
+      return fail("instruction at %u has no flow", at), Then::Fail;
+   }
+
+   /// step's BranchKeep (the jump keeps the stacks) and AddObject (a failed
+   /// addition goes to the object's fail target without it).
+   Then stepKeeping(ScriptFlow flow, const StackEffect& effect, U32 at, U32 next, U32& ip, PathState& state)
+   {
+      PathState before = state;
+      if (!apply(effect, state, at))
+         return Then::Fail;
+      if (flow == ScriptFlow::BranchKeep)
+         return arrive(jumpTarget(at), before, at) ? goTo(next, at, ip, state) : Then::Fail;
+      if (before.constructions.empty())
+         return fail("object added at %u without one being built", at), Then::Fail;
+      const U32 failTarget = before.constructions.back();
+      before.constructions.pop_back();
+      return arrive(failTarget, before, at) ? goTo(next, at, ip, state) : Then::Fail;
    }
 
    /// The instruction's first J operand.
-   U32 jumpTarget(U32 ip) const
-   {
-      U32 word = ip + 1;
-      for (const char* kind = getOpcodeOperands(mCode[ip]); *kind && *kind != 'J'; kind++)
-         word++;
-      return mCode[word];
-   }
+   U32 jumpTarget(U32 ip) const { return mCode[ip + 1 + U32(OpcodeTable[mCode[ip]].firstJump)]; }
 };
 } // namespace
 

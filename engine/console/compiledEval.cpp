@@ -147,6 +147,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    U32* const code = this->code;
    // The next code word; IP() is its index.
    U32* pc = code + ip;
+   // Top-level code: the jumps back up to here have had their loops learnt
+   // (see JUMP_TO); a function body's were, with the whole body, at its first call.
+   const U32* loopsLearnt = argv ? code + codeSize : code;
+   // Jumps back from past here have work to do (see JUMP_TO): all of them
+   // while the run budget is on, else those past the loops learnt.
+   const U32* jumpsWatchedPast = gRunBudgetOn ? code : loopsLearnt;
    // slotOf read at pc's index without the index: the distance of the two arrays in bytes.
    const std::intptr_t slotDistance = reinterpret_cast<std::intptr_t>(slotOf) - reinterpret_cast<std::intptr_t>(code);
    // In registers while instructions run (see SAVE_REGISTERS).
@@ -165,6 +171,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
    // A method number call's argument and its push, for methodNumberCall.
    S32 numberArgument = 0;
    U32* numberPush = nullptr;
+   OpenNumberCall numberOpen = OpenNumberCall::None;
+   const char* numberText = nullptr;
    for (;;)
    {
       instruction = *pc++;
@@ -288,9 +296,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_INT_NOT): *ints = *ints == 0; NEXT();
       OPCODE(OP_FLOAT_NOT): *++ints = *floats-- == 0.0; NEXT();
       OPCODE(OP_INT_COMPLEMENT): *ints = ~*ints; NEXT();
-      // Shift counts are taken mod 64; a left shift works on the unsigned bits.
-      OPCODE(OP_INT_SHR): intBinary(ints, [](S64 a, S64 b) { return a >> (U64(b) & 63); }); NEXT();
-      OPCODE(OP_INT_SHL): intBinary(ints, [](S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }); NEXT();
+      OPCODE(OP_INT_SHR): intBinary(ints, intShr); NEXT();
+      OPCODE(OP_INT_SHL): intBinary(ints, intShl); NEXT();
       OPCODE(OP_LOGICAL_AND): intBinary(ints, [](S64 a, S64 b) -> S64 { return a && b; }); NEXT();
       OPCODE(OP_LOGICAL_OR): intBinary(ints, [](S64 a, S64 b) -> S64 { return a || b; }); NEXT();
 
@@ -335,13 +342,21 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          else if (curVar->holdsInteger() || curVar->kind == Dictionary::KindFloat)
          {
             S32 whole = curVar->intCache;
-            if (curVar->kind != Dictionary::KindFloat || ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole))
+            const bool printsWhole = curVar->kind != Dictionary::KindFloat ||
+                                     ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole);
+            // The text is not kept for a variable whose value is being returned.
+            if (printsWhole)
+            {
                INTEGER_TEXT(whole);
-            else
-               STR.setFloatValue(F64(curVar->floatCache));
-            // Not kept for a variable whose value is being returned.
+               if (*pc != OP_RETURN)
+                  curVar->showNumber(STR.getStringValue(), STR.len);
+               ADVANCE_KNOWN(F32(whole), whole, true);
+               NEXT();
+            }
+            const KnownNumber shown = STR.setFloatValue(F64(curVar->floatCache), *pc != OP_STR_ADVANCE);
             if (*pc != OP_RETURN)
                curVar->showNumber(STR.getStringValue(), STR.len);
+            ADVANCE_KNOWN(shown.asFloat, shown.asInt, false);
             NEXT();
          }
          else
@@ -351,11 +366,16 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          if (*pc == OP_SET_OBJECT)
          {
-            // Mostly %this: the object of an id's text found by the id.
+            // Mostly %this: the object of an id's text found by the id, of a name's by the name.
             if (curVar->holdsInteger() && curVar->intCache >= 0)
             {
                pc++;
                SET_CUR_OBJECT(findObjectNumbered(curVar->intCache, STR.getStringValue()));
+            }
+            else if (const StringTableEntry name = curVar->namedBy())
+            {
+               pc++;
+               SET_CUR_OBJECT(namedObject(name));
             }
          }
          else if (*pc == OP_PUSH_ARG || *pc == OP_RETURN)
@@ -428,10 +448,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       }
       OPCODE(OP_SAVE_FIELD_FLOAT):
       {
-         S32 whole;
-         const bool decimal = ScriptStringStack::isSmallWhole(*floats, &whole);
-         STR.setFloatValue(*floats);
-         STORE_FIELD((decimal ? KnownNumber{F32(whole), whole, STR.len, KnownNumber::Decimal} : KnownNumber{}));
+         STORE_FIELD(STR.setFloatValue(*floats));
          NEXT();
       }
       OPCODE(OP_SAVE_FIELD_STR): STORE_FIELD(KnownNumber{}); NEXT();
@@ -446,7 +463,8 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          S32 whole;
          if (!ScriptStringStack::isSmallWhole(value, &whole))
          {
-            STR.setFloatValue(value);
+            const KnownNumber shown = STR.setFloatValue(value, *pc != OP_STR_ADVANCE);
+            ADVANCE_KNOWN(shown.asFloat, shown.asInt, false);
             NEXT();
          }
          INTEGER_TEXT(whole);
@@ -495,7 +513,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          STR.setStringValue(literal);
          NEXT();
       }
-      OPCODE(OP_LOAD_IDENT): loadIdentifier(*pc++); NEXT();
+      OPCODE(OP_LOAD_IDENT):
+         // An identifier pushed as an argument (mostly a method call's object
+         // by its name) goes with its parses and its word (see pushNamed).
+         if (pc[1] == OP_PUSH_ARG && pc[0] - 1 < Compiler::gIdentifierNames.count)
+         {
+            const U32 word = pc[0];
+            pc += 2;
+            loadIdentifier(word);
+            const IdentifierParse& parse = identifierParse(word);
+            STR.pushNamed(parse.asFloat, parse.asInt, word);
+            NEXT();
+         }
+         loadIdentifier(*pc++);
+         NEXT();
 
       OPCODE(OP_CALL_RESOLVE):
       {
@@ -615,12 +646,20 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       OPCODE(OP_STR_ADVANCE_NUL): STR.advanceChar(0); NEXT();
       OPCODE(OP_STR_REWIND): STR.rewind(); NEXT();
       OPCODE(OP_STR_TERMINATE_REWIND):
-         // A field assignment takes back the value it kept, with its parses when they are known.
+         // An assignment takes back the value it kept, with its parses when they are known.
          if (*pc == OP_SAVE_FIELD_STR)
          {
             pc++;
             const KnownNumber number = STR.rewindTerminateKnown();
             STORE_FIELD(number);
+            NEXT();
+         }
+         if (*pc == OP_SAVE_VAR_STR)
+         {
+            pc++;
+            const KnownNumber number = STR.rewindTerminateKnown();
+            if (curVar)
+               storeKnownText(curVar, number);
             NEXT();
          }
          STR.rewindTerminate();

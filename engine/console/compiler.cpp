@@ -7,6 +7,7 @@
 #include "console/scriptSyntax.h"
 #include "core/chunkedAllocator.h"
 #include "core/stringTable.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 
 namespace Compiler
@@ -96,15 +97,15 @@ U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
 
 U32 ScriptStringPool::addIntText(S32 value)
 {
-   char buffer[256];
-   dSprintf(buffer, sizeof(buffer), "%d", value);
+   char buffer[NumberText::BufferSize];
+   NumberText::formatInt(buffer, value);
    return add(buffer, true, false);
 }
 
 U32 ScriptStringPool::addFloatText(F64 value)
 {
-   char buffer[256];
-   dSprintf(buffer, sizeof(buffer), "%g", value);
+   char buffer[NumberText::BufferSize];
+   NumberText::formatFloat(buffer, value);
    return add(buffer, true, false);
 }
 

@@ -109,6 +109,7 @@ void Dictionary::Entry::freeText()
    textCapacity = 0;
    textLength = 0;
    numberShown = false;
+   textName = nullptr;
 }
 
 const char* Dictionary::Entry::getText()
@@ -211,6 +212,7 @@ void Dictionary::Entry::setParsedText(const char* value, U32 len, F32 asFloat, S
 
 void Dictionary::Entry::storeText(const char* value, U32 len)
 {
+   textName = nullptr;
    const U32 needed = reserveText(len);
    textLength = len;
    if (needed == 16 && STR.holds(value, 16))

@@ -13,6 +13,13 @@
 //   (a lookup, an addition, a frame sharing its table) puts every one of them
 //   into the table; from then on the frame is an ordinary dictionary whose
 //   slots point at table entries.
+// - A text variable may know the interned name its text is (textName: set
+//   when it is bound to an identifier's text or to a method's object by its
+//   name), so that the object it names is found by the name's pointer; any
+//   text stored forgets it, and it counts only while the variable is text.
+// - A frame's table loses no entry while the frame lives (frames die whole),
+//   so code sharing the table (top-level code run in a function's frame)
+//   may keep its variables by slot too.
 // - ScriptEvalState (gEvalState) owns the global dictionary, the call frames,
 //   the object whose method runs and the trace flag.
 // - Namespace is a named table of functions with a parent to search next.
@@ -71,6 +78,12 @@ public:
       bool inSlot = false;
       /// A number variable whose text holds the text of its value (see showNumber).
       bool numberShown = false;
+      /// The interned name whose text is exactly this text variable's text,
+      /// when known (see setNamedText); it counts only while the kind is
+      /// KindText, and every text stored forgets it.
+      StringTableEntry textName = nullptr;
+      /// textName while it counts.
+      StringTableEntry namedBy() const { return kind == KindText ? textName : nullptr; }
       /// The own text buffer of texts shorter than 16 bytes, in the entry
       /// itself: most values are short, and a variable then costs one block.
       alignas(8) char inlineText[16];
@@ -93,6 +106,7 @@ public:
          floatCache = 0.0f;
          boundData = nullptr;
          numberShown = false;
+         textName = nullptr;
       }
       /// reset(newName) then setNumber(numberKind, asFloat, asInt), each field written once.
       void resetToNumber(StringTableEntry newName, EntryKind numberKind, F32 asFloat, S32 asInt)
@@ -123,6 +137,14 @@ public:
       /// setText(value, length) of a text shorter than 256 bytes whose parses
       /// are known: asFloat and asInt are the caches setText would compute.
       void setParsedText(const char* value, U32 length, F32 asFloat, S32 asInt);
+      /// setParsedText of an interned name's text, remembering the name: a
+      /// lookup of the text by name may then go by the name's pointer.
+      void setNamedText(StringTableEntry interned, U32 length, F32 asFloat, S32 asInt)
+      {
+         setParsedText(interned, length, asFloat, asInt);
+         if (!isBound())
+            textName = interned;
+      }
       void setInt(S32 value)
       {
          if (isBound())

@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "console/codeBlock.h"
 #include "console/consoleInternal.h"
@@ -23,6 +24,28 @@ ChunkedAllocator gTableAllocator(AllocatorBlockSize);
 
 Namespace* gNamespaceList = nullptr;
 Namespace* gGlobalNamespace = nullptr;
+
+/// Every namespace by its (name, package) pair, beside the list: a game
+/// makes a namespace per named data block and object, so a walk of the list
+/// would cost each definition time in their number.
+struct NamespaceKey
+{
+   StringTableEntry name;
+   StringTableEntry package;
+   bool operator==(const NamespaceKey&) const = default;
+};
+struct NamespaceKeyHash
+{
+   size_t operator()(const NamespaceKey& key) const
+   {
+      return std::hash<const void*>()(key.name) * 31 + std::hash<const void*>()(key.package);
+   }
+};
+std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash>& namespacesByKey()
+{
+   static std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash> index;
+   return index;
+}
 
 StringTableEntry gActivePackages[Namespace::MaxActivePackages];
 S32 gNumActivePackages = 0;
@@ -47,14 +70,15 @@ const char* nameOrEmpty(StringTableEntry name) { return name ? name : ""; }
 
 Namespace* Namespace::find(StringTableEntry name, StringTableEntry package)
 {
-   for (Namespace* walk = gNamespaceList; walk; walk = walk->next)
-      if (walk->name == name && walk->package == package)
-         return walk;
+   Namespace*& known = namespacesByKey()[NamespaceKey{name, package}];
+   if (known)
+      return known;
    Namespace* ns = new (gNamespaceAllocator.alloc(sizeof(Namespace))) Namespace;
    ns->name = name;
    ns->package = package;
    ns->next = gNamespaceList;
    gNamespaceList = ns;
+   known = ns;
    return ns;
 }
 
@@ -87,13 +111,31 @@ void Namespace::buildLookupTable()
       lookupSequence = sSequence;
       return;
    }
-   // Every distinct name of the chain is one visible function.
-   std::unordered_set<StringTableEntry> names;
+   // Every distinct name of the chain is one visible function: counted in
+   // a scratch set kept between rebuilds (a rebuild follows every change of
+   // the tables, so it must not allocate each time).
+   static std::vector<StringTableEntry> seen;
+   U32 total = 0;
    for (Namespace* ns = this; ns; ns = ns->parent)
       for (Entry* e = ns->entries; e; e = e->next)
-         names.insert(e->functionName);
+         total++;
+   const U32 seenSize = 2 * total + 1;
+   seen.assign(seenSize, nullptr);
+   U32 distinct = 0;
+   for (Namespace* ns = this; ns; ns = ns->parent)
+      for (Entry* e = ns->entries; e; e = e->next)
+      {
+         U32 slot = slotOf(e->functionName, seenSize);
+         while (seen[slot] && seen[slot] != e->functionName)
+            slot = (slot + 1) % seenSize;
+         if (!seen[slot])
+         {
+            seen[slot] = e->functionName;
+            distinct++;
+         }
+      }
 
-   lookupSize = lookupSizeFor(U32(names.size()));
+   lookupSize = lookupSizeFor(distinct);
    lookupTable = static_cast<Entry**>(gTableAllocator.alloc(U32(sizeof(Entry*)) * lookupSize));
    dMemset(lookupTable, 0, sizeof(Entry*) * lookupSize);
    for (Namespace* ns = this; ns; ns = ns->parent)

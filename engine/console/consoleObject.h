@@ -122,6 +122,8 @@ public:
    /// Whether the class keeps its dynamic-field change hook as the class
    /// that declares the hook declares it (see keepsDeclaredDynamicHook).
    bool keepsBaseDynamicHook = false;
+   /// The same for its group-member hooks (see keepsDeclaredGroupHooks).
+   bool keepsBaseGroupHooks = false;
 
    virtual ~AbstractClassRep() = default;
    /// A new default-constructed object of the class.
@@ -183,6 +185,21 @@ constexpr bool keepsDeclaredDynamicHook()
       return false;
 }
 
+/// Whether T's onGroupMemberAdded and onGroupMemberRemoved are both the ones
+/// declared by the class whose member pointer type T inherits as GroupHook
+/// (as keepsDeclaredDynamicHook tells for the dynamic-field hook).
+template <class T>
+constexpr bool keepsDeclaredGroupHooks()
+{
+   if constexpr (requires { typename T::GroupHook; })
+      return requires {
+         { &T::onGroupMemberAdded } -> std::same_as<typename T::GroupHook>;
+         { &T::onGroupMemberRemoved } -> std::same_as<typename T::GroupHook>;
+      };
+   else
+      return false;
+}
+
 /// The rep of class T, declared by DECLARE_CONOBJECT / IMPLEMENT_CONOBJECT.
 template <class T>
 class ConcreteClassRep : public AbstractClassRep
@@ -193,6 +210,7 @@ public:
    {
       typeInfo = &typeid(T);
       keepsBaseDynamicHook = keepsDeclaredDynamicHook<T>();
+      keepsBaseGroupHooks = keepsDeclaredGroupHooks<T>();
    }
 
    ConsoleObject* create() const override { return new T; }

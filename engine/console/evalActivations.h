@@ -53,6 +53,24 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
    return declaredLocals;
 }
 
+/// The method a method call (its OP_CALL word at call) reaches on object,
+/// found through the object's namespace as the call finds it, when it is a
+/// numberedCallee whose arguments have their own slots and that declares
+/// bound of them at least (the ones the call binds straight); none otherwise.
+INTERP_INLINE const CodeBlock::FunctionLocals* methodCalleeOf(const U32* call, const CodeBlock* block,
+                                                              SimObject* object, Namespace::Entry** calleeEntry,
+                                                              U32 bound = 2)
+{
+   if (!object || !object->getNamespace())
+      return nullptr;
+   Namespace::Entry* const entry = object->getNamespace()->lookup(ident(call[1]));
+   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
+   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < bound)
+      return nullptr;
+   *calleeEntry = entry;
+   return declaredLocals;
+}
+
 /// The same for a method number call on the object numbered id: the object
 /// the recent object gives for the number (findMethodObject's quick way) and
 /// the method its namespace finds now (findCallee's), a numberedCallee with
@@ -60,14 +78,20 @@ INTERP_INLINE const CodeBlock::FunctionLocals* numberCallee(const U32* call, con
 INTERP_INLINE const CodeBlock::FunctionLocals* methodNumberCallee(const U32* call, const CodeBlock* block, S32 id,
                                                                   SimObject** object, Namespace::Entry** calleeEntry)
 {
-   if (call[0] != OP_CALL || !recentObjectNumbered(id, object) || !*object || !(*object)->getNamespace())
+   if (call[0] != OP_CALL || !recentObjectNumbered(id, object))
       return nullptr;
-   Namespace::Entry* const entry = (*object)->getNamespace()->lookup(ident(call[1]));
-   const CodeBlock::FunctionLocals* const declaredLocals = numberedCallee(entry, block);
-   if (!declaredLocals || !declaredLocals->argumentsInOwnSlots || declaredLocals->argumentCount < 2)
+   return methodCalleeOf(call, block, *object, calleeEntry);
+}
+
+/// The same on the object identifier word names (namedObject).
+INTERP_INLINE const CodeBlock::FunctionLocals* namedMethodNumberCallee(const U32* call, const CodeBlock* block,
+                                                                       U32 word, SimObject** object,
+                                                                       Namespace::Entry** calleeEntry)
+{
+   if (call[0] != OP_CALL)
       return nullptr;
-   *calleeEntry = entry;
-   return declaredLocals;
+   *object = namedObject(ident(word));
+   return methodCalleeOf(call, block, *object, calleeEntry);
 }
 
 /// startFunction of a call whose first Count arguments are "%d" of
@@ -87,6 +111,85 @@ INTERP_INLINE U32 startNumberFunction(const CodeBlock::FunctionLocals& declaredL
       bindDecimalArgument(number, declaredLocals.argumentNames[i], S32(i), true, slots, slotBase, locals);
    }
    return ip + 6 + declaredLocals.argumentCount;
+}
+
+/// The first slot's entry of an activation whose slots start at slotBase,
+/// made the fresh variable of the first argument's name.
+INTERP_INLINE Dictionary::Entry* freshFirstArgument(const CodeBlock::FunctionLocals& declaredLocals, U32 slotBase,
+                                                     Dictionary::Entry** slots)
+{
+   Dictionary::Entry* const self = gSlotEntries.at(slotBase);
+   self->reset(declaredLocals.argumentNames[0]);
+   slots[0] = self;
+   return self;
+}
+
+/// startNumberFunction of a method number call, its two arguments bound as
+/// binding their pushed texts makes them: %this is the text of identifier
+/// word (knowing the name), or for word 0 the number self; the second is the
+/// number value, or the literal text when there is one.
+INTERP_INLINE U32 startMethodNumberFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns,
+                                            U32 word, S32 self, S32 value, const char* text,
+                                            Dictionary::Entry**& slots, U32& slotCount, Dictionary*& locals)
+{
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 2);
+   Dictionary::Entry* const first = freshFirstArgument(declaredLocals, slotBase, slots);
+   if (word)
+      setToIdentifier(first, word);
+   else
+      first->setDecimal(self);
+   if (text)
+   {
+      Dictionary::Entry* const second = gSlotEntries.at(slotBase + 1);
+      second->reset(declaredLocals.argumentNames[1]);
+      second->setText(text);
+      slots[1] = second;
+   }
+   else
+   {
+      const KnownNumber number{F32(value), value, 0, KnownNumber::Unwritten};
+      bindDecimalArgument(number, declaredLocals.argumentNames[1], 1, true, slots, slotBase, locals);
+   }
+   return ip + 6 + declaredLocals.argumentCount;
+}
+
+/// The method a method call with no further argument (its OP_CALL word at
+/// call) reaches on object, as methodCalleeOf finds it for %this alone.
+INTERP_INLINE const CodeBlock::FunctionLocals* selfCallee(const U32* call, const CodeBlock* block, SimObject* object,
+                                                          Namespace::Entry** calleeEntry)
+{
+   return call[0] == OP_CALL ? methodCalleeOf(call, block, object, calleeEntry, 1) : nullptr;
+}
+
+/// startFunction of such a call: %this alone is bound, as binding its pushed
+/// text makes it (the other arguments are missing): the identifier word's
+/// text, or (word 0) the object's local's value: its id's number or its text,
+/// knowing the name.
+INTERP_INLINE U32 startSelfFunction(const CodeBlock::FunctionLocals& declaredLocals, U32 ip, Namespace* ns, U32 word,
+                                    const Dictionary::Entry* objectVariable, Dictionary::Entry**& slots, U32& slotCount,
+                                    Dictionary*& locals)
+{
+   const U32 slotBase = openActivation(declaredLocals, ns, slots, slotCount, locals, 1);
+   Dictionary::Entry* const self = freshFirstArgument(declaredLocals, slotBase, slots);
+   if (word)
+      setToIdentifier(self, word);
+   else if (objectVariable->holdsInteger())
+      self->setDecimal(objectVariable->intCache);
+   else
+      self->setNamedText(objectVariable->namedBy(), objectVariable->textLength, objectVariable->floatCache,
+                         objectVariable->intCache);
+   return ip + 6 + declaredLocals.argumentCount;
+}
+
+/// A method's object argument mostly names its object by the object's own
+/// name (Bag.add(1)): bound to the this-object's name's text, the variable
+/// remembers the name, so the body finds the object without its text.
+INTERP_INLINE void rememberThisName(Dictionary::Entry* variable)
+{
+   const SimObject* self = gEvalState.thisObject;
+   const StringTableEntry name = self ? self->getName() : nullptr;
+   if (name && variable->kind == Dictionary::KindText && !variable->textName && dStrcmp(variable->text, name) == 0)
+      variable->textName = name;
 }
 
 /// Starts the activation of the function declared in block at ip (its name
@@ -126,11 +229,15 @@ INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 arg
             if (number.kind == KnownNumber::Decimal && !variable->isBound() && STR.holds(text, 16))
                variable->showNumber(text, number.length);
          }
+         else if (number.kind == KnownNumber::Named)
+            setToIdentifier(variable, STR.argumentWord(i));
          else
             variable->setParsedText(text, number.length, number.asFloat, number.asInt);
       }
       else
          variable->setText(text);
+      if (i == 0)
+         rememberThisName(variable);
    }
    return ip + 6 + declared;
 }

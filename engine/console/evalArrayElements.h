@@ -273,6 +273,18 @@ Dictionary::Entry* selectUnknownElement(U32 word, U32 opcode, Dictionary::Entry*
                  : selectByName<false>(STR.getStringValue(), STR.len, locals);
 }
 
+/// The remembered element index of the array that identifier word names,
+/// when value is a plain decimal index (what the selection's joined name
+/// would end in); none otherwise.
+INTERP_INLINE Dictionary::Entry* rememberedElement(U32 word, S64 value)
+{
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   // The same bound as readIndex: at most 9 digits.
+   if (value < 0 || value > 999999999 || word - 1 >= table.count)
+      return nullptr;
+   return gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], U32(value));
+}
+
 /// The element selection at pc (OP_LOAD_IDENT's operand; opcode the
 /// selection's) with the index variable already known; none when it does not
 /// apply (the instructions then run one by one). The joined name is written

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "console/compiler.h"
+#include "console/consoleInternal.h"
+#include "console/inlining.h"
 #include "console/stringStack.h"
 
 namespace
@@ -37,6 +40,10 @@ inline S64 intMod(S64 a, S64 b)
    return a % b;
 }
 
+// Shift counts are taken mod 64; a left shift works on the unsigned bits.
+inline S64 intShr(S64 a, S64 b) { return a >> (U64(b) & 63); }
+inline S64 intShl(S64 a, S64 b) { return S64(U64(a) << (U64(b) & 63)); }
+
 // Binary operators on the tops the dispatch loop keeps in registers: the
 // left operand is A (the top), the right one B below it; the result replaces B.
 template <class Op>
@@ -66,6 +73,46 @@ inline StringTableEntry ident(U32 word)
 const char* nameOrEmpty(const char* text) { return text ? text : ""; }
 
 /// OP_LOAD_IDENT: the current string := the word's name ("" for none), its length known.
+/// The parses of an identifier's text, as setText would compute them.
+struct IdentifierParse
+{
+   F32 asFloat = 0.0f;
+   S32 asInt = 0;
+   bool known = false;
+};
+/// Per identifier word (word - 1), made at the first use.
+std::vector<IdentifierParse> gIdentifierParses;
+
+/// identifierParse's first reading of word.
+INTERP_NOINLINE const IdentifierParse& learnIdentifierParse(U32 word)
+{
+   if (word > gIdentifierParses.size())
+      gIdentifierParses.resize(Compiler::gIdentifierNames.count);
+   IdentifierParse& parse = gIdentifierParses[word - 1];
+   F64 asFloat;
+   S64 asLong;
+   STR.parseNumber(Compiler::gIdentifierNames.names[word - 1], &asFloat, &asLong);
+   parse = {F32(asFloat), S32(asLong), true};
+   return parse;
+}
+
+/// The parses of the text of identifier word (a valid one).
+INTERP_INLINE const IdentifierParse& identifierParse(U32 word)
+{
+   if (word <= gIdentifierParses.size() && gIdentifierParses[word - 1].known)
+      return gIdentifierParses[word - 1];
+   return learnIdentifierParse(word);
+}
+
+/// The variable := the text of identifier word (a valid one), remembering
+/// the name (Dictionary::Entry::setNamedText).
+inline void setToIdentifier(Dictionary::Entry* variable, U32 word)
+{
+   const IdentifierParse& parse = identifierParse(word);
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   variable->setNamedText(table.names[word - 1], table.lengths[word - 1], parse.asFloat, parse.asInt);
+}
+
 inline void loadIdentifier(U32 word)
 {
    const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;

@@ -14,8 +14,8 @@ namespace
 /// known of them) or gives top-level code its frame (setFrame), and makes
 /// the block the running one. What it sets up is the loop's own: ip becomes
 /// where the first instruction is, strings and floats the tables the code
-/// reads, slots, slotCount and locals the activation's local slots (function
-/// bodies only) and its frame, popFrame whether it pushed a call frame.
+/// reads, slots, slotCount and locals the activation's local slots and its
+/// frame, popFrame whether it pushed a call frame.
 INTERP_INLINE void enterExecution(CodeBlock* block, U32& ip, const char* functionName, Namespace* ns, U32 argc,
                                   const char** argv, const KnownNumber* argNumbers, StringTableEntry packageName,
                                   S32 setFrame, const char*& strings, const F64*& floats, Dictionary::Entry**& slots,
@@ -38,9 +38,13 @@ INTERP_INLINE void enterExecution(CodeBlock* block, U32& ip, const char* functio
    }
    else
    {
-      // Top-level code has no slots: every selection finds its variable by name.
+      // Top-level code keeps its locals by slot once numbered (numberTopLevel,
+      // at its first loop): room for them is kept from the start, empty.
       if (block->localSlots.empty())
          block->localSlots.assign(block->codeSize, 0);
+      slotCount = block->topLevelNumbered ? block->topLevelSlotCount : MaxSlotsPerFunction;
+      gSlotTop += slotCount;
+      clearSlots(slots, slotCount);
       strings = block->globalStrings;
       floats = block->globalFloats;
       const U32 depth = gEvalState.getStackDepth();

@@ -2,6 +2,7 @@
 // includes it (its names are that file's own).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "console/evalObjectsByName.h"
@@ -11,8 +12,8 @@
 
 namespace
 {
-/// The dynamic field a field access without index reached last. Method
-/// bodies read and write one field of one object again and again; the entry
+/// A dynamic field a field access without index reached. Method bodies
+/// read and write a few fields of one object again and again; the entry
 /// stands while no field entry anywhere goes (an object's deletion takes its
 /// entries along), the object's dynamic fields stay modifiable and its
 /// class's field list is the one it was.
@@ -26,7 +27,7 @@ struct RecentField
    const AbstractClassRep::FieldList* fieldList = nullptr;
    const AbstractClassRep::Field* fieldsBegin = nullptr;
    const AbstractClassRep::Field* fieldsEnd = nullptr;
-   /// The number the recent object had when the field was remembered, if
+   /// The number a recent object had when the field was remembered, if
    /// that object was this one (RecentObject::NoNumber otherwise), and the
    /// lookup generation then: while it stays, that id still names the object,
    /// so a variable holding it reaches the field without the recent object.
@@ -34,7 +35,24 @@ struct RecentField
    U32 objectGeneration = 0;
    /// The object's dynamic-field hook does nothing (SimObject::keepsBaseDynamicHook), so stores skip it.
    bool baseHook = false;
-} gRecentField;
+};
+
+/// The fields reached lately, one place per (object, name) by a hash of
+/// the two: enough for the fields a loop's methods touch.
+struct RecentFields
+{
+   static constexpr U32 Count = 32;
+   RecentField fields[Count];
+   /// The one a lookup found or made last, looked at first.
+   RecentField* found = fields;
+
+   RecentField& placeOf(const SimObject* object, StringTableEntry name)
+   {
+      const U64 mixed = (U64(std::uintptr_t(object)) >> 4) * 0x9E3779B97F4A7C15ull ^ (U64(std::uintptr_t(name)) >> 3);
+      return fields[(mixed * 0x9E3779B97F4A7C15ull) >> 59];
+   }
+} gRecentFields;
+static_assert(RecentFields::Count == 32, "placeOf takes the top 5 bits of its hash");
 
 /// The field list of a field lookup without class.
 const AbstractClassRep::FieldList gNoFields;
@@ -45,7 +63,8 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    SimFieldDictionaryEntry* entry = object->findDynamicEntry(name);
    if (!entry)
       return nullptr;
-   RecentField& recent = gRecentField;
+   RecentField& recent = gRecentFields.placeOf(object, name);
+   gRecentFields.found = &recent;
    recent.object = object;
    recent.name = name;
    recent.entry = entry;
@@ -54,16 +73,13 @@ SimFieldDictionaryEntry* findAndRememberField(SimObject* object, StringTableEntr
    recent.fieldList = rep ? &rep->getFieldList() : &gNoFields;
    recent.fieldsBegin = std::to_address(recent.fieldList->begin());
    recent.fieldsEnd = std::to_address(recent.fieldList->end());
-   const RecentObject& found = gRecentObject;
    recent.objectGeneration = Sim::getLookupGeneration();
-   recent.objectNumber = found.object == object && found.generation == recent.objectGeneration
-                            ? found.number
-                            : RecentObject::NoNumber;
+   recent.objectNumber = recentNumberOf(object);
    recent.baseHook = object->keepsBaseDynamicHook();
    return entry;
 }
 
-/// Whether the recent field, of the recent field's object, is still the dynamic field of its name.
+/// Whether a recent field, of its object, is still the dynamic field of its name.
 INTERP_INLINE bool recentFieldStands(const RecentField& recent)
 {
    return recent.removals == SimFieldDictionary::getRemovals() && recent.object->isModDynamicFields() &&
@@ -71,29 +87,66 @@ INTERP_INLINE bool recentFieldStands(const RecentField& recent)
           std::to_address(recent.fieldList->end()) == recent.fieldsEnd;
 }
 
-/// SimObject::findDynamicEntry(name), from the recent field when it is that field.
+/// SimObject::findDynamicEntry(name), from the recent fields when it is one of them.
 inline SimFieldDictionaryEntry* dynamicFieldEntry(SimObject* object, StringTableEntry name)
 {
-   const RecentField& recent = gRecentField;
+   const RecentField& last = *gRecentFields.found;
+   if (object == last.object && name == last.name && recentFieldStands(last))
+      return last.entry;
+   RecentField& recent = gRecentFields.placeOf(object, name);
    if (object == recent.object && name == recent.name && recentFieldStands(recent))
+   {
+      gRecentFields.found = &recent;
       return recent.entry;
+   }
    return findAndRememberField(object, name);
 }
 
-/// The recent field, when it is the field name of the object that loading
+/// Whether the recent field is the field name of the object the variable's integer numbers.
+INTERP_INLINE bool fieldOfNumber(const RecentField& recent, const Dictionary::Entry* var, StringTableEntry name)
+{
+   // A remembered number is never negative, so a negative integer's never matches.
+   return var->intCache == recent.objectNumber && name == recent.name &&
+          recent.objectGeneration == Sim::getLookupGeneration() && recentFieldStands(recent);
+}
+
+/// A recent field, when it is the field name of the object that loading
 /// the variable's text and naming it as the current object would find (an
-/// unbound integer variable's text is "%d" of its number): that object and
-/// its entry in one check, without the recent object.
+/// unbound integer variable's text is "%d" of its number, a text variable's
+/// may be a name): that object and its entry in one check.
 INTERP_INLINE bool rememberedFieldOf(const Dictionary::Entry* var, StringTableEntry name, SimObject** object,
                                      SimFieldDictionaryEntry** entry)
 {
-   const RecentField& recent = gRecentField;
-   // A remembered number is never negative, so a negative integer's never matches.
-   if (!var || !var->holdsInteger() || var->intCache != recent.objectNumber ||
-       recent.objectGeneration != Sim::getLookupGeneration() || name != recent.name || !recentFieldStands(recent))
+   if (!var)
       return false;
-   *object = recent.object;
-   *entry = recent.entry;
+   // A text that is a name: its object by the name, then the field's place.
+   if (const StringTableEntry objectName = var->namedBy())
+   {
+      SimObject* const named = namedObject(objectName);
+      RecentField& recent = gRecentFields.placeOf(named, name);
+      if (!named || recent.object != named || recent.name != name || !recentFieldStands(recent))
+         return false;
+      gRecentFields.found = &recent;
+      *object = named;
+      *entry = recent.entry;
+      return true;
+   }
+   if (!var->holdsInteger())
+      return false;
+   RecentField* recent = gRecentFields.found;
+   if (!fieldOfNumber(*recent, var, name))
+   {
+      // The object the number names, if a recent object knows it, and then its field's place.
+      SimObject* numbered;
+      if (!recentObjectNumbered(var->intCache, &numbered) || !numbered)
+         return false;
+      recent = &gRecentFields.placeOf(numbered, name);
+      if (recent->object != numbered || !fieldOfNumber(*recent, var, name))
+         return false;
+      gRecentFields.found = recent;
+   }
+   *object = recent->object;
+   *entry = recent->entry;
    return true;
 }
 
@@ -132,10 +185,10 @@ inline F64 fieldFloat(SimFieldDictionaryEntry* entry)
    return F64(entry->numberFloat);
 }
 
-/// Whether a store into the recent field (of its object) runs the object's
-/// dynamic-field hook. Every store below goes to an entry that
-/// dynamicFieldEntry or rememberedFieldOf gave, which is the recent field.
-inline bool recentFieldHooked() { return !gRecentField.baseHook; }
+/// Whether a store into the recent field the last lookup found (of its
+/// object) runs the object's dynamic-field hook. Every store below goes to
+/// the entry that dynamicFieldEntry or rememberedFieldOf gave just before.
+inline bool fieldHooked() { return !gRecentFields.found->baseHook; }
 
 /// Stores value (the current string, not empty) in the recent field's
 /// entry of object, with its parses when known.
@@ -145,9 +198,9 @@ void storeInEntry(SimObject* object, SimFieldDictionaryEntry* entry, const char*
    // terminator there means it is exact.
    const U32 length = value[STR.len] == 0 ? STR.len : U32(dStrlen(value));
    if (!number.known() || number.length != length)
-      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, recentFieldHooked());
+      return object->setDynamicEntry(entry, value, length, false, 0.0f, 0, fieldHooked());
    const F32 asFloat = number.decimal() ? F32(number.asInt) : number.asFloat;
-   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, recentFieldHooked());
+   object->setDynamicEntry(entry, value, length, true, asFloat, number.asInt, fieldHooked());
 }
 
 /// Stores the current string in the current field of object (not none),
@@ -178,7 +231,7 @@ INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, 
    SimFieldDictionaryEntry* entry = known ? known : gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
    if (!entry)
       return false;
-   object->setDynamicEntryDecimal(entry, value, recentFieldHooked());
+   object->setDynamicEntryDecimal(entry, value, fieldHooked());
    return true;
 }
 } // namespace

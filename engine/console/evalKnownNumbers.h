@@ -4,6 +4,8 @@
 #pragma once
 
 #include "console/evalArrayElements.h"
+#include "console/evalConversions.h"
+#include "console/inlining.h"
 #include "console/opcodes.h"
 
 namespace
@@ -20,9 +22,42 @@ enum class OpenNumberCall : U8
    None,
    Function,
    Method, ///< its object's id in gNumberCallObject, not pushed
+   NamedMethod, ///< its object named by the identifier word gNumberCallName, not pushed
 };
 OpenNumberCall gNumberCallOpen = OpenNumberCall::None;
 S32 gNumberCallObject = 0;
+U32 gNumberCallName = 0;
+/// The identifier word of the array whose number element's name load was
+/// kept for its index's conversion (see fusedCode.h), or 0; as for number
+/// calls, nothing between can tell.
+U32 gOpenElementArray = 0;
+/// OP_SAVE_VAR_STR of the current string (its text exact), whose parses
+/// number may give: a decimal one as its number (setText of "%d" of it makes
+/// the same variable), known parses without parsing again.
+INTERP_INLINE void storeKnownText(Dictionary::Entry* variable, const KnownNumber& number)
+{
+   if (number.decimal())
+      return variable->setDecimal(number.asInt);
+   const char* text = STR.getStringValue();
+   if (number.known())
+      return variable->setParsedText(text, STR.len, number.asFloat, number.asInt);
+   if (text[STR.len] == 0)
+      variable->setText(text, STR.len);
+   else
+      variable->setText(text);
+}
+
+/// Pushes the object of a method number call whose frame opened unopened
+/// (open: Method or NamedMethod) as its own push would have pushed it.
+INTERP_INLINE void pushNumberCallObject(OpenNumberCall open)
+{
+   if (open == OpenNumberCall::Method)
+      return STR.pushUnwrittenDecimal(gNumberCallObject);
+   loadIdentifier(gNumberCallName);
+   const IdentifierParse& parse = identifierParse(gNumberCallName);
+   STR.pushNamed(parse.asFloat, parse.asInt, gNumberCallName);
+}
+
 /// Set by OP_CALL with gCallNumbers when the instruction after the call
 /// converts the result to a number straight away or drops it unread: the
 /// callee may then hand over a known result without writing its text, which

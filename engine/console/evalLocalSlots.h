@@ -16,8 +16,9 @@ namespace
 {
 /// Slots one function numbers at most; further names are looked up each time.
 constexpr U32 MaxSlotsPerFunction = 64;
-/// The slots of every running function activation, innermost last.
-constexpr U32 SlotStackSize = Interpreter::MaxCallDepth * MaxSlotsPerFunction;
+/// The slots of every running activation, innermost last: function bodies
+/// and top-level code alike, at most one activation per execution.
+constexpr U32 SlotStackSize = Interpreter::MaxExecutionDepth * MaxSlotsPerFunction;
 Dictionary::Entry* gSlotStack[SlotStackSize];
 U32 gSlotTop = 0;
 
@@ -63,7 +64,8 @@ INTERP_INLINE Dictionary::Entry* defineSlot(Dictionary::Entry** slots, U32 slot,
 template <bool Create>
 Dictionary::Entry* learnSlot(StringTableEntry name, U32 slot, Dictionary::Entry** slots, Dictionary* locals)
 {
-   if (!locals->slotsOutside)
+   // Top-level code may run without a frame; its locals then go by name (and warn).
+   if (!locals || !locals->slotsOutside)
       return Create ? createVariable(name, locals) : findVariable(name, locals);
    if (Create)
       return defineSlot(slots, slot, name);
@@ -145,6 +147,47 @@ U32 opcodeAt(CodeBlock* block, U32 ip)
    return opcode;
 }
 
+/// The words of an instruction of opcode (no declaration: none other has counted operands).
+U32 plainSize(U32 opcode) { return 1 + U32(opcode < OP_COUNT ? OpcodeTable[opcode].fixedOperands : 0); }
+
+/// The slot numbering of one body of code: each distinct "%" name its
+/// selections name gets the next slot, up to MaxSlotsPerFunction.
+class SlotNumbering
+{
+public:
+   /// The slot of name (0-based), or -1 ("$" names, none, or past the slots).
+   S32 slotOf(StringTableEntry name)
+   {
+      if (!name || name[0] == '$')
+         return -1;
+      for (U32 i = 0; i < mNames.size(); i++)
+         if (mNames[i] == name)
+            return S32(i);
+      if (mNames.size() >= MaxSlotsPerFunction)
+         return -1;
+      mNames.push_back(name);
+      return S32(mNames.size() - 1);
+   }
+   U32 count() const { return U32(mNames.size()); }
+   /// Writes the slot + 1 of each selection in code[begin, end) beside its
+   /// name operand. No declaration lies in between, so every instruction's
+   /// size follows from its operand letters.
+   void numberSelections(CodeBlock* block, U32 begin, U32 end)
+   {
+      const U32* code = block->code;
+      for (U32 at = begin; at < end;)
+      {
+         const U32 opcode = opcodeAt(block, at);
+         if ((opcode == OP_SET_VAR || opcode == OP_SET_VAR_CREATE) && at + 1 < end)
+            block->localSlots[at + 1] = U32(slotOf(ident(code[at + 1])) + 1);
+         at += plainSize(opcode);
+      }
+   }
+
+private:
+   std::vector<StringTableEntry> mNames;
+};
+
 /// Numbers the locals of the function declared at ip (its name operand), once.
 const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
 {
@@ -154,18 +197,7 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
       return block->functionLocals[known - 1];
 
    const U32* code = block->code;
-   std::vector<StringTableEntry> names;
-   auto slotOf = [&](StringTableEntry name) -> S32 {
-      if (!name || name[0] == '$')
-         return -1;
-      for (U32 i = 0; i < names.size(); i++)
-         if (names[i] == name)
-            return S32(i);
-      if (names.size() >= MaxSlotsPerFunction)
-         return -1;
-      names.push_back(name);
-      return S32(names.size() - 1);
-   };
+   SlotNumbering numbering;
    CodeBlock::FunctionLocals locals;
    locals.functionName = ident(code[ip]);
    const U32 declared = code[ip + 5];
@@ -174,23 +206,74 @@ const CodeBlock::FunctionLocals& numberLocals(CodeBlock* block, U32 ip)
    for (U32 i = 0; i < declared; i++)
    {
       locals.argumentNames.push_back(ident(code[ip + 6 + i]));
-      locals.argumentSlots.push_back(slotOf(locals.argumentNames.back()));
+      locals.argumentSlots.push_back(numbering.slotOf(locals.argumentNames.back()));
       locals.argumentsInOwnSlots = locals.argumentsInOwnSlots && locals.argumentSlots.back() == S32(i);
    }
-   // A body holds no declarations, so every instruction's size follows from its operand letters.
    const U32 end = code[ip + 4];
-   for (U32 at = ip + 6 + declared; at < end;)
-   {
-      const U32 opcode = opcodeAt(block, at);
-      if ((opcode == OP_SET_VAR || opcode == OP_SET_VAR_CREATE) && at + 1 < end)
-         block->localSlots[at + 1] = U32(slotOf(ident(code[at + 1])) + 1);
-      at += 1 + U32(dStrlen(getOpcodeOperands(opcode)));
-   }
+   numbering.numberSelections(block, ip + 6 + declared, end);
    locals.firstArgumentInSlot = declared > 0 && locals.argumentSlots[0] == 0;
-   locals.slotCount = U32(names.size());
+   locals.slotCount = numbering.count();
    fuseInstructions(block->code, ip + 6 + declared, end, block->localSlots.data());
    block->functionLocals.push_back(std::move(locals));
    block->localSlots[ip] = U32(block->functionLocals.size());
    return block->functionLocals.back();
+}
+
+/// Numbers the locals of the block's top-level code, once: the code outside
+/// its function bodies, as one body whose locals are the frame it runs in.
+/// Returns the slot count.
+U32 numberTopLevel(CodeBlock* block)
+{
+   if (block->topLevelNumbered)
+      return block->topLevelSlotCount;
+   if (block->localSlots.empty())
+      block->localSlots.assign(block->codeSize, 0);
+   SlotNumbering numbering;
+   const U32* code = block->code;
+   for (U32 at = 0; at < block->codeSize;)
+   {
+      // The run up to the next declaration, which is top-level code too; its body is not.
+      U32 runEnd = at;
+      while (runEnd < block->codeSize && opcodeAt(block, runEnd) != OP_DECLARE_FUNCTION)
+         runEnd += plainSize(opcodeAt(block, runEnd));
+      numbering.numberSelections(block, at, runEnd < block->codeSize ? runEnd : block->codeSize);
+      if (runEnd >= block->codeSize)
+         break;
+      at = code[runEnd + 5];
+   }
+   block->topLevelSlotCount = numbering.count();
+   block->topLevelNumbered = true;
+   return block->topLevelSlotCount;
+}
+
+/// Fuses the top-level instructions of a loop, code[begin, end) (from a
+/// jump back's target to the jump), leaving out any function body inside.
+void fuseTopLevelLoop(CodeBlock* block, U32 begin, U32 end)
+{
+   const U32* code = block->code;
+   for (U32 at = begin; at < end;)
+   {
+      U32 runEnd = at;
+      while (runEnd < end && opcodeAt(block, runEnd) != OP_DECLARE_FUNCTION)
+         runEnd += plainSize(opcodeAt(block, runEnd));
+      // The declaration's own words belong to the run; the body after them does not.
+      const U32 declarationEnd =
+         runEnd < end ? runEnd + getInstructionSizeAs(OP_DECLARE_FUNCTION, code, runEnd, block->codeSize - runEnd)
+                      : end;
+      fuseInstructions(block->code, at, declarationEnd < end ? declarationEnd : end, block->localSlots.data());
+      if (runEnd >= end)
+         break;
+      at = code[runEnd + 5];
+   }
+}
+
+/// The first jump back of a top-level loop, to code[begin] from the jump
+/// whose operand is code[end - 1]: the block's top-level selections are
+/// numbered (the activation kept room for their slots) and the loop's
+/// instructions fused, as a function body's are.
+INTERP_NOINLINE void learnTopLevelLoop(CodeBlock* block, U32 begin, U32 end)
+{
+   numberTopLevel(block);
+   fuseTopLevelLoop(block, begin, end < block->codeSize ? end : block->codeSize);
 }
 } // namespace

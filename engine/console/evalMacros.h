@@ -55,13 +55,23 @@
 
 // Every jump to an operand's target goes through here: a jump back (the only
 // way code repeats without a call, whether a loop's or a damaged file's fail
-// target) spends the run budget.
+// target) spends the run budget, and in top-level code past the loops seen
+// so far (loopsLearnt) it makes its loop's code what a function body's is.
 #define JUMP_TO(destination)                                                                                 \
    do                                                                                                        \
    {                                                                                                         \
       U32* const target = code + (destination);                                                              \
-      if (target <= pc && gRunBudgetOn && runBudgetSpent())                                                 \
-         goto unwind;                                                                                        \
+      if (target <= pc && pc > jumpsWatchedPast)                                                            \
+      {                                                                                                      \
+         if (gRunBudgetOn && runBudgetSpent())                                                               \
+            goto unwind;                                                                                     \
+         if (pc > loopsLearnt)                                                                               \
+         {                                                                                                   \
+            loopsLearnt = pc;                                                                                \
+            learnTopLevelLoop(this, U32(target - code), IP() + 1);                                           \
+         }                                                                                                   \
+         jumpsWatchedPast = gRunBudgetOn ? code : loopsLearnt;                                               \
+      }                                                                                                      \
       pc = target;                                                                                           \
    } while (0)
 
@@ -244,19 +254,28 @@
          pc++;                                                                                               \
    } while (0)
 
-#define FUSED_ARITHMETIC(suffix, op)                                                                         \
-   OPCODE(FUSED_LOCAL_FLOAT_##suffix) : FUSED_SELECT(false, pc);                                             \
-   *floats = op(FUSED_FLOAT_OF(curVar), *floats);                                                            \
+// Local op top (the top := local op top) and local op constant (pushed) on
+// one value stack (top: its register), the local read by valueOf, the
+// constant taken from the constant load's operand by constantOf.
+#define FUSED_LOCAL_AND_CONSTANT(kind, suffix, op, top, valueOf, constantOf)                                 \
+   OPCODE(FUSED_LOCAL_##kind##_##suffix) : FUSED_SELECT(false, pc);                                          \
+   *top = op(valueOf(curVar), *top);                                                                         \
    pc += 3;                                                                                                  \
    NEXT();                                                                                                   \
-   OPCODE(FUSED_CONSTANT_LOCAL_FLOAT_##suffix) :                                                             \
+   OPCODE(FUSED_CONSTANT_LOCAL_##kind##_##suffix) :                                                          \
    {                                                                                                         \
-      const F64 constant = curFloats[pc[0]];                                                                 \
+      const auto constant = constantOf(pc[0]);                                                               \
       FUSED_SELECT(false, pc + 2);                                                                           \
-      *++floats = op(FUSED_FLOAT_OF(curVar), constant);                                                      \
+      *++top = op(valueOf(curVar), constant);                                                                \
       pc += 5;                                                                                               \
       NEXT();                                                                                                \
-   }                                                                                                         \
+   }
+
+#define FUSED_FLOAT_CONSTANT(operand) curFloats[operand]
+#define FUSED_INT_CONSTANT(operand) S64(operand)
+
+#define FUSED_ARITHMETIC(suffix, op)                                                                         \
+   FUSED_LOCAL_AND_CONSTANT(FLOAT, suffix, op, floats, FUSED_FLOAT_OF, FUSED_FLOAT_CONSTANT)                 \
    OPCODE(FUSED_ASSIGN_LOCAL_FLOAT_##suffix) :                                                               \
    {                                                                                                         \
       FUSED_SELECT(true, pc);                                                                                \
@@ -285,6 +304,12 @@
       pc += 4;                                                                                               \
       NEXT();                                                                                                \
    }
+
+#define FUSED_INT_OF(variable) ((variable) ? S64((variable)->getInt()) : 0)
+
+// The integer rows: local op top, local op constant (pushed).
+#define FUSED_INT_ARITHMETIC_HANDLERS(suffix, op)                                                            \
+   FUSED_LOCAL_AND_CONSTANT(INT, suffix, op, ints, FUSED_INT_OF, FUSED_INT_CONSTANT)
 
 // A comparison of the local with the top (popped) or a constant, taken by the jump after it when it is jumpOn.
 #define FUSED_BRANCHES(compare, op)                                                                          \
@@ -370,20 +395,28 @@
 
 #define FUSED_SHOW_FIELD(entry) STR.setStringValue((entry)->getValue())
 
-// number := the top's value as the text conversion first (base) would
-// write it; the number's text is then the current string, where the advance
-// and the rewind around the object's name would leave it. Otherwise (a
-// number printed otherwise, an object not remembered, a string stack too
-// full to advance) the instructions run one by one. A returned value that
+// What a fused number store into a field works with: the number (a decimal
+// one) or the fraction taken from the top, the field's entry when known, and
+// the field the identifier word `word` names.
+#define FUSED_STORE_FIELD_VALUES(word)                                                                       \
+   S32 number = 0;                                                                                           \
+   F64 fraction = 0.0;                                                                                       \
+   bool decimal = true;                                                                                      \
+   SimFieldDictionaryEntry* entry = nullptr;                                                                 \
+   const StringTableEntry field = ident(word)
+
+// number (a decimal one) or fraction := the top's value as the text
+// conversion first (base) would write it; the number's text is then the
+// current string, where the advance and the rewind around the object's name
+// would leave it. Otherwise (an object not remembered, a string stack too
+// full to advance) the instructions run one by one. A returned decimal that
 // the caller takes as a number or drops unread (see gCallWantsNumber) goes
 // with its parses alone, printed only into a dynamic field.
 #define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned)                                                \
    do                                                                                                        \
    {                                                                                                         \
-      S32 number;                                                                                            \
+      FUSED_STORE_FIELD_VALUES(pc[6]);                                                                       \
       SimObject* object;                                                                                     \
-      SimFieldDictionaryEntry* entry = nullptr;                                                              \
-      const StringTableEntry field = ident(pc[6]);                                                           \
       Dictionary::Entry* const holder = selectVariable<false>(pc[2], SLOT_AT(pc + 2), slots, locals);       \
       if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth ||                               \
           (!rememberedFieldOf(holder, field, &object, &entry) && !rememberedObjectOf(holder, &object)))      \
@@ -392,11 +425,20 @@
       }                                                                                                      \
       pop;                                                                                                   \
       curVar = holder;                                                                                       \
+      FUSED_STORE_NUMBER_IN_FIELD(returned, 9);                                                              \
+   } while (0)
+
+// The stores' common part: number into field of object (entry: the field's,
+// when known), the field made current as the sequence (size words after its
+// first) would make it.
+#define FUSED_STORE_NUMBER_IN_FIELD(returned, size)                                                          \
+   do                                                                                                        \
+   {                                                                                                         \
       SET_CUR_OBJECT(object);                                                                                \
       curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
-      pc += 9;                                                                                               \
-      if ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)                      \
+      pc += (size);                                                                                          \
+      if ((returned) && decimal && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)           \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
          const bool stored = object && storeFieldDecimal(object, field, number, entry);                      \
@@ -408,22 +450,70 @@
             goto exitExecution;                                                                              \
          }                                                                                                   \
       }                                                                                                      \
-      STR.setIntValue(number);                                                                               \
-      STORE_FIELD_IN((KnownNumber{F32(number), number, STR.len, KnownNumber::Decimal}), entry);              \
+      KnownNumber shown{F32(number), number, 0, KnownNumber::Decimal};                                       \
+      if (decimal)                                                                                           \
+      {                                                                                                      \
+         STR.setIntValue(number);                                                                            \
+         shown.length = STR.len;                                                                             \
+      }                                                                                                      \
+      else                                                                                                   \
+         shown = STR.setFloatValue(fraction);                                                                \
+      STORE_FIELD_IN(shown, entry);                                                                          \
       NEXT();                                                                                                \
    } while (0)
+
+// The float top as a number that prints as an integer, or as a fraction
+// printed with its parses (decimal false); always taken.
+#define FUSED_TAKE_FLOAT() ((decimal = ScriptStringStack::isSmallWhole(fraction = *floats, &number)), true)
 
 // The text is "%d" of the low 32 bits.
 #define FUSED_STORE_INT_FIELD(returned)                                                                      \
    FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
 
 #define FUSED_STORE_FLOAT_FIELD(returned)                                                                    \
-   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, ScriptStringStack::isSmallWhole(*floats, &number), floats--, returned)
+   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned)
 
-// Enters the callee entry (its locals calleeLocals) of the number call whose
-// push is at push, the call after it, with the numbers bound in its first
-// slots and object (none: the caller's) as the this-object.
-#define ENTER_NUMBER_CALLEE(push, entry, calleeLocals, object, bound)                                        \
+// The same on the object the identifier at pc + 2 names, found by its name
+// (namedObject): a name names an object or none, so the store always goes on.
+#define FUSED_STORE_FIELD_OF_NAMED(base, take, pop, returned)                                                \
+   do                                                                                                        \
+   {                                                                                                         \
+      FUSED_STORE_FIELD_VALUES(pc[5]);                                                                       \
+      if (!(take) || STR.startStackSize >= ScriptStringStack::MaxStackDepth)                                 \
+         RUN_AS(base);                                                                                       \
+      SimObject* const object = namedObject(ident(pc[2]));                                                   \
+      pop;                                                                                                   \
+      FUSED_STORE_NUMBER_IN_FIELD(returned, 8);                                                              \
+   } while (0)
+
+#define FUSED_STORE_INT_NAMED_FIELD(returned)                                                                \
+   FUSED_STORE_FIELD_OF_NAMED(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
+
+#define FUSED_STORE_FLOAT_NAMED_FIELD(returned)                                                              \
+   FUSED_STORE_FIELD_OF_NAMED(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned)
+
+// A field of the object the identifier at pc names, found by its name, made
+// current as the instructions would, and read by the sequence's last
+// instruction (take, when it is a dynamic field).
+#define FUSED_LOAD_FIELD_OF_NAMED(load, take)                                                                \
+   do                                                                                                        \
+   {                                                                                                         \
+      SET_CUR_OBJECT(namedObject(ident(pc[0])));                                                             \
+      curField = ident(pc[3]);                                                                               \
+      gCurFieldIndex[0] = 0;                                                                                 \
+      pc += 5;                                                                                               \
+      if (SimFieldDictionaryEntry* entry = dynamicField(curObject, curField))                                \
+      {                                                                                                      \
+         take(entry);                                                                                        \
+         NEXT();                                                                                             \
+      }                                                                                                      \
+      RUN_AS(load);                                                                                          \
+   } while (0)
+
+// Enters the callee entry of the number call whose push is at push, the
+// call after it, with object (none: the caller's) as the this-object; start
+// (startNumberFunction or the like) binds the arguments in its first slots.
+#define ENTER_NUMBER_CALLEE(push, entry, object, start)                                                      \
    do                                                                                                        \
    {                                                                                                         \
       if (locals)                                                                                            \
@@ -439,19 +529,22 @@
       SAVE_REGISTERS();                                                                                      \
       /* The current string where the frame's closing would leave it. */                                     \
       STR.len = 0;                                                                                           \
-      ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc),                                   \
-                        startNumberFunction(*(calleeLocals), (entry)->codeOffset, (entry)->ns, bound, slots,  \
-                                            slotCount, locals));                                             \
+      ENTER_CALLEE_HERE(entry, fnName, savedThis, resultTakenAsNumber(pc), start);                            \
    } while (0)
 
+// The callee start of a number call whose first arguments are the numbers bound.
+#define START_NUMBER_FUNCTION(calleeLocals, entry, bound)                                                    \
+   startNumberFunction(*(calleeLocals), (entry)->codeOffset, (entry)->ns, bound, slots, slotCount, locals)
+
 // The argument of a number call whose frame is left unopened, its push at
-// pushAt and the call after it: when take gives its value and the call may
+// pushAt and the call after it (text: a literal argument's text, none for a
+// number's): when take gives its value, or a method call takes the text, and the call may
 // bind it straight (numberCallee; a method call goes on at
 // methodNumberCall), the callee is entered as the call would enter it, the
 // value popped, no text written; otherwise the frame opens now (with a
-// method call's object pushed as its number, as its local's push would push
-// it) and the conversion runs as ever.
-#define NUMBER_CALL_ARGUMENT(conversion, take, pop, pushAt)                                                  \
+// method call's object pushed as its push would push it) and the conversion
+// runs as ever.
+#define NUMBER_CALL_ARGUMENT(conversion, take, pop, pushAt, text)                                            \
    do                                                                                                        \
    {                                                                                                         \
       const OpenNumberCall open = gNumberCallOpen;                                                           \
@@ -462,17 +555,21 @@
       U32* const push = (pushAt);                                                                            \
       Namespace::Entry* entry = nullptr;                                                                     \
       const CodeBlock::FunctionLocals* calleeLocals;                                                         \
-      if (open == OpenNumberCall::Method)                                                                    \
+      if (open != OpenNumberCall::Function)                                                                  \
       {                                                                                                      \
-         if (!(take))                                                                                        \
+         /* A method call may take a literal's text as well. */                                              \
+         numberText = nullptr;                                                                               \
+         if (!(take) && !(numberText = (text)))                                                              \
          {                                                                                                   \
             STR.pushFrame();                                                                                 \
-            STR.pushUnwrittenDecimal(gNumberCallObject);                                                     \
+            pushNumberCallObject(open);                                                                      \
             RUN_AS(conversion);                                                                              \
          }                                                                                                   \
-         pop;                                                                                                \
+         if (!numberText)                                                                                    \
+            pop;                                                                                             \
          numberArgument = value;                                                                             \
          numberPush = push;                                                                                  \
+         numberOpen = open;                                                                                  \
          goto methodNumberCall;                                                                              \
       }                                                                                                      \
       if ((take) && !noCalls && argv && !gEvalState.traceOn && !gRunBudgetOn &&                              \
@@ -480,8 +577,32 @@
       {                                                                                                      \
          pop;                                                                                                \
          const S32 bound[1] = {value};                                                                       \
-         ENTER_NUMBER_CALLEE(push, entry, calleeLocals, nullptr, bound);                                     \
+         ENTER_NUMBER_CALLEE(push, entry, nullptr, START_NUMBER_FUNCTION(calleeLocals, entry, bound));        \
       }                                                                                                      \
       STR.pushFrame();                                                                                       \
+      RUN_AS(conversion);                                                                                    \
+   } while (0)
+
+// The index conversion of a number element whose name load was kept
+// (gOpenElementArray), the index's value index (negative: none it could
+// name): a remembered element is selected at once, the value popped, and the
+// rewind and selection after skipped; otherwise the name is loaded and
+// advanced now and the conversion runs as ever.
+#define NUMBER_ELEMENT_INDEX(conversion, index, pop)                                                         \
+   do                                                                                                        \
+   {                                                                                                         \
+      const U32 array = gOpenElementArray;                                                                   \
+      if (array == 0)                                                                                        \
+         RUN_AS(conversion);                                                                                 \
+      gOpenElementArray = 0;                                                                                 \
+      if (Dictionary::Entry* const element = rememberedElement(array, index))                                \
+      {                                                                                                      \
+         pop;                                                                                                \
+         curVar = element;                                                                                   \
+         pc += 2;                                                                                            \
+         NEXT();                                                                                             \
+      }                                                                                                      \
+      loadIdentifier(array);                                                                                 \
+      STR.advance();                                                                                         \
       RUN_AS(conversion);                                                                                    \
    } while (0)

@@ -101,7 +101,8 @@ bool leavesTextUnwritten(U32 opcode)
 {
    return opcode == FUSED_SELECT_ELEMENT_QUIET || opcode == FUSED_SELECT_ELEMENT_CREATE_QUIET ||
           opcode == FUSED_STORE_ELEMENT_FROM_LOCAL || opcode == FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET ||
-          opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET || opcode == FUSED_DROP_UNREAD_STRING;
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET || opcode == FUSED_LOAD_FIELD_INT_OF_NAMED_QUIET ||
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET || opcode == FUSED_DROP_UNREAD_STRING;
 }
 
 /// Whether code at `at` holds row's sequence within end; fills the
@@ -123,12 +124,13 @@ bool matches(const U32* code, U32 at, U32 end, const FusedRow& row, U32* positio
 }
 
 /// The element rows' further needs: the array's name is a global's and the
-/// index a local slot (the selection's OP_SET_VAR follows the OP_LOAD_IDENT
-/// two instructions on).
+/// index a local slot (an element's name is OP_LOAD_IDENT, OP_STR_ADVANCE
+/// and the index's selection).
 bool elementRowApplies(const U32* code, const FusedRow& row, const U32* positions, const U32* slotOf)
 {
    for (U32 i = 0; i + 2 < row.length; i++)
-      if (row.sequence[i] == OP_LOAD_IDENT)
+      if (row.sequence[i] == OP_LOAD_IDENT && row.sequence[i + 1] == OP_STR_ADVANCE &&
+          row.sequence[i + 2] == OP_SET_VAR)
       {
          const StringTableEntry array = Compiler::wordToIdent(code[positions[i] + 1]);
          return array && array[0] == '$' && slotOf[positions[i + 2] + 1] != 0;
@@ -141,7 +143,9 @@ bool linkedRow(U32 opcode)
 {
    return opcode == FUSED_OPEN_NUMBER_CALL || opcode == FUSED_FLOAT_ARGUMENT_CALL ||
           opcode == FUSED_INT_ARGUMENT_CALL || opcode == FUSED_LITERAL_ARGUMENT_CALL ||
-          opcode == FUSED_OPEN_METHOD_NUMBER_CALL;
+          opcode == FUSED_OPEN_METHOD_NUMBER_CALL || opcode == FUSED_OPEN_NAMED_METHOD_NUMBER_CALL ||
+          opcode == FUSED_LOCAL_METHOD_CALL || opcode == FUSED_NAMED_METHOD_CALL ||
+          opcode == FUSED_OPEN_ELEMENT || opcode == FUSED_INT_ELEMENT_INDEX || opcode == FUSED_FLOAT_ELEMENT_INDEX;
 }
 
 /// Whether code[at] selects a local variable (OP_SET_VAR of a "%" name).
@@ -160,6 +164,13 @@ bool pushesLocal(const U32* code, U32 at, U32 end)
 {
    return at + 3 < end && selectsLocal(code, at, end) && code[at + 2] == OP_LOAD_VAR_STR &&
           code[at + 3] == OP_PUSH_ARG;
+}
+
+/// Whether code[at] pushes an identifier's text as a call's argument (its load and push).
+bool pushesName(const U32* code, U32 at, U32 end)
+{
+   return at + 2 < end && fusedBase(code[at]) == OP_LOAD_IDENT && sizeAt(code, at, end) == 2 &&
+          code[at + 2] == OP_PUSH_ARG;
 }
 
 /// Whether an instruction of a number call's argument only works on the value
@@ -182,17 +193,41 @@ bool numericStep(U32 opcode)
    }
 }
 
+/// Whether code[at] may stand among the instructions that compute a number
+/// operand (a call's argument, an element's index): a numeric step, a
+/// selection of a local, or a load of the local selected (selected: one was).
+bool numberOperandStep(const U32* code, U32 at, U32 end, bool& selected)
+{
+   const U32 opcode = fusedBase(code[at]);
+   if (opcode == OP_SET_VAR)
+   {
+      selected = selectsLocal(code, at, end);
+      return selected;
+   }
+   if (opcode == OP_LOAD_VAR_INT || opcode == OP_LOAD_VAR_FLOAT)
+      return selected;
+   return numericStep(opcode);
+}
+
 /// Fuses the number call whose frame opens at code[at] (OP_PUSH_FRAME), if it
-/// is one: a function call, or a method call on the object a local names
-/// (its push first), whose one further argument is a literal or is made of
-/// numeric steps and loads of local variables selected among them, then
-/// converted and pushed.
+/// is one: a function call, or a method call on the object a local or an
+/// identifier names (its push first), whose one further argument is a
+/// literal or is made of numeric steps and loads of local variables selected
+/// among them, then converted and pushed; or such a method call with no
+/// further argument.
 void linkNumberCall(U32* code, U32 at, U32 end)
 {
    U32 step = at + sizeAt(code, at, end);
-   const bool method = pushesLocal(code, step, end);
-   if (method)
-      step += 4;
+   const bool onLocal = pushesLocal(code, step, end);
+   const bool onName = !onLocal && pushesName(code, step, end);
+   const bool method = onLocal || onName;
+   step += onLocal ? 4 : onName ? 3 : 0;
+   // A method call with nothing more to push.
+   if (method && step + 3 < end && code[step] == OP_CALL && sizeAt(code, step, end) == 4 && code[step + 3] == 1)
+   {
+      code[at] = onLocal ? FUSED_LOCAL_METHOD_CALL : FUSED_NAMED_METHOD_CALL;
+      return;
+   }
    const U32 argumentStart = step;
    bool selected = false;
    while (step < end)
@@ -210,24 +245,50 @@ void linkNumberCall(U32* code, U32 at, U32 end)
              (code[call] != OP_CALL_RESOLVE && code[call] != OP_CALL) || sizeAt(code, call, end) != 4 ||
              code[call + 3] != (method ? 1u : 0u))
             return;
-         code[at] = method ? FUSED_OPEN_METHOD_NUMBER_CALL : FUSED_OPEN_NUMBER_CALL;
+         code[at] = onLocal  ? FUSED_OPEN_METHOD_NUMBER_CALL
+                    : onName ? FUSED_OPEN_NAMED_METHOD_NUMBER_CALL
+                             : FUSED_OPEN_NUMBER_CALL;
          code[step] = literal                     ? FUSED_LITERAL_ARGUMENT_CALL
                       : opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ARGUMENT_CALL
                                                   : FUSED_INT_ARGUMENT_CALL;
          return;
       }
-      if (opcode == OP_SET_VAR)
+      if (!numberOperandStep(code, step, end, selected))
+         return;
+      step += size;
+   }
+}
+
+/// Fuses the element selection whose array name loads at code[at]
+/// (OP_LOAD_IDENT of a "$" name, then advanced), if its index is made of
+/// numeric steps and loads of local variables selected among them, then
+/// converted, rewound onto the name and selected, and the joined name that
+/// the selection leaves as the current string is never read.
+void linkElementIndex(U32* code, U32 at, U32 begin, U32 end)
+{
+   const StringTableEntry array = sizeAt(code, at, end) == 2 ? Compiler::wordToIdent(code[at + 1]) : nullptr;
+   U32 step = at + 2;
+   if (!array || array[0] != '$' || step >= end || code[step] != OP_STR_ADVANCE)
+      return;
+   bool selected = false;
+   for (step++; step < end;)
+   {
+      const U32 opcode = fusedBase(code[step]);
+      const U32 size = sizeAt(code, step, end);
+      if (size == 0)
+         return;
+      if (opcode == OP_FLOAT_TO_STR || opcode == OP_INT_TO_STR)
       {
-         if (!selectsLocal(code, step, end))
+         const U32 select = step + 2;
+         if (select >= end || code[step] != opcode || code[step + 1] != OP_STR_REWIND ||
+             (code[select] != OP_SET_VAR_ARRAY && code[select] != OP_SET_VAR_ARRAY_CREATE) ||
+             !currentStringIsDead(code, select + 1, begin, end))
             return;
-         selected = true;
+         code[at] = FUSED_OPEN_ELEMENT;
+         code[step] = opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ELEMENT_INDEX : FUSED_INT_ELEMENT_INDEX;
+         return;
       }
-      else if (opcode == OP_LOAD_VAR_INT || opcode == OP_LOAD_VAR_FLOAT)
-      {
-         if (!selected)
-            return;
-      }
-      else if (!numericStep(opcode))
+      if (!numberOperandStep(code, step, end, selected))
          return;
       step += size;
    }
@@ -287,6 +348,8 @@ void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf)
          return;
       if (code[at] == OP_PUSH_FRAME)
          linkNumberCall(code, at, end);
+      else if (code[at] == OP_LOAD_IDENT)
+         linkElementIndex(code, at, begin, end);
       // An instruction fused by linkNumberCall stays as it made it.
       for (const FusedRow& row : gRows)
       {

@@ -21,7 +21,15 @@
 //   conversion, which nothing between can tell from its opening before. A
 //   method number call is the same on the object a local names, pushed first:
 //   the object's id (its local's integer) and the number go into the first two
-//   slots; where they do not, both are pushed at the conversion.
+//   slots; where they do not, both are pushed at the conversion. On an object
+//   an identifier names (Bag.add(1)) the identifier's text goes into the
+//   first slot, knowing its name. A method call with no further argument is
+//   linked the same way, its object bound at the object's push.
+// - A number element: a global array element whose index is computed by
+//   instructions of the same kind ($list[%i % 1000]). The array name's load
+//   and advance are kept for the index's conversion, which selects a
+//   remembered element by the number, no text joined; where it does not, it
+//   loads and advances the name first and runs as ever.
 //
 // Rules: the file's code never holds a fused opcode (the reader refuses any
 // opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
@@ -47,6 +55,13 @@
    X(FUSED_FLOAT_SUB_STORE_LOCAL, OP_FLOAT_SUB, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)   \
    X(FUSED_FLOAT_MUL_STORE_LOCAL, OP_FLOAT_MUL, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)   \
    X(FUSED_FLOAT_DIV_STORE_LOCAL, OP_FLOAT_DIV, OP_SET_VAR_CREATE, OP_SAVE_VAR_FLOAT, OP_FLOAT_TO_NONE)
+#define FUSED_INT_ARITHMETIC(X, prefix, ...)                                                                \
+   X(prefix##_XOR, __VA_ARGS__, OP_INT_XOR)                                                               \
+   X(prefix##_MOD, __VA_ARGS__, OP_INT_MOD)                                                               \
+   X(prefix##_BIT_AND, __VA_ARGS__, OP_INT_BIT_AND)                                                       \
+   X(prefix##_BIT_OR, __VA_ARGS__, OP_INT_BIT_OR)                                                         \
+   X(prefix##_SHR, __VA_ARGS__, OP_INT_SHR)                                                               \
+   X(prefix##_SHL, __VA_ARGS__, OP_INT_SHL)
 #define FUSED_FLOAT_BRANCH_SENSES(X, prefix, compare, ...)                                                  \
    X(prefix##_##compare##_JUMP_IF_ZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_ZERO)            \
    X(prefix##_##compare##_JUMP_IF_NONZERO, __VA_ARGS__, OP_FLOAT_##compare, OP_JUMP_IF_INT_NONZERO)
@@ -64,6 +79,12 @@
    X(FUSED_STORE_FLOAT_FIELD_OF_LOCAL##suffix, OP_FLOAT_TO_STR, OP_STR_ADVANCE, OP_SET_VAR,                \
      OP_LOAD_VAR_STR, OP_SET_OBJECT, OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)
 
+#define FUSED_NAMED_FIELD_STORES(X, suffix, ...)                                                            \
+   X(FUSED_STORE_INT_FIELD_OF_NAMED##suffix, OP_INT_TO_STR, OP_STR_ADVANCE, OP_LOAD_IDENT, OP_SET_OBJECT,     \
+     OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)                                 \
+   X(FUSED_STORE_FLOAT_FIELD_OF_NAMED##suffix, OP_FLOAT_TO_STR, OP_STR_ADVANCE, OP_LOAD_IDENT, OP_SET_OBJECT, \
+     OP_SET_FIELD, OP_STR_TERMINATE_REWIND, OP_SAVE_FIELD_STR __VA_ARGS__)
+
 #define FUSED_OPCODES(X)                                                                                   \
    /* local op top: B := local op B */                                                                     \
    FUSED_FLOAT_ARITHMETIC(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                            \
@@ -74,6 +95,9 @@
    /* local op= constant */                                                                                \
    FUSED_FLOAT_ASSIGNMENT(X, FUSED_ASSIGN_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR_CREATE,          \
                           OP_LOAD_VAR_FLOAT)                                                               \
+   /* the same on integers: local op top, local op constant (pushed) */                                    \
+   FUSED_INT_ARITHMETIC(X, FUSED_LOCAL_INT, OP_SET_VAR, OP_LOAD_VAR_INT)                                  \
+   FUSED_INT_ARITHMETIC(X, FUSED_CONSTANT_LOCAL_INT, OP_LOAD_INT, OP_SET_VAR, OP_LOAD_VAR_INT)             \
    /* local compared with the top (popped) or a constant, taken by the jump after */                       \
    FUSED_FLOAT_BRANCHES(X, FUSED_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)                              \
    FUSED_FLOAT_BRANCHES(X, FUSED_CONSTANT_LOCAL_FLOAT, OP_LOAD_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)       \
@@ -104,6 +128,12 @@
    /* function's last statement, whose value is its result                                            */  \
    FUSED_FIELD_STORES(X, _RETURNED, , OP_STR_TO_NONE, OP_RETURN)                                           \
    FUSED_FIELD_STORES(X, , )                                                                               \
+   /* the same on the object an identifier names (Bag.count): read, QUIET as above, or assigned */         \
+   X(FUSED_LOAD_FIELD_INT_OF_NAMED_QUIET, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_INT)  \
+   X(FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_FLOAT)\
+   X(FUSED_LOAD_FIELD_STR_OF_NAMED, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_STR)         \
+   FUSED_NAMED_FIELD_STORES(X, _RETURNED, , OP_STR_TO_NONE, OP_RETURN)                                     \
+   FUSED_NAMED_FIELD_STORES(X, , )                                                                         \
    /* a result dropped that nothing reads afterwards */                                                    \
    X(FUSED_DROP_UNREAD_STRING, OP_STR_TO_NONE)                                                             \
    /* a local's value returned */                                                                          \
@@ -117,6 +147,17 @@
    /* a method call on the object a local names whose one further argument is a number: its frame's   */  \
    /* opening and the object's push (the argument as above)                                           */  \
    X(FUSED_OPEN_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_SET_VAR, OP_LOAD_VAR_STR, OP_PUSH_ARG)               \
+   /* ... on the object an identifier names                                                           */  \
+   X(FUSED_OPEN_NAMED_METHOD_NUMBER_CALL, OP_PUSH_FRAME, OP_LOAD_IDENT, OP_PUSH_ARG)                       \
+   /* a method call with no further argument on the object a local or an identifier names: its frame's */ \
+   /* opening and the object's push, the call after them                                              */  \
+   X(FUSED_LOCAL_METHOD_CALL, OP_PUSH_FRAME, OP_SET_VAR, OP_LOAD_VAR_STR, OP_PUSH_ARG)                     \
+   X(FUSED_NAMED_METHOD_CALL, OP_PUSH_FRAME, OP_LOAD_IDENT, OP_PUSH_ARG)                                   \
+   /* a global array element whose index is a number (see linkElementIndex): the array name's load,   */ \
+   /* kept for the index's conversion, which selects the element                                      */ \
+   X(FUSED_OPEN_ELEMENT, OP_LOAD_IDENT, OP_STR_ADVANCE)                                                    \
+   X(FUSED_INT_ELEMENT_INDEX, OP_INT_TO_STR, OP_STR_REWIND)                                                \
+   X(FUSED_FLOAT_ELEMENT_INDEX, OP_FLOAT_TO_STR, OP_STR_REWIND)                                            \
    /* local pushed (after the rows above that begin the same way) */                                       \
    X(FUSED_LOAD_LOCAL_FLOAT, OP_SET_VAR, OP_LOAD_VAR_FLOAT)
 

@@ -56,6 +56,8 @@ U32 getPendingObjectCount();
 /// A run budget for code that may never end (fuzzing untrusted files):
 /// every execution and every jump back spends one unit; the last one prints
 /// "Script run budget used up; script execution stopped." and every running
-/// execution unwinds. 0 (the default) sets no budget.
+/// execution unwinds. 0 (the default) sets no budget. Set it only while no
+/// script runs: a running execution watches its jumps back as the budget was
+/// when it started.
 void setRunBudget(U64 units);
 } // namespace Interpreter

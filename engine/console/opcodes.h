@@ -124,11 +124,6 @@ static_assert(OP_TAG_TO_STR == 65 && OP_PUSH_FRAME == 78 && OP_ILLEGAL == 80,
 /// Highest opcode a compiled script file may hold (OP_BREAK and OP_ILLEGAL never appear there).
 constexpr U32 OP_LAST_IN_FILE = OP_PUSH_FRAME;
 
-/// The opcode's name, e.g. "OP_LOAD_INT"; "OP_ILLEGAL" for numbers past the table.
-const char* getOpcodeName(U32 opcode);
-/// The operand layout letters (see above); "" for numbers past the table.
-const char* getOpcodeOperands(U32 opcode);
-
 /// Where execution goes after an instruction (the J operand is the
 /// instruction's first jump operand).
 enum class ScriptFlow : U8
@@ -202,19 +197,94 @@ constexpr OpcodeStackEffect parseStackEffect(const char* text)
 SCRIPT_OPCODES(SCRIPT_OPCODE_EFFECT_CHECK)
 #undef SCRIPT_OPCODE_EFFECT_CHECK
 
+/// What the table says of one opcode, worked out as the program is compiled:
+/// every reader of code (the ".dso" checks, the interpreter's fusing) asks
+/// it once per instruction, so it is a plain lookup.
+struct OpcodeInfo
+{
+   const char* name;
+   const char* operands;
+   OpcodeStackEffect effect;
+   ScriptFlow flow;
+   /// Operand words before any counted ones (the letters other than '*').
+   U8 fixedOperands;
+   /// Whether the last fixed operand counts further words ('*').
+   bool counted;
+   /// Index of the first J operand among the operand words, or -1.
+   S8 firstJump;
+   /// Whether an instruction of it only moves the value and string depths
+   /// (the same whatever its operands) and goes on to the next one.
+   bool plain;
+};
+
+constexpr OpcodeInfo makeOpcodeInfo(const char* name, const char* operands, const char* effect, ScriptFlow flow)
+{
+   OpcodeInfo info{name, operands, parseStackEffect(effect), flow, 0, false, -1, false};
+   for (const char* kind = operands; *kind; kind++)
+   {
+      if (*kind == '*')
+      {
+         info.counted = true;
+         continue;
+      }
+      if (*kind == 'J' && info.firstJump < 0)
+         info.firstJump = S8(info.fixedOperands);
+      info.fixedOperands++;
+   }
+   const StackEffect& set = info.effect.whenSet;
+   info.plain = flow == ScriptFlow::Next && !info.counted && !set.closesFrame && !set.opensFrame &&
+                set == info.effect.whenZero;
+   return info;
+}
+
+inline constexpr OpcodeInfo OpcodeTable[] = {
+#define SCRIPT_OPCODE_INFO(name, operands, effect, flow) makeOpcodeInfo(#name, operands, effect, ScriptFlow::flow),
+   SCRIPT_OPCODES(SCRIPT_OPCODE_INFO)
+#undef SCRIPT_OPCODE_INFO
+};
+inline constexpr StackEffect NoStackEffect{};
+
+/// The opcode's name, e.g. "OP_LOAD_INT"; "OP_ILLEGAL" for numbers past the table.
+inline const char* getOpcodeName(U32 opcode) { return opcode < OP_COUNT ? OpcodeTable[opcode].name : "OP_ILLEGAL"; }
+/// The operand layout letters (see above); "" for numbers past the table.
+inline const char* getOpcodeOperands(U32 opcode) { return opcode < OP_COUNT ? OpcodeTable[opcode].operands : ""; }
+
 /// The effect of an instruction of this opcode whose first operand is
 /// firstOperand (it matters only for the "a|b" rows); none for numbers past the table.
-const StackEffect& getStackEffect(U32 opcode, U32 firstOperand);
+inline const StackEffect& getStackEffect(U32 opcode, U32 firstOperand)
+{
+   if (opcode >= OP_COUNT)
+      return NoStackEffect;
+   const OpcodeStackEffect& effect = OpcodeTable[opcode].effect;
+   return firstOperand != 0 ? effect.whenSet : effect.whenZero;
+}
 /// The opcode's flow; Return for numbers past the table (they end execution).
-ScriptFlow getOpcodeFlow(U32 opcode);
+inline ScriptFlow getOpcodeFlow(U32 opcode) { return opcode < OP_COUNT ? OpcodeTable[opcode].flow : ScriptFlow::Return; }
 
+/// getInstructionSize of the instruction at code[ip] read as having opcode's
+/// layout (for code in memory whose opcode word stands in for another).
+inline U32 getInstructionSizeAs(U32 opcode, const U32* code, U32 ip, U32 available)
+{
+   if (available == 0)
+      return 0;
+   if (opcode >= OP_COUNT)
+      return 1;
+   const OpcodeInfo& info = OpcodeTable[opcode];
+   U64 size = 1 + U64(info.fixedOperands);
+   if (size > available)
+      return 0;
+   // The count operand is the last fixed word.
+   if (info.counted)
+      size += code[ip + size - 1];
+   return size <= available ? U32(size) : 0;
+}
 /// Number of words of the instruction starting at code[ip] (opcode included),
 /// given that `available` words follow ip (ip's word included). 0 when the
 /// instruction does not fit in them.
-U32 getInstructionSize(const U32* code, U32 ip, U32 available);
-/// getInstructionSize of the instruction at code[ip] read as having opcode's
-/// layout (for code in memory whose opcode word stands in for another).
-U32 getInstructionSizeAs(U32 opcode, const U32* code, U32 ip, U32 available);
+inline U32 getInstructionSize(const U32* code, U32 ip, U32 available)
+{
+   return available == 0 ? 0 : getInstructionSizeAs(code[ip], code, ip, available);
+}
 
 /// What the consumer of an expression wants on the value stacks.
 enum TypeReq

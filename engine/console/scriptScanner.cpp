@@ -1,6 +1,8 @@
 #include "console/scriptScanner.h"
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "console/compiler.h"
 #include "console/console.h"
@@ -52,6 +54,39 @@ enum Row
    RowIllegal,
 };
 
+/// A table of text rules indexed by their first byte: the rows starting
+/// with byte c are rows[begin[c]] to rows[begin[c + 1] - 1], in table order.
+struct RulesByFirstByte
+{
+   const TextRule* table = nullptr;
+   U32 count = 0;
+   U32 begin[257] = {};
+   std::vector<U32> rows;
+};
+
+/// The index of rules; the few tables the syntaxes have (static ones, which
+/// never move) are indexed once each.
+const RulesByFirstByte& indexOf(TextRules rules)
+{
+   static std::vector<std::unique_ptr<RulesByFirstByte>> indexes;
+   for (const auto& index : indexes)
+      if (index->table == rules.rows && index->count == rules.count)
+         return *index;
+   auto index = std::make_unique<RulesByFirstByte>();
+   index->table = rules.rows;
+   index->count = rules.count;
+   for (U32 c = 0; c < 256; c++)
+   {
+      index->begin[c] = U32(index->rows.size());
+      for (U32 i = 0; i < rules.count; i++)
+         if (U8(rules.rows[i].text[0]) == c)
+            index->rows.push_back(i);
+   }
+   index->begin[256] = U32(index->rows.size());
+   indexes.push_back(std::move(index));
+   return *indexes.back();
+}
+
 /// The token rules over one text; each match returns the length it matches at p (0: none).
 class Matcher
 {
@@ -77,15 +112,13 @@ public:
    }
 
    /// Longest text of the rules matching at p; its kind in *kind.
-   U32 matchTextRules(U32 p, TextRules rules, S32* kind)
+   U32 matchTextRules(U32 p, const RulesByFirstByte& index, S32* kind)
    {
       U32 best = 0;
       const U8 first = at(p);
-      for (U32 i = 0; i < rules.count; i++)
+      for (U32 k = index.begin[first]; k < index.begin[first + 1]; k++)
       {
-         const TextRule& rule = rules.rows[i];
-         if (U8(rule.text[0]) != first)
-            continue;
+         const TextRule& rule = index.table[index.rows[k]];
          const U32 n = U32(dStrlen(rule.text));
          if (n > best && matchesText(p, rule.text))
          {
@@ -309,8 +342,9 @@ U8 ScanText::byteAt(U32 i)
 
 S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* tokenLine)
 {
-   static const TextRules operators = csTokenRules(opEQ, opSRASN);
-   static const TextRules concatWords = {gConcatWords, sizeof(gConcatWords) / sizeof(gConcatWords[0])};
+   static const RulesByFirstByte& operators = indexOf(csTokenRules(opEQ, opSRASN));
+   static const RulesByFirstByte& concatWords = indexOf({gConcatWords, sizeof(gConcatWords) / sizeof(gConcatWords[0])});
+   const RulesByFirstByte& keywords = indexOf(rules.keywords);
    Matcher m(scan, rules);
    value = CsTokenValue();
    for (;;)
@@ -321,27 +355,51 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
       if (m.at(p) == 0)
          return TOK_END;
 
+      // Every row in its order; a row that cannot start with this byte
+      // matches nothing, so the commonest bytes skip those rows.
       Match best;
       S32 opKind = 0, keywordKind = 0, joinChar = 0;
-      best.consider(m.matchRun(p, isBlank), RowBlank);
-      best.consider(m.matchLineComment(p), RowComment);
-      best.consider(m.at(p) == '\r' ? 1 : 0, RowReturn);
-      best.consider(m.at(p) == '\n' ? 1 : 0, RowLineFeed);
-      best.consider(m.matchQuoted(p, '"'), RowString);
-      best.consider(m.matchQuoted(p, '\''), RowTaggedString);
-      best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
-      best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
-      best.consider(m.at(p) == '@' ? 1 : 0, RowConcat);
-      best.consider(rules.reportOpenComment && m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
-      best.consider(m.matchSingleChar(p), RowSingleChar);
-      best.consider(m.matchTextRules(p, rules.keywords, &keywordKind), RowKeyword);
-      best.consider(m.matchBool(p), RowBool);
-      best.consider(m.matchVariable(p), RowVariable);
-      best.consider(m.matchName(p), RowName);
-      best.consider(m.matchHex(p), RowHex);
-      best.consider(m.matchRun(p, isDigit), RowInteger);
-      best.consider(m.matchFloat(p), RowFloat);
-      best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
+      const U8 first = m.at(p);
+      const bool blank = isBlank(first);
+      const bool word = isLetter(first);
+      const bool digit = isDigit(first);
+      if (blank)
+         best.consider(m.matchRun(p, isBlank), RowBlank);
+      else if (word)
+      {
+         // Only these rows take a letter or "_" first.
+         best.consider(m.matchLineComment(p), RowComment);
+         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+         best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
+         best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
+         best.consider(m.matchBool(p), RowBool);
+         best.consider(m.matchName(p), RowName);
+      }
+      else if (digit)
+      {
+         // ... and these a digit.
+         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+         best.consider(m.matchHex(p), RowHex);
+         best.consider(m.matchRun(p, isDigit), RowInteger);
+         best.consider(m.matchFloat(p), RowFloat);
+      }
+      else
+      {
+         best.consider(m.matchLineComment(p), RowComment);
+         best.consider(first == '\r' ? 1 : 0, RowReturn);
+         best.consider(first == '\n' ? 1 : 0, RowLineFeed);
+         best.consider(m.matchQuoted(p, '"'), RowString);
+         best.consider(m.matchQuoted(p, '\''), RowTaggedString);
+         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+         best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
+         best.consider(first == '@' ? 1 : 0, RowConcat);
+         best.consider(rules.reportOpenComment && m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
+         best.consider(m.matchSingleChar(p), RowSingleChar);
+         best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
+         best.consider(m.matchVariable(p), RowVariable);
+         best.consider(m.matchFloat(p), RowFloat);
+         best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
+      }
       best.consider(1, RowIllegal);
 
       const U32 n = best.length;

@@ -29,15 +29,16 @@ constexpr char TagMarkerByte = 1;
 struct UnitFamily
 {
    const char* delimiters;
+   /// Per byte value, whether it is a delimiter: this is asked of every
+   /// character a unit walk passes.
+   bool delimiterBytes[256] = {};
 
-   /// A plain loop over the few delimiters: this runs on every character of a unit walk.
-   bool isDelimiter(char c) const
+   constexpr explicit UnitFamily(const char* set) : delimiters(set)
    {
-      for (const char* d = delimiters; *d; ++d)
-         if (*d == c)
-            return true;
-      return false;
+      for (const char* d = set; *d; ++d)
+         delimiterBytes[U8(*d)] = true;
    }
+   bool isDelimiter(char c) const { return delimiterBytes[U8(c)]; }
    char filler() const { return delimiters[0]; }
 };
 

@@ -40,10 +40,18 @@ const char* ScriptStringStack::growKeeping(const char* text, U32 size, U32 growT
    return inside ? buffer + offset : text;
 }
 
-void ScriptStringStack::setFractionValue(F64 value)
+KnownNumber ScriptStringStack::setFractionValue(F64 value, bool remember)
 {
    ensureSize(start + NumberText::BufferSize, start + 2080);
-   len = NumberText::formatFloat(buffer + start, value);
+   char* const text = buffer + start;
+   F64 asFloat;
+   S64 asLong;
+   const U32 length = NumberText::formatFloat(text, value, &asFloat, &asLong);
+   len = length;
+   // Such a text is mostly stored or converted back next: its parse is then a lookup.
+   if (remember)
+      rememberNumber(text, length, asFloat, asLong);
+   return {F32(asFloat), S32(asLong), length, KnownNumber::Parsed};
 }
 
 void ScriptStringStack::reportOverflow(const char* what)

@@ -21,8 +21,8 @@
 // - Known numbers: a pending string the interpreter pushed as an argument
 //   may carry what the parsers give for its text (KnownNumber), so that the
 //   script function it is bound to need not parse it. Every push of an entry
-//   clears its number; only pushKnownArgument and pushUnwrittenDecimal set
-//   one. An integer pushed by pushUnwrittenDecimal has room for its text but
+//   clears its number; only pushKnownArgument, pushNamed (an identifier's
+//   text, its word beside) and pushUnwrittenDecimal set one. An integer pushed by pushUnwrittenDecimal has room for its text but
 //   no text until something reads it: getArgumentVector, rewind and compare
 //   write it first, so natives, trace output and every reader see the text as
 //   ever; only a script call that binds the numbers skips the writing
@@ -143,6 +143,7 @@ struct KnownNumber
    {
       Unknown,   ///< nothing known
       Parsed,    ///< the parses of the text, which is length bytes
+      Named,     ///< as Parsed, and the text is an identifier's (its word beside, see pushNamed)
       Decimal,   ///< the text is "%d" of asInt
       Unwritten, ///< the text is "%d" of asInt, not written yet (see Known numbers)
    };
@@ -190,6 +191,8 @@ struct ScriptStringStack
    U32 newestNumber = 0; ///< index of the last one remembered
    /// The known number of each pending entry (see Known numbers).
    KnownNumber entryNumbers[MaxStackDepth];
+   /// Per entry whose number is Named: its identifier word (other entries' are stale).
+   U32 entryWords[MaxStackDepth];
    /// No entry below this one is unwritten (MaxStackDepth: none at all).
    U32 unwrittenFloor = MaxStackDepth;
 
@@ -253,13 +256,16 @@ struct ScriptStringStack
       *whole = S32(value);
       return F64(*whole) == value && (*whole != 0 || !std::signbit(value));
    }
-   /// The current string := "%g" of value.
-   void setFloatValue(F64 value)
+   /// The current string := "%g" of value; returns the text's parses
+   /// (decimal when it is "%d" of an integer). remember: whether a parse of
+   /// the text later should find them (not needed where they go with it).
+   KnownNumber setFloatValue(F64 value, bool remember = true)
    {
       S32 whole;
-      if (isSmallWhole(value, &whole))
-         return setSmallInt(whole, value);
-      setFractionValue(value);
+      if (!isSmallWhole(value, &whole))
+         return setFractionValue(value, remember);
+      setSmallInt(whole, value);
+      return {F32(whole), whole, len, KnownNumber::Decimal};
    }
    const char* getStringValue() const { return buffer + start; }
 
@@ -323,6 +329,20 @@ struct ScriptStringStack
    {
       keepKnown(true, asFloat, asInt, decimal);
    }
+   /// pushKnownArgument of a current string that is the text of identifier
+   /// word (see Compiler::gIdentifierNames), which goes beside it.
+   INTERP_INLINE void pushNamed(F32 asFloat, S32 asInt, U32 word)
+   {
+      const U32 entry = startStackSize;
+      keepKnown(true, asFloat, asInt, false);
+      if (startStackSize == entry + 1)
+      {
+         entryNumbers[entry].kind = KnownNumber::Named;
+         entryWords[entry] = word;
+      }
+   }
+   /// The identifier word of argument index of the frame just closed, when its number is Named.
+   U32 argumentWord(U32 index) const { return entryWords[startStackSize + 1 + index]; }
    /// advance() of a current string whose parses are known, as pushKnownArgument.
    INTERP_INLINE void advanceKnown(F32 asFloat, S32 asInt, bool decimal)
    {
@@ -509,8 +529,9 @@ private:
    /// ensureSize for a text about to be copied in, which may lie in the
    /// buffer itself (a pending string); returns where it is afterwards.
    const char* growKeeping(const char* text, U32 size, U32 growTo);
-   /// A number that is not a small integer, printed with "%g".
-   void setFractionValue(F64 value);
+   /// A number that is not a small integer, printed with "%g" and
+   /// remembered with its parses, which it returns.
+   KnownNumber setFractionValue(F64 value, bool remember);
    /// The console error of a push past the offset arrays (the push is dropped).
    static void reportOverflow(const char* what);
    INTERP_INLINE bool pushStartOffset()

@@ -4,6 +4,7 @@
 #include "math/mathTypes.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <type_traits>
 
 #include "console/stringStack.h"
@@ -18,6 +19,49 @@ constexpr F64 DegToRad = 0.017453292519943295;
 F32 parseComponent(const char* text, F32) { return dAtof(text); }
 S32 parseComponent(const char* text, S32) { return dAtoi(text); }
 
+bool isScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+/// The scan of one " %d" or " %g" (value, and the bytes used) for the common
+/// plain text: white space, then a sign, digits and (for floats) a fraction,
+/// ending at white space or the text's end; false for any other text, which
+/// the scan format reads. A float goes through strtof, as the scan's does.
+template <typename T>
+bool scanPlainComponent(const char* text, T* value, S32* used)
+{
+   const char* at = text;
+   while (isScanSpace(*at))
+      at++;
+   const char* start = at;
+   if (*at == '-' || *at == '+')
+      at++;
+   const char* digits = at;
+   while (*at >= '0' && *at <= '9')
+      at++;
+   const U32 whole = U32(at - digits);
+   U32 fraction = 0;
+   if (!std::is_integral_v<T> && *at == '.')
+   {
+      const char* point = ++at;
+      while (*at >= '0' && *at <= '9')
+         at++;
+      fraction = U32(at - point);
+   }
+   // Long runs could overflow an integer; the scan format says what they give.
+   if ((whole == 0 && fraction == 0) || (std::is_integral_v<T> && whole > 9) || (*at && !isScanSpace(*at)))
+      return false;
+   if constexpr (std::is_integral_v<T>)
+   {
+      S32 magnitude = 0;
+      for (const char* d = digits; d < at; d++)
+         magnitude = magnitude * 10 + (*d - '0');
+      *value = *start == '-' ? -magnitude : magnitude;
+   }
+   else
+      *value = std::strtof(start, nullptr);
+   *used = S32(at - text);
+   return true;
+}
+
 /// Reads up to count numbers separated by white space, as a scan format of
 /// count "%g" (or "%d") would: reading stops at the first that fails, and
 /// the components not read keep their values. Returns the number read.
@@ -29,7 +73,7 @@ U32 scanComponents(const char* text, T* components, U32 count)
    {
       T value;
       S32 used = 0;
-      if (dSscanf(text, format, &value, &used) != 1)
+      if (!scanPlainComponent(text, &value, &used) && dSscanf(text, format, &value, &used) != 1)
          return i;
       components[i] = value;
       text += used;

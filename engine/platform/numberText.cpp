@@ -36,26 +36,124 @@ U32 copyText(char* out, const char* text)
 /// Decimal digits of value, most significant first; returns the length.
 U32 formatUnsigned(char* out, U64 value)
 {
-   char digits[20];
-   U32 at = sizeof(digits);
+   // Written in place from the last digit on: bytes copied out of a scratch
+   // buffer just written would wait for those writes.
+   U32 count = 1;
+   for (U64 rest = value; rest >= 10; rest /= 10)
+      count++;
+   out[count] = 0;
+   char* at = out + count;
    while (value >= 100)
    {
       const U32 pair = U32(value % 100) * 2;
       value /= 100;
-      digits[--at] = DigitPairs[pair + 1];
-      digits[--at] = DigitPairs[pair];
+      *--at = DigitPairs[pair + 1];
+      *--at = DigitPairs[pair];
    }
    if (value >= 10)
    {
-      digits[--at] = DigitPairs[value * 2 + 1];
-      digits[--at] = DigitPairs[value * 2];
+      *--at = DigitPairs[value * 2 + 1];
+      *--at = DigitPairs[value * 2];
    }
    else
-      digits[--at] = char('0' + value);
-   const U32 count = U32(sizeof(digits)) - at;
-   std::memcpy(out, digits + at, count);
-   out[count] = 0;
+      *--at = char('0' + value);
    return count;
+}
+
+/// Powers of ten a U64 holds, for the digit count of a large integer.
+constexpr U64 WholePowersOfTen[17] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull};
+
+/// whole / 10^power for a power of 1 to 10: one constant divisor each, which
+/// the compiler turns into a multiplication.
+U64 divideByPowerOfTen(U64 whole, U32 power)
+{
+   switch (power)
+   {
+   case 1: return whole / 10u;
+   case 2: return whole / 100u;
+   case 3: return whole / 1000u;
+   case 4: return whole / 10000u;
+   case 5: return whole / 100000u;
+   case 6: return whole / 1000000u;
+   case 7: return whole / 10000000u;
+   case 8: return whole / 100000000u;
+   case 9: return whole / 1000000000u;
+   default: return whole / 10000000000ull;
+   }
+}
+
+/// "%g" of an integral value from 10^6 up to 2^53: six significant digits
+/// rounded half to even (the value is exact, so ties are true ties), the
+/// trailing zeros dropped, and an exponent of two digits. asFloat and asLong
+/// get what strtod and strtol give for that text.
+U32 formatLargeInteger(char* out, F64 value, F64* asFloat, S64* asLong)
+{
+   U32 length = 0;
+   const bool negative = value < 0;
+   if (negative)
+      out[length++] = '-';
+   const U64 whole = U64(std::fabs(value));
+   U32 count = 7; // digits of whole, at least 7 from 10^6 on
+   while (whole >= WholePowersOfTen[count])
+      count++;
+   U32 exponent = count - 1;
+   const U64 scale = WholePowersOfTen[count - 6];
+   U32 digits = U32(divideByPowerOfTen(whole, count - 6));
+   const U64 rest = whole - digits * scale;
+   if (rest * 2 > scale || (rest * 2 == scale && (digits & 1)))
+      digits++;
+   if (digits == 1000000)
+   {
+      digits = 100000;
+      exponent++;
+   }
+   // The text reads back as its six digits times a power of ten, both exact
+   // doubles (one rounding, as strtod's, whatever zeros the text drops);
+   // strtol stops at the point, after the first digit.
+   const F64 magnitude = F64(digits) * ExactPowersOfTen[exponent - 5];
+   *asFloat = negative ? -magnitude : magnitude;
+   const U32 leading = digits / 100000;
+   *asLong = negative ? -S64(leading) : S64(leading);
+   // The first digit and a point, the other five by pairs, then the
+   // fraction's trailing zeros (and a bare point) dropped.
+   char* const first = out + length;
+   const U32 others = digits - leading * 100000;
+   const U32 high = others / 1000, low = others - high * 1000;
+   first[0] = char('0' + leading);
+   first[1] = '.';
+   first[2] = DigitPairs[high * 2];
+   first[3] = DigitPairs[high * 2 + 1];
+   first[4] = DigitPairs[(low / 10) * 2];
+   first[5] = DigitPairs[(low / 10) * 2 + 1];
+   first[6] = char('0' + low % 10);
+   U32 end = 7;
+   while (first[end - 1] == '0')
+      end--;
+   if (end == 2)
+      end = 1;
+   length += end;
+   out[length++] = 'e';
+   out[length++] = '+';
+   out[length++] = DigitPairs[exponent * 2]; // 6 to 15: always two digits
+   out[length++] = DigitPairs[exponent * 2 + 1];
+   out[length] = 0;
+   return length;
 }
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -73,29 +171,54 @@ bool startsNumber(char c)
    }
 }
 
-/// A text of the short path: [-]digits[.digits] followed by a character
-/// that cannot continue a number, with at most 18 significant digits.
+/// A text of the short path: [-]digits[.digits][e[sign]digits] followed by a
+/// character that cannot continue a number, with at most 18 significant
+/// digits and a power of ten a double holds exactly.
 struct DecimalText
 {
    bool negative = false;
-   U64 whole = 0;       ///< the digits before the point
-   U64 mantissa = 0;    ///< all digits, the point left out
-   U32 fractionDigits = 0;
+   U64 whole = 0;    ///< the digits before the point
+   U64 mantissa = 0; ///< all digits, the point left out
+   S32 power = 0;    ///< the value is mantissa times ten to this
 
    /// strtod's result: the mantissa and the power of ten are exact doubles,
-   /// so one correctly rounded division gives it.
+   /// so one correctly rounded product or quotient gives it.
    F64 value() const
    {
-      const F64 magnitude = F64(mantissa) / ExactPowersOfTen[fractionDigits];
+      const F64 digits = F64(mantissa);
+      const F64 magnitude = power >= 0 ? digits * ExactPowersOfTen[power] : digits / ExactPowersOfTen[-power];
       return negative ? -magnitude : magnitude;
    }
    /// strtol's result: the digits before the point (none give 0).
    S64 wholePart() const { return negative ? -S64(whole) : S64(whole); }
 };
 
+/// Exponent digits read at most: more can only leave the exact range.
+constexpr U32 MaxExponentDigits = 4;
+
+/// Reads the exponent at p ("e", a sign or none, digits) into exponent;
+/// false when it is missing a digit or too long (strtod then decides).
+bool scanExponent(const char* p, S32& exponent)
+{
+   p++; // the "e" or "E"
+   const bool negative = *p == '-';
+   if (*p == '-' || *p == '+')
+      p++;
+   U32 digits = 0;
+   S32 value = 0;
+   for (; isDigit(*p); p++)
+   {
+      if (++digits > MaxExponentDigits)
+         return false;
+      value = value * 10 + (*p - '0');
+   }
+   exponent = negative ? -value : value;
+   return digits > 0;
+}
+
 /// Reads text into decimal; false when only the C library gives the exact
-/// result (an exponent, a hex prefix, spaces, a sign of "+", "inf", "nan",
-/// no digits, too many digits, or a mantissa beyond 2^53).
+/// result (a hex prefix, spaces, a sign of "+", "inf", "nan", no digits,
+/// too many digits, a mantissa beyond 2^53 or a power of ten beyond 22).
 bool scanDecimal(const char* text, DecimalText& decimal)
 {
    if (!startsNumber(text[0]))
@@ -117,13 +240,22 @@ bool scanDecimal(const char* text, DecimalText& decimal)
       if (!take(*p))
          return false;
    decimal.whole = decimal.mantissa;
+   S32 fractionDigits = 0;
    if (*p == '.')
       for (p++; isDigit(*p); p++)
-         if (!take(*p) || ++decimal.fractionDigits > MaxExactPower)
+         if (!take(*p) || ++fractionDigits > S32(MaxExactPower))
             return false;
-   const char next = *p;
-   return sawDigit && next != 'e' && next != 'E' && next != 'x' && next != 'X' &&
-          decimal.mantissa <= MaxExactMantissa;
+   S32 exponent = 0;
+   if (*p == 'e' || *p == 'E')
+   {
+      if (!sawDigit || !scanExponent(p, exponent))
+         return false;
+   }
+   else if (*p == 'x' || *p == 'X')
+      return false;
+   decimal.power = decimal.mantissa == 0 ? 0 : exponent - fractionDigits;
+   return sawDigit && decimal.mantissa <= MaxExactMantissa && decimal.power >= -S32(MaxExactPower) &&
+          decimal.power <= S32(MaxExactPower);
 }
 } // namespace
 
@@ -131,27 +263,46 @@ namespace NumberText
 {
 U32 formatFloat(char* out, F64 value)
 {
+   F64 asFloat;
+   S64 asLong;
+   return formatFloat(out, value, &asFloat, &asLong);
+}
+
+U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong)
+{
    const bool negative = std::signbit(value);
-   if (std::isnan(value))
-      return copyText(out, negative ? "-nan" : "nan");
-   if (std::isinf(value))
-      return copyText(out, negative ? "-inf" : "inf");
-   // "%g" writes an integer below 10^6 with all its digits and no point.
-   if (value > -1e6 && value < 1e6)
+   // Integers: below 2^53 an integer's conversion to S64 and back is exact.
+   if (std::fabs(value) < F64(MaxExactMantissa))
    {
       const S64 whole = S64(value);
       if (F64(whole) == value)
       {
+         if (whole <= -1000000 || whole >= 1000000)
+            return formatLargeInteger(out, value, asFloat, asLong);
+         // "%g" writes an integer below 10^6 with all its digits and no point.
          U32 length = 0;
          if (negative)
             out[length++] = '-';
+         *asFloat = value;
+         *asLong = whole;
          return length + formatUnsigned(out + length, U64(whole < 0 ? -whole : whole));
       }
    }
-   // The standard library's general format with a precision is printf's "%.*g", exactly.
-   const std::to_chars_result result = std::to_chars(out, out + BufferSize - 1, value, std::chars_format::general, 6);
-   *result.ptr = 0;
-   return U32(result.ptr - out);
+   U32 length;
+   if (std::isnan(value))
+      length = copyText(out, negative ? "-nan" : "nan");
+   else if (std::isinf(value))
+      length = copyText(out, negative ? "-inf" : "inf");
+   else
+   {
+      // The standard library's general format with a precision is printf's "%.*g", exactly.
+      const std::to_chars_result result =
+         std::to_chars(out, out + BufferSize - 1, value, std::chars_format::general, 6);
+      *result.ptr = 0;
+      length = U32(result.ptr - out);
+   }
+   parseNumberText(out, asFloat, asLong);
+   return length;
 }
 
 F64 parseFloatText(const char* text)

@@ -5,8 +5,9 @@
 // digits, "nan", "-nan", "inf", "-inf"), formatInt that of "%d"; parseFloat
 // returns what strtod(text, nullptr) returns and parseLong what
 // strtol(text, nullptr, 10) returns (the C locale in both directions).
-// Plain decimal texts and integral values take a short path; every other
-// case goes to the C library, so the results never differ.
+// Decimal texts (with an exponent or not) whose digits and power of ten a
+// double holds exactly, and integral values up to 2^53, take a short path;
+// every other case goes to the C library, so the results never differ.
 #pragma once
 
 #include "platform/types.h"
@@ -18,6 +19,8 @@ constexpr U32 BufferSize = 32;
 
 /// "%g" of value into out (BufferSize bytes); returns the length.
 U32 formatFloat(char* out, F64 value);
+/// formatFloat, with what parseFloat and parseLong give for the text written.
+U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong);
 /// "%d" of value into out (at least 12 bytes); returns the length.
 inline U32 formatInt(char* out, S32 value);
 /// strtod(text, nullptr).

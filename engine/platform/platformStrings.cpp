@@ -172,7 +172,7 @@ bool dAtob(const char* s)
 {
    if (strcasecmp(s, "true") == 0)
       return true;
-   return std::atof(s) != 0.0;
+   return NumberText::parseFloat(s) != 0.0;
 }
 
 namespace

@@ -64,6 +64,13 @@ extern U32 gLookupGeneration;
 /// (and at init and shutdown): a name or id looked up earlier still names the
 /// same object while it stays. Main thread only.
 inline U32 getLookupGeneration() { return gLookupGeneration; }
+/// Storage of getNameGeneration.
+extern U32 gNameGeneration;
+/// The same for names alone: changes whenever an object enters or leaves the
+/// name dictionary (and at init and shutdown), so a name looked up earlier
+/// names the same object while it stays, however many unnamed objects come
+/// and go. Main thread only.
+inline U32 getNameGeneration() { return gNameGeneration; }
 
 // Used by registration (SimObject) only.
 U32 takeNextObjectId();

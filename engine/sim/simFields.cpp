@@ -330,10 +330,27 @@ SimFieldDictionaryEntry* SimObject::findDynamicEntry(StringTableEntry slotName)
    return mFieldDictionary->findEntry(slotName);
 }
 
+namespace
+{
+/// The object's rep, when the object is exactly of its rep's class (a
+/// subclass without a rep of its own answers with its parent's); else none.
+const AbstractClassRep* exactRep(const SimObject& object)
+{
+   const AbstractClassRep* rep = object.getClassRep();
+   return rep && rep->typeInfo && typeid(object) == *rep->typeInfo ? rep : nullptr;
+}
+} // namespace
+
 bool SimObject::keepsBaseDynamicHook() const
 {
-   const AbstractClassRep* rep = getClassRep();
-   return rep && rep->keepsBaseDynamicHook && rep->typeInfo && typeid(*this) == *rep->typeInfo;
+   const AbstractClassRep* rep = exactRep(*this);
+   return rep && rep->keepsBaseDynamicHook;
+}
+
+bool SimObject::keepsBaseGroupHooks() const
+{
+   const AbstractClassRep* rep = exactRep(*this);
+   return rep && rep->keepsBaseGroupHooks;
 }
 
 const char* SimObject::getDataField(StringTableEntry slotName, const char* array)

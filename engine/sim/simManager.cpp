@@ -141,6 +141,7 @@ void init()
    gNameDictionary = new SimManagerNameDictionary;
    gActive = true;
    gLookupGeneration++;
+   gNameGeneration++;
 
    gRootGroup = new SimGroup;
    gRootGroup->setId(RootGroupId);
@@ -176,6 +177,7 @@ void shutdown()
    gIdDictionary = nullptr;
    gActive = false;
    gLookupGeneration++;
+   gNameGeneration++;
    shutdownEvents();
 }
 
@@ -203,12 +205,14 @@ SimObject* findObject(const char* name)
 }
 
 U32 gLookupGeneration = 0;
+U32 gNameGeneration = 0;
 
 U32 takeNextObjectId() { return gNextObjectId++; }
 
 void insertObjectName(SimObject* object)
 {
    gLookupGeneration++;
+   gNameGeneration++;
    if (gNameDictionary)
       gNameDictionary->insert(object);
 }
@@ -216,6 +220,7 @@ void insertObjectName(SimObject* object)
 void removeObjectName(SimObject* object)
 {
    gLookupGeneration++;
+   gNameGeneration++;
    if (gNameDictionary)
       gNameDictionary->remove(object);
 }

@@ -267,6 +267,9 @@ public:
    /// object is of exactly its rep's class, and that class keeps the hook
    /// (proven from its type, see keepsDeclaredDynamicHook).
    bool keepsBaseDynamicHook() const;
+   /// Whether its onGroupMemberAdded and onGroupMemberRemoved are SimObject's,
+   /// which do nothing (proven from its type, see keepsDeclaredGroupHooks).
+   bool keepsBaseGroupHooks() const;
    /// Copies the parent's fields: static ones only when both share a class.
    void assignFieldsFrom(SimObject* parent);
    SimFieldDictionary* getFieldDictionary() const { return mFieldDictionary; }
@@ -290,6 +293,9 @@ public:
    using DynamicHook = void (SimObject::*)(const char*);
    virtual void onGroupMemberAdded() {}
    virtual void onGroupMemberRemoved() {}
+   /// The type of &SimObject::onGroupMemberAdded and onGroupMemberRemoved
+   /// (see keepsDeclaredGroupHooks).
+   using GroupHook = void (SimObject::*)();
    virtual void inspectPreApply() {}
    virtual void inspectPostApply() {}
    /// A watched object is being deleted.

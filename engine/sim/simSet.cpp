@@ -262,10 +262,12 @@ void SimGroup::addObject(SimObject* object)
       mNameDictionary.insert(object);
       object->mGroup = this;
       mObjectList.push_back(object);
+      mMembersMayHook = mMembersMayHook || !object->keepsBaseGroupHooks();
       object->onGroupAdd();
    }
-   for (U32 i = 0; i < mObjectList.size(); ++i)
-      mObjectList[i]->onGroupMemberAdded();
+   if (mMembersMayHook)
+      for (U32 i = 0; i < mObjectList.size(); ++i)
+         mObjectList[i]->onGroupMemberAdded();
 }
 
 void SimGroup::removeObject(SimObject* object)
@@ -278,8 +280,9 @@ void SimGroup::removeObject(SimObject* object)
       mObjectList.erase(U32(indexOf(object)));
       object->mGroup = nullptr;
    }
-   for (U32 i = 0; i < mObjectList.size(); ++i)
-      mObjectList[i]->onGroupMemberRemoved();
+   if (mMembersMayHook)
+      for (U32 i = 0; i < mObjectList.size(); ++i)
+         mObjectList[i]->onGroupMemberRemoved();
 }
 
 void SimGroup::pushObject(SimObject* object)

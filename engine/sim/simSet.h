@@ -108,6 +108,10 @@ public:
 private:
    friend class SimObject;
    SimNameDictionary mNameDictionary;
+   /// Whether a member whose group hooks may do something has ever joined.
+   /// Until one has, every member's hooks are SimObject's empty ones, and
+   /// the calls after each addition and removal (one per member) are skipped.
+   bool mMembersMayHook = false;
 };
 
 /// Walks every object below a set, parents before members, descending into

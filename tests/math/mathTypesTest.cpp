@@ -1,4 +1,9 @@
 // The math console types: text forms, argument forms and their messages.
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
 #include "console/consoleTestSupport.h"
 #include "math/mMath.h"
 #include "math/mathTypes.h"
@@ -48,6 +53,48 @@ TEST_F(MathTypesTest, PointsAndRectanglesReadTextOrOneArgumentPerComponent)
    Box3F box;
    set(TypeBox3F, box, {"-1 -2 -3 1 2 3"});
    EXPECT_EQ(get(TypeBox3F, box), "-1 -2 -3 1 2 3");
+}
+
+/// What reading count components with the scan format (" %d%n" or " %g%n"
+/// each) gives, starting from seed: the plain texts' quick reading must agree.
+template <typename T>
+std::vector<T> scannedComponents(const char* text, U32 count, T seed)
+{
+   std::vector<T> values(count, seed);
+   const char* format = std::is_integral_v<T> ? " %d%n" : " %g%n";
+   for (U32 i = 0; i < count; i++)
+   {
+      T value;
+      int used = 0;
+      if (std::sscanf(text, format, &value, &used) != 1)
+         break;
+      values[i] = value;
+      text += used;
+   }
+   return values;
+}
+
+TEST_F(MathTypesTest, ComponentTextsReadAsTheScanFormatReadsThem)
+{
+   const char* const texts[] = {"10 20",      " -3   +4", "1.5 2",     "7",       "1e3 2",        "12abc 5",
+                                "5. .5",      "0x10 3",   "",          "  \t ",    "99999999999 1", "-0 0",
+                                "1,2",        "-.25 3",   "+ 4",       "- 4",      "1234567890 -123456789",
+                                "0.1 0.2 0.3", "1\n2",    "3.4028236e38 1e-46", "inf nan", "00012 -0007"};
+   for (const char* text : texts)
+   {
+      Point2I ints{-1, -1};
+      set(TypePoint2I, ints, {text});
+      const std::vector<S32> wantInts = scannedComponents<S32>(text, 2, -1);
+      EXPECT_EQ(ints.x, wantInts[0]) << '"' << text << '"';
+      EXPECT_EQ(ints.y, wantInts[1]) << '"' << text << '"';
+
+      Point3F floats{-1, -1, -1};
+      set(TypePoint3F, floats, {text});
+      const std::vector<F32> wantFloats = scannedComponents<F32>(text, 3, -1.0f);
+      for (U32 i = 0; i < 3; i++)
+         EXPECT_EQ(std::memcmp(&floats[i], &wantFloats[i], sizeof(F32)), 0)
+            << '"' << text << "\" component " << i << ": " << floats[i] << " against " << wantFloats[i];
+   }
 }
 
 TEST_F(MathTypesTest, WrongArgumentCountsPrintTheTypesMessageAndKeepTheValue)

@@ -45,6 +45,13 @@ void checkFormat(F64 value, Mismatches& bad)
    const U32 length = NumberText::formatFloat(actual, value);
    if (std::strcmp(expected, actual) != 0 || length != std::strlen(expected))
       bad.note(bitsOf(value) + ": \"" + actual + "\" instead of \"" + expected + "\"");
+   // The parses handed out beside the text are the text's own.
+   F64 asFloat;
+   S64 asLong;
+   NumberText::formatFloat(actual, value, &asFloat, &asLong);
+   if (!sameBits(asFloat, std::strtod(expected, nullptr)) || asLong != S64(std::strtol(expected, nullptr, 10)))
+      bad.note(bitsOf(value) + ": parses of \"" + expected + "\" given as " + bitsOf(asFloat) + ", " +
+               std::to_string(asLong));
 }
 
 void checkParse(const char* text, Mismatches& bad)
@@ -107,6 +114,16 @@ std::vector<F64> valueTable()
       std::memcpy(&value, &bits, sizeof(value)); // any exponent, NaNs of any payload included
       values.push_back(value);
    }
+   for (U32 i = 0; i < 200000; i++)
+   {
+      // Integers up to 2^53 of every length, and ones whose seventh digit is a tie.
+      const U64 whole = (random() % (U64(1) << 53)) >> (random() % 40);
+      values.push_back(random() % 2 ? F64(whole) : -F64(whole));
+      U64 tie = (random() % 1000000) * 10 + 5;
+      for (U64 shift = random() % 9; shift > 0; shift--)
+         tie *= 10;
+      values.push_back(F64(tie));
+   }
    for (U32 i = 0; i < 300000; i++)
    {
       const U32 bits = U32(random());
@@ -118,7 +135,8 @@ std::vector<F64> valueTable()
                         HUGE_VAL, -HUGE_VAL, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, FLT_MAX,
                         FLT_MIN, 999999.0, 999999.4, 999999.5, 999999.9999, 1e6, -1e6, 1e6 + 0.5, 0.0001,
                         0.00009999995, 0.000099999949, 1e-5, 123456.5, 1234565.0, 0.5, 2.5, 1e15, 1e16, 1e22,
-                        1e23, 9007199254740992.0, 9007199254740993.0, 4294967295.0, 4294967296.0, -2147483648.0,
+                        1e23, 9007199254740992.0, 9007199254740993.0, 9007199254740991.0, 1000005.0, 1000015.0,
+                        9999995.0, 9999994.0, 9999985.0, 99999950.0, -1000005.0, 123456789012345.0, 4294967295.0, 4294967296.0, -2147483648.0,
                         9223372036854775807.0, -9223372036854775808.0, 1.0 / 3.0, 0.1, 0.2, 0.3};
    values.insert(values.end(), std::begin(edges), std::end(edges));
    return values;
@@ -168,6 +186,11 @@ TEST(NumberTextTest, TextsOfEveryShapeParseAsStrtodAndStrtol)
       "x1", "Nope", "nothing", "Inf", "iNfInItY", "NaN", "\v7", "\f7", "\r7", "\n7", "_5", "$5", "e5", "E5",
       "\x01" "12", "\xff" "3", "-12", "-0012", "-9", "-07", "-123456789", "-999999999", "-1234567890",
       "123456789", "1234567890", "- 5", "-12a", "-1-2", "-00", "-\x01",
+      // Exponents: the forms "%g" writes, the exact range's edges, and the
+      // malformed ones strtod reads only the part before.
+      "1e+06", "1.00001e+06", "-2.5e-07", "9.99999e+21", "1e22", "1e-22", "1e23", "1e-23", "-0e5", "0e9999",
+      "1.e5", ".5e1", "5e-324", "1e+0006", "1e00022", "1e-", "1e-+5", "1ee5", "1e5e5", "1e 5", "3E+2x",
+      "123456789012345678e4", "9007199254740993e1", "0.000001e5", "1.5e+", ".e5", "-.5E-3", "12e-30",
    };
    Mismatches bad;
    for (const char* text : texts)

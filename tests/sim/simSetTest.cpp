@@ -147,6 +147,44 @@ TEST_F(SimSetTest, MovingBetweenGroupsNotifiesBothGroups)
    EXPECT_EQ(groupB->size(), 2u);
 }
 
+/// A subclass without a rep of its own that overrides a group hook.
+class CountsMembers : public SimOtherTestObject
+{
+public:
+   void onGroupMemberAdded() override { added++; }
+   S32 added = 0;
+};
+
+// A group of members whose hooks are SimObject's skips their calls; a member
+// with a hook of its own gets every call from its joining on, for additions
+// of plain members too.
+TEST_F(SimSetTest, GroupHooksAreCalledForEveryMemberOnceOneHasItsOwn)
+{
+   EXPECT_TRUE(keepsDeclaredGroupHooks<SimObject>());
+   EXPECT_TRUE(keepsDeclaredGroupHooks<SimOtherTestObject>());
+   EXPECT_FALSE(keepsDeclaredGroupHooks<SimTestObject>());
+   EXPECT_FALSE(keepsDeclaredGroupHooks<ConsoleObject>());
+
+   SimGroup* group = make<SimGroup>();
+   makeIn<SimOtherTestObject>(group);
+   CountsMembers* counting = make<CountsMembers>();
+   EXPECT_FALSE(counting->keepsBaseGroupHooks()) << "answers with its parent's rep";
+   EXPECT_TRUE(group->first()->keepsBaseGroupHooks());
+   // Counted from its move out of the root group.
+   counting->added = 0;
+   group->addObject(counting);
+   EXPECT_EQ(counting->added, 1);
+   SimTestObject* logging = makeIn<SimTestObject>(group);
+   makeIn<SimOtherTestObject>(group);
+   EXPECT_EQ(counting->added, 3);
+   EXPECT_EQ(eventsOf("memberAdded"), (std::vector<std::string>{"memberAdded " + idText(logging),
+                                                                 "memberAdded " + idText(logging)}));
+   events().clear();
+   group->removeObject(counting);
+   EXPECT_EQ(events(), (std::vector<std::string>{"memberRemoved " + idText(logging)}));
+   counting->deleteObject();
+}
+
 TEST_F(SimSetTest, AGroupCannotJoinItselfOrItsOwnTree)
 {
    SimGroup* outer = make<SimGroup>();
