@@ -23,6 +23,8 @@
 
 namespace
 {
+using benchSupport::steady;
+
 constexpr F32 FrameSeconds = 0.016f;
 
 /// The game world with a path manager and a tracked shape, for one benchmark.
@@ -58,16 +60,6 @@ struct World
       return object;
    }
 };
-
-/// Runs call once to settle, then as the benchmark's body; reports allocations.
-template <class Call> void steady(benchmark::State& state, Call call)
-{
-   call();
-   const U64 allocations = benchSupport::allocationCount();
-   for (auto _ : state)
-      call();
-   benchSupport::reportAllocations(state, allocations);
-}
 
 void BM_CameraFXUpdate(benchmark::State& state)
 {

@@ -1,15 +1,24 @@
 // The demo's battles, on the server end of the local game: the level rows
-// of the two character types, their attacks and the potion, the combat
-// director, each fighter's inventory and initiative timer bank, and an
-// automatic battle. In battle every fighter attacks when its attack timer
-// runs out ("onTimerExpiration" queues the attack); the director hands the
-// queued attacks out one at a time ("AttackDequeued"), each applies its
-// damage and lets the next one go ("doNextAttack"). The battle ends when
-// one side has no one standing, and the winning party's living members
-// share the experience. The 3D view (sceneView.cs) shows each fighter's
-// hit points and its attack timer filling.
+// of the two character types, their attacks (and Orvin and Vesk's team-up
+// attack) and the potion, the combat director, each fighter's inventory and
+// initiative timer bank. In battle the goblins attack when their attack
+// timer runs out ("onTimerExpiration" queues the attack); the party's
+// attacks are the player's picks on the battle HUD (battleHud.cs), or, with
+// $Battle::playerPicks off, the party attacks by itself too. The director
+// hands the queued attacks out one at a time ("AttackDequeued"), each
+// applies its damage (every attacker of a team-up strikes) and lets the
+// next one go ("doNextAttack"). The battle ends when one side has no one
+// standing, and the winning party's living members share the experience.
+// The 3D view (sceneView.cs) shows each fighter's hit points and its attack
+// timer filling. A fighter holding a weapon swings it as it strikes. A
+// fighter whose item timer runs out throws a healing potion at a companion
+// below half its hit points (battleThrowPotion): it flies on its arc and
+// heals the companion where it stops ("onCombatItemStop"); until the
+// mission brings a ground it falls out of the world, which stops it too.
 
 $Battle::experience = 120;
+/// The party's attacks wait for the player's picks on the battle HUD.
+$Battle::playerPicks = true;
 
 // With one attack a row, its table gives that attack every time.
 datablock AIBehaviourModifierData(DefaultAIBehaviour)
@@ -19,8 +28,14 @@ datablock AIBehaviourModifierData(DefaultAIBehaviour)
 
 datablock CombatItemData(Potion)
 {
+   shapeFile = "quorl/data/shapes/potion.dts";
+   // It stops where it comes down, exactly at its target.
+   sticky = true;
    closeDistance = 1.5;
 };
+
+/// The hit points one potion gives back.
+$Battle::potionHeal = 30;
 
 datablock PlayerData(GoblinData : VeskData)
 {
@@ -44,6 +59,7 @@ function battleMakeRules(%group)
    %group.add(new SingleTargetAttack(Claw));
    // Ulmar's sweep reaches all around its target (effects.cs raises a splash there).
    %group.add(new AreaAttack(Sweep) { initiativePoints = 4; });
+   %group.add(new TeamUpSpecialAttack(TwinStrike));
    for (%level = 1; %level <= 3; %level++)
    {
       battleAddRow(%group, new LevelStats()
@@ -119,30 +135,56 @@ function CombatDirector::onCombatEnd(%this)
    echo("Demo: the battle is over after " @ $Battle::turns @ " turns; " @ $Battle::winner @ " won");
 }
 
-// A full attack timer queues its fighter's attack on a living foe.
+// A full attack timer queues its fighter's attack on a living foe (but the
+// party's, while the player picks them); a full item timer throws a potion
+// at a companion below half its hit points.
 function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
 {
    $Battle::expirations++;
    %fighter = %bank.getPlayer();
-   // Attacks and special attacks (Ulmar's sweep) go in the queue; items wait for the battle HUD.
-   %kind = %bank.getTimerType(%timerId);
-   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive() || (%kind != 1 && %kind != 2))
+   if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive())
       return;
-   %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
-   if (%target)
-      BattleDirector.addCombatQueueItem(%timerId, %fighter.getId(), %target, %bank.getId(), 0, 0, 0);
+   %kind = %bank.getTimerType(%timerId);
+   if (%kind == 3)
+   {
+      battleHelpCompanion(%fighter, %bank, %timerId);
+      return;
+   }
+   // Attacks and special attacks (Ulmar's sweep) go in the queue.
+   if (%kind != 1 && %kind != 2)
+      return;
+   if ($Battle::playerPicks && !%fighter.isEnemy())
+      return;
+   battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId());
 }
 
-// The attack the director hands out: its damage, its timer pushed back, the next one let go.
+/// Queues the attack of timer %timerId of %bank by %attackers (ids) on a
+/// living foe of %fighter; false when there is none.
+function battleQueueAttack(%fighter, %bank, %timerId, %attackers)
+{
+   %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
+   if (!%target)
+      return false;
+   BattleDirector.addCombatQueueItem(%timerId, %attackers, %target, %bank.getId(), 0, 0, 0);
+   return true;
+}
+
+// The attack the director hands out: each living attacker's damage, the
+// timer pushed back, the next one let go.
 function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %lastInQueue, %attackName)
 {
    %attacker = getWord(%attackers, 0);
+   $Battle::lastAttackers = %attackers;
    if (!$Battle::over && isObject(%attacker) && %attacker.isAlive())
    {
       if (!isObject(%target) || !%target.isAlive())
          %target = %attacker.getAITargetSelection(BattleDirector.getOpposingParty(%attacker));
-      if (%target)
-         battleStrike(%attacker, %target);
+      for (%i = 0; %target && %i < getWordCount(%attackers); %i++)
+      {
+         %striker = getWord(%attackers, %i);
+         if (isObject(%striker) && %striker.isAlive() && %target.isAlive())
+            battleStrike(%striker, %target);
+      }
       %bank.resetInitiative(%timerId);
    }
    battleCheckEnd();
@@ -153,6 +195,13 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
 function battleStrike(%attacker, %target)
 {
    $Battle::turns++;
+   %before = %target.getHitPoints();
+   // A held weapon swings (the image's fire state, which its clients follow).
+   if (%attacker.getMountedImage(0))
+   {
+      %attacker.setImageTrigger(0, true);
+      %attacker.setImageTrigger(0, false);
+   }
    %target.calculateDamage(3 * %attacker.getCombatRating(), 0, %target.inParty(), false, 0, 0);
    %target.applyDamageAmount();
    if (%target.isAlive())
@@ -160,6 +209,9 @@ function battleStrike(%attacker, %target)
    if (isFunction("effectsBattleHit"))
       effectsBattleHit(%attacker, %target, $Battle::attackOf[%attacker.getName()]);
    echo("Demo: " @ %attacker.getName() @ " hits " @ %target.getName() @ ", " @ %target.getHitPoints() @ " left");
+   // The battle HUD shows the hit (the client's GUI sees the server's objects on the local game).
+   if (isFunction("battleHudShowHit"))
+      battleHudShowHit(%target, %before - %target.getHitPoints());
 }
 
 /// A fighter brought down falls, and its queued attacks go.
@@ -198,4 +250,52 @@ function battleEnd(%winners)
          %member.setVictoryState();
    }
    BattleDirector.endCombat();
+}
+
+/// The fighter's item timer ran out: the most hurt companion below half its
+/// hit points gets a potion, and the timer starts again.
+function battleHelpCompanion(%fighter, %bank, %timerId)
+{
+   if (!PlayerParty.isInParty(%fighter))
+      return;
+   %neediest = 0;
+   for (%i = 0; %i < PlayerParty.getPartySize(); %i++)
+   {
+      %member = PlayerParty.getPlayer(%i);
+      if (%member == %fighter.getId() || !isObject(%member) || !%member.isAlive() ||
+          %member.getHitPoints() * 2 >= %member.getMaxHitPoints())
+         continue;
+      if (!%neediest || %member.getHitPoints() < %neediest.getHitPoints())
+         %neediest = %member;
+   }
+   if (%neediest && battleThrowPotion(%fighter, %neediest))
+      %bank.resetInitiative(%timerId);
+}
+
+/// Throws one of the party's potions from the thrower's hand at a
+/// companion, who is healed where it stops; the potion, or 0 when none is left.
+function battleThrowPotion(%thrower, %companion)
+{
+   if (PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) < 1)
+      return 0;
+   PartyInventory.decrementObjectCount(Potion);
+   %potion = new CombatItem() { dataBlock = Potion; };
+   SceneViewGroup.add(%potion);
+   %potion.healTarget = %companion;
+   %hand = %thrower.getSlotTransform(0);
+   %thrower.throwItem(%potion, getWords(%hand, 0, 2), %companion.getPosition());
+   echo("Demo: " @ %thrower.getName() @ " throws a potion to " @ %companion.getName());
+   return %potion;
+}
+
+function Potion::onCombatItemStop(%data, %potion)
+{
+   %companion = %potion.healTarget;
+   if (isObject(%companion) && %companion.isAlive())
+   {
+      %companion.healHP($Battle::potionHeal);
+      echo("Demo: the potion heals " @ %companion.getName() @ " to " @ %companion.getHitPoints());
+   }
+   $Battle::potionsStopped++;
+   %potion.schedule(0, delete);
 }

@@ -31,6 +31,8 @@ function levelPlaceParty(%group)
 {
    battleMakeRules(%group);
    levelPlaceCharacter(%group, Orvin, OrvinData, $Level::orvinPlace);
+   // The player's character holds the sword (weapons.cs).
+   Orvin.setWeapon(SwordWeapon);
    levelPlaceCharacter(%group, Vesk, VeskData, $Level::veskPlace);
    levelPlaceCharacter(%group, Ulmar, UlmarData, $Level::ulmarPlace);
    levelFormParty(%group);
@@ -39,6 +41,7 @@ function levelPlaceParty(%group)
 }
 
 /// Orvin leads, Vesk and Ulmar follow; they share one inventory of potions.
+/// Orvin and Vesk also hold their team-up attack, TwinStrike.
 function levelFormParty(%group)
 {
    Orvin.setAsPC();
@@ -57,6 +60,14 @@ function levelFormParty(%group)
       %member = getWord(%members, %i);
       PlayerParty.addMember(%member);
       battleEquip(%group, %member, getWord(%attacks, %i), PartyInventory);
+   }
+   for (%i = 0; %i < 2; %i++)
+   {
+      %member = getWord(%members, %i);
+      %inventory = %member @ "Inventory";
+      %bank = %member @ "Bank";
+      %inventory.addObject(TwinStrike, false);
+      %bank.attachToInventory(%inventory, %member);
    }
 }
 

@@ -1,6 +1,7 @@
 // The demo's start-up script: shows its arguments and runs a few scheduled
 // calls. On a dedicated server it quits after the last one; otherwise it
-// opens the game window with its sound and its main menu (mainMenu.cs), from
+// opens the game window with its sound, shows the splash screen
+// (splashScreen.cs) and then its main menu (mainMenu.cs), from
 // which Intro plays the Flash intro (introScreen.cs), New Game asks for the
 // hero's name and leads through the villager's dialogue (heroScreen.cs) to
 // the start screen (startScreen.cs, with its 3D view, sceneView.cs), Load
@@ -8,7 +9,7 @@
 // optionsKeys.cs). Escape quits from the main menu and returns to it from
 // anywhere else; Space clicks and the greet key greets, unless a text field
 // takes the key (DemoKeys, the demo's own action map, hears only keys the
-// screens leave).
+// screens leave); F12 keeps a screenshot.
 // The "$pref::" settings are kept in prefs.cs beside this script.
 // "-quitAfter <seconds>" quits by itself after that long, for runs nobody
 // watches.
@@ -77,9 +78,21 @@ function saveDemoPrefs()
    export("$pref::*", $Demo::prefsFile, false);
 }
 
+// F12 keeps the screen as a PNG in the user folder's "screenshots".
+$Demo::screenShots = 0;
+
+function demoScreenShot()
+{
+   $Demo::screenShots++;
+   %name = "screenshots/quorl-" @ $Demo::screenShots @ ".png";
+   screenShot(%name, "PNG");
+   echo("Demo: screenshot " @ %name);
+}
+
+// The splash is the front of the main menu: Escape quits from either.
 function demoEscape()
 {
-   if (isMainMenuShown())
+   if (isMainMenuShown() || isSplashShown())
       quit();
    else
       showMainMenu();
@@ -119,10 +132,12 @@ function openDemoWindow()
       return;
    }
    GlobalActionMap.bindCmd(keyboard, "escape", "demoEscape();", "");
+   GlobalActionMap.bindCmd(keyboard, "f12", "demoScreenShot();", "");
    new ActionMap(DemoKeys);
    DemoKeys.push();
    exec("startScreen.cs");
    exec("characters.cs");
+   exec("weapons.cs");
    exec("level.cs");
    exec("sceneView.cs");
    exec("mainMenu.cs");
@@ -133,7 +148,10 @@ function openDemoWindow()
    exec("optionsChoices.cs");
    exec("optionsKeys.cs");
    exec("missionTree.cs");
-   showMainMenu();
+   exec("consoleScreen.cs");
+   exec("guiEditorScreen.cs");
+   exec("splashScreen.cs");
+   showSplash();
    startDemoSound();
    echo("Demo: window open, Escape quits");
 }

@@ -1,10 +1,12 @@
 // The demo's main menu, its entry point: a column of bitmap buttons (their
-// four state images written by our guiskin tool) that sound as the pointer
-// rests on them and as they are pressed, a line of hint text for the entry
-// under the pointer, and "Settings saved", which fades out after the
-// options are saved. Sparkles rise on both sides of the title: two
-// particle effects (GuiParticleEffect) of the engine's particles, which
-// run once the game's main view (PlayGui, sceneView.cs) exists.
+// four state images written by our guiskin tool) that pulse gently while
+// idle, grow under the pointer, and sound as the pointer rests on them and
+// as they are pressed, a line of hint text for the entry under the
+// pointer, clouds drifting across the sky behind the panel, and "Settings
+// saved", which fades out after the options are saved. Sparkles rise on
+// both sides of the title: two particle effects (GuiParticleEffect) of the
+// engine's particles, which run once the game's main view (PlayGui,
+// sceneView.cs) exists.
 // Other screens hang from it: each lives in its own script and adds its entry
 // with addMainMenuEntry. Needs the profiles of startScreen.cs (executed first).
 
@@ -34,6 +36,23 @@ new GuiControlProfile(MenuButtonProfile)
    soundButtonOver = "quorl_ep1/permanent/Global/menu_hover";
    soundButtonDown = "quorl_ep1/permanent/Global/generic_item_click";
    modal = true;
+};
+
+// The sky's clouds: drawn, never in the pointer's way.
+new GuiControlProfile(MenuSkyProfile)
+{
+   opaque = false;
+   modal = false;
+};
+
+// The entries' captions: drawn over their buttons, which take the pointer.
+new GuiControlProfile(MenuLabelProfile)
+{
+   fontType = "Arial";
+   fontSize = 18;
+   fontColor = "255 255 255 255";
+   justify = "center";
+   modal = false;
 };
 
 new GuiControlProfile(MenuHintProfile)
@@ -86,6 +105,8 @@ datablock FEParticleEmitterData(MenuSparkleEmitter)
 
 // The state images of every menu button: gui/menuButton_n, _h, _d and _i.
 $MainMenu::buttonImages = "gui/menuButton";
+/// Milliseconds of one pulse of the entries' buttons.
+$MainMenu::pulseRate = 1600;
 
 new GuiControl(MainMenu)
 {
@@ -94,6 +115,42 @@ new GuiControl(MainMenu)
    VertSizing = "height";
    Extent = "800 600";
 
+   // Three clouds, each in a zone of its own across the sky at its own
+   // height, drifting slowly to and fro at its own speed.
+   new GuiMovementZoneCtrl(MainMenuClouds0)
+   {
+      Profile = MenuSkyProfile;
+      HorizSizing = "width";
+      Position = "0 30";
+      Extent = "800 64";
+      direction = "14 0";
+
+      new GuiBitmapCtrl() { Profile = MenuSkyProfile; Position = "60 0"; Extent = "128 64"; bitmap = "gui/cloud"; };
+   };
+   new GuiMovementZoneCtrl(MainMenuClouds1)
+   {
+      Profile = MenuSkyProfile;
+      HorizSizing = "width";
+      Position = "0 130";
+      Extent = "800 48";
+      direction = "9 0";
+
+      new GuiBitmapCtrl() { Profile = MenuSkyProfile; Position = "520 0"; Extent = "96 48"; bitmap = "gui/cloud"; };
+   };
+   new GuiMovementZoneCtrl(MainMenuClouds2)
+   {
+      Profile = MenuSkyProfile;
+      HorizSizing = "width";
+      Position = "0 470";
+      Extent = "800 80";
+      direction = "20 0";
+      turbulence = true;
+      turbulenceFreq = 400;
+      turbulenceProb = 0.5;
+      turbulenceFactor = "0 2";
+
+      new GuiBitmapCtrl() { Profile = MenuSkyProfile; Position = "20 0"; Extent = "160 80"; bitmap = "gui/cloud"; };
+   };
    new GuiControl(MainMenuPanel)
    {
       Profile = DemoPanelProfile;
@@ -162,7 +219,7 @@ new GuiControl(MainMenu)
 // entry's name) the entry goes in above that one, else at the end.
 function addMainMenuEntry(%name, %label, %command, %hint, %before)
 {
-   %entry = new GuiBitmapButtonTextCtrl(%name)
+   %entry = new GuiPulsingScalingBitmapButtonCtrl(%name)
    {
       Profile = MenuButtonProfile;
       class = "MainMenuEntry";
@@ -170,7 +227,18 @@ function addMainMenuEntry(%name, %label, %command, %hint, %before)
       bitmap = $MainMenu::buttonImages;
       text = %label;
       Command = %command;
+      scaleFactor = 1.06;
+      minAlpha = 170;
+      pulseRateMS = $MainMenu::pulseRate;
    };
+   %entry.add(new GuiTextCtrl()
+   {
+      Profile = MenuLabelProfile;
+      HorizSizing = "width";
+      VertSizing = "height";
+      Extent = "200 40";
+      text = %label;
+   });
    %entry.hint = %hint;
    MainMenuEntries.addGuiControl(%entry);
    if (%before !$= "" && isObject(%before))

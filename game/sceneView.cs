@@ -10,14 +10,20 @@
 // intro camera around the stage and back to the gameplay camera. The Strike
 // button (or H) strikes the totem: the server takes a hit point from it and
 // tells the client, which leaves a mark (a decal) on the stage at the
-// totem's feet; the marks fade and go after five seconds. The Back button
-// (or B) returns to the start screen; leaving the view ends the local game.
+// totem's feet; the marks fade and go after five seconds. The Zoom button
+// (or Z) narrows the view to 40 degrees, zooming at 90 degrees in half a
+// second, and widens it to the camera's own again. F8 shows the developer's
+// collision view: the box the collision queries test around the stage,
+// coloured by corner, and its sweep ahead. The Back button (or B) returns
+// to the start screen; leaving the view ends the local game.
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
 // Between the party and the stage stand two goblins: the Battle button (or
-// F) starts the battle (combat.cs), and the battle panel at the top left
-// shows each fighter's hit points and its attack timer filling; each hit
+// F) starts the battle (combat.cs), the battle panel at the top left shows
+// each fighter's hit points and its attack timer filling, and the battle
+// HUD (battleHud.cs) slides in: the party's health bars, initiative and
+// attack buttons, the team-up button and the enemy leader's ring; each hit
 // blasts its target, Ulmar's sweep raises a splash and rain falls while the
 // battle lasts (effects.cs). The view is the game's main view, "PlayGui",
 // which the menus' particle effects wait for. In the Windows program the
@@ -156,6 +162,27 @@ new GuiControl(SceneViewScreen)
          text = "Back";
       };
    };
+   new GuiControl(SceneViewZoomButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "660 490";
+      Extent = "120 40";
+      Active = true;
+      Command = "sceneViewZoom();";
+      Accelerator = "z";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Zoom in or out";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Zoom";
+      };
+   };
    new GuiControl(SceneViewIntroButton)
    {
       Profile = DemoButtonProfile;
@@ -249,6 +276,11 @@ function SceneViewBattleButton::onMouseUp(%this, %unused)
 }
 
 function SceneViewStrikeButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
+function SceneViewZoomButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
 }
@@ -368,6 +400,31 @@ function clientCmdTotemStruck(%where)
    echo("Demo: the totem is struck; a mark at " @ %where);
 }
 
+// ---- the view's field of view and the collision view ----------------------------------
+
+// Zoomed in, the view narrows to this; zoomed out, it is the gameplay camera's own.
+$SceneView::zoomFov = 40;
+$SceneView::zoomed = false;
+
+function sceneViewZoom()
+{
+   $SceneView::zoomed = !$SceneView::zoomed;
+   setFov($SceneView::zoomed ? $SceneView::zoomFov : GameplayCameraData.cameraDefaultFov);
+   echo("Demo: zoom " @ ($SceneView::zoomed ? "in" : "out"));
+}
+
+// The collision queries' view around the object the view looks from.
+function toggleCollisionView()
+{
+   %on = !$Collision::renderAlways;
+   $Collision::testClippedPolyList = %on;
+   $Collision::testExtrudedPolyList = %on;
+   $Collision::renderAlways = %on;
+   echo("Demo: the collision view is " @ (%on ? "on" : "off"));
+}
+
+GlobalActionMap.bindCmd(keyboard, "f8", "toggleCollisionView();", "");
+
 function openSceneView()
 {
    if (!isObject(SceneViewConnection))
@@ -387,6 +444,8 @@ function openSceneView()
       $SceneView::loadChecks = 0;
       schedule(32, 0, sceneViewCheckLoaded);
    }
+   // The gameplay camera brings its own field of view when it reaches the client.
+   $SceneView::zoomed = false;
    Canvas.setContent(SceneViewScreen);
    ScenePlayerKeys.push();
    echo("Demo: the 3D view is open");
@@ -444,6 +503,7 @@ function startSceneBattle()
    if (!battleStart())
       return false;
    battlePanelOpen();
+   battleHudOpen();
    return true;
 }
 
@@ -510,6 +570,7 @@ function battlePanelRefresh()
 function SceneViewScreen::onSleep(%this)
 {
    BattlePanel.setVisible(false);
+   battleHudClose(0);
    ScenePlayerKeys.pop();
    sceneViewEndLoading();
    deleteCameraPath(SceneViewIntroPath);
@@ -519,3 +580,5 @@ function SceneViewScreen::onSleep(%this)
       SceneViewConnection.delete();
    echo("Demo: the 3D view is closed");
 }
+
+exec("battleHud.cs");

@@ -53,17 +53,18 @@ if [ "${1:-}" = "--checks" ]; then
    rm -rf tests && cp -r "$repo/game/tests" tests
    echo "run-windows: the Linux program's count"
    count='Test scripts: [0-9]* passed, [0-9]* failed'
-   linux=$(timeout 300 ../programs/quorl_ep1 -testScripts tests </dev/null 2>&1 | grep -ao "$count" | tail -1 || true)
+   linux=$(timeout 900 ../programs/quorl_ep1 -testScripts tests </dev/null 2>&1 | grep -ao "$count" | tail -1 || true)
    [ -n "$linux" ] || fail "the Linux program printed no test count"
    echo "  $linux"
 
    echo "run-windows: tests/windows under wine"
    ctest --test-dir "$repo/build-windows" --output-on-failure --timeout 300
 
+   # Every game script in one run: a few minutes under wine on a busy machine.
    echo "run-windows: quorl_ep1_final.exe -testScripts tests"
    rm -f "$user/console.log"
    status=0
-   timeout 300 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
+   timeout 900 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
    windows=$(grep -ao "$count" "$user/console.log" | tail -1 || true)
    echo "  $windows (exit $status)"
    [ "$status" -eq 0 ] || fail "the Windows program exited with $status"

@@ -19,6 +19,7 @@
 
 class AbstractPolyList;
 class Convex;
+struct CollisionBspNode;
 
 /// An entry of a convex's working ring, also in the named convex's reference ring.
 struct WorkingListEntry
@@ -92,6 +93,8 @@ class Convex
    /// Appends, mapped by transform, the vertices, edges and faces facing direction.
    virtual void getContactFeature(const Matrix4F& transform, const Point3F& direction, ContactFeature* out);
    virtual void emitPolygons(AbstractPolyList* list) {}
+   /// The space-partition tree of the convex's solid, for carving a polytope; none by default.
+   virtual const CollisionBspNode* getCollisionTree() const { return nullptr; }
 
    // ---- siblings ----
    /// Links other into this ring right after this convex.

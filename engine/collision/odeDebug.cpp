@@ -120,6 +120,47 @@ void odeRenderCapsule(F32 radius, F32 length, const ColorF& lineColor, bool fill
    endShape();
 }
 
+void odeRenderTriMesh(dGeomID geom, const ColorF& lineColor, bool fill, const ColorF& fillColor)
+{
+   if (!geom || dGeomGetClass(geom) != dTriMeshClass)
+      return;
+   // The library hands out triangles placed by the geom: they are taken back
+   // into its own frame, which the caller has set up.
+   const dReal* p = dGeomGetPosition(geom);
+   const dReal* r = dGeomGetRotation(geom);
+   auto local = [p, r](const dVector3 v) {
+      const dReal d[3] = {v[0] - p[0], v[1] - p[1], v[2] - p[2]};
+      // The transposed rotation (rows of 4 in the library's layout).
+      return Point3F{F32(r[0] * d[0] + r[4] * d[1] + r[8] * d[2]), F32(r[1] * d[0] + r[5] * d[1] + r[9] * d[2]),
+                     F32(r[2] * d[0] + r[6] * d[1] + r[10] * d[2])};
+   };
+   const int count = dGeomTriMeshGetTriangleCount(geom);
+   auto triangles = [&](GLenum mode) {
+      for (int i = 0; i < count; i++)
+      {
+         dVector3 a, b, c;
+         dGeomTriMeshGetTriangle(geom, i, &a, &b, &c);
+         GL::Begin(mode);
+         for (const dReal* v : {a, b, c})
+         {
+            const Point3F point = local(v);
+            GL::Vertex3f(point.x, point.y, point.z);
+         }
+         GL::End();
+      }
+   };
+   beginShape();
+   GL::Disable(GL_CULL_FACE);
+   if (fill)
+   {
+      color(fillColor);
+      triangles(GL_TRIANGLES);
+   }
+   color(lineColor);
+   triangles(GL_LINE_LOOP);
+   endShape();
+}
+
 void odeRenderGeom(dGeomID geom, bool capsules, const ColorF& lineColor, bool fill, const ColorF& fillColor)
 {
    if (!geom)
@@ -144,6 +185,9 @@ void odeRenderGeom(dGeomID geom, bool capsules, const ColorF& lineColor, bool fi
                    fillColor);
       break;
    }
+   case dTriMeshClass:
+      odeRenderTriMesh(geom, lineColor, fill, fillColor);
+      break;
    case dCapsuleClass:
       if (capsules)
       {

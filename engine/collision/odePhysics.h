@@ -184,6 +184,8 @@ bool odeGetCollisionRender();
 void odeRenderSphere(F32 radius, const ColorF& lineColor, bool fill, const ColorF& fillColor);
 void odeRenderBox(const Point3F& halfExtents, const ColorF& lineColor, bool fill, const ColorF& fillColor);
 void odeRenderCapsule(F32 radius, F32 length, const ColorF& lineColor, bool fill, const ColorF& fillColor);
+/// A triangle mesh geom's triangles in the geom's own frame (nothing for other classes).
+void odeRenderTriMesh(dGeomID geom, const ColorF& lineColor, bool fill, const ColorF& fillColor);
 /// A geom at its library pose, by its class (capsules only when allowed).
 void odeRenderGeom(dGeomID geom, bool capsules, const ColorF& lineColor, bool fill, const ColorF& fillColor);
 /// Prints every space's geoms to the console.

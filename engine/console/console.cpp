@@ -494,6 +494,12 @@ F32 getFloatVariable(const char* name, F32 def)
 
 bool addVariable(const char* name, S32 type, void* pointer)
 {
+   // An id read before its type was made (-1) would silently bind a text variable.
+   if (type < 0 || type >= ConsoleBaseType::getTypeCount())
+   {
+      errorf("Con::addVariable: %s has no console type (id %d); it stays unbound", name, type);
+      return false;
+   }
    gEvalState.globalVars.bindVariable(name, type, pointer);
    return true;
 }

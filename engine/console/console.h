@@ -176,7 +176,8 @@ const char* getVariable(const char* name);
 bool getBoolVariable(const char* name, bool def = false);
 S32 getIntVariable(const char* name, S32 def = 0);
 F32 getFloatVariable(const char* name, F32 def = 0.0f);
-/// Binds global name to native storage of a console type.
+/// Binds global name to native storage of a console type; a type id that
+/// names no type binds nothing and is reported (false).
 bool addVariable(const char* name, S32 type, void* pointer);
 /// Element index of an array of the type, as text (its type's getData).
 const char* getData(S32 type, void* pointer, S32 index, EnumTable* table = nullptr, U32 flags = 0);

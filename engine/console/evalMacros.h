@@ -203,9 +203,9 @@
        : (void)(curObject = currentObjectStays(curObject, curObjectId) ? curObject : nullptr,               \
                 curObjectGeneration = Sim::getLookupGeneration()))
 
-// A field's text; "" without a current object. Field access may run native getters and setters.
+// A field's text; "" without a current object (checked by the caller). Field access may run native getters and setters.
 #define FIELD_TEXT()                                                                                         \
-   (CHECK_CUR_OBJECT(), curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
+   (curObject ? curObject->getDataField(curField, gCurFieldIndex[0] ? gCurFieldIndex : nullptr) : "")
 
 // result := a dynamic field's value through fromEntry, any other field's text by name through convert.
 #define LOAD_FIELD(result, fromEntry, convert)                                                               \

@@ -105,7 +105,7 @@ StreamPtr openDiskFile(const char* path)
 }
 
 /// The compiled file exec may take: from the archives without a time check,
-/// else from disk when it is newer than the source there.
+/// else from disk when it lies in the source's root and is newer than it.
 StreamPtr findCompiledFile(const char* scriptName, const char* codeFileName)
 {
    if (StreamPtr archived{ArchiveMgr::GetShared()->OpenStream(codeFileName)})
@@ -114,6 +114,12 @@ StreamPtr findCompiledFile(const char* scriptName, const char* codeFileName)
       return nullptr;
    if (Platform::isFile(scriptName))
    {
+      // A compiled file in the user folder beside a source in the working
+      // directory (or the other way round) was compiled from another copy
+      // of the source: an older install, another build sharing the folder.
+      // Its time says nothing about this copy.
+      if (Platform::isUserFolderFile(codeFileName) != Platform::isUserFolderFile(scriptName))
+         return nullptr;
       FileTime sourceTime = 0, codeTime = 0;
       if (!Platform::getFileTimes(scriptName, nullptr, &sourceTime) ||
           !Platform::getFileTimes(codeFileName, nullptr, &codeTime))

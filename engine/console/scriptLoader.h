@@ -5,8 +5,11 @@
 //   an editor script ending in ".ed.cs" / ".ed.gui") or from its source.
 //   A compiled file in a packed archive is always taken; one on disk only
 //   when it is newer than the source beside it (the same time: the source
-//   wins). A compiled file of another version is ignored. When none is
-//   taken, the source is compiled to a new compiled file which then runs.
+//   wins) and lies in the source's root (both in the user folder or both
+//   outside it: one compiled in the user folder from another copy of a
+//   working-directory source is not taken). A compiled file of another
+//   version is ignored. When none is taken, the source is compiled to a
+//   new compiled file which then runs.
 // - Save games ($QUORL::SaveGame::extension, $QUORL::SaveGame::ep2extension),
 //   missions (".mis") and any path containing "prefs.cs" run from source and
 //   are never compiled; so does every script when $Scripts::ignoreDSOs is

@@ -554,16 +554,29 @@ GBitmap* GSurface::readBackBufferRGB(S32 left, S32 bottom, S32 width, S32 height
 {
    if (width <= 0 || height <= 0)
       return nullptr;
+   GBitmap* bitmap = new GBitmap;
+   std::vector<U8> rows;
+   readBufferRGB(GL_BACK, left, bottom, width, height, *bitmap, rows);
+   return bitmap;
+}
+
+bool GSurface::readBufferRGB(GLenum buffer, S32 left, S32 bottom, S32 width, S32 height, GBitmap& bitmap,
+                             std::vector<U8>& rows)
+{
+   if (width <= 0 || height <= 0)
+      return false;
    const size_t rowBytes = size_t(width) * 3;
-   std::vector<U8> rows(rowBytes * size_t(height));
+   rows.resize(rowBytes * size_t(height));
    GL::Flush();
    GL::PixelStorei(GL_PACK_ALIGNMENT, 1);
-   GL::ReadBuffer(GL_BACK);
+   GL::ReadBuffer(buffer);
    GL::ReadPixels(left, bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+   if (bitmap.width != U32(width) || bitmap.height != U32(height) || bitmap.internalFormat != TextureFormat::RGB ||
+       bitmap.getNumMipLevels() != 1)
+      bitmap.allocate(U32(width), U32(height), false, TextureFormat::RGB);
    // GL rows run from the bottom.
-   GBitmap* bitmap = new GBitmap(U32(width), U32(height), false, TextureFormat::RGB);
    for (S32 y = 0; y < height; ++y)
-      std::memcpy(bitmap->getWritableBits() + size_t(y) * rowBytes, rows.data() + size_t(height - 1 - y) * rowBytes,
+      std::memcpy(bitmap.getWritableBits() + size_t(y) * rowBytes, rows.data() + size_t(height - 1 - y) * rowBytes,
                   rowBytes);
-   return bitmap;
+   return true;
 }

@@ -23,6 +23,8 @@
 // except frame-allocator scratch for text conversion.
 #pragma once
 
+#include <vector>
+
 #include "dgl/glDispatch.h"
 #include "math/color.h"
 #include "math/mMatrix.h"
@@ -157,6 +159,11 @@ public:
    /// in GL window coordinates, read after a flush as an RGB bitmap (the
    /// caller's), rows top first. Nothing for an empty rectangle.
    static GBitmap* readBackBufferRGB(S32 left, S32 bottom, S32 width, S32 height);
+   /// The same from a colour buffer (GL_BACK, GL_FRONT) into bitmap, which
+   /// is laid out as RGB of that size unless it already is; rows is the
+   /// caller's scratch (kept for the next read). False for an empty rectangle.
+   static bool readBufferRGB(GLenum buffer, S32 left, S32 bottom, S32 width, S32 height, GBitmap& bitmap,
+                             std::vector<U8>& rows);
 
    // ---- text (gText.cpp) -------------------------------------------------------------------
    // position is the line's top-left in window pixels; color null means the

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "game/gameFunctions.h"
 #include "game/gameServices.h"
 #include "game/testDriver.h"
 #include "net/net.h"
@@ -23,17 +24,7 @@ U32 gJournalStartFrame = 0;
 FrameRateCounter gFrameRate;
 U32 (*gGameRealClock)() = Platform::getRealMilliseconds;
 
-/// Calls a service entry unless it is empty.
-template <class... Params, class... Args>
-void call(void (*service)(Params...), Args... args)
-{
-   if (service)
-      service(args...);
-}
-
-bool ask(bool (*question)()) { return question && question(); }
-
-bool processListsPaused() { return ask(gameServices().processListsPaused); }
+bool processListsPaused() { return askService(gameServices().processListsPaused); }
 } // namespace
 
 void bindFrameVariables()
@@ -101,68 +92,54 @@ void DemoGame::processTimeEvent(const TimeEvent* event)
    const GameServices& services = gameServices();
    const U32 elapsed = event->elapsedTime < MaxFrameElapsedMs ? event->elapsedTime : MaxFrameElapsedMs;
    const U32 delta = computeFrameDelta(elapsed);
-   const F32 deltaSeconds = F32(delta) * 0.001f;
 
    // The platform's virtual time follows the clamped real time, not delta.
    Platform::advanceTime(elapsed);
-   call(services.advanceToonRamps, deltaSeconds);
+   callService(services.advanceToonRamps, F32(delta) * 0.001f);
 
-   // Server side.
-   if (!processListsPaused())
-   {
-      call(services.stepPhysics, deltaSeconds);
-      call(services.advanceServerProcessList, delta);
-   }
-   call(services.processServerConnections);
+   // Server side, the simulation clock, then the client side (game/gameFunctions.h).
+   gameServerProcess(delta);
+   callService(services.processServerConnections);
+   if (!processListsPaused() || askService(services.processListsKeepSimRunning))
+      callService(services.advanceSimulation, delta);
+   gameClientProcess(delta);
+   callService(services.processClientConnection);
 
-   if (!processListsPaused() || ask(services.processListsKeepSimRunning))
-      call(services.advanceSimulation, delta);
+   callService(services.purgeShadowCache);
 
-   // Client side.
-   call(services.advanceShapeViewer, delta);
-   if (services.processTickables)
-      services.processTickables(delta);
-   if (!processListsPaused())
-      call(services.advanceClientProcessList, delta);
-   call(services.checkServerConnectionLag);
-   call(services.updateAudio);
-   call(services.processClientConnection);
-
-   call(services.purgeShadowCache);
-
-   if (ask(services.canvasExists))
+   if (askService(services.canvasExists))
    {
       const bool skip = gFrameSkip > 0 && gFrameCount % U32(gFrameSkip) != 0;
       gRenderCounter++;
-      call(services.renderCanvasFrame, skip, true);
+      callService(services.renderCanvasFrame, skip, true);
       gFrameCount++;
       watchFrame(getJournalFrameNumber());
    }
 
-   call(services.checkNetTimeouts);
+   callService(services.checkNetTimeouts);
 
    gFrameRate.update(F32(gGameRealClock()) * 0.001f, F32(Platform::getVirtualMilliseconds()) * 0.001f);
    Con::setFloatVariable("Sim::Time", F32(Platform::getVirtualMilliseconds()) * 0.001f);
 }
 
-void DemoGame::textureKill() { call(gameServices().textureZombify); }
-void DemoGame::textureResurrect() { call(gameServices().textureResurrect); }
+void DemoGame::textureKill() { callService(gameServices().textureZombify); }
+void DemoGame::textureResurrect() { callService(gameServices().textureResurrect); }
 
 void DemoGame::refreshWindow()
 {
-   if (ask(gameServices().canvasExists))
-      call(gameServices().canvasResetUpdateRegions);
+   if (askService(gameServices().canvasExists))
+      callService(gameServices().canvasResetUpdateRegions);
 }
 
 void DemoGame::processPacketReceiveEvent(const PacketReceiveEvent* event)
 {
-   call(gameServices().processPacketReceive, event);
+   callService(gameServices().processPacketReceive, event);
 }
 
 void DemoGame::processMouseMoveEvent(const MouseMoveEvent* event)
 {
-   if (ask(gameServices().canvasExists))
-      call(gameServices().canvasProcessMouseMoveEvent, event);
+   if (askService(gameServices().canvasExists))
+      callService(gameServices().canvasProcessMouseMoveEvent, event);
 }
 
 void DemoGame::processInputEvent(const InputEvent* event)
@@ -170,7 +147,7 @@ void DemoGame::processInputEvent(const InputEvent* event)
    const GameServices& services = gameServices();
    if (services.globalActionMapHandle && services.globalActionMapHandle(event))
       return;
-   if (ask(services.canvasExists) && services.canvasProcessInputEvent && services.canvasProcessInputEvent(event))
+   if (askService(services.canvasExists) && services.canvasProcessInputEvent && services.canvasProcessInputEvent(event))
       return;
    if (services.actionMapsHandle)
       services.actionMapsHandle(event);
@@ -187,17 +164,17 @@ void DemoGame::processScriptEvent(const ScriptEvent* event) { Con::evaluate(even
 
 void DemoGame::processConnectedAcceptEvent(const ConnectedAcceptEvent* event)
 {
-   call(gameServices().processConnectedAccept, event);
+   callService(gameServices().processConnectedAccept, event);
 }
 
 void DemoGame::processConnectedReceiveEvent(const ConnectedReceiveEvent* event)
 {
-   call(gameServices().processConnectedReceive, event);
+   callService(gameServices().processConnectedReceive, event);
 }
 
 void DemoGame::processConnectedNotifyEvent(const ConnectedNotifyEvent* event)
 {
-   call(gameServices().processConnectedNotify, event);
+   callService(gameServices().processConnectedNotify, event);
 }
 
 // ---- console functions of the application object ---------------------------------
@@ -223,7 +200,7 @@ ConsoleFunction(playJournal, void, 2, 3, "")
    gJournalStartFrame = gFrameCount;
 }
 
-ConsoleFunction(setShapeTexturePath, void, 2, 2, "") { call(gameServices().setShapeTexturePath, argv[1]); }
+ConsoleFunction(setShapeTexturePath, void, 2, 2, "") { callService(gameServices().setShapeTexturePath, argv[1]); }
 
 ConsoleFunction(doContextCycle, void, 0, 0, "")
 {

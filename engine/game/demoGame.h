@@ -8,9 +8,10 @@
 //   simulation's delta by the console variables "timeAdvance" (a fixed delta
 //   when not 0) or "timeScale", advances the virtual clock by the clamped
 //   real time, and then runs the subsystems in a fixed order: toon ramps;
-//   the server side (physics, server process list, server connections); the
-//   simulation clock; the client side (shape viewer, tickables, client
-//   process list, lag check, audio, client connection); the shadow cache;
+//   the server side (gameServerProcess: physics, server process list; then
+//   the server connections); the simulation clock; the client side
+//   (gameClientProcess: shape viewer, tickables, client process list, lag
+//   check, audio; then the client connection); the shadow cache;
 //   the canvas ("frameSkip" draws one frame in that many); the network
 //   time-outs; the frame-rate counters and "Sim::Time".
 // - The console functions "saveJournal" and "playJournal" start the journal

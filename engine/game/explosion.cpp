@@ -64,7 +64,11 @@ Explosion::Explosion()
    mLight.type = LightPoint;
 }
 
-Explosion::~Explosion() { delete mShapeInstance; }
+Explosion::~Explosion()
+{
+   removeLight();
+   delete mShapeInstance;
+}
 
 // ---- life ----------------------------------------------------------------------------------------
 
@@ -165,6 +169,7 @@ void Explosion::onRemove()
       if (SimSet* lights = Sim::getLightSet())
          lights->removeObject(this);
    mInLightSet = false;
+   removeLight();
    removeFromScene();
    if (mCounted)
       smLiveCount--;

@@ -171,8 +171,9 @@ public:
    // ---- drawing (explosionRender.cpp) ----
    bool prepRenderImage(SceneState* state, U32 stateKey, U32 zone, bool flag) override;
    void renderObject(SceneState* state, SceneRenderImage* image) override;
-   /// The light at the current time, pushed onto lights (not while lighting the scene).
-   void registerLights(LightInfoList* lights, bool lightingScene) override;
+   /// The light at the current time, registered with manager (not while
+   /// lighting the scene); it leaves the manager with the explosion.
+   void registerLights(LightManager* manager, bool lightingScene) override;
 
    ExplosionData* getExplosionData() const { return mExplosionData; }
    const Point3F& getInitialNormal() const { return mInitialNormal; }
@@ -184,7 +185,7 @@ public:
    bool isActive() const { return mActive; }
    F32 getRandomAngle() const { return mRandomAngle; }
    TSShapeInstance* getShapeInstance() const { return mShapeInstance; }
-   const LightInfo& getLight() const { return mLight; }
+   const ManagedLight& getLight() const { return mLight; }
    ParticleEmitter* getEmitter(U32 slot) const { return slot < ExplosionData::EmitterCount ? mEmitters[slot] : nullptr; }
    /// How many effects before this one started it (0 for one a creator made).
    U32 getGeneration() const { return mGeneration; }
@@ -206,6 +207,8 @@ private:
    void startEmitters();
    /// The model-view for drawing: facing and roll, position and the key scale.
    void setupModelView(SceneState* state);
+   /// Takes the light out of the manager it was registered with.
+   void removeLight();
 
    ExplosionData* mExplosionData = nullptr;
    TSShapeInstance* mShapeInstance = nullptr;
@@ -214,7 +217,9 @@ private:
    U32 mCurrentMS = 0;
    U32 mEndingMS = 1000;
    F32 mRandomAngle = 0;
-   LightInfo mLight;
+   ManagedLight mLight;
+   /// The manager holding mLight; none before the first registerLights.
+   LightManager* mLightManager = nullptr;
    Point3F mInitialNormal{0, 0, 1};
    F32 mFade = 1.0f;
    F32 mFog = 0;

@@ -87,14 +87,25 @@ void Explosion::renderObject(SceneState* state, SceneRenderImage*)
    GLState::setViewport(viewport);
 }
 
-void Explosion::registerLights(LightInfoList* lights, bool lightingScene)
+void Explosion::registerLights(LightManager* manager, bool lightingScene)
 {
-   if (lightingScene || !mExplosionData)
+   if (lightingScene || !mExplosionData || !manager)
       return;
    const ExplosionData& data = *mExplosionData;
    const F32 t = getLifeFraction();
    mLight.position = getRenderPosition();
    mLight.radius = data.lightStartRadius + (data.lightEndRadius - data.lightStartRadius) * t;
    mLight.color = Effects::mixKeys(data.lightStartColor, data.lightEndColor, t);
-   lights->push(&mLight);
+   // One manager holds the light at a time.
+   if (mLightManager != manager)
+      removeLight();
+   mLightManager = manager;
+   manager->addLight(&mLight);
+}
+
+void Explosion::removeLight()
+{
+   if (mLightManager)
+      mLightManager->removeLight(&mLight);
+   mLightManager = nullptr;
 }

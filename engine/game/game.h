@@ -24,8 +24,12 @@
 //   the kind of object a connection controls and sees the world from. Its
 //   data block is ShapeBaseData (game/shapeBaseData.h); its role-playing
 //   statistics (hit points, level, experience, buffs, protections, damage
-//   rules) are ShapeBaseStats (game/shapeBaseStats.h); its four image slots
-//   are in game/shapeBaseImage.h. The rest of the class is split by
+//   rules) are ShapeBaseStats (game/shapeBaseStats.h). Its four image slots
+//   (game/shapeBaseImage.h) each carry a mounted image: a ShapeBaseImageData
+//   (a weapon or held prop with its own shape and a state machine of up to
+//   31 states the server drives and its clients follow by a fire count),
+//   with transforms, emitters, casings, bullet hits, billboards and a
+//   light (shapeBaseImage*.cpp). The rest of the class is split by
 //   concept: shapeBaseNet.cpp (the ghost update), shapeBaseMount.cpp
 //   (mounts), shapeBaseRender.cpp (drawing, cloak, fade, flash),
 //   shapeBaseCollision.cpp (the collision queue), shapeBaseEffects.cpp
@@ -39,6 +43,27 @@
 //   movie cache file beside each movie (flashCache.h). "-createCache"
 //   reaches GuiFlash's cache builder through gFlashCacheBuilder
 //   (game/startupServices.h).
+// - The battle HUD and the game's animated controls (gui/game, one file
+//   pair a control): GuiInitiativeButtonCtrl follows one timer of an
+//   InitiativeTimerBank, slides into place as it runs down and switches its
+//   companion controls (GuiCompanionControls, references that clear
+//   themselves) on while full; GuiHealthBar draws a Player's hit points on a
+//   slanted meter with status icons and a blocking pulse; GuiTeamUpButtonCtrl
+//   watches up to four banks' team-up timers; GuiTimerCtrl counts down its
+//   companions' alpha. On the frame clock: GuiSlideInCtrl slides in from an
+//   edge ("onDoneSlide"), GuiDriftCtrl drifts, GuiUnveilChildCtrl unveils and
+//   wipes, GuiSplatCtrl splats, GuiScalingCtrl scales by ticks; the scaling
+//   and pulsing buttons (GuiScalingBitmapButtonCtrl,
+//   GuiPulsingScalingBitmapButtonCtrl) and GuiPulsingCtrl breathe. The timed
+//   fade bitmaps (gui/game/guiTimedFadeBitmap.h: GuiFadeinAlphaBitmapCtrl,
+//   GuiFadeinBitmapCtrl, GuiFadeoutBitmapCtrl) run on the canvas's real
+//   clock. Bitmaps: GuiStateBitmapCtrl (numbered state images),
+//   GuiAnimatedBitmapCtrl (sheets and numbered files, at most 32 frames),
+//   GuiCircleBitmapCtrl (a pie slice of an image, swept by its alpha),
+//   GuiAviBitmapCtrl (done at once). Layout: GuiLetterboxCtrl keeps an
+//   aspect, GuiMovementZoneCtrl drifts its children, GuiProgressCtrl fills a
+//   bar behind its text. BossHealth (game/bossHealth.h) lets a boss's shown
+//   health follow the set one and pushes both into two controls' alpha.
 // - The cameras (each a ShapeBase with its data block; what they share is
 //   CameraShape, game/cameraShape.h): Camera (game/camera.h), the scripted
 //   camera that stands still or rides a Path ("levelIntroCam" of the level
@@ -57,14 +82,17 @@
 //   named state at a time; the server object decides, its client object
 //   plays the actions and reads its server object directly. Split by
 //   concept: player.cpp (life, pairing, ticks), playerAnimation.cpp,
-//   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerScript.cpp.
+//   playerMove.cpp, playerPhysics.cpp, playerNet.cpp, playerWeapon.cpp (its
+//   WeaponData, game/combat/weaponData.h, whose props it mounts in image
+//   slots 0 and 1, and the combat items it throws), playerScript.cpp.
 //   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
 //   next attack, blocking, stun, hit counter, weapon bonus, selection
 //   rings, the return marker's protections and the level-up from the level
 //   rows. What the characters name of later work is declared small and
 //   filled there: CrapItemSet (game/crapItemSet.h), Encounter
-//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h) and the
-//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
+//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
+//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h)
+//   and ProjectileData (game/projectile.h, named by mounted images).
 // - GameState (game/gameState.h): the game's progress table of named
 //   values; so far the keys the characters keep (hit counters, weapon
 //   bonuses).
@@ -73,9 +101,10 @@
 //   queue of CombatQueueItems), InitiativeTimerBank (one per combatant, in
 //   "InitiativeTimerGroup"), Party (at most 12 characters), LevelStats (the
 //   rows of "LevelStatObjects"), Inventory with its InventoryProxy kinds and
-//   InventoryIterator, and the small declarations of later work: the Attack
-//   family, CombatItem and CombatItemData, CombatStatePropInstance,
-//   AIBehaviourModifier and its data.
+//   InventoryIterator, CombatItem and CombatItemData (the thrown items),
+//   WeaponData and CombatButtonData, and the small declarations of later
+//   work: the Attack family, CombatStatePropInstance, AIBehaviourModifier
+//   and its data.
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds
@@ -116,9 +145,10 @@
 //   client; Precipitation and PrecipitationData (game/precipitation.h),
 //   drops in a box that follows the camera; FireballAtmosphere and its block
 //   (game/fireballAtmosphere.h), debris raining from the sky near the
-//   viewer. Their lights reach the lighting add-on through the frame's
-//   LightInfoList (sceneGraph/lightManager.h): each frame the client scene
-//   graph has the members of "LightSet" push theirs (registerLights).
+//   viewer. An explosion's light joins the client scene graph's
+//   LightManager (sceneGraph/lightManager.h) as the mounted images' lights
+//   do: each frame the scene graph has the members of "LightSet" register
+//   theirs (SceneObject::registerLights), and it leaves with its explosion.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -138,6 +168,20 @@
 //   player's moves (game/moveManager.h) in every packet, sends data blocks,
 //   and records and plays demos. Remote commands (game/remoteCommand.h) run
 //   script functions on the other side.
+// - The frame hooks (game/gameFunctions.h): gameServerProcess and
+//   gameClientProcess, the frame's two halves over gameServices(); the 3D
+//   view's hooks: the zooming field of view (gameUpdateCameraFov, setFov),
+//   the camera query (gameBuildCameraQuery: the control camera times the
+//   camera effects), the world render and the screen filters (damage flash,
+//   white-out, black-out, invincibility); screenshots (gameScreenShot.cpp);
+//   gameInit and gameShutdown. GuiSceneViewCtrl draws through them.
+// - CollisionTest (game/collisionTest.h): the developer's view of what the
+//   collision queries answer for a test box ("Collision::" switches), drawn
+//   after the scene.
+// - AIConnection (game/aiConnection.h): a game connection without a peer
+//   whose one move scripts set; the process list applies it every tick.
+// - BanList (game/banList.h): the clients that may not join, until when;
+//   exported as a script that rebuilds it.
 // - The test driver (game/testDriver.h) runs "-testScripts <folder>" and
 //   pins every test run down (the test scripts, a journal recorded or played
 //   back), so a journal replays its frames; game/testFrames.cpp saves frames
@@ -190,10 +234,11 @@
 //    layer, which posts a time event); then GameInterface::processEvents
 //    (platform) hands each queued event to its DemoGame handler.
 // 2. game: DemoGame::processTimeEvent is the frame. Through gameServices()
-//    it steps the toon ramps (sceneGraph), physics (collision), the server's
-//    process list (game), the server's connections (net), the simulation
-//    clock and its events (sim), the tickables (core), the client's process
-//    list, the lag check, audio and the client's connection; then the
+//    it steps the toon ramps (sceneGraph); gameServerProcess steps physics
+//    (collision) and the server's process list (game); then the server's
+//    connections (net) and the simulation clock and its events (sim);
+//    gameClientProcess runs the tickables (core), the client's process
+//    list, the lag check and audio; then the client's connection, the
 //    canvas, then the network time-outs (the whole order: game/demoGame.h).
 // 3. gui: renderCanvasFrame (installCanvasServices, game/gameServices.cpp)
 //    calls GuiCanvas::renderFrame, which swaps the buffers
@@ -201,9 +246,10 @@
 //    and draws each top-level control with GuiControl::onRender and its
 //    children's; plain controls draw through GSurface (dgl).
 // 4. gui, then gui/game: a 3D view's GuiTSCtrl::onRender sets up the
-//    viewport and the matrices (GLState, dgl) from its camera query and
-//    calls renderWorld, which the main game view answers with the client
-//    scene graph's SceneGraph::renderScene (sceneGraph).
+//    viewport and the matrices (GLState, dgl) from its camera query
+//    (gameBuildCameraQuery) and calls renderWorld, which the game's view
+//    answers with gameRenderWorld (the client scene graph's
+//    SceneGraph::renderScene, sceneGraph) and gameRenderFilters.
 // 5. sceneGraph: renderScene builds a SceneState from the camera, traverses
 //    the zones (each object's prepRenderImage queues render images), queues
 //    the shadows and draws the sorted images, each through its object's
@@ -217,10 +263,14 @@
 //    into the GL driver.
 #pragma once
 
+#include "game/aiConnection.h"
+#include "game/banList.h"
+#include "game/bossHealth.h"
 #include "game/camera.h"
 #include "game/combat/combat.h"
 #include "game/cameraFX.h"
 #include "game/cameraSpline.h"
+#include "game/collisionTest.h"
 #include "game/decalManager.h"
 #include "game/debris.h"
 #include "game/demoGame.h"
@@ -232,6 +282,7 @@
 #include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
+#include "game/gameFunctions.h"
 #include "game/gameServices.h"
 #include "game/gameState.h"
 #include "game/particleEmitter.h"
@@ -248,4 +299,5 @@
 #include "game/shadow.h"
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
+#include "game/shapeBaseImage.h"
 #include "game/splash.h"

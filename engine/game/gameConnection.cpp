@@ -15,6 +15,7 @@
 #include "core/bitStream.h"
 #include "core/fileStream.h"
 #include "game/cameraFX.h"
+#include "game/gameFunctions.h"
 #include "game/processList.h"
 #include "game/shapeBase.h"
 #include "platform/platform.h"
@@ -312,6 +313,9 @@ void GameConnection::setCameraObject(ShapeBase* object)
    if (object)
       takeObject(object);
    setScopeObject(object ? object : static_cast<ShapeBase*>(mControlObject));
+   // The client's view starts from the new camera's own field of view.
+   if (object && isConnectionToServer())
+      gameSetCameraFov(object->getCameraFov());
 }
 
 ShapeBase* GameConnection::getCameraObject() const

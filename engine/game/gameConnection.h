@@ -183,6 +183,8 @@ public:
    DECLARE_CONOBJECT(GameConnection);
 
 protected:
+   /// Scripts' "isAIControlled": set by connections that scripts drive (AIConnection).
+   void setAIControlled(bool aiControlled) { mAIControlled = aiControlled; }
    void handleDemoBlock(U32 type, U32 size, const void* data);
    /// Posts the script call "demoPlaybackComplete".
    virtual void demoPlaybackComplete();

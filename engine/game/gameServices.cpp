@@ -60,8 +60,8 @@ void installProcessListServices()
 {
    gServices.processListsPaused = ProcessList::isPaused;
    gServices.processListsKeepSimRunning = ProcessList::keepsSimRunning;
-   gServices.advanceServerProcessList = [](U32 ms) { gServerProcessList.advanceServerTime(ms); };
-   gServices.advanceClientProcessList = [](U32 ms) { gClientProcessList.advanceClientTime(ms); };
+   gServices.advanceServerProcessList = [](U32 ms) { return gServerProcessList.advanceServerTime(ms); };
+   gServices.advanceClientProcessList = [](U32 ms) { return gClientProcessList.advanceClientTime(ms); };
    gServices.checkServerConnectionLag = [] {
       if (GameConnection* connection = dynamic_cast<GameConnection*>(NetConnection::getServerConnection()))
          connection->detectLag();

@@ -27,8 +27,8 @@ struct GameServices
    bool (*processListsKeepSimRunning)() = nullptr;
    /// The physics world (at most 5 steps of 1/60 s per call).
    void (*stepPhysics)(F32 seconds) = nullptr;
-   /// The server process list, in whole 32 ms ticks.
-   void (*advanceServerProcessList)(U32 ms) = nullptr;
+   /// The server process list, in whole 32 ms ticks; whether a tick ran.
+   bool (*advanceServerProcessList)(U32 ms) = nullptr;
    /// NetInterface::processServer: packets of the server's client connections.
    void (*processServerConnections)() = nullptr;
    /// Sim::advanceTime (filled by default).
@@ -37,8 +37,8 @@ struct GameServices
    void (*advanceShapeViewer)(U32 ms) = nullptr;
    /// ITickable::processTickables (filled by default).
    bool (*processTickables)(U32 ms) = nullptr;
-   /// The client process list, interpolating between ticks.
-   void (*advanceClientProcessList)(U32 ms) = nullptr;
+   /// The client process list, interpolating between ticks; whether a tick ran.
+   bool (*advanceClientProcessList)(U32 ms) = nullptr;
    /// The lag check of the client's connection to the server ("setLagIcon").
    void (*checkServerConnectionLag)() = nullptr;
    void (*updateAudio)() = nullptr;
@@ -50,6 +50,12 @@ struct GameServices
    void (*renderCanvasFrame)(bool preRenderOnly, bool bufferSwap) = nullptr;
    /// NetInterface::checkTimeouts.
    void (*checkNetTimeouts)() = nullptr;
+
+   // ---- what the world render asks ----------------------------------------------
+   /// The presentation manager shows a Flash cutscene or mini-game: the world is not drawn.
+   bool (*flashScreenActive)() = nullptr;
+   /// The client scene's sky gives its visible distance; false without a sky.
+   bool (*clientSkyVisibleDistance)(F32* distance) = nullptr;
 
    // ---- event handlers ---------------------------------------------------------
    /// Each answers whether it took the event.
@@ -72,6 +78,16 @@ struct GameServices
    void (*textureResurrect)() = nullptr;
    void (*setShapeTexturePath)(const char* path) = nullptr;
 };
+
+/// Calls a service entry unless it is empty.
+template <class... Params, class... Args> void callService(void (*service)(Params...), Args... args)
+{
+   if (service)
+      service(args...);
+}
+
+/// Asks a question entry; an empty one answers false.
+inline bool askService(bool (*question)()) { return question && question(); }
 
 /// The program's one table; starts with the defaults described above.
 GameServices& gameServices();

@@ -32,11 +32,7 @@ constexpr const char* RingSelectTextureName = "quorl/data/ui/hud/Healthring_sele
 
 const char* nameOf(const SimObject* object) { return object->getName() ? object->getName() : ""; }
 
-S32 findNodeNamed(const TSShape* shape, const char* name)
-{
-   const S32 index = shape ? shape->findName(name) : -1;
-   return index >= 0 ? shape->findNode(index) : -1;
-}
+S32 findNodeNamed(const TSShape* shape, const char* name) { return shape ? shape->findNodeByName(name) : -1; }
 } // namespace
 
 // ---- construction ----------------------------------------------------------------------------------

@@ -43,7 +43,8 @@
 //   playerAnimation.cpp (states and actions), playerMove.cpp (destinations,
 //   steering, facing), playerPhysics.cpp (the body and the contact filter),
 //   playerNet.cpp (the ghost update), playerCombat.cpp (the combat state),
-//   playerScript.cpp and playerCombatScript.cpp (script methods).
+//   playerWeapon.cpp (the weapon and thrown items), playerScript.cpp and
+//   playerCombatScript.cpp (script methods).
 //
 // Seams filled later: the navigators' behaviours (game/aiNavigator.h), the
 // appearance item set, the attack walk, the encounter, the blood droplets
@@ -63,12 +64,14 @@
 
 class AIBehaviourModifierData;
 class AINavigator;
+class CombatItem;
 class Attack;
 class GuiControl;
 class InitiativeTimerBank;
 class Party;
 class Marker;
 class SimGroup;
+class WeaponData;
 struct dxBody;
 typedef struct dxBody* dBodyID;
 
@@ -481,6 +484,20 @@ public:
    void setReturnMarker(SimObject* marker) { mReturnMarker = marker; }
    SimObject* getReturnMarker() const { return mReturnMarker; }
 
+   // ---- the weapon and thrown items (playerWeapon.cpp) ----
+   /// Mounts the weapon's props in image slots 0 and 1; none empties both.
+   void setWeapon(WeaponData* weapon);
+   WeaponData* getWeapon() const;
+   /// setWeapon with the data block's "weaponName" entry 0..12; any other
+   /// number prints an error and changes nothing.
+   void setWeaponByUpgradeNumber(S32 upgrade);
+   /// The weapon's adjusted power rating; 1 without a weapon.
+   F32 getWeaponPowerRating();
+   /// item becomes the thrown item, placed at start and thrown at target,
+   /// or along the character's facing without one.
+   void throwItem(CombatItem* item, const Point3F& start, const Point3F* target);
+   StringTableEntry getPersistentPropName() const { return mPersistentPropName; }
+
    static void initPersistFields();
    DECLARE_CONOBJECT(Player);
 
@@ -628,6 +645,7 @@ protected:
    TextureRef mRingSelectTexture;
    U32 mRingStartTime = 0;
    SimObjectPtr<SimObject> mEncounter;
+   SimObjectPtr<WeaponData> mWeapon;
    SimObjectPtr<Player> mFavouredTarget;
    SimObjectPtr<SimObject> mReturnMarker;
    SimObjectPtr<SimObject> mBehaviourModifier;

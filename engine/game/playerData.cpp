@@ -504,12 +504,7 @@ bool PlayerData::preload(bool server, char* errorBuffer, U32 bufferSize)
       std::fill(std::begin(mReservedIds), std::end(mReservedIds), 0u);
    clampFields();
    buildActionTable();
-   shadowNode = -1;
-   if (shape)
-   {
-      const S32 name = shape->findName(ShadowNodeName);
-      shadowNode = name >= 0 ? shape->findNode(name) : -1;
-   }
+   shadowNode = shape ? shape->findNodeByName(ShadowNodeName) : -1;
    const F32 reach = std::max(boundingBox.x, boundingBox.y);
    if (pickupRadius < reach)
       pickupRadius = reach;
@@ -548,8 +543,7 @@ void PlayerData::buildActionTable()
    {
       ActionEntry& entry = actionList[i];
       entry.name = StringTable::insert(ActionNames[i], true);
-      const S32 name = shape ? shape->findName(ActionNames[i]) : -1;
-      entry.sequence = name >= 0 ? shape->findSequence(name) : -1;
+      entry.sequence = shape ? shape->findSequenceByName(ActionNames[i]) : -1;
       entry.death = entry.sequence != -1 && strncasecmp(ActionNames[i], "death", 5) == 0;
    }
    actionCount = MaxActions;

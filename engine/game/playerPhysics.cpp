@@ -518,8 +518,7 @@ bool Player::findJointPosition(const char* nodeName, Point3F& out)
    out = {};
    Player* client = getClientObject();
    const TSShape* shape = client ? client->getShapeResource() : nullptr;
-   const S32 name = shape ? shape->findName(nodeName) : -1;
-   const S32 node = name >= 0 ? shape->findNode(name) : -1;
+   const S32 node = shape ? shape->findNodeByName(nodeName) : -1;
    if (node < 0)
       return false;
    // The pose the client's animation reached.

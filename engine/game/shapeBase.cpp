@@ -10,6 +10,7 @@
 #include "console/stringStack.h"
 #include "core/stringTable.h"
 #include "game/gameConnection.h"
+#include "game/gameFunctions.h"
 #include "game/shapeBaseText.h"
 #include "math/mMathFn.h"
 #include "math/mQuat.h"
@@ -61,17 +62,16 @@ ShapeBase::~ShapeBase()
    // A ghost refused at registration is deleted without onRemove.
    detachMounts();
    deleteConvexes();
+   for (U32 slot = 0; slot < MaxMountedImages; slot++)
+      resetImageSlot(slot);
+   removeImageLights();
+   releaseImageEffectEmitters();
    deleteShapeInstance();
    freeCollisions();
    if (NetStringTable* table = NetStringTable::get())
-   {
       for (U32 handle : {mShapeNameHandle, mSkinNameHandle})
          if (handle)
             table->removeString(handle);
-      for (MountedImage& image : mMountedImages)
-         if (image.skinNameHandle)
-            table->removeString(image.skinNameHandle);
-   }
 }
 
 void ShapeBase::initPersistFields()
@@ -127,6 +127,7 @@ void ShapeBase::onRemove()
    detachMounts();
    if (SimSet* lights = Sim::getLightSet())
       lights->removeObject(this);
+   removeImageLights();
    removeFromScene();
    Parent::onRemove();
 }
@@ -154,7 +155,7 @@ void ShapeBase::onStaticModified(const char* slotName)
    if (slotName && dStrcmp(slotName, "cameraFov") == 0)
    {
       setCameraFov(mCameraFov);
-      Con::setFloatVariable("cameraFov", getCameraFov());
+      gameSetCameraFov(getCameraFov());
    }
 }
 
@@ -292,6 +293,7 @@ void ShapeBase::advanceTime(F32 dt)
    for (U32 slot = 0; slot < MaxMountedImages; slot++)
       if (mMountedImages[slot].dataBlock)
          updateImageAnimation(slot, dt);
+   advanceImageEffectEmitters(dt);
    advanceCloak(dt);
    if (mInvincibleOn)
       updateInvincibleEffect(dt);
@@ -782,8 +784,7 @@ ConsoleMethod(ShapeBase, playThread, bool, 3, 4, "")
    TSShape* shape = object->getShapeResource();
    if (!shape)
       return false;
-   const S32 name = shape->findName(argv[3]);
-   const S32 sequence = name >= 0 ? shape->findSequence(name) : -1;
+   const S32 sequence = shape->findSequenceByName(argv[3]);
    if (sequence < 0)
       return false;
    return object->setThreadSequence(slot, sequence, true);

@@ -30,7 +30,7 @@
 //   (drawing, shadows, eye and camera), shapeBaseCollision.cpp (rays,
 //   polygon lists, convexes, control data), shapeBaseEffects.cpp (cloak,
 //   fade, flash, invincibility, collision queue, explosion) and
-//   shapeBaseImage.cpp (the image slots' seam).
+//   shapeBaseImage*.cpp (the mounted images: game/shapeBaseImage.h).
 //
 // Rules: main thread only; nothing is locked. A steady tick and frame
 // allocate nothing.
@@ -46,13 +46,17 @@
 #include "sceneGraph/sceneState.h"
 
 class AbstractPolyList;
+class DecalData;
 class InitiativeTimerBank;
 class LevelStats;
+class LightManager;
 class Marker;
+class NewParticleEmitter;
 class ShapeBase;
 class TSAnimThread;
 class TSShapeInstance;
 struct ManagedLight;
+struct RayInfo;
 
 /// A render image of one mounted image slot.
 class ShapeImageRenderImage : public SceneRenderImage
@@ -103,6 +107,8 @@ public:
 
 /// Whether shapes queue their translucent render images ("toggleTranslucents"; on at start).
 extern bool gRenderTranslucents;
+/// The stencil bit the world render took this frame (gameRenderWorld): the planar shadows mark with it.
+extern U32 gShapeStencilBit;
 
 class ShapeBase : public GameBase
 {
@@ -301,35 +307,118 @@ public:
    /// The projected shadow through the shadow manager (no render path calls it).
    virtual void renderShadow(F32 distance, F32 fogAmount);
 
-   // ---- mounted images (the slots' seam, shapeBaseImage.cpp) ----
+   // ---- mounted images (shapeBaseImage.cpp: slots and states) ----
+   /// Puts image (none: empties the slot) into slot; on the server a state
+   /// that forbids image changes makes a new image wait for the next state that allows them.
    virtual void assignImage(U32 slot, ShapeBaseImageData* image, U32 skinTag, bool loaded, bool ammo,
                             bool triggerDown, bool target);
+   /// A state with recoil was entered (1 light .. 3 heavy).
    virtual void onImageRecoil(U32 slot, S32 recoil) {}
-   virtual void ejectImageCasing(U32 slot) {}
+   /// Client: a casing of the image's "casing" debris leaves its eject node.
+   virtual void ejectImageCasing(U32 slot);
+   /// The same image and skin only cancels a pending change; true.
    virtual bool mountImage(ShapeBaseImageData* image, U32 slot, bool loaded, U32 skinTag);
+   /// Whether the slot had an image.
    virtual bool unmountImage(U32 slot);
+
+   // ---- image transforms (shapeBaseImageFx.cpp; render forms use the render transform) ----
+   /// The y axis of the mount-effect transform.
    virtual Point3F getMuzzleVector(U32 slot);
-   /// Where slot's image is drawn: its mount point's render slot.
+   /// The retraction node's transform, else the mount-effect node's.
+   virtual void getRetractionTransform(U32 slot, Matrix4F* matrix);
+   /// The image node transform of the "MountFX" node.
+   virtual void getMountFXTransform(U32 slot, Matrix4F* matrix);
+   /// Where the image sits: its mount point's slot x its mount transform
+   /// (the eye x eye offset in first person); an empty slot: the object's transform.
+   virtual void getImageTransform(U32 slot, Matrix4F* matrix);
+   /// The image transform x the image's node (-1: the image transform).
+   virtual void getImageNodeTransform(U32 slot, S32 node, Matrix4F* matrix);
+   virtual void getImageNodeTransformByName(U32 slot, const char* nodeName, Matrix4F* matrix);
+   virtual void getRenderRetractionTransform(U32 slot, Matrix4F* matrix);
+   virtual void getRenderMountFXTransform(U32 slot, Matrix4F* matrix);
    virtual void getRenderImageTransform(U32 slot, Matrix4F* matrix);
-   /// The client scene graph's per-frame call for members of "LightSet".
-   void registerLights(LightInfoList* lights, bool lightingScene) override;
-   const MountedImage& getMountedImage(U32 slot) const { return mMountedImages[slot]; }
-   ShapeBaseImageData* getMountedImageData(U32 slot) const
+   virtual void getRenderImageNodeTransform(U32 slot, S32 node, Matrix4F* matrix);
+   virtual void getRenderImageNodeTransformByName(U32 slot, const char* nodeName, Matrix4F* matrix);
+   virtual Point3F getRenderMuzzleVector(U32 slot);
+   virtual Point3F getRenderMountFXPoint(U32 slot);
+   /// The translation of the mount-effect transform.
+   Point3F getMuzzlePoint(U32 slot);
+   /// The light manager's per-frame call for members of "LightSet".
+   void registerLights(LightManager* manager, bool lightingScene) override;
+
+   // ---- image slots ----
+   ShapeBaseImageData* getMountedImage(U32 slot) const
    {
       return slot < MaxMountedImages ? mMountedImages[slot].dataBlock : nullptr;
    }
+   const MountedImage& getMountedImageRecord(U32 slot) const { return mMountedImages[slot]; }
+   MountedImage& getMountedImageRecord(U32 slot) { return mMountedImages[slot]; }
+   /// The image waiting to replace the slot's; none when nothing waits.
+   ShapeBaseImageData* getPendingImage(U32 slot) const;
+   /// The slot's image is in a state with "stateFire".
    bool isImageFiring(U32 slot) const;
-   /// Puts the image into its fire state (the state machine is not built yet).
-   void setImageFireState(U32 slot);
-   void updateImageState(U32 slot, F32 dt);
-   void updateImageAnimation(U32 slot, F32 dt);
+   bool isImageMounted(const ShapeBaseImageData* image) const;
+   /// The first slot carrying image; -1 for none.
+   S32 getMountSlot(const ShapeBaseImageData* image) const;
+   /// The slot's skin handle with one more reference (0 for none).
+   U32 getImageSkinTag(U32 slot) const;
+   /// The current state's name; "" for an empty slot or a state without a name.
+   const char* getImageState(U32 slot) const;
+   /// False on clients and for empty slots.
+   bool getImageTriggerState(U32 slot) const;
+   /// Server: a changed trigger is marked and the state machine runs at once.
+   void setImageTriggerState(U32 slot, bool trigger);
+   bool getImageAmmoState(U32 slot) const;
+   /// Nothing for an energy image (energy decides its ammo).
+   void setImageAmmoState(U32 slot, bool ammo);
+   bool getImageLoadedState(U32 slot) const;
+   void setImageLoadedState(U32 slot, bool loaded);
+   bool getImageWetState(U32 slot) const;
    void setImageWetState(U32 slot, bool wet);
+   /// The image's fire state; 0 for an empty slot or an image without one.
+   S32 getImageFireState(U32 slot) const;
+   /// Enters newState (0..30) and follows its immediate transitions; on a
+   /// client the fire state only with force (the server's fire count).
+   void setImageState(U32 slot, U32 newState, bool force = false);
+   /// One step of the state machine (the tick: 0.032 s; 0 after input changes).
+   void updateImageState(U32 slot, F32 dt);
+   /// Advances the image's threads and emitters by a frame.
+   void updateImageAnimation(U32 slot, F32 dt);
+   /// Empties the slot: its instance, emitters, skins and flags.
+   void resetImageSlot(U32 slot);
+   /// Whether pressing the trigger leads to a fire state within five steps
+   /// (state -1: the current one).
+   bool isImageReady(U32 slot, S32 state = -1, U32 depth = 0) const;
    bool hasImageLight() const;
    /// Into "LightSet" (nothing when already there).
    void joinLightSet();
    /// The data block's mass plus the images' masses.
    void updateMass();
    F32 getMass() const { return mMass; }
+   F32 getOneOverMass() const { return mOneOverMass; }
+
+   // ---- image effects (shapeBaseImageFx.cpp) ----
+   /// Client: starts (or prolongs) the state's emitter in one of the slot's three entries.
+   void startImageEmitter(MountedImage& image, const ShapeBaseImageData::StateData& state);
+   /// Client: the firing state's bullet hit: a ray from the muzzle, a decal, glass shards.
+   void fireBulletHit(U32 slot);
+   /// A decal of data at the hit, randomly turned about the hit's normal; nothing without data.
+   static void placeHitDecal(DecalData* data, const ColorF& color, const RayInfo& hit);
+   /// The state's camera-facing billboard (the translucent pass).
+   void renderImageBillboard(const ShapeBaseImageData::StateData& state, U32 slot, SceneState* sceneState);
+   /// How bright an image light of that type is t ms after its start (period: "lightTime").
+   static F32 imageLightIntensity(S32 lightType, F32 t, F32 period);
+   /// The node's stationary flag (NodeFlagsMask); nothing for -1.
+   void setNodeStationary(S32 node, bool stationary);
+   /// An image-effect emitter entry (glass shards of bullet hits).
+   struct ImageEffectEmitter
+   {
+      SimObjectPtr<NewParticleEmitter> emitter;
+      Point3F position;
+      Point3F normal;
+   };
+   static constexpr U32 MaxImageEffectEmitters = 8;
+   const ImageEffectEmitter& getImageEffectEmitter(U32 index) const { return mImageEffectEmitters[index]; }
 
    // ---- statistics (shapeBaseStats.cpp) ----
    ShapeBaseStats& getStats() { return mStats; }
@@ -499,6 +588,34 @@ protected:
    /// Deletes the hulls of the convex list.
    void deleteConvexes();
 
+   // ---- images (shapeBaseImage.cpp, shapeBaseImageFx.cpp) ----
+   /// Enters newState once; the state it passes on to (-1: none).
+   S32 enterImageState(U32 slot, U32 newState, bool force);
+   /// Slot's bit of the image dirty mask and ImageSlotsMask.
+   void markImage(U32 slot);
+   /// The first set transition of the five inputs, in order; -1 for none.
+   static S32 inputTransition(const MountedImage& image, const ShapeBaseImageData::StateData& state);
+   void imageStateScript(U32 slot, const ShapeBaseImageData::StateData& state);
+   void playStateAnimation(MountedImage& image, const ShapeBaseImageData::StateData& state);
+   void applyStateSpin(MountedImage& image, const ShapeBaseImageData::StateData& state, S32 oldSpin, F32 oldDelay);
+   /// The slot's emitters die out on their own; the entries empty.
+   void releaseImageEmitters(MountedImage& image);
+   /// Runs the slot's three emitter entries by a frame.
+   void advanceImageEmitters(U32 slot, F32 dt);
+   void updateImageLight(MountedImage& image, const Point3F& slotPosition, bool lightingScene);
+   /// The image lights leave the manager they were registered with.
+   void removeImageLights();
+   /// The image-effect emitters die out on their own (destruction).
+   void releaseImageEffectEmitters();
+   /// Every image-effect emitter emits at its place along its normal for a frame.
+   void advanceImageEffectEmitters(F32 dt);
+   /// Client: the glass shards of a bullet hit in one of the image-effect emitters.
+   void startGlassEmitter(const ShapeBaseImageData* data, const RayInfo& hit);
+   /// image node transform on top of an image transform (node -1: it alone).
+   void imageNodeOn(const MountedImage& image, S32 node, Matrix4F* matrix) const;
+   /// The image transform of a slot in its plain or render form (the virtual forms both come here).
+   void imageTransformIn(U32 slot, bool render, Matrix4F* matrix);
+
    // ---- ghost update (shapeBaseNet.cpp) ----
    void packStats(BitStream* stream);
    bool unpackStats(BitStream* stream);
@@ -532,6 +649,8 @@ protected:
    void replaceNameHandle(U32& handle, U32 id);
    void applySkin();
    bool isVisibleForRender(SceneState* state) const;
+   /// Each image's opaque and translucent render images.
+   void prepImageRenderImages(SceneState* state, bool plain);
    /// Skin hash XOR the data block's address: images of one look sort together.
    S32 getTextureSortKey() const;
    /// objectToWorld, times the eye node's transform when the shape has one.
@@ -553,6 +672,7 @@ protected:
    F32 mGravityMod = 1.0f;
    F32 mDrag = 0;
    F32 mMass = 1.0f;
+   F32 mOneOverMass = 1.0f;
    /// Above 0.4 image slot 0 is wet; nothing sets it.
    F32 mWaterCoverage = 0;
    F32 mCameraFov = 90.0f;
@@ -580,6 +700,9 @@ protected:
    ShadowManager mShadowManager;
    /// When a firing image's light started (simulation ms).
    U32 mLightTime = 0;
+   /// Where the image lights are registered (removed from it with the shape).
+   LightManager* mImageLightManager = nullptr;
+   ImageEffectEmitter mImageEffectEmitters[MaxImageEffectEmitters];
 
    // Effects (shapeBaseEffects.cpp).
    Point3F mDamageDirection{0, 0, 1};

@@ -75,23 +75,6 @@ TSShape* loadShape(const char* name)
    return shape;
 }
 
-S32 findNodeNamed(const TSShape* shape, const char* name)
-{
-   const S32 index = shape->findName(name);
-   return index >= 0 ? shape->findNode(index) : -1;
-}
-
-S32 findSequenceNamed(const TSShape* shape, const char* name)
-{
-   const S32 index = shape->findName(name);
-   return index >= 0 ? shape->findSequence(index) : -1;
-}
-
-S32 findDetailNamed(const TSShape* shape, const char* name)
-{
-   const S32 index = shape->findName(name);
-   return index >= 0 ? shape->findDetail(index) : -1;
-}
 
 /// The details whose names begin with prefix (case ignored), at most max.
 U32 collectDetails(const TSShape* shape, const char* prefix, S32* out, U32 max)
@@ -393,21 +376,21 @@ bool ShapeBaseData::loadShapes(bool server, char* errorBuffer, U32 bufferSize)
 
 void ShapeBaseData::lookUpShapeIndexes()
 {
-   debrisDetail = findDetailNamed(shape, "Debris-17");
-   eyeNode = findNodeNamed(shape, "eye");
-   cameraNode = findNodeNamed(shape, "cam");
+   debrisDetail = shape->findDetailByName("Debris-17");
+   eyeNode = shape->findNodeByName("eye");
+   cameraNode = shape->findNodeByName("cam");
    if (cameraNode == -1)
       cameraNode = eyeNode;
    for (U32 i = 0; i < MaxMountPoints; i++)
    {
       char name[16];
       std::snprintf(name, sizeof(name), "mount%u", i);
-      mountPointNode[i] = findNodeNamed(shape, name);
+      mountPointNode[i] = shape->findNodeByName(name);
    }
    // Mount point 31 is the AI repair node, looked up last.
-   mountPointNode[AIRepairMountPoint] = findNodeNamed(shape, "AIRepairNode");
-   damageSequence = findSequenceNamed(shape, "Damage");
-   hulkSequence = findSequenceNamed(shape, "Visibility");
+   mountPointNode[AIRepairMountPoint] = shape->findNodeByName("AIRepairNode");
+   damageSequence = shape->findSequenceByName("Damage");
+   hulkSequence = shape->findSequenceByName("Visibility");
    mCollisionDetailCount = collectDetails(shape, CollisionDetailPrefix, mCollisionDetails, MaxCollisionDetails);
    mLOSDetailCount = collectDetails(shape, LOSDetailPrefix, mLOSDetails, MaxCollisionDetails);
    findCollisionHulls();

@@ -355,12 +355,13 @@ bool ShapeBase::unpackImages(NetConnection* connection, BitStream* stream)
          joinLightSet();
       if (isProperlyAdded())
       {
-         if (fireCount != image.fireCount)
+         // A changed count is a firing on the server: the ghost fires too, even when already firing.
+         if (fireCount != image.fireCount && image.dataBlock)
          {
             image.fireCount = fireCount;
-            setImageFireState(slot);
-            if (block && block->hasFiringLight())
+            if (image.dataBlock->hasFiringLight())
                mLightTime = Sim::getCurrentTime();
+            setImageState(slot, U32(getImageFireState(slot)), true);
          }
          updateImageState(slot, 0);
       }
@@ -371,7 +372,7 @@ bool ShapeBase::unpackImages(NetConnection* connection, BitStream* stream)
          {
             image.fireCount = fireCount;
             if (firing)
-               setImageFireState(slot);
+               setImageState(slot, U32(getImageFireState(slot)), true);
          }
       }
    }

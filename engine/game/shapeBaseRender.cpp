@@ -20,6 +20,7 @@
 #include "ts/tsShapeInstance.h"
 
 bool gRenderTranslucents = true;
+U32 gShapeStencilBit = 0;
 
 namespace
 {
@@ -59,6 +60,17 @@ void drawInstance(TSShapeInstance* instance, const Matrix4F& transform, const Po
    GLState::multMatrix(transform);
    GLState::scale(scale.x, scale.y, scale.z);
    instance->render(&scale);
+   GLState::popMatrix();
+}
+
+/// Draws an image's instance at its render image transform (which carries the shape's scale).
+void drawImage(TSShapeInstance* instance, const Matrix4F& transform, bool translucent)
+{
+   GLState::pushMatrix();
+   GLState::multMatrix(transform);
+   setPass(translucent);
+   instance->render();
+   clearPass();
    GLState::popMatrix();
 }
 
@@ -125,9 +137,9 @@ bool ShapeBase::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
       return false;
    }
    mLastRenderFrame = gRenderCounter;
-   // The image slots have no shape of their own yet, so they queue nothing.
-
    const bool plain = mFadeValue == 1.0f && mCloakLevel == 0.0f;
+   prepImageRenderImages(state, plain);
+
    const S32 key = getTextureSortKey();
    if (mShapeInstance->hasSolid() && plain)
    {
@@ -147,6 +159,38 @@ bool ShapeBase::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
    state->setImageDistance(this, image);
    state->insertRenderImage(image);
    return false;
+}
+
+void ShapeBase::prepImageRenderImages(SceneState* state, bool plain)
+{
+   for (U32 slot = 0; slot < MaxMountedImages; slot++)
+   {
+      const MountedImage& image = mMountedImages[slot];
+      if (!image.dataBlock || !image.shapeInstance)
+         continue;
+      const S32 key = S32(U32(reinterpret_cast<uintptr_t>(image.dataBlock)));
+      if (image.shapeInstance->hasSolid() && plain)
+      {
+         ShapeImageRenderImage* opaque = new ShapeImageRenderImage;
+         opaque->obj = this;
+         opaque->shapeBase = this;
+         opaque->index = slot;
+         opaque->textureSortKey = key;
+         state->insertRenderImage(opaque);
+      }
+      if (mShapeInstance->hasTranslucency() || !plain || (image.state && image.state->billboardTexture))
+      {
+         ShapeImageRenderImage* translucent = new ShapeImageRenderImage;
+         translucent->obj = this;
+         translucent->shapeBase = this;
+         translucent->index = slot;
+         translucent->isTranslucent = true;
+         translucent->sortType = SceneRenderImage::ImagePointSorted;
+         translucent->textureSortKey = key;
+         state->setImageDistance(this, translucent);
+         state->insertRenderImage(translucent);
+      }
+   }
 }
 
 void ShapeBase::addShadowRenderImage(SceneState* state, ManagedLight* light)
@@ -209,9 +253,23 @@ void ShapeBase::renderShape(SceneState*, SceneRenderImage* image)
    }
 }
 
-void ShapeBase::renderMountedImage(SceneState*, ShapeImageRenderImage*)
+void ShapeBase::renderMountedImage(SceneState* state, ShapeImageRenderImage* image)
 {
-   // The image slots carry no shape instance yet: nothing to draw.
+   const U32 slot = image->index;
+   MountedImage* record = slot < MaxMountedImages ? &mMountedImages[slot] : nullptr;
+   if (!record || !record->dataBlock || !record->shapeInstance)
+      return;
+   mShapeInstance->animateCurrentDetail();
+   record->shapeInstance->animateCurrentDetail();
+   Matrix4F transform;
+   getRenderImageTransform(slot, &transform);
+   drawImage(record->shapeInstance, transform, image->isTranslucent);
+   if (!image->isTranslucent)
+      return;
+   record->shapeInstance->updateMotionTrails(mLastFrameTime, transform, getScale());
+   record->shapeInstance->renderMotionTrails();
+   if (record->state)
+      renderImageBillboard(*record->state, slot, state);
 }
 
 void ShapeBase::renderShadowImage(SceneState* state, ShapeShadowRenderImage* image)
@@ -233,9 +291,18 @@ void ShapeBase::renderShadowImage(SceneState* state, ShapeShadowRenderImage* ima
    shader.setPlane(PlaneF{0, 0, 1, -position.z});
    shader.setLightPosition(source);
    shader.setDarkness(alpha);
+   shader.setStencilBit(S32(gShapeStencilBit));
    mShapeInstance->animateCurrentDetail();
    ShaderManager::pushShader(&shader);
    shader.pushShadowMatrix();
+   for (U32 slot = 0; slot < MaxMountedImages; slot++)
+      if (mMountedImages[slot].dataBlock && mMountedImages[slot].shapeInstance)
+      {
+         Matrix4F transform;
+         getRenderImageTransform(slot, &transform);
+         mMountedImages[slot].shapeInstance->animateCurrentDetail();
+         drawImage(mMountedImages[slot].shapeInstance, transform, false);
+      }
    setPass(false);
    drawInstance(mShapeInstance, getRenderTransform(), getScale());
    shader.popShadowMatrix();
@@ -413,4 +480,5 @@ ConsoleMethod(ShapeBase, getSkinName, const char*, 2, 2, "") { return object->ge
 
 ConsoleMethod(ShapeBase, toggleRenderSkeleton, void, 2, 0, "") { object->toggleRenderSkeleton(); }
 
-ConsoleFunction(toggleTranslucents, void, 1, 1, "") { gRenderTranslucents = !gRenderTranslucents; }
+// Any argument count: the console checks none for 0, 0.
+ConsoleFunction(toggleTranslucents, void, 0, 0, "") { gRenderTranslucents = !gRenderTranslucents; }

@@ -45,24 +45,26 @@ bool rollUnder(F32 probability) { return rollPercent() <= S32(std::trunc(100.0f 
 struct TuningVariable
 {
    const char* name;
-   S32 type;
+   /// The type id's address: ids are handed out as the types are
+   /// constructed, which may come after this table is made.
+   const S32* type;
    size_t offset;
 };
 
 const TuningVariable TuningVariables[] = {
-   {"SB::DFDec", TypeF32, offsetof(CombatTuning, damageFlashDecay)},
-   {"SB::WODec", TypeF32, offsetof(CombatTuning, whiteOutDecay)},
-   {"quorl::blockEverything", TypeBool, offsetof(CombatTuning, blockEverything)},
-   {"quorl::killEmAll", TypeBool, offsetof(CombatTuning, killEmAll)},
-   {"quorl::invulnerablePlayers", TypeBool, offsetof(CombatTuning, invulnerablePlayers)},
-   {"quorl::invulnerableEnemies", TypeBool, offsetof(CombatTuning, invulnerableEnemies)},
-   {"quorl::noCombat", TypeBool, offsetof(CombatTuning, noCombat)},
-   {"CounterAttackBlockDamagePCTMin", TypeF32, offsetof(CombatTuning, counterAttackBlockMin)},
-   {"CounterAttackBlockDamagePCTMax", TypeF32, offsetof(CombatTuning, counterAttackBlockMax)},
-   {"BlockDamagePCTMin", TypeF32, offsetof(CombatTuning, blockMin)},
-   {"BlockDamagePCTMax", TypeF32, offsetof(CombatTuning, blockMax)},
-   {"PartialBlockDamagePCTMin", TypeF32, offsetof(CombatTuning, partialBlockMin)},
-   {"PartialBlockDamagePCTMax", TypeF32, offsetof(CombatTuning, partialBlockMax)},
+   {"SB::DFDec", &TypeF32, offsetof(CombatTuning, damageFlashDecay)},
+   {"SB::WODec", &TypeF32, offsetof(CombatTuning, whiteOutDecay)},
+   {"quorl::blockEverything", &TypeBool, offsetof(CombatTuning, blockEverything)},
+   {"quorl::killEmAll", &TypeBool, offsetof(CombatTuning, killEmAll)},
+   {"quorl::invulnerablePlayers", &TypeBool, offsetof(CombatTuning, invulnerablePlayers)},
+   {"quorl::invulnerableEnemies", &TypeBool, offsetof(CombatTuning, invulnerableEnemies)},
+   {"quorl::noCombat", &TypeBool, offsetof(CombatTuning, noCombat)},
+   {"CounterAttackBlockDamagePCTMin", &TypeF32, offsetof(CombatTuning, counterAttackBlockMin)},
+   {"CounterAttackBlockDamagePCTMax", &TypeF32, offsetof(CombatTuning, counterAttackBlockMax)},
+   {"BlockDamagePCTMin", &TypeF32, offsetof(CombatTuning, blockMin)},
+   {"BlockDamagePCTMax", &TypeF32, offsetof(CombatTuning, blockMax)},
+   {"PartialBlockDamagePCTMin", &TypeF32, offsetof(CombatTuning, partialBlockMin)},
+   {"PartialBlockDamagePCTMax", &TypeF32, offsetof(CombatTuning, partialBlockMax)},
 };
 
 /// The factor min + u (max - min) for one draw u of the global generator.
@@ -76,7 +78,7 @@ F64 drawFactor(F32 min, F32 max)
 void ShapeBase::consoleInit()
 {
    for (const TuningVariable& variable : TuningVariables)
-      Con::addVariable(variable.name, variable.type, reinterpret_cast<U8*>(&gCombatTuning) + variable.offset);
+      Con::addVariable(variable.name, *variable.type, reinterpret_cast<U8*>(&gCombatTuning) + variable.offset);
 }
 
 // ---- ShapeBaseStats ------------------------------------------------------------------------------

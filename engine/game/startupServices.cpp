@@ -18,6 +18,7 @@
 #include "game/cameraFX.h"
 #include "game/decalManager.h"
 #include "game/engineParticle.h"
+#include "game/gameFunctions.h"
 #include "game/gameServices.h"
 #include "game/moveManager.h"
 #include "game/shadowManager.h"
@@ -113,40 +114,17 @@ void bindAudioSettings()
    gameServices().updateAudio = updateAudio;
 }
 
-// ---- game-level variables ------------------------------------------------------------
+// ---- the logs -----------------------------------------------------------------------------
 
-struct GameVariables
+// Until the developer tools bring the logs, their switches are plain variables.
+struct LogSwitches
 {
-   F32 cameraFov = 90.0f;
-   F32 collisionBoxSize = 1.0f;
-   bool collisionTestPolytope = false;
    bool logFileAccess = false;
-} gGameVariables;
+   bool playtestLog = false;
+} gLogSwitches;
 
-void gameInit()
-{
-   Con::addVariable("cameraFov", TypeF32, &gGameVariables.cameraFov);
-   Con::addVariable("Collision::boxSize", TypeF32, &gGameVariables.collisionBoxSize);
-   Con::addVariable("Collision::testPolytope", TypeBool, &gGameVariables.collisionTestPolytope);
-   Con::addVariable("quorl::logFileAccess", TypeBool, &gGameVariables.logFileAccess);
-   installNetworkServices();
-   installProcessListServices();
-   installCanvasServices();
-   // The window's creation starts the shader system; the frame advances the toon colour ramps.
-   ShaderManager::installPlatformHooks();
-   gameServices().advanceToonRamps = ToonShader::updateColorAdjustment;
-   odeInit();
-   gameServices().stepPhysics = odeStepWorld;
-   gameServices().purgeShadowCache = ShadowManager::purgeStaleShadows;
-}
-
-void gameShutdown()
-{
-   gCameraFXManager.clear();
-   gameServices().stepPhysics = nullptr;
-   gameServices().purgeShadowCache = nullptr;
-   odeShutdown();
-}
+void bindFileAccessLog() { Con::addVariable("quorl::logFileAccess", TypeBool, &gLogSwitches.logFileAccess); }
+void bindPlaytestLog() { Con::addVariable("quorl::playtestLog", TypeBool, &gLogSwitches.playtestLog); }
 
 void bindMoveVariables() { MoveManager::init(); }
 
@@ -209,6 +187,9 @@ StartupServices makeDefaults()
    services.bindAudioSettings = bindAudioSettings;
    services.gameInit = gameInit;
    services.gameShutdown = gameShutdown;
+   services.fileAccessLogInit = bindFileAccessLog;
+   services.playtestLogInit = bindPlaytestLog;
+   services.playtestLogEnd = doNothing;
    services.initShapeViewer = doNothing;
    services.bindMoveVariables = bindMoveVariables;
    services.createGlobalActionMap = createGlobalActionMap;

@@ -36,10 +36,17 @@ struct StartupServices
    // ---- game initialisation and shutdown (initGame, shutdownGame) -------------
    /// Binds the "quorl::" audio settings and installs the per-frame audio update.
    void (*bindAudioSettings)();
-   /// GameInit: "cameraFov", the collision debug switches, the log switches, the physics world.
+   /// GameInit (game/gameFunctions.h): "cameraFov", the collision test's
+   /// switches, the logs, the physics world, the frame's services.
    void (*gameInit)();
-   /// The physics world's end, once the game's objects are gone.
+   /// The logs' and the physics world's end, once the game's objects are gone.
    void (*gameShutdown)();
+   /// The developer tools' file-access and playtest logs: gameInit starts
+   /// them ("quorl::logFileAccess", "quorl::playtestLog"), gameShutdown ends
+   /// the playtest log. Until those tools exist the switches are only bound.
+   void (*fileAccessLogInit)();
+   void (*playtestLogInit)();
+   void (*playtestLogEnd)();
    void (*initShapeViewer)();
    /// "mvForwardAction" and the other move variables.
    void (*bindMoveVariables)();

@@ -102,6 +102,23 @@ const char* testSaveFrame(SimObject*, S32, const char** argv)
    return result;
 }
 
+/// "testImageSize": "<width> <height>" of a PNG or JPEG file (user folder
+/// first, then the working directory), "" when it is neither or unreadable.
+const char* testImageSize(SimObject*, S32, const char** argv)
+{
+   FileStream stream;
+   U8 signature[2] = {};
+   if (!stream.open(argv[1], File::FileRead) || !stream.read(2, signature) || !stream.setPosition(0))
+      return "";
+   GBitmap bitmap;
+   const bool jpeg = signature[0] == 0xFF && signature[1] == 0xD8;
+   if (!(jpeg ? bitmap.readJPEG(stream) : BitmapReadPng(bitmap, stream)))
+      return "";
+   char* result = Con::getReturnBuffer(32);
+   dSprintf(result, 32, "%u %u", bitmap.getWidth(), bitmap.getHeight());
+   return result;
+}
+
 /// Reads the words of a frame list: frame numbers from 1 and "last",
 /// separated by spaces, tabs or commas; false at the first other word.
 bool parseFrameList(const char* list, std::vector<U32>& frames, bool& last)
@@ -161,6 +178,8 @@ void addTestFrameFunctions()
                    "(frames) prints the CRC of each listed frame (numbers from the journal's start, \"last\") "
                    "once drawn",
                    2, 2);
+   Con::addCommand(nullptr, "testImageSize", testImageSize,
+                   "(file) the width and height of a PNG or JPEG file, or \"\"", 2, 2);
 }
 
 void watchFrame(U32 frameNumber)

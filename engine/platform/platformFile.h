@@ -101,6 +101,9 @@ const char* getUserDataDirectory();
 /// Relative paths: true when the user-folder candidate is a regular file,
 /// else when the working-directory one is. False for none or "".
 bool isFile(const char* path);
+/// Relative paths: true when the user-folder candidate is a regular file,
+/// that is when reads of path take the user folder's copy.
+bool isUserFolderFile(const char* path);
 /// As isFile, for directories.
 bool isDirectory(const char* path);
 /// The path as given (no roots) has a sub-folder that is not excluded.

@@ -103,6 +103,13 @@ bool isDirectoryAt(const char* fullPath)
           !(data.dwFileAttributes & NotADirectoryAttributes);
 }
 
+/// The user-folder candidate of a path that is relative once the working
+/// directory's own prefix is stripped; false for none.
+bool userFolderPath(const char* path, char (&full)[MaxPath])
+{
+   return !WinPaths::isDriveAbsolute(path) && WinPaths::makeFullPath(full, sizeof(full), userFolder(), path);
+}
+
 /// Tries an operation on the user-folder path, then on the working-directory one.
 template <typename Operation> bool onEitherRoot(const char* path, Operation operation)
 {
@@ -110,8 +117,7 @@ template <typename Operation> bool onEitherRoot(const char* path, Operation oper
       return false;
    path = WinPaths::stripWorkingDirectory(path, workingDirectory());
    char full[MaxPath];
-   if (!WinPaths::isDriveAbsolute(path) && WinPaths::makeFullPath(full, sizeof(full), userFolder(), path) &&
-       operation(full))
+   if (userFolderPath(path, full) && operation(full))
       return true;
    return WinPaths::makeFullPath(full, sizeof(full), workingDirectory(), path) && operation(full);
 }
@@ -405,6 +411,14 @@ const char* getExecutableName()
 }
 
 bool isFile(const char* path) { return onEitherRoot(path, isFileAt); }
+
+bool isUserFolderFile(const char* path)
+{
+   if (!path || !*path)
+      return false;
+   char full[MaxPath];
+   return userFolderPath(WinPaths::stripWorkingDirectory(path, workingDirectory()), full) && isFileAt(full);
+}
 bool isDirectory(const char* path) { return onEitherRoot(path, isDirectoryAt); }
 
 U32 getFileSize(const char* path)

@@ -529,6 +529,13 @@ bool isFile(const char* path)
    return findCandidate(path, isRegular, &info);
 }
 
+bool isUserFolderFile(const char* path)
+{
+   const Candidates candidates(path);
+   struct stat info;
+   return candidates.valid && candidates.relative && statPath(candidates.user, &info) && isRegular(info);
+}
+
 bool isDirectory(const char* path)
 {
    struct stat info;

@@ -19,10 +19,6 @@
 //   Readers compare it with the value they last uploaded.
 // - LightInfo: the lighting add-on's light record; its layout lives here so
 //   that scene objects can name it, its meaning is the add-on's.
-// - LightInfoList: the frame's list of those records. Each rendered frame
-//   the client scene graph empties it and calls registerLights on every
-//   member of the set "LightSet" (SimObject's slot, empty by default),
-//   which pushes the member's lights.
 //
 // Rules: main thread only. Selection allocates nothing once the candidate
 // array has grown to the scene's light count.
@@ -173,24 +169,4 @@ public:
    bool useNormals = true;
    Matrix4F transform;
    PlaneF spotPlane;
-};
-
-/// The lights the members of "LightSet" hand in for one frame; the records
-/// stay their owners' (the list keeps pointers) and its storage is kept
-/// from frame to frame.
-class LightInfoList
-{
-public:
-   /// Appends a light; a null light is ignored.
-   void push(LightInfo* light)
-   {
-      if (light)
-         mLights.push_back(light);
-   }
-   void clear() { mLights.clear(); }
-   U32 size() const { return mLights.size(); }
-   LightInfo* operator[](U32 index) const { return mLights[index]; }
-
-private:
-   DynamicArray<LightInfo*> mLights;
 };

@@ -325,20 +325,8 @@ S32 SceneGraph::traversalRootZone(SceneObject* manager)
 
 // ---- rendering --------------------------------------------------------------------------------
 
-void SceneGraph::registerLights()
-{
-   mLightInfoList.clear();
-   SimSet* lights = Sim::getLightSet();
-   if (!lights)
-      return;
-   for (U32 i = 0; i < lights->size(); i++)
-      lights->at(i)->registerLights(&mLightInfoList, false);
-}
-
 void SceneGraph::renderScene(U32 typeMask)
 {
-   if (mIsClient)
-      registerLights();
    const Matrix4F modelview = GLState::getModelview();
    Matrix4F inverse = modelview;
    inverse.invertGeneral();
@@ -359,6 +347,7 @@ void SceneGraph::renderScene(U32 typeMask)
    setup.fogVolumes = mFogVolumes;
    mRenderState.reset(setup);
 
+   registerObjectLights();
    SceneObject* manager = nullptr;
    U32 zone = 0;
    findZoneContaining(setup.cameraPosition, manager, zone);
@@ -371,6 +360,17 @@ void SceneGraph::renderScene(U32 typeMask)
    queueShadowImages(&mRenderState);
    drawSceneState(&mRenderState);
    mRenderState.clearImages();
+}
+
+void SceneGraph::registerObjectLights()
+{
+   SimSet* set = Sim::getLightSet();
+   if (!set)
+      return;
+   for (SimObject* member : *set)
+      if (SceneObject* object = dynamic_cast<SceneObject*>(member))
+         if (object->getSceneGraph() == this)
+            object->registerLights(&mLightManager, false);
 }
 
 void SceneGraph::queueShadowImages(SceneState* state)

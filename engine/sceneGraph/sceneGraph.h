@@ -17,11 +17,10 @@
 // - Fog: fog distance (haze begins), visible distance (always 5000: the far
 //   plane and full haze), fog colour and up to three height-banded fog
 //   volumes. The sky pushes them; every SceneState copies them.
-// - renderScene (client): the frame's LightInfoList gathered from the
-//   members of "LightSet" (their registerLights), a SceneState from the GL
-//   camera, the zone traversal (sceneState.h), the shadow images of
-//   shadow-casting lights, then the sorted drawing of the state's render
-//   images.
+// - renderScene (client): the lights of "LightSet" members registered
+//   (SceneObject::registerLights), a SceneState from the GL camera, the zone
+//   traversal (sceneState.h), the shadow images of shadow-casting lights,
+//   then the sorted drawing of the state's render images.
 // - scopeVisibleObjects (server): the traversal's flag pass for a network
 //   connection; puts the scopeable objects of the flagged zones in scope.
 // - traversalSerial grows at every traversal and scoping pass; objects
@@ -154,9 +153,9 @@ public:
    void prepareObjectImages(SceneObject* object, SceneState* state, U32 key);
    /// Shadow images for the shadow-casting lights in view.
    void queueShadowImages(SceneState* state);
+   /// Every member of "LightSet" in this graph hands its lights to the light manager.
+   void registerObjectLights();
    void drawSceneState(SceneState* state) { state->renderCurrentImages(); }
-   /// Empties the frame's light list and has every member of "LightSet" push its lights.
-   void registerLights();
 
    // ---- what others read ----
    Sky* getCurrentSky() const { return mCurrentSky; }
@@ -165,8 +164,6 @@ public:
    void setCurrentDecalManager(DecalManager* manager) { mCurrentDecalManager = manager; }
    LightManager& getLightManager() { return mLightManager; }
    SceneLighting& getSceneLighting() { return mSceneLighting; }
-   /// The lights of the last rendered frame (registerLights).
-   const LightInfoList& getLightInfoList() const { return mLightInfoList; }
    const DynamicArray<SceneObject*>& getShadowObjects() const { return mShadowObjects; }
    /// The scene state of the render in progress, or of the last one.
    SceneState& getRenderState() { return mRenderState; }
@@ -199,7 +196,6 @@ private:
    ColorF mFogColor{128, 128, 128, 1};
    SceneLighting mSceneLighting;
    LightManager mLightManager;
-   LightInfoList mLightInfoList;
    Sky* mCurrentSky = nullptr;
    DecalManager* mCurrentDecalManager = nullptr;
    DynamicArray<SceneObject*> mShadowObjects;

@@ -59,6 +59,7 @@ class AbstractPolyList;
 class Container;
 class Convex;
 class LightInfo;
+class LightManager;
 struct ManagedLight;
 class OdeGeomHolder;
 class ParticleForce;
@@ -286,6 +287,9 @@ public:
    virtual void renderHook() {}
    virtual bool prepRenderImage(SceneState* state, U32 stateKey, U32 zone, bool flag) { return false; }
    virtual void addShadowRenderImage(SceneState* state, ManagedLight* light) {}
+   /// Members of "LightSet" hand their lights to the manager every frame
+   /// (lightingScene: the lighting add-on is lighting the scene).
+   virtual void registerLights(LightManager* manager, bool lightingScene) {}
    /// Stores the scene graph and enters its zones; true.
    virtual bool onSceneAdd(SceneGraph* graph);
    /// Leaves the zones; clears the scene graph.

@@ -8,7 +8,6 @@
 class SimGroup;
 class SimObject;
 class Stream;
-class LightInfoList;
 class LightManager;
 
 /// One dynamic field: a name a script invented and the object's own copy of its value.
@@ -312,10 +311,6 @@ public:
    virtual void write(Stream& stream, U32 tabStop, U32 flags = 0);
    virtual void writeFields(Stream& stream, U32 tabStop);
    virtual void submitLights(LightManager* lightManager, bool staticLighting) {}
-   /// The client scene graph's call each frame on the members of "LightSet":
-   /// push this object's lights onto lights (nothing during a scene-lighting
-   /// pass when lightingScene is set).
-   virtual void registerLights(LightInfoList* lights, bool lightingScene) {}
 
    static void initPersistFields();
    DECLARE_CONOBJECT(SimObject);

@@ -71,17 +71,24 @@ namespace
 /// The position's whole part taken away, brought into 0..1.
 F32 wrapCyclic(F32 position)
 {
-   position -= F32(S32(position));
+   // floor, not a cast to int: a position past the int range stays defined.
+   position -= std::floor(position);
    if (position < 0)
       position += 1;
    if (position >= 1)
       position -= 1;
    return position;
 }
+
+/// Beyond this many loops a step has no meaning; the cast to a loop count stays defined.
+constexpr F32 MaxPathLoops = 1.0e6f;
 } // namespace
 
 void TSAnimThread::advancePosition(F32 delta)
 {
+   // A non-finite step (a time scale or duration made from bad data) leaves the thread where it is.
+   if (!std::isfinite(delta))
+      return;
    if (std::fabs(delta) > 0.00001f)
       owner->setDirty(sequence->animates | (transitioning ? U32(TSShapeInstance::TransformDirty) : 0u));
 
@@ -101,7 +108,7 @@ void TSAnimThread::advancePosition(F32 delta)
    if (tracksPath)
    {
       pathStart = position;
-      position += delta;
+      position = std::clamp(position + delta, -MaxPathLoops, MaxPathLoops);
       if (isCyclic())
       {
          pathLoops = S32(position);

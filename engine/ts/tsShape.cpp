@@ -210,6 +210,24 @@ S32 TSShape::findSequence(S32 nameIndex) const
    return -1;
 }
 
+S32 TSShape::findNodeByName(const char* name) const
+{
+   const S32 index = name ? findName(name) : -1;
+   return index >= 0 ? findNode(index) : -1;
+}
+
+S32 TSShape::findSequenceByName(const char* name) const
+{
+   const S32 index = name ? findName(name) : -1;
+   return index >= 0 ? findSequence(index) : -1;
+}
+
+S32 TSShape::findDetailByName(const char* name) const
+{
+   const S32 index = name ? findName(name) : -1;
+   return index >= 0 ? findDetail(index) : -1;
+}
+
 S32 TSShape::hashTriggerLabel(const char* label)
 {
    U32 h = 0;

@@ -263,6 +263,10 @@ public:
       return index >= 0 && size_t(index) < names.size() && names[size_t(index)] ? names[size_t(index)] : "";
    }
    S32 findSequence(S32 nameIndex) const;
+   /// The node, sequence or detail of that name (any case); -1 when absent or the name is null.
+   S32 findNodeByName(const char* name) const;
+   S32 findSequenceByName(const char* name) const;
+   S32 findDetailByName(const char* name) const;
    static S32 hashTriggerLabel(const char* label);
    S32 findAnimTrigger(S32 hash, S32 startSlot) const;
    bool hasCollisionDetails() const;

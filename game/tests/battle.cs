@@ -1,17 +1,22 @@
-// The battle: in the 3D view the level has formed the party (Orvin, the
+// The battle, played by itself: in the 3D view the level has formed the party (Orvin, the
 // player's character, and the companions Vesk and Ulmar, sharing an
 // inventory with potions) and an encounter of two goblins. A posted click on
 // the Battle button begins combat (beginCombat); each full attack timer
 // ("onTimerExpiration") queues its fighter's attack, each attack the
 // director hands out ("AttackDequeued") applies its damage
 // (calculateDamage, applyDamageAmount) and calls doNextAttack, until the
-// goblins are all down. The battle panel's timer bars fill on the way. Every
-// hit blasts its target: the client's connection to the server holds the
-// blasts (Explosion) and their chips (Debris); Ulmar's sweep, an area
-// attack, raises a splash (Splash); rain falls while the battle lasts; a few
-// seconds after it all of them are gone. The living members share the
-// experience and level up. Prints "PASS battle turns=N" with the party's hit
-// points and experience.
+// goblins are all down. The battle panel's timer bars fill on the way. The
+// party attacks by itself here ($Battle::playerPicks off; 50-battle-hud.cs
+// picks). Every hit blasts its target: the client's connection to the
+// server holds the blasts (Explosion) and their chips (Debris); Ulmar's
+// sweep, an area attack, raises a splash (Splash); rain falls while the
+// battle lasts; a few seconds after it all of them are gone. The living
+// members share the experience and level up. Prints "PASS battle turns=N"
+// with the party's hit points and experience. Then Orvin throws one of the
+// party's potions at the more hurt companion (throwItem, a combat item on
+// its arc; its client copy flies with it), and where it stops
+// ("onCombatItemStop") it heals the companion: prints "PASS item heal" with
+// the hit points before and after.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 $battleFailed = 0;
 
@@ -67,6 +72,8 @@ function battleTestPartyText()
 
 function battleTestRun()
 {
+   %playerPicks = $Battle::playerPicks;
+   $Battle::playerPicks = false;
    // New Game names the hero first; the start screen is opened directly.
    showStartScreen();
    testRunFrames(1, 16);
@@ -133,11 +140,44 @@ function battleTestRun()
                    battleTestCount("Explosion") SPC battleTestCount("Debris") SPC battleTestCount("Splash"), "0 0 0");
    if ($battleFailed == 0)
       echo("PASS battle turns=" @ $Battle::turns @ " " @ battleTestPartyText());
+   battleTestPotion();
 
    battleTestClick(SceneViewBackButton, 60, 20);
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
    showMainMenu();
+   $Battle::playerPicks = %playerPicks;
+}
+
+function battleTestPotion()
+{
+   %failedBefore = $battleFailed;
+   %companion = Vesk.getHitPoints() * Ulmar.getMaxHitPoints() <= Ulmar.getHitPoints() * Vesk.getMaxHitPoints() ?
+                Vesk : Ulmar;
+   // Levelling up may have healed it: a potion has something to heal.
+   if (%companion.getHitPoints() > %companion.getMaxHitPoints() - $Battle::potionHeal)
+      %companion.setHitPoints(%companion.getMaxHitPoints() - 2 * $Battle::potionHeal);
+   %hurt = %companion.getHitPoints();
+   %potions = PartyInventory.getItemQuantityByItemDatablockId(Potion.getId());
+   $Battle::potionsStopped = 0;
+   %potion = battleThrowPotion(Orvin, %companion);
+   battleTestCheck("Orvin throws a potion from the party's inventory", isObject(%potion) SPC
+                   PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()), "1" SPC (%potions - 1));
+   %hand = getWord(Orvin.getSlotTransform(0), 2);
+   testRunFrames(4, 32);
+   battleTestCheck("it rises on its arc", getWord(%potion.getPosition(), 2) > %hand, 1);
+   %ghost = sceneViewGhostOf(%potion);
+   battleTestCheck("its client copy flies with it", %ghost != 0 &&
+                   VectorDist(%ghost.getPosition(), %potion.getPosition()) < 0.5, 1);
+   testSaveFrame("battle-potion");
+   for (%frame = 0; %frame < 500 && !$Battle::potionsStopped; %frame++)
+      testRunFrames(1, 32);
+   battleTestCheck("it stops once and heals the companion", $Battle::potionsStopped SPC %companion.getHitPoints(),
+                   "1" SPC (%hurt + $Battle::potionHeal));
+   testRunFrames(2, 32);
+   battleTestCheck("and goes", isObject(%potion), 0);
+   if ($battleFailed == %failedBefore)
+      echo("PASS item heal " @ %companion.getName() @ " " @ %hurt @ " " @ %companion.getHitPoints());
 }
 
 battleTestRun();

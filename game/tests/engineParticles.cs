@@ -1,7 +1,8 @@
 // The engine's particles in the demo. On the main menu the title's sparkles
 // (two GuiParticleEffects) animate the frame, which holds still once they
-// are hidden. convertParticleSystems() writes the demo's emitter blocks as
-// blocks of the game's own particles, and the file, run, makes them: each a
+// are hidden (the menu's clouds and the pulse of its buttons stopped too).
+// convertParticleSystems() writes the demo's emitter blocks as blocks of
+// the game's own particles, and the file, run, makes them: each a
 // NewParticleEmitterDataBlock naming its "_"-named sprite blocks (the old
 // blocks step aside for it under other names, and get theirs back after).
 // In the 3D view the villager's chimney smokes: its emitter node reaches the
@@ -28,9 +29,22 @@ function engineParticlesSparkles(%visible)
    MainMenuSparkleRight.setVisible(%visible);
 }
 
+/// The menu's other motion stopped (or started again): its clouds hidden, its buttons' pulse off.
+function engineParticlesHoldMenu(%hold)
+{
+   for (%i = 0; %i < 3; %i++)
+   {
+      %clouds = "MainMenuClouds" @ %i;
+      %clouds.setVisible(!%hold);
+   }
+   for (%i = 0; %i < MainMenuEntries.getCount(); %i++)
+      MainMenuEntries.getObject(%i).pulseRateMS = %hold ? 0 : $MainMenu::pulseRate;
+}
+
 function engineParticlesMenu()
 {
    showMainMenu();
+   engineParticlesHoldMenu(true);
    // The pointer rests where no entry is, so no hint or tooltip shows.
    testPostMouse("move", 20, 580);
    testRunFrames(30, 32);
@@ -43,6 +57,7 @@ function engineParticlesMenu()
    testRunFrames(3, 32);
    engineParticlesCheck("without them the menu holds still", testSaveFrame("menu-without-sparkles-later"), %still);
    engineParticlesSparkles(true);
+   engineParticlesHoldMenu(false);
 }
 
 // The demo's emitter blocks of the engine's particles and the particle block each names first.

@@ -229,6 +229,41 @@ TEST(OdeTriMesh, DrawsEachPrimitiveFilledInItsColourThenOutlined)
    EXPECT_EQ(GLRecorder::count("glBegin"), 4u);
 }
 
+TEST(OdeTriMesh, OneGeomIsDrawnInItsOwnFrame)
+{
+   CollisionFixture f;
+   OdeTriMesh mesh;
+   // The owner moved: the geoms' library triangles are placed there, the drawing is not.
+   Matrix4F moved;
+   moved.setPosition({3, 4, 5});
+   f.owner.setTransform(moved);
+   mesh.buildFromShape(&f.owner, f.instance.get(), true, true);
+   const dGeomID geom = mesh.getNodes()[0].meshes[0].primitives[0].geom;
+   ASSERT_EQ(dGeomTriMeshGetTriangleCount(geom), 1);
+   dVector3 a, b, c;
+   dGeomTriMeshGetTriangle(geom, 0, &a, &b, &c);
+   ScopedGLRecorder recorder;
+   odeRenderTriMesh(geom, {1, 1, 1, 1}, true, {0, 1, 0, 1});
+   // Filled, then outlined: one triangle twice.
+   EXPECT_EQ(GLRecorder::count("glBegin"), 2u);
+   const std::vector<GLCall> vertices = GLRecorder::callsTo("glVertex3f");
+   ASSERT_EQ(vertices.size(), 6u);
+   const dReal* position = dGeomGetPosition(geom);
+   EXPECT_NEAR(vertices[0].floatArg(0) + position[0], a[0], 1e-4);
+   EXPECT_NEAR(vertices[0].floatArg(1) + position[1], a[1], 1e-4);
+   EXPECT_NEAR(vertices[0].floatArg(2) + position[2], a[2], 1e-4);
+   // Through odeRenderGeom the geom's pose is pushed first; other classes draw no triangles.
+   GLRecorder::clear();
+   odeRenderGeom(geom, false, {1, 1, 1, 1}, false, {0, 0, 0, 1});
+   EXPECT_EQ(GLRecorder::count("glVertex3f"), 3u);
+   EXPECT_EQ(GLRecorder::count("glMultMatrixf"), 1u);
+   GLRecorder::clear();
+   dGeomID sphere = dCreateSphere(nullptr, 1);
+   odeRenderTriMesh(sphere, {1, 1, 1, 1}, true, {0, 0, 0, 1});
+   EXPECT_EQ(GLRecorder::count("glBegin"), 0u);
+   dGeomDestroy(sphere);
+}
+
 // ---- the meshes in the world ------------------------------------------------------------------------
 
 TEST_F(OdeSceneTest, RayCastsAndGroundPlacementFindTheMeshes)

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "console/consoleInternal.h"
+#include "console/consoleTypes.h"
 #include "console/stringStack.h"
 #include "consoleTestSupport.h"
 #include "platform/platformFile.h"
@@ -156,6 +157,27 @@ TEST_F(ConsoleCore, VariablesByNameWithDefaults)
    Con::setVariable(huge.c_str(), "big");
    EXPECT_STREQ(Con::getVariable(huge.c_str()), "big");
    EXPECT_STREQ(Con::getVariable(("$" + huge.substr(0, Con::NameBufferSize - 2)).c_str()), "big");
+}
+
+// A type id read before its type was constructed is -1, the text kind: it
+// must not quietly leave the engine's storage unbound.
+TEST_F(ConsoleCore, BindingToATypeIdThatNamesNoTypeIsRefused)
+{
+   F32 bound = 0.25f;
+   for (S32 id : {-1, -4, ConsoleBaseType::getTypeCount()})
+   {
+      prints.clear();
+      EXPECT_FALSE(Con::addVariable("$vNoType", id, &bound)) << id;
+      ASSERT_EQ(prints.at(ConsoleLevelError).size(), 1u) << id;
+      EXPECT_EQ(prints.at(ConsoleLevelError)[0],
+                "Con::addVariable: $vNoType has no console type (id " + std::to_string(id) + "); it stays unbound");
+   }
+   Con::setVariable("$vNoType", "3");
+   EXPECT_EQ(bound, 0.25f);
+   ASSERT_TRUE(Con::addVariable("$vTyped", TypeF32, &bound));
+   Con::setVariable("$vTyped", "3");
+   EXPECT_EQ(bound, 3.0f);
+   EXPECT_STREQ(Con::getVariable("$vTyped"), "3");
 }
 
 TEST_F(ConsoleCore, ExpandScriptFilename)

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "console/compilerTestSupport.h"
@@ -41,9 +43,22 @@ std::vector<U8> compiledImage(const char* source)
    return compilerTest::writeBytes(script);
 }
 
-void setModifyTime(const char* path, time_t when, long nanoseconds = 0)
+std::string workPath(const char* path) { return std::string(Platform::getCurrentDirectory()) + "/" + path; }
+
+std::string rootPath(const char* path, bool inWork) { return inWork ? workPath(path) : userPath(path); }
+
+/// Writes below the working directory, as a game's installed files lie.
+bool writeWorkFile(const char* path, const std::string& text)
 {
-   const std::string full = userPath(path);
+   const std::filesystem::path full = workPath(path);
+   std::filesystem::create_directories(full.parent_path());
+   std::ofstream out(full, std::ios::binary);
+   out << text;
+   return bool(out);
+}
+
+void setModifyTime(const std::string& full, time_t when, long nanoseconds = 0)
+{
    const timespec times[2] = {{when, nanoseconds}, {when, nanoseconds}};
    ASSERT_EQ(utimensat(AT_FDCWD, full.c_str(), times, 0), 0) << full;
 }
@@ -76,6 +91,9 @@ struct ExecRule
    bool result;
    bool codeFileAfter;
    const char* expected; ///< "%s" stands for the file name
+   /// Below the working directory instead of the user folder.
+   bool sourceInWork = false;
+   bool codeInWork = false;
 };
 
 const ExecRule gExecRules[] = {
@@ -120,6 +138,17 @@ const ExecRule gExecRules[] = {
    // A failed compile removes the older compiled file instead of running it.
    {"SyntaxErrorLeavesNoDso", "interp/rules/broken.cs", "interp/rules/broken.cs.dso", true, "echo(\"from source\"",
     DsoOlder, "", "", false, false, "exec: Compiling %s\nexec: Missing %s"},
+   // A compiled file stands in only for the source of its own root: one in
+   // the user folder was compiled from another copy of a working-directory
+   // source (an older install, another build sharing the folder). Each row
+   // has a working-directory folder of its own.
+   {"NewerDsoBesideAWorkingSourceRuns", "rootsShipped/shipped.cs", "rootsShipped/shipped.cs.dso", true, SourceText,
+    DsoNewer, "", "", true, true, "exec: ***DSO*** Executing %s\nfrom dso", true, true},
+   {"UserDsoOfAWorkingSourceIsRecompiled", "rootsInstalled/installed.cs", "rootsInstalled/installed.cs.dso", true,
+    SourceText, DsoNewer, "", "", true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source", true,
+    false},
+   {"WorkingDsoOfAUserSourceIsRecompiled", "rootsSaved/saved.cs", "rootsSaved/saved.cs.dso", true, SourceText,
+    DsoNewer, "", "", true, true, "exec: Compiling %s\nexec: ***DSO*** Executing %s\nfrom source", false, true},
 };
 
 std::string expand(const char* pattern, const char* file)
@@ -145,21 +174,23 @@ TEST_P(ExecRuleTest, PicksSourceOrCompiledFile)
    const ExecRule& row = GetParam();
    if (row.hasSource)
    {
-      ASSERT_TRUE(writeUserFile(row.file, row.source));
-      setModifyTime(row.file, SourceTime);
+      ASSERT_TRUE(row.sourceInWork ? writeWorkFile(row.file, row.source) : writeUserFile(row.file, row.source));
+      setModifyTime(rootPath(row.file, row.sourceInWork), SourceTime);
    }
    if (row.dso != NoDso)
    {
       std::vector<U8> image = compiledImage(CompiledText);
       if (row.dso == DsoOldVersion)
          image[0] = 35;
-      ASSERT_TRUE(writeUserFile(row.codeFile, std::string(image.begin(), image.end())));
+      const std::string bytes(image.begin(), image.end());
+      ASSERT_TRUE(row.codeInWork ? writeWorkFile(row.codeFile, bytes) : writeUserFile(row.codeFile, bytes));
+      const std::string code = rootPath(row.codeFile, row.codeInWork);
       if (row.dso == DsoNewerInTheSameSecond)
-         setModifyTime(row.codeFile, SourceTime, 500000000);
+         setModifyTime(code, SourceTime, 500000000);
       else
-         setModifyTime(row.codeFile, row.dso == DsoOlder      ? SourceTime - 100
-                                     : row.dso == DsoSameTime ? SourceTime
-                                                              : SourceTime + 100);
+         setModifyTime(code, row.dso == DsoOlder      ? SourceTime - 100
+                             : row.dso == DsoSameTime ? SourceTime
+                                                      : SourceTime + 100);
    }
    run(row.setup);
    prints.clear();
@@ -167,6 +198,9 @@ TEST_P(ExecRuleTest, PicksSourceOrCompiledFile)
    EXPECT_EQ(loaderLines(prints.lines()), expand(row.expected, row.file));
    EXPECT_EQ(Platform::isFile(row.codeFile), row.codeFileAfter);
    run(row.undo);
+   // Each such row has a top folder of its own: rows run side by side in one working directory.
+   if (row.sourceInWork || row.codeInWork)
+      std::filesystem::remove_all(workPath(std::filesystem::path(row.file).begin()->c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ExecRuleTest, ::testing::ValuesIn(gExecRules),
@@ -196,7 +230,7 @@ TEST_F(ScriptLoaderTest, NoCallsSkipsDeclarationsAndCalls)
 {
    ASSERT_TRUE(writeUserFile("interp/nocalls.cs", "function ncCalled() { $ncCall = \"yes\"; }\n"
                                                   "$ncTop = \"ran\"; ncCalled(); new SimObject(NcObject);"));
-   setModifyTime("interp/nocalls.cs", SourceTime);
+   setModifyTime(userPath("interp/nocalls.cs"), SourceTime);
    // Top-level code runs, but no function is declared or called (echo neither).
    run("$ncTop = \"\"; $ncCall = \"\"; exec(\"interp/nocalls.cs\", 1);");
    EXPECT_EQ(loaderLines(prints.lines()), "exec: Compiling interp/nocalls.cs\n"

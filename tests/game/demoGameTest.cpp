@@ -31,7 +31,10 @@ void installRecordingServices()
    s.processListsPaused = [] { return gPaused; };
    s.processListsKeepSimRunning = [] { return gKeepSimRunning; };
    s.stepPhysics = [](F32 seconds) { note("physics " + std::to_string(seconds)); };
-   s.advanceServerProcessList = [](U32 ms) { note("serverList " + std::to_string(ms)); };
+   s.advanceServerProcessList = [](U32 ms) {
+      note("serverList " + std::to_string(ms));
+      return true;
+   };
    s.processServerConnections = [] { note("serverNet"); };
    s.advanceSimulation = [](U32 ms) { note("sim " + std::to_string(ms)); };
    s.advanceShapeViewer = [](U32 ms) { note("shapeViewer " + std::to_string(ms)); };
@@ -39,7 +42,10 @@ void installRecordingServices()
       note("tickables " + std::to_string(ms));
       return false;
    };
-   s.advanceClientProcessList = [](U32 ms) { note("clientList " + std::to_string(ms)); };
+   s.advanceClientProcessList = [](U32 ms) {
+      note("clientList " + std::to_string(ms));
+      return true;
+   };
    s.checkServerConnectionLag = [] { note("lag"); };
    s.updateAudio = [] { note("audio"); };
    s.processClientConnection = [] { note("clientNet"); };

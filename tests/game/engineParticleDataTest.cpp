@@ -101,11 +101,12 @@ TEST_F(EngineParticleDataTest, APlainParticleDataHasWhiteKeysOfSizeOneAndNoTextu
 
 TEST_F(EngineParticleDataTest, RandomSpinBoundsAreKeptWithinWhatThePackedFormCarries)
 {
-   ParticleData* data = declare<ParticleData>("ParticleData", "Spin", "spinRandomMin = -2000; spinRandomMax = 1500;");
+   ParticleData* data =
+      declare<ParticleData>("ParticleData", "Spinner", "spinRandomMin = -2000; spinRandomMax = 1500;");
    ASSERT_NE(data, nullptr);
-   EXPECT_EQ(messages("ParticleData(Spin)"),
+   EXPECT_EQ(messages("ParticleData(Spinner)"),
              std::vector<std::string>{
-                "ParticleData(Spin) spinRandomMin and spinRandomMax kept within -1000 to 1047"});
+                "ParticleData(Spinner) spinRandomMin and spinRandomMax kept within -1000 to 1047"});
    EXPECT_EQ(data->spinRandomMin, -1000);
    EXPECT_EQ(data->spinRandomMax, 1047);
 }

@@ -343,18 +343,22 @@ TEST_F(ExplosionTest, ItsLightGrowsFromItsStartToItsEndRadius)
    ASSERT_NE(lit, nullptr);
    EXPECT_TRUE(Sim::getLightSet()->containsObject(lit));
    tick(lit, 10);
-   gClientSceneGraph->registerLights();
-   const LightInfoList& lights = gClientSceneGraph->getLightInfoList();
+   gClientSceneGraph->registerObjectLights();
+   const DynamicArray<ManagedLight*>& lights = gClientSceneGraph->getLightManager().getRegisteredLights();
    ASSERT_EQ(lights.size(), 1u);
    EXPECT_EQ(lights[0], &lit->getLight());
+   EXPECT_EQ(lights[0]->type, LightPoint);
    EXPECT_FLOAT_EQ(lights[0]->radius, 2.5f);
    EXPECT_FLOAT_EQ(lights[0]->color.green, 0.5f);
    EXPECT_EQ(lights[0]->position, (Point3F{2, 0, 1}));
-   LightInfoList lighting;
+   gClientSceneGraph->registerObjectLights();
+   EXPECT_EQ(lights.size(), 1u) << "registered once";
+   LightManager lighting;
    lit->registerLights(&lighting, true);
-   EXPECT_EQ(lighting.size(), 0u) << "nothing during a scene-lighting pass";
+   EXPECT_EQ(lighting.getRegisteredLights().size(), 0u) << "nothing during a scene-lighting pass";
    lit->deleteObject();
    EXPECT_EQ(Sim::getLightSet()->size(), 0u);
+   EXPECT_EQ(lights.size(), 0u) << "the light leaves the manager with its explosion";
 }
 
 TEST_F(ExplosionTest, ACloseViewerWithoutAnEyePointIsShaken)

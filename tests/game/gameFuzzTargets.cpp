@@ -13,6 +13,12 @@
 // - FUZZ_PLAYER_DATA: a character data block as the server sends it, read
 //   and preloaded by the client; a block that preloads gets a client
 //   character made on it and run for a few frames.
+// - FUZZ_IMAGE_DATA: a mounted image's data block as the server sends it,
+//   read and preloaded by the client; a block that preloads is mounted on a
+//   client shape, run through every state and asked for its transforms.
+// - FUZZ_WEAPON_DATA: a weapon's data block, read and asked for its rating.
+// - FUZZ_COMBAT_ITEM_DATA: a combat item's data block, read, registered and
+//   preloaded by the client; a block that preloads gets a client item.
 // - FUZZ_PLAYER_GHOST: a character ghost's update (the shape base's part,
 //   then the character's) read by a fresh client object or an added one
 //   (the first byte picks); an accepted update is run for a few frames.
@@ -28,10 +34,14 @@
 #include "core/resManager.h"
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
+#include "game/combat/combatItem.h"
 #include "game/combat/initiativeTimerBank.h"
+#include "game/combat/weaponData.h"
 #include "game/debris.h"
 #include "game/explosion.h"
+#include "game/particleEmitter.h"
 #include "game/processList.h"
+#include "game/projectile.h"
 #include "game/shapeBaseImage.h"
 #include "gameTestObjects.h"
 #include "net/netConnection.h"
@@ -88,7 +98,8 @@ void checkNoNotesLeft()
 #elif !defined(FUZZ_TIMER_BANK_GHOST)
 namespace
 {
-#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST)
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_IMAGE_DATA) || \
+   defined(FUZZ_COMBAT_ITEM_DATA)
 /// Where the stage shape is filed in the resource dictionary.
 constexpr const char* StagePath = "shapeBaseFiles/stage.dts";
 
@@ -104,7 +115,9 @@ void fileStageShape()
       fuzzFail("the stage shape could not be filed");
    TextureManager::create();
 }
+#endif
 
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_IMAGE_DATA)
 /// A data block on the stage shape, preloaded for the server.
 TestGameData* makeStageData(const char* name)
 {
@@ -119,6 +132,7 @@ TestGameData* makeStageData(const char* name)
 }
 #endif
 
+#if !defined(FUZZ_WEAPON_DATA)
 /// Ticks an accepted client object as a frame would.
 void runGhost(ShapeBase* ghost)
 {
@@ -132,8 +146,10 @@ void runGhost(ShapeBase* ghost)
    ghost->getRenderEyeTransform(&eye);
    ghost->getCameraFov();
 }
+#endif
 
-#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_PLAYER_DATA)
+#if defined(FUZZ_SHAPE_BASE_DATA) || defined(FUZZ_PLAYER_DATA) || defined(FUZZ_IMAGE_DATA) || \
+   defined(FUZZ_WEAPON_DATA) || defined(FUZZ_COMBAT_ITEM_DATA)
 /// A data block as the server sends it.
 std::vector<U8> packed(SimDataBlock* block)
 {
@@ -623,6 +639,192 @@ void fuzzSeeds(FuzzSeeds& seeds)
    seeds.add("appearance", packedUpdate(1, character, Player::AppearanceMask));
    character->clearSpeak();
    seeds.add("stop", packedUpdate(1, character, Player::SpeechMask | Player::PartyMask));
+}
+
+#elif defined(FUZZ_IMAGE_DATA)
+
+namespace
+{
+constexpr const char* SwordPath = "shapeBaseFiles/sword.dts";
+
+/// The stage and the sword filed once; a fresh world with the blocks a received image may name.
+TestGameData* startImageWorld()
+{
+   startGameWorld();
+   fileStageShape();
+   static bool filed = false;
+   if (!filed)
+   {
+      filed = true;
+      if (!shapeBaseTest::fileShapeResource(SwordPath, shapeBaseTest::swordShape()))
+         fuzzFail("the sword shape could not be filed");
+   }
+   const std::pair<SimDataBlock*, const char*> referenced[] = {
+      {new DebrisData, "FuzzCasing"}, {new NewParticleEmitterDataBlock, "FuzzEmitter"}, {new ProjectileData, "FuzzProjectile"}};
+   for (const auto& [block, name] : referenced)
+   {
+      block->assignName(name);
+      if (!block->assignId() || !block->registerObject())
+         fuzzFail("a referenced block could not be registered");
+   }
+   return makeStageData("ImageStage");
+}
+
+/// The received image a client shape carries through every state.
+ShapeBaseImageData* gReceivedImage = nullptr;
+
+void runImage(TestShape* carrier)
+{
+   carrier->mountImage(gReceivedImage, 0, true, 0);
+   for (U32 state = 0; state < ShapeBaseImageData::MaxStates; state++)
+   {
+      carrier->setImageState(0, state, true);
+      carrier->updateImageState(0, 0.032f);
+      carrier->updateImageAnimation(0, 0.032f);
+      carrier->getMountedImageRecord(0).triggerDown = state % 2 == 0;
+   }
+   Matrix4F matrix;
+   carrier->getRenderImageTransform(0, &matrix);
+   carrier->getRetractionTransform(0, &matrix);
+   carrier->getRenderMuzzleVector(0);
+   carrier->isImageReady(0);
+   carrier->registerLights(nullptr, false);
+   carrier->unmountImage(0);
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   TestGameData* stage = startImageWorld();
+   ShapeBaseImageData* block = new ShapeBaseImageData;
+   if (receiveBlock(data, size, block))
+   {
+      gReceivedImage = block;
+      TestShape* carrier = new TestShape;
+      carrier->forceGhost();
+      runGhostOn<TestShape>(carrier, stage, runImage);
+   }
+   stopGameWorld();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   startImageWorld();
+   const char* images[][2] = {
+      {"BareImage", "stateName[0] = \"Only\";"},
+      {"SwordImage", "mountPoint = 0; offset = \"0 0 0.1\"; lightType = \"PulsingLight\"; casing = FuzzCasing;"
+                     "projectile = FuzzProjectile; computeCRC = true;"
+                     "stateName[0] = \"Ready\"; stateTransitionOnTriggerDown[0] = \"Fire\";"
+                     "stateSpinThread[0] = \"FullSpeed\"; stateEmitter[0] = FuzzEmitter; stateEmitterTime[0] = 1;"
+                     "stateName[1] = \"Fire\"; stateFire[1] = true; stateSequence[1] = \"fire\";"
+                     "stateSequenceRandomFlash[1] = true; stateTimeoutValue[1] = 0.3; stateEjectShell[1] = true;"
+                     "stateRecoil[1] = \"LightRecoil\"; stateTransitionOnTimeout[1] = \"Reload\";"
+                     "stateName[2] = \"Reload\"; stateSequence[2] = \"spin\"; stateTimeoutValue[2] = 0.5;"
+                     "stateSpinThread[2] = \"SpinDown\"; stateEnergyDrain[2] = 1; stateLoadedFlag[2] = \"Empty\";"
+                     "stateTransitionOnTimeout[2] = \"Ready\"; stateTransitionOnNotLoaded[2] = \"Ready\";"},
+   };
+   for (const auto& image : images)
+   {
+      Con::evaluatef("datablock ShapeBaseImageData(%s) { shapeFile = \"%s\"; %s };", image[0], SwordPath, image[1]);
+      ShapeBaseImageData* block = dynamic_cast<ShapeBaseImageData*>(Sim::findObject(image[0]));
+      char error[256] = "";
+      if (!block || !block->preload(true, error, sizeof(error)))
+         fuzzFail(error);
+      seeds.add(image[0], packed(block));
+   }
+   stopGameWorld();
+}
+
+#elif defined(FUZZ_WEAPON_DATA)
+
+int fuzzOne(const U8* data, size_t size)
+{
+   startGameWorld();
+   WeaponData* block = new WeaponData;
+   if (receiveBlock(data, size, block))
+   {
+      // What a holder reads of it.
+      if (!block->propName || !block->secondPropName)
+         fuzzFail("a received weapon has no prop names");
+      block->getAdjustedWeaponPowerRating();
+   }
+   stopGameWorld();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   startGameWorld();
+   WeaponData plain;
+   seeds.add("plain", packed(&plain));
+   WeaponData full;
+   full.propName = StringTable::insert("SwordImage");
+   full.secondPropName = StringTable::insert("ShieldImage");
+   full.persistent = true;
+   full.unmountSecondProp = false;
+   full.weaponPowerRating = 2.5f;
+   seeds.add("full", packed(&full));
+   stopGameWorld();
+}
+
+#elif defined(FUZZ_COMBAT_ITEM_DATA)
+
+namespace
+{
+/// A client copy of an item, as the ghosting layer makes one.
+struct GhostItem : CombatItem
+{
+   GhostItem() { mNetFlags = IsGhost; }
+};
+
+/// A fresh world with the stage filed and an emitter a received item may name.
+NewParticleEmitterDataBlock* startItemWorld()
+{
+   startGameWorld();
+   fileStageShape();
+   NewParticleEmitterDataBlock* emitter = new NewParticleEmitterDataBlock;
+   emitter->assignName("FuzzSparkle");
+   if (!emitter->assignId() || !emitter->registerObject())
+      fuzzFail("the emitter block could not be registered");
+   return emitter;
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   startItemWorld();
+   CombatItemData* block = new CombatItemData;
+   if (receiveBlock(data, size, block))
+   {
+      // A client copy on the block: it has no body, so it only runs its effect.
+      runGhostOn<CombatItem>(new GhostItem, block, [](CombatItem* copy) {
+         copy->triggerParticleEffect();
+         copy->advanceTime(0.032f);
+         copy->throwAt({1, 2, 3});
+         copy->freeze();
+      });
+   }
+   stopGameWorld();
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   NewParticleEmitterDataBlock* emitter = startItemWorld();
+   CombatItemData plain;
+   seeds.add("plain", packed(&plain));
+   CombatItemData full;
+   full.shapeName = StringTable::insert(StagePath);
+   full.sticky = true;
+   full.collideWithProps = true;
+   full.stopTime = 0.25f;
+   full.distractedAttackCount = 2;
+   full.closeDistance = 3;
+   full.particleEmitter = emitter;
+   full.particleOffset = {0, 0, 0.5f};
+   seeds.add("full", packed(&full));
+   stopGameWorld();
 }
 
 #elif defined(FUZZ_TIMER_BANK_GHOST)

@@ -1,11 +1,13 @@
 #include "gameTestObjects.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
 #include "game/combat/levelStats.h"
+#include "game/gameFunctions.h"
 #include "game/moveManager.h"
 #include "game/processList.h"
 #include "net/netInterface.h"
@@ -94,6 +96,16 @@ void TestShape::explode()
    Parent::explode();
 }
 
+void TestShape::onImageRecoil(U32 slot, S32 recoil)
+{
+   recoils++;
+   lastRecoil = recoil;
+   char slotText[16], recoilText[16];
+   std::snprintf(slotText, sizeof(slotText), "%u", slot);
+   std::snprintf(recoilText, sizeof(recoilText), "%d", recoil);
+   scriptCallback("onImageRecoil", slotText, recoilText);
+}
+
 F32 TestShape::getDamageThreadPosition() const
 {
    return mDamageThread ? mShapeInstance->getThreadPos(mDamageThread) : -1.0f;
@@ -141,6 +153,8 @@ void startGameWorld()
    // one, as after deleteDataBlocks, or repeated worlds run out of the range.
    SimDataBlock::resetCounters();
    createSceneGraphs();
+   // The 3D view's field of view is the program's: each world starts at 90.
+   resetGameCameraFov();
 }
 
 void stopGameWorld()

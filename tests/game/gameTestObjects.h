@@ -36,11 +36,14 @@ public:
    std::vector<Move> moves;
    U32 ticks = 0;
    F32 forward = 0;
+   /// What getVelocity answers (the shape base itself has none).
+   Point3F velocity;
 
    TestShape();
    /// Marks it a ghost before registration (as the ghosting layer does).
    void forceGhost() { mNetFlags = IsGhost; }
    void processTick(const Move* move) override;
+   Point3F getVelocity() const override { return velocity; }
    U32 packUpdate(NetConnection* connection, U32 mask, BitStream* stream) override;
    void unpackUpdate(NetConnection* connection, BitStream* stream) override;
    void writePacketData(GameConnection* connection, BitStream* stream) override;
@@ -49,6 +52,10 @@ public:
    /// Counts the explosions, then explodes.
    void explode() override;
    U32 explosions = 0;
+   /// Counts the recoils and tells the data block's "onImageRecoil" (slot, recoil).
+   void onImageRecoil(U32 slot, S32 recoil) override;
+   U32 recoils = 0;
+   S32 lastRecoil = 0;
 
    // What the shape base keeps to itself.
    U32 getThreadDirtyMask() const { return mThreadDirtyMask; }
@@ -61,6 +68,8 @@ public:
       setMaskBits(SoundSlotsMask);
    }
    const SoundSlot& getSoundSlot(U32 slot) const { return mSoundThreads[slot]; }
+   U32 getImageDirtyMask() const { return mImageDirtyMask; }
+   bool stationary(S32 node) const { return isNodeStationary(node); }
    /// -1 without the thread.
    F32 getDamageThreadPosition() const;
    F32 getHulkThreadPosition() const;

@@ -10,14 +10,7 @@
 
 namespace playerTest
 {
-shapeWriter::ShapeDesc characterShape()
-{
-   shapeWriter::ShapeDesc desc;
-   std::string error;
-   if (!shapeFixtures::describedShape(std::string(GAME_SHAPES) + "/character.txt", desc, error))
-      std::fprintf(stderr, "the character shape is refused: %s\n", error.c_str());
-   return desc;
-}
+shapeWriter::ShapeDesc characterShape() { return shapeBaseTest::demoShape("character.txt"); }
 
 bool fileCharacterShape()
 {

@@ -1,6 +1,7 @@
 // The scene view's camera: without a game connection it has none; on a
 // local game it looks from the eye node of the ghost of the control (or
-// camera) object with that object's field of view.
+// camera) object with the game's field of view, which a new camera object
+// brings with it.
 #include <cmath>
 
 #include "gui/game/guiSceneViewCtrl.h"
@@ -53,7 +54,9 @@ TEST_F(SceneViewCtrlTest, OnALocalGameItLooksFromTheControlObjectsEye)
    const Point3F eye = record.cameraTransform.getPosition();
    EXPECT_NEAR((eye - Point3F{2, -4, 1.5f}).len(), 0, 1e-4f);
    EXPECT_NEAR(record.cameraTransform.getColumn3(1).y, 1, 1e-5f);
-   EXPECT_FLOAT_EQ(record.fieldOfView, mDegToRad(50));
+   // The view zooms the game's field of view (90 at the start) onto the camera.
+   EXPECT_FLOAT_EQ(record.fieldOfView, mDegToRad(90));
+   EXPECT_EQ(client->getControlObject()->getCameraFov(), 90.0f);
    EXPECT_EQ(record.viewObject, client->getControlObject());
 
    // A camera object riding the stage looks from its own eye, or from the
@@ -64,6 +67,7 @@ TEST_F(SceneViewCtrlTest, OnALocalGameItLooksFromTheControlObjectsEye)
    frames(20);
    ASSERT_TRUE(query(&record));
    EXPECT_GT((record.cameraTransform.getPosition() - eye).len(), 0.5f) << "the rider's own eye";
+   EXPECT_FLOAT_EQ(record.fieldOfView, mDegToRad(64)) << "a new camera brings its own fov";
    data->useEyePoint = true;
    ASSERT_TRUE(query(&record));
    EXPECT_NEAR((record.cameraTransform.getPosition() - eye).len(), 0, 1e-4f) << "the stage's eye";

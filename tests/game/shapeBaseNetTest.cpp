@@ -123,8 +123,8 @@ TEST_F(ShapeBaseNetTest, EachMaskRoundTripsItsPart)
        }},
       {"images", ShapeBase::ImageSlotsMask, [&](TestShape& s) { s.mountImage(image, 2, true, 0); },
        [&](const TestShape&, TestShape& g) {
-          EXPECT_EQ(g.getMountedImageData(2), image);
-          EXPECT_TRUE(g.getMountedImage(2).loaded);
+          EXPECT_EQ(g.getMountedImage(2), image);
+          EXPECT_TRUE(g.getMountedImageRecord(2).loaded);
           EXPECT_TRUE(Sim::getLightSet()->containsObject(&g)) << "an image with a light";
           Sim::getLightSet()->removeObject(&g);
        }},

@@ -1,11 +1,13 @@
 #include "shapeBaseShapes.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
 
 #include "core/resManager.h"
+#include "math/mQuat.h"
 #include "shapeFixtures.h"
 #include "ts/tsShape.h"
 
@@ -56,6 +58,56 @@ ShapeDesc pillarShape()
    d.addObject("body", 1, {makeBox({1, 1, 1})});
    d.addDetail("detail0", 100, 0);
    d.materials = {MaterialDesc{"pillar.png"}};
+   d.finish();
+   return d;
+}
+
+ShapeDesc demoShape(const char* file)
+{
+   ShapeDesc desc;
+   std::string error;
+   if (!shapeFixtures::describedShape(std::string(GAME_SHAPES) + "/" + file, desc, error))
+      std::fprintf(stderr, "the shape %s is refused: %s\n", file, error.c_str());
+   return desc;
+}
+
+ShapeDesc swordShape() { return demoShape("sword.txt"); }
+
+ShapeDesc potionShape() { return demoShape("potion.txt"); }
+
+ShapeDesc turnedImageShape()
+{
+   ShapeDesc d;
+   d.radius = 1;
+   d.bounds.min = {-0.5f, -0.5f, -0.5f};
+   d.bounds.max = {0.5f, 0.5f, 0.5f};
+   d.addNode("root", -1);
+   d.addNode("arm", 0, {0, 0, 0.5f});
+   d.addNode("mountPoint", 1, {0.2f, 0, 0});
+   d.addNode("MountFX", 0, {0, 1, 0});
+   d.addNode("tip", 3, {0, 0.5f, 0});
+   QuaternionF quarter;
+   quarter.fromAngleAxis(AngleAxisF{{0, 0, 1}, QuarterTurn});
+   d.defaultRotations[1].setFromQuat(quarter);
+   d.addObject("body", 0, {makeBox({0.5f, 0.5f, 0.5f})});
+   d.addDetail("detail0", 100, 0);
+   d.materials = {MaterialDesc{"image.png"}};
+   d.finish();
+   shapeFixtures::SequenceBuilder(d, "fire", 2, 0.5f).rotate(4, {0, QuarterTurn});
+   shapeFixtures::SequenceBuilder(d, "reload", 2, 0.5f).rotate(4, {QuarterTurn, 0});
+   return d;
+}
+
+ShapeDesc bareImageShape()
+{
+   ShapeDesc d;
+   d.radius = 1;
+   d.bounds.min = {-0.5f, -0.5f, -0.5f};
+   d.bounds.max = {0.5f, 0.5f, 0.5f};
+   d.addNode("root", -1);
+   d.addObject("body", 0, {makeBox({0.5f, 0.5f, 0.5f})});
+   d.addDetail("detail0", 100, 0);
+   d.materials = {MaterialDesc{"image.png"}};
    d.finish();
    return d;
 }

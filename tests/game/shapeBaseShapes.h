@@ -23,6 +23,24 @@ shapeWriter::ShapeDesc stageShape();
 /// 0 0 1 carrying the box, detail "detail0", material "pillar".
 shapeWriter::ShapeDesc pillarShape();
 
+/// A demo shape's description from game/quorl/data/shapes (an empty one,
+/// after a message, when it does not parse).
+shapeWriter::ShapeDesc demoShape(const char* file);
+/// The demo's sword (game/quorl/data/shapes/sword.txt): nodes mountPoint,
+/// MountFX, ejectPoint, retractionPoint and glint (hidden by "fire_vis");
+/// sequences fire_vis, fire, ambient and spin.
+shapeWriter::ShapeDesc swordShape();
+/// The demo's healing potion (game/quorl/data/shapes/potion.txt), a bottle
+/// about 0.3 across: a combat item on it has the smallest sphere.
+shapeWriter::ShapeDesc potionShape();
+/// An image whose "mountPoint" hangs off a turned node: root (0), "arm" (1,
+/// at 0 0 0.5, turned a quarter about z), "mountPoint" (2, on arm at 0.2 0
+/// 0), "MountFX" (3, at 0 1 0) and "tip" (4, on MountFX at 0 0.5 0); a box
+/// on root; no retraction node; sequences "fire" and "reload" (0.5 s each).
+shapeWriter::ShapeDesc turnedImageShape();
+/// An image of one node ("root") and a box: no mount point, no effect nodes.
+shapeWriter::ShapeDesc bareImageShape();
+
 /// Writes bytes under the working folder's "shapeBaseFiles" and answers the
 /// relative name (a plain data path).
 std::string writeDataFile(const std::string& name, const std::vector<U8>& bytes);

@@ -8,6 +8,7 @@
 #include "core/bitStream.h"
 #include "core/crc.h"
 #include "dgl/glRecorder.h"
+#include "game/gameFunctions.h"
 #include "shapeBaseTestSupport.h"
 #include "sim/simBase.h"
 #include "ts/tsShape.h"
@@ -169,9 +170,11 @@ TEST_F(ShapeBaseObjectTest, TheCameraFovStaysWithinTheDataBlockLimits)
    EXPECT_TRUE(shape->isValidCameraFov(45));
    EXPECT_FALSE(shape->isValidCameraFov(100));
    // An edited field goes through the clamp and becomes the game's fov.
+   gameSetCameraTargetFov(30);
    eval("%s.cameraFov = 120;", shape);
    EXPECT_EQ(shape->getCameraFov(), 90.0f);
-   EXPECT_STREQ(Con::getVariable("cameraFov"), "90");
+   EXPECT_EQ(gameGetCameraFov(), 90.0f);
+   EXPECT_EQ(gameCameraFovState().targetFov, 90.0f) << "no zoom toward the old fov";
 }
 
 TEST_F(ShapeBaseObjectTest, ScriptThreadsPlayStopTurnAndReportTheirEnd)

@@ -28,7 +28,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
        "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp, "
-       "glow, cog, caption, drops or ripples"},
+        "glow, cog, caption, ring, cloud, splash, drops or ripples"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -129,19 +129,25 @@ TEST_F(GuiSkinTest, TexturesAreSquaresOfTheColourAndTheToonRampRunsDarkToWhite)
    }
 }
 
-TEST_F(GuiSkinTest, TheLoadingScreensImagesAndPrecipitationsGridsAreClearAroundWhatTheyPaint)
+TEST_F(GuiSkinTest, TheShapedImagesAreClearAroundWhatTheyPaint)
 {
    testSupport::TempFolder folder("guiskin");
    struct Row
    {
       const char* kind;
       U32 width, height;
-      /// A point that is clear (alpha 0), and one painted in the colour.
+      /// A point that is clear (alpha 0), and one painted (with that alpha).
       U32 clearX, clearY, paintedX, paintedY;
+      U8 paintedAlpha;
    };
-   // The drops' first streak ends at (8, 14); the ripples' first ring passes (20, 16).
-   for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18}, Row{"caption", 128, 32, 0, 0, 2, 5},
-                          Row{"drops", 64, 64, 0, 0, 8, 14}, Row{"ripples", 64, 64, 16, 16, 20, 16}})
+   // The loading screen's cog (a hole) and caption, the gauge's ring (clear
+   // inside), the menu's cloud (a little see-through), the splash's card,
+   // the drops' first streak (ending at (8, 14)) and the ripples' first ring
+   // (passing (20, 16)).
+   for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18, 255}, Row{"caption", 128, 32, 0, 0, 2, 5, 255},
+                          Row{"ring", 64, 64, 32, 32, 32, 57, 255}, Row{"cloud", 128, 64, 0, 0, 53, 29, 200},
+                          Row{"splash", 256, 128, 0, 0, 128, 64, 255}, Row{"drops", 64, 64, 0, 0, 8, 14, 255},
+                          Row{"ripples", 64, 64, 16, 16, 20, 16, 255}})
    {
       const std::string file = folder.file(std::string(row.kind) + ".png");
       ASSERT_EQ(runGuiskin(std::string(row.kind) + " --color 10,20,30 " + file), 0) << row.kind;
@@ -155,7 +161,7 @@ TEST_F(GuiSkinTest, TheLoadingScreensImagesAndPrecipitationsGridsAreClearAroundW
       ASSERT_TRUE(bitmap.getPixelColor(row.clearX, row.clearY, clear));
       ASSERT_TRUE(bitmap.getPixelColor(row.paintedX, row.paintedY, painted));
       EXPECT_EQ(clear.alpha, 0) << row.kind;
-      EXPECT_EQ(painted.alpha, 255) << row.kind;
+      EXPECT_EQ(painted.alpha, row.paintedAlpha) << row.kind;
    }
 }
 

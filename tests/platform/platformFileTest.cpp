@@ -89,6 +89,7 @@ TEST_F(PlatformFileTest, ReadPrefersUserFolderThenWorkingDirectory)
    writeFile(work() / "data" / "a.txt", "installed");
    writeFile(userFolder() / "data" / "a.txt", "user");
    EXPECT_TRUE(Platform::isFile("data/a.txt"));
+   EXPECT_TRUE(Platform::isUserFolderFile("data/a.txt"));
    EXPECT_EQ(Platform::getFileSize("data/a.txt"), 4u);
    EXPECT_EQ(readThroughFile("data/a.txt"), "user");
 
@@ -96,6 +97,10 @@ TEST_F(PlatformFileTest, ReadPrefersUserFolderThenWorkingDirectory)
    EXPECT_FALSE(std::filesystem::exists(userFolder() / "data" / "a.txt"));
    EXPECT_EQ(readThroughFile("data/a.txt"), "installed");
    EXPECT_EQ(Platform::getFileSize("data/a.txt"), 9u);
+   EXPECT_FALSE(Platform::isUserFolderFile("data/a.txt"));
+   // An absolute path is its own one candidate.
+   EXPECT_TRUE(Platform::isFile((work() / "data" / "a.txt").c_str()));
+   EXPECT_FALSE(Platform::isUserFolderFile((work() / "data" / "a.txt").c_str()));
 
    EXPECT_TRUE(dFileDelete("data/a.txt"));
    EXPECT_FALSE(Platform::isFile("data/a.txt"));
@@ -108,6 +113,9 @@ TEST_F(PlatformFileTest, ReadPrefersUserFolderThenWorkingDirectory)
    EXPECT_TRUE(Platform::isDirectory("data"));
    EXPECT_FALSE(Platform::isFile("data"));
    EXPECT_FALSE(Platform::isFile(""));
+   EXPECT_FALSE(Platform::isUserFolderFile("data"));
+   EXPECT_FALSE(Platform::isUserFolderFile(""));
+   EXPECT_FALSE(Platform::isUserFolderFile(nullptr));
    EXPECT_FALSE(Platform::isDirectory(nullptr));
 }
 

@@ -29,7 +29,8 @@ protected:
       const RunResult copied = run("/bin/cp",
                                    {"-r", GAME_CONTENT_DIR "/main.cs.dso", GAME_CONTENT_DIR "/startScreen.cs.dso",
                                     GAME_CONTENT_DIR "/mainMenu.cs.dso", GAME_CONTENT_DIR "/loadGameScreen.cs.dso",
-                                    GAME_CONTENT_DIR "/optionsScreen.cs.dso", GAME_CONTENT_DIR "/quorl",
+                                    GAME_CONTENT_DIR "/optionsScreen.cs.dso", GAME_CONTENT_DIR "/splashScreen.cs.dso",
+                                    GAME_CONTENT_DIR "/quorl",
                                     GAME_CONTENT_DIR "/fonts", GAME_CONTENT_DIR "/gui", dir},
                                    dir);
       ASSERT_EQ(copied.status, 0) << copied.output;

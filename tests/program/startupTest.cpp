@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../console/consoleTestSupport.h"
+#include "audio/fmodManager.h"
 #include "collision/odePhysics.h"
 #include "console/consoleFunctions.h"
 #include "game/gameMain.h"
@@ -156,6 +157,9 @@ void installRecordingStartup()
    defaults = s;
    s.bindAudioSettings = [] { gStartupCalls.push_back("audio"), defaults.bindAudioSettings(); };
    s.gameInit = [] { gStartupCalls.push_back("gameInit"), defaults.gameInit(); };
+   s.fileAccessLogInit = [] { gStartupCalls.push_back("fileAccessLog"), defaults.fileAccessLogInit(); };
+   s.playtestLogInit = [] { gStartupCalls.push_back("playtestLog"), defaults.playtestLogInit(); };
+   s.playtestLogEnd = [] { gStartupCalls.push_back("~playtestLog"), defaults.playtestLogEnd(); };
    s.initShapeViewer = [] { gStartupCalls.push_back("shapeViewer"); };
    s.bindMoveVariables = [] { gStartupCalls.push_back("moves"), defaults.bindMoveVariables(); };
    s.createGlobalActionMap = [] { gStartupCalls.push_back("actionMap"), defaults.createGlobalActionMap(); };
@@ -190,8 +194,9 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
 {
    // The working directory of a test has no "main.cs.dso": initGame fails after building everything.
    EXPECT_FALSE(initGame(0, nullptr));
-   const std::vector<std::string> started = {"audio",     "gameInit", "shapeViewer", "moves", "actionMap",
-                                             "materials", "scene",    "lights",      "paths", "particles"};
+   const std::vector<std::string> started = {"audio",     "gameInit",  "fileAccessLog", "playtestLog",
+                                             "shapeViewer", "moves",   "actionMap",     "materials",
+                                             "scene",     "lights",    "paths",         "particles"};
    EXPECT_EQ(gStartupCalls, started);
    EXPECT_TRUE(defaultSceneExists());
    EXPECT_TRUE(defaultRenderingTablesExist());
@@ -200,6 +205,10 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
    EXPECT_STREQ(Con::getVariable("$TypeMasks::DamagableItemObjectType"), "134217728");
    EXPECT_STREQ(Con::getVariable("$Video::textureCacheMisses"), "-1");
    EXPECT_STREQ(Con::getVariable("$editingMission"), "0");
+   EXPECT_STREQ(Con::getVariable("$cameraFov"), "90");
+   EXPECT_STREQ(Con::getVariable("$Collision::boxSize"), "2");
+   EXPECT_STREQ(Con::getVariable("$quorl::logFileAccess"), "0");
+   EXPECT_NE(FMODManager::cameraTransform, nullptr) << "the listener follows the camera";
    EXPECT_NE(gameServices().updateAudio, nullptr);
    EXPECT_NE(gameServices().processClientConnection, nullptr);
    // The physics world runs and steps with the server.
@@ -225,7 +234,9 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
    gStartupCalls.clear();
    shutdownGame();
    EXPECT_TRUE(Con::getBoolVariable("$onExitRan"));
-   EXPECT_EQ(gStartupCalls, (std::vector<std::string>{"~particles", "~paths", "~lights", "~scene"}));
+   EXPECT_EQ(gStartupCalls,
+             (std::vector<std::string>{"~particles", "~paths", "~lights", "~scene", "~playtestLog"}));
+   EXPECT_EQ(FMODManager::cameraTransform, nullptr);
    EXPECT_FALSE(defaultSceneExists());
    EXPECT_FALSE(defaultRenderingTablesExist());
    EXPECT_FALSE(odeIsInitialised());

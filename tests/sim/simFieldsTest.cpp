@@ -468,7 +468,7 @@ TEST_F(SimFieldsTest, DumpListsFieldsAndMethods)
 {
    SimTestObject* object = make();
    object->setDataField(name("zed"), nullptr, "last");
-   object->setDataField(name("Alpha"), nullptr, "a\tb");
+   object->setDataField(name("Aster"), nullptr, "a\tb");
    callMethod(object, "dump");
    std::vector<std::string> lines;
    for (const PrintedLine& line : prints.lines())
@@ -477,8 +477,8 @@ TEST_F(SimFieldsTest, DumpListsFieldsAndMethods)
    ASSERT_LT(at("Member Fields:"), at("  canSaveDynamicFields = \"1\""));
    EXPECT_LT(at("  canSaveDynamicFields = \"1\""), at("  count = \"0\""));
    EXPECT_LT(at("  list[2] = \"0\""), at("  scale = \"1\""));
-   EXPECT_LT(at("Tagged Fields:"), at("  Alpha = \"a\\tb\""));
-   EXPECT_LT(at("  Alpha = \"a\\tb\""), at("  zed = \"last\""));
+   EXPECT_LT(at("Tagged Fields:"), at("  Aster = \"a\\tb\""));
+   EXPECT_LT(at("  Aster = \"a\\tb\""), at("  zed = \"last\""));
    EXPECT_LT(at("  zed = \"last\""), at("Methods:"));
    EXPECT_LT(at("Methods:"), at("  getId() - "));
    EXPECT_LT(at("  getId() - "), S32(lines.size()));

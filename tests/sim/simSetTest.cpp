@@ -300,11 +300,11 @@ TEST_F(SimSetTest, AGroupsNameTableGrowsPastTwentyNineMembers)
 TEST_F(SimSetTest, ScriptMethodsAndTheirMessages)
 {
    SimSet* set = make<SimSet>("TheSet");
-   SimObject* a = make("Alpha");
+   SimObject* a = make("Aster");
    SimObject* b = make();
    SimGroup* nested = make<SimGroup>();
 
-   callMethod(set, "add", {"Alpha", "nothing", idText(b).c_str(), idText(nested).c_str()});
+   callMethod(set, "add", {"Aster", "nothing", idText(b).c_str(), idText(nested).c_str()});
    EXPECT_TRUE(printed(prints, "Set::add: Object \"nothing\" doesn't exist"));
    EXPECT_EQ(callMethod(set, "getCount"), "3");
    EXPECT_EQ(callMethod(set, "getObject", {"1"}), idText(b));
@@ -312,7 +312,7 @@ TEST_F(SimSetTest, ScriptMethodsAndTheirMessages)
    prints.clear();
    callMethod(set, "listObjects");
    ASSERT_EQ(prints.lines().size(), 3u);
-   EXPECT_EQ(prints.lines()[0].text, "   " + idText(a) + ",\"Alpha\": SimTestObject ");
+   EXPECT_EQ(prints.lines()[0].text, "   " + idText(a) + ",\"Aster\": SimTestObject ");
    EXPECT_EQ(prints.lines()[1].text, "   " + idText(b) + ": SimTestObject ");
    EXPECT_EQ(prints.lines()[2].text, "   " + idText(nested) + ": SimGroup (g)");
 
@@ -326,10 +326,10 @@ TEST_F(SimSetTest, ScriptMethodsAndTheirMessages)
    const Case table[] = {
       {"getObject", "-1", "-1", "Set::getObject index out of range."},
       {"getObject", "3", "-1", "Set::getObject index out of range."},
-      {"getObjectByName", "Alpha", nullptr, nullptr},
+      {"getObjectByName", "Aster", nullptr, nullptr},
       {"getObjectByName", "nothing", "-1", nullptr},
       {"getObjectByName", "RootGroup", "-1", "SimSet::getObjectByName: RootGroup is not a member of TheSet."},
-      {"isMember", "Alpha", "1", nullptr},
+      {"isMember", "Aster", "1", nullptr},
       {"isMember", "RootGroup", "0", nullptr},
       {"isMember", "nothing", "0", "SimSet::isMember: nothing is not an object."},
    };
@@ -345,7 +345,7 @@ TEST_F(SimSetTest, ScriptMethodsAndTheirMessages)
          EXPECT_TRUE(prints.lines().empty());
    }
 
-   callMethod(set, "remove", {"Alpha", "nothing", "RootGroup"});
+   callMethod(set, "remove", {"Aster", "nothing", "RootGroup"});
    EXPECT_EQ(callMethod(set, "getCount"), "2");
    callMethod(set, "clear");
    EXPECT_EQ(callMethod(set, "getCount"), "0");

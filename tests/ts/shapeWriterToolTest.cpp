@@ -1,4 +1,4 @@
-// The shapewriter tool: its command line, its errors, and the demo's shape
+// The shapewriter tool: its command line, its errors, visibility keys, and the demo's shape
 // description written in every version and read back.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "shapeFixtures.h"
 #include "shapeListing.h"
 #include "support/testSupport.h"
+#include "ts/tsShapeInstance.h"
 
 namespace
 {
@@ -160,4 +161,66 @@ TEST_F(ShapeWriterTool, RotationKeysAboutEachAxis)
          EXPECT_NEAR(side[i], c.side[i], 0.001f) << out;
       }
    }
+}
+
+TEST_F(ShapeWriterTool, VisibilityKeysHideAnObjectThroughItsNode)
+{
+   const std::string description = "node root -\n"
+                                   "node flashNode root 0 0 1\n"
+                                   "object body root box 0.5 0.5 0.5\n"
+                                   "object flash flashNode sphere 0.2\n"
+                                   "sequence blink 3 0.3\n"
+                                   "visibility flash 0 1 0\n";
+   ASSERT_TRUE(testSupport::writeFile(folder.file("blink.txt"), description));
+   const std::string file = folder.file("blink.dts");
+   ASSERT_EQ(run(folder.file("blink.txt") + " " + file), 0);
+   std::unique_ptr<TSShape> shape(shapeFixtures::readShape(testSupport::readFile(file)));
+   ASSERT_NE(shape, nullptr);
+   const TSShape::Sequence& blink = shape->sequences[0];
+   const S32 flash = shape->findObject(shape->findName("flash"));
+   const S32 body = shape->findObject(shape->findName("body"));
+   EXPECT_TRUE(blink.animatedVisibility.test(U32(flash)));
+   EXPECT_FALSE(blink.animatedVisibility.test(U32(body)));
+   EXPECT_TRUE(blink.animatedNodeVisibility.test(U32(shape->objects[flash].nodeIndex)));
+   // The object's own states hold the keys too, after one default state per object.
+   ASSERT_EQ(blink.baseObjectState, 2);
+   EXPECT_EQ(shape->objectStates[2].visibility, 0);
+   EXPECT_EQ(shape->objectStates[3].visibility, 1);
+   EXPECT_EQ(shape->objectStates[4].visibility, 0);
+
+   TSShapeInstance instance(shape.get(), false);
+   TSAnimThread* thread = instance.createThread();
+   instance.setThreadSequence(thread, 0, 0);
+   const F32 positions[] = {0, 0.5f, 1};
+   const F32 shown[] = {0, 1, 0};
+   for (U32 k = 0; k < 3; k++)
+   {
+      instance.setThreadPos(thread, positions[k]);
+      instance.animateCurrentDetail();
+      EXPECT_EQ(instance.meshObjects[size_t(flash)].visibility, shown[k]) << "at " << positions[k];
+      EXPECT_EQ(instance.meshObjects[size_t(body)].visibility, 1) << "at " << positions[k];
+   }
+
+   struct Bad
+   {
+      const char* text;
+      const char* message;
+   };
+   const Bad bad[] = {
+      {"node a -\nobject o a box 1 1 1\nsequence s 2 1\nvisibility o 1 0\nvisibility o 0 1\n",
+       "an object's visibility is keyed twice in one sequence"},
+      {"node a -\nobject o a box 1 1 1\nobject p a box 1 1 1\nsequence s 2 1\nvisibility o 1 0\nvisibility p 0 1\n",
+       "objects on one node blink together"},
+      {"node a -\nobject o a box 1 1 1\nsequence s 2 1\nvisibility o 1\n", "line 4: missing visibility key"},
+      {"node a -\nobject o - box 1 1 1\nsequence s 2 1\nvisibility o 1 0\n", "an object without a node cannot blink"},
+   };
+   std::string out;
+   for (const Bad& b : bad)
+   {
+      ASSERT_TRUE(testSupport::writeFile(folder.file("bad.txt"), std::string(b.text)));
+      EXPECT_EQ(run(folder.file("bad.txt") + " " + folder.file("bad.dts"), &out), 2) << b.text;
+      EXPECT_NE(out.find(b.message), std::string::npos) << out;
+   }
+   EXPECT_EQ(run("--version 26 " + folder.file("blink.txt") + " " + folder.file("old.dts"), &out), 2);
+   EXPECT_NE(out.find("before version 27 a file cannot hold visibility keys"), std::string::npos) << out;
 }

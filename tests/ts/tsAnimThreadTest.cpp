@@ -2,6 +2,8 @@
 // transitions and dirty marking.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "instanceTest.h"
@@ -81,6 +83,19 @@ TEST_F(AnimThread, KeyframesAndWrapping)
    EXPECT_NEAR(si->getThreadPos(t), 0.75f, 1e-6f);
    EXPECT_NEAR(si->getThreadTime(t), 1.5f, 1e-6f);
    EXPECT_EQ(si->getThreadScaledDuration(t), 1.0f);
+
+   // Steps made from bad data: a non-finite one leaves the thread where it
+   // is; one past the int range still lands inside the cycle.
+   const F32 badSteps[] = {std::nanf(""), std::numeric_limits<F32>::infinity(), 3.0e9f, -3.0e9f};
+   for (const F32 step : badSteps)
+   {
+      si->setThreadSequence(t, 1, 0.25f);
+      si->setThreadTimeScale(t, 1);
+      t->advancePosition(step);
+      EXPECT_TRUE(t->position >= 0.0f && t->position < 1.0f) << step;
+      if (!std::isfinite(step))
+         EXPECT_EQ(t->position, 0.25f) << step;
+   }
 }
 
 TEST_F(AnimThread, AdvanceMarksDirtyBitsAboveTheThreshold)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/scriptLoader.h"
 #include "core/dynamicArray.h"
 #include "core/stringTable.h"
 #include "platform/gameInterface.h"
@@ -97,11 +98,38 @@ TEST_F(WindowsPlatform, ReadsTakeTheUserCopyFirstAndWritesLandThere)
    ASSERT_TRUE(writeWith(workingPath(name), "working", File::FileWrite));
    ASSERT_TRUE(writeWith(std::string(Platform::getUserDataDirectory()) + "/" + name, "user", File::FileWrite));
    EXPECT_EQ(readAll(name), "user");
+   // A path inside the working directory is looked for as a relative one.
+   EXPECT_TRUE(Platform::isUserFolderFile(name.c_str()));
+   EXPECT_TRUE(Platform::isUserFolderFile(workingPath(name).c_str()));
    ASSERT_TRUE(writeWith("winTest/new.txt", "fresh", File::FileWrite));
    EXPECT_TRUE(Platform::isFile((std::string(Platform::getUserDataDirectory()) + "/winTest/new.txt").c_str()));
    EXPECT_TRUE(dFileDelete("winTest/new.txt"));
    EXPECT_TRUE(dFileDelete(name.c_str()));
    EXPECT_EQ(readAll(name), "working");
+   EXPECT_TRUE(Platform::isFile(name.c_str()));
+   EXPECT_FALSE(Platform::isUserFolderFile(name.c_str()));
+   EXPECT_TRUE(dFileDelete(name.c_str()));
+}
+
+// The user folder outlives installs and is shared by every copy of the game:
+// a script compiled there from another copy of a source must not run in place
+// of the working directory's newer-looking but different source.
+TEST_F(WindowsPlatform, AUserFolderCompiledFileDoesNotStandInForAWorkingSource)
+{
+   const std::string name = "winTest/shadow.cs", code = name + ".dso";
+   ASSERT_TRUE(writeWith(workingPath(name), "$winShadow = \"this copy\";", File::FileWrite));
+   ASSERT_TRUE(writeWith(name, "$winShadow = \"another copy\";", File::FileWrite));
+   ASSERT_TRUE(Con::executeFile(name.c_str()));
+   EXPECT_STREQ(Con::getVariable("$winShadow"), "another copy");
+   ASSERT_TRUE(Platform::isUserFolderFile(code.c_str()));
+   // The user folder's source goes; its compiled file, newer than the working source, stays.
+   ASSERT_TRUE(dFileDelete(name.c_str()));
+   ASSERT_TRUE(Platform::isFile(name.c_str()));
+   winTest::clearLines();
+   ASSERT_TRUE(Con::executeFile(name.c_str()));
+   EXPECT_STREQ(Con::getVariable("$winShadow"), "this copy");
+   EXPECT_TRUE(hasLine("exec: Compiling " + name));
+   EXPECT_TRUE(dFileDelete(code.c_str()));
    EXPECT_TRUE(dFileDelete(name.c_str()));
 }
 

@@ -26,10 +26,13 @@
 // colour, opaque at its centre and fading to clear at its rim (--size,
 // default 32x32); cog: a 64 x 64 cog wheel of eight teeth around a hole,
 // for the loading screen; caption: the word "LOADING" in block letters on a
-// clear 128 x 32 image; drops: precipitation's 16 drop images, a 4 x 4 grid
-// of thin streaks of the colour on a clear 64 x 64 image, each its own
-// length, most opaque at its foot; ripples: a splash's four frames, a 2 x 2
-// grid of rings widening and thinning out (64 x 64).
+// clear 128 x 32 image; ring: a gauge's ring of the colour, clear inside
+// and out (--size, default 64x64); cloud: four soft puffs of the colour
+// (--size, default 128x64); splash: the splash screen's 256 x 128 title card,
+// a ring above "HALCYNE" in block letters; drops: precipitation's 16 drop
+// images, a 4 x 4 grid of thin streaks of the colour on a clear 64 x 64
+// image, each its own length, most opaque at its foot; ripples: a splash's
+// four frames, a 2 x 2 grid of rings widening and thinning out (64 x 64).
 // --color gives the fill (frame centre, bar middle, arrow body, button face,
 // tree boxes, icon, texture; default 70,90,140). Exit status: 0 written, 1 the
 // file could not be written, 2 wrong arguments.
@@ -72,9 +75,11 @@ int usage(FILE* out)
                      "  mark: a round mark of the colour fading out at its rim (a decal);\n"
                      "  toonramp: the toon shaders' 4 x 1 grey light ramp; glow: a particle's soft dot;\n"
                      "  cog: a 64 x 64 cog wheel; caption: \"LOADING\" in block letters (128 x 32);\n"
+                     "  ring: a gauge's ring; cloud: soft puffs; splash: the title card (256 x 128);\n"
                      "  drops: 16 drop streaks in a 4 x 4 grid; ripples: 4 ring frames in a 2 x 2 grid (64 x 64).\n"
                      "  --color is the fill (70,90,140); --size the image's size\n"
-                     "  (button 200x40, meter 128x16, texture 8x8, mark 32x32, glow 32x32).\n");
+                     "  (button 200x40, meter 128x16, texture 8x8, mark 32x32, glow 32x32, ring 64x64,\n"
+                     "  cloud 128x64).\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -481,29 +486,99 @@ GBitmap* makeCog(const ColorI& color)
    return bitmap;
 }
 
-/// "LOADING" in 5 x 7 block letters, each cell 3 pixels.
+/// A letter of the block font: 7 rows of 5 cells, '#' painted.
+struct BlockLetter
+{
+   char letter;
+   const char* rows[7];
+};
+const BlockLetter BlockLetters[] = {
+   {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+   {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+   {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+   {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+   {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."}},
+   {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+   {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
+   {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+   {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
+   {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+   {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+};
+
+/// The width in pixels of text in block letters of cell pixels (a cell between letters).
+U32 blockTextWidth(const char* text, U32 cell) { return (U32(std::strlen(text)) * 6 - 1) * cell; }
+
+/// text in block letters, centred across the bitmap with its top at top.
+void drawBlockText(GBitmap& bitmap, const char* text, U32 top, U32 cell, const ColorI& color)
+{
+   const U32 left = (bitmap.getWidth() - blockTextWidth(text, cell)) / 2;
+   for (U32 i = 0; text[i]; ++i)
+      for (const BlockLetter& glyph : BlockLetters)
+         if (glyph.letter == text[i])
+            for (U32 row = 0; row < 7; ++row)
+               for (U32 column = 0; column < 5; ++column)
+                  if (glyph.rows[row][column] == '#')
+                     fill(bitmap, left + (i * 6 + column) * cell, top + row * cell, cell, cell, color);
+}
+
+/// "LOADING" in block letters of 3-pixel cells on a clear 128 x 32 image.
 GBitmap* makeCaption(const ColorI& color)
 {
-   static const char* const Letters[7][7] = {
-      // L        O        A        D        I        N        G
-      {"#....", ".###.", ".###.", "####.", "#####", "#...#", ".###."},
-      {"#....", "#...#", "#...#", "#...#", "..#..", "##..#", "#...#"},
-      {"#....", "#...#", "#...#", "#...#", "..#..", "#.#.#", "#...."},
-      {"#....", "#...#", "#####", "#...#", "..#..", "#..##", "#.###"},
-      {"#....", "#...#", "#...#", "#...#", "..#..", "#...#", "#...#"},
-      {"#....", "#...#", "#...#", "#...#", "..#..", "#...#", "#...#"},
-      {"#####", ".###.", "#...#", "####.", "#####", "#...#", ".###."},
-   };
    constexpr U32 Width = 128, Height = 32, Cell = 3;
    GBitmap* bitmap = new GBitmap(Width, Height, false, TextureFormat::RGBA);
    fill(*bitmap, 0, 0, Width, Height, ColorI{0, 0, 0, 0});
-   // Seven letters of 5 cells with one cell between them, centred.
-   const U32 left = (Width - (7 * 6 - 1) * Cell) / 2, top = (Height - 7 * Cell) / 2;
-   for (U32 row = 0; row < 7; ++row)
-      for (U32 letter = 0; letter < 7; ++letter)
-         for (U32 column = 0; column < 5; ++column)
-            if (Letters[row][letter][column] == '#')
-               fill(*bitmap, left + (letter * 6 + column) * Cell, top + row * Cell, Cell, Cell, color);
+   drawBlockText(*bitmap, "LOADING", (Height - 7 * Cell) / 2, Cell, color);
+   return bitmap;
+}
+
+/// A gauge's ring: opaque between 0.62 and 0.96 of the radius, soft at both edges.
+GBitmap* makeRing(const ColorI& color, U32 width, U32 height)
+{
+   return makeRound(color, width, height, [](F32 d) {
+      const F32 inner = (d - 0.58f) / 0.04f, outer = (1.0f - d) / 0.04f;
+      return std::fmax(0.0f, std::fmin(1.0f, std::fmin(inner, outer)));
+   });
+}
+
+/// A cloud: four soft puffs along a flat bottom, the colour at the middle of each.
+GBitmap* makeCloud(const ColorI& color, U32 width, U32 height)
+{
+   GBitmap* bitmap = new GBitmap(width, height, false, TextureFormat::RGBA);
+   // Puffs as (centre x, centre y, radius) in fractions of the height, across the width.
+   const F32 puffs[4][3] = {{0.22f, 0.62f, 0.34f}, {0.42f, 0.45f, 0.42f}, {0.62f, 0.52f, 0.38f}, {0.8f, 0.65f, 0.3f}};
+   for (U32 y = 0; y < height; ++y)
+      for (U32 x = 0; x < width; ++x)
+      {
+         F32 alpha = 0;
+         for (const auto& puff : puffs)
+         {
+            const F32 dx = (F32(x) + 0.5f - puff[0] * F32(width)) / (puff[2] * F32(height));
+            const F32 dy = (F32(y) + 0.5f - puff[1] * F32(height)) / (puff[2] * F32(height));
+            const F32 d = std::sqrt(dx * dx + dy * dy);
+            alpha = std::fmax(alpha, d < 0.8f ? 1.0f : d < 1 ? (1 - d) / 0.2f : 0.0f);
+         }
+         bitmap->setPixelColor(x, y, ColorI{color.red, color.green, color.blue, U8(alpha * 200 + 0.5f)});
+      }
+   return bitmap;
+}
+
+/// The splash screen's title card (256 x 128): a ring emblem above "HALCYNE" in block letters.
+GBitmap* makeSplash(const ColorI& color)
+{
+   constexpr U32 Width = 256, Height = 128, Emblem = 72, Cell = 4;
+   GBitmap* bitmap = new GBitmap(Width, Height, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, Width, Height, ColorI{0, 0, 0, 0});
+   GBitmap* ring = makeRing(shade(color, 40), Emblem, Emblem);
+   for (U32 y = 0; y < Emblem; ++y)
+      for (U32 x = 0; x < Emblem; ++x)
+      {
+         ColorI c;
+         if (ring->getPixelColor(x, y, c) && c.alpha > 0)
+            bitmap->setPixelColor((Width - Emblem) / 2 + x, y, c);
+      }
+   delete ring;
+   drawBlockText(*bitmap, "HALCYNE", Emblem + 14, Cell, color);
    return bitmap;
 }
 } // namespace
@@ -567,12 +642,15 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "glow")     ? makeGlow(color, sized ? width : 32, sized ? height : 32)
                      : !std::strcmp(kind, "cog")      ? makeCog(color)
                      : !std::strcmp(kind, "caption")  ? makeCaption(color)
+                     : !std::strcmp(kind, "ring")     ? makeRing(color, sized ? width : 64, sized ? height : 64)
+                     : !std::strcmp(kind, "cloud")    ? makeCloud(color, sized ? width : 128, sized ? height : 64)
+                     : !std::strcmp(kind, "splash")   ? makeSplash(color)
                      : !std::strcmp(kind, "drops")    ? makeDrops(color)
                      : !std::strcmp(kind, "ripples")  ? makeRipples(color)
                                                       : nullptr;
    if (!bitmap)
       return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, "
-                  "toonramp, glow, cog, caption, drops or ripples",
+                  "toonramp, glow, cog, caption, ring, cloud, splash, drops or ripples",
                   kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();

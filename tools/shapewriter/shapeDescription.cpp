@@ -37,6 +37,8 @@ struct Parser
    {
       std::vector<std::pair<S32, std::vector<Quat16>>> rotations;
       std::vector<std::pair<S32, std::vector<Point3F>>> translations;
+      /// Object visibility keys, by object.
+      std::vector<std::pair<S32, std::vector<F32>>> visibility;
    };
    std::vector<Keys> keys;
 
@@ -191,7 +193,10 @@ struct Parser
    bool nodeKeys(std::vector<std::pair<S32, std::vector<Key>>> Keys::*pool, ReadKey readKey);
    bool rotateStatement();
    bool translateStatement();
+   bool visibilityStatement();
    bool groundStatement();
+   /// The last pooling step of finish: each sequence's object visibility keys.
+   bool poolVisibility(TSShape::Sequence& s, Keys& k);
    bool triggerStatement();
 };
 
@@ -439,6 +444,58 @@ bool Parser::translateStatement()
    return nodeKeys(&Keys::translations, [this](Point3F& key) { return point(key, "translation key"); });
 }
 
+bool Parser::visibilityStatement()
+{
+   std::string object;
+   S32 objectI = 0;
+   const TSShape::Sequence* s = lastSequence();
+   if (!s || !word(object, "object") || !objectIndex(object, objectI))
+      return false;
+   std::vector<F32> values(size_t(s->numKeyframes));
+   for (F32& value : values)
+      if (!number(value, "visibility key"))
+         return false;
+   keys.back().visibility.push_back({objectI, values});
+   return true;
+}
+
+bool Parser::poolVisibility(TSShape::Sequence& s, Keys& k)
+{
+   // The engine shows an object by its node's visibility, so the keys go to
+   // the object's states and to its node's visibility keys alike.
+   std::sort(k.visibility.begin(), k.visibility.end(), [](auto& a, auto& b) { return a.first < b.first; });
+   s.baseObjectState = S32(d.objectStates.size());
+   std::vector<std::pair<S32, const std::vector<F32>*>> nodes;
+   for (auto& [object, values] : k.visibility)
+   {
+      if (s.animatedVisibility.test(U32(object)))
+         return fail("an object's visibility is keyed twice in one sequence");
+      s.animatedVisibility.set(U32(object));
+      for (F32 value : values)
+      {
+         TSShape::ObjectState state;
+         state.visibility = value;
+         d.objectStates.push_back(state);
+      }
+      const S32 node = d.objects[size_t(object)].nodeIndex;
+      if (node < 0)
+         return fail("an object without a node cannot blink");
+      const auto same = std::find_if(nodes.begin(), nodes.end(), [node](auto& n) { return n.first == node; });
+      if (same != nodes.end() && *same->second != values)
+         return fail("objects on one node blink together: give them the same keys or nodes of their own");
+      if (same == nodes.end())
+         nodes.push_back({node, &values});
+   }
+   std::sort(nodes.begin(), nodes.end(), [](auto& a, auto& b) { return a.first < b.first; });
+   s.baseNodeVisibility = S32(d.visibilityKeys.size());
+   for (auto& [node, values] : nodes)
+   {
+      s.animatedNodeVisibility.set(U32(node));
+      d.visibilityKeys.insert(d.visibilityKeys.end(), values->begin(), values->end());
+   }
+   return true;
+}
+
 bool Parser::groundStatement()
 {
    TSShape::Sequence* s = lastSequence();
@@ -519,6 +576,10 @@ const Statement Statements[] = {
    {"rotate", "NODE [x|y|z] DEGREES...", "rotation keys about the axis (z when none) of the last sequence, one a key",
     &Parser::rotateStatement},
    {"translate", "NODE X Y Z [X Y Z ...]", "translation keys of the last sequence", &Parser::translateStatement},
+   {"visibility", "OBJECT V [V ...]",
+    "object visibility keys of the last sequence, one a key (below 0.5: hidden);\n"
+    "                                the object's node carries them, so it needs a node of its own",
+    &Parser::visibilityStatement},
    {"ground", "X Y Z [X Y Z ...]", "ground motion frames of the last sequence", &Parser::groundStatement},
    {"trigger", "POSITION STATE [off] [invert]", "a trigger of the last sequence", &Parser::triggerStatement},
 };
@@ -539,6 +600,10 @@ bool Parser::statement()
 
 bool Parser::finish()
 {
+   if (d.nodes.empty())
+      return fail("a shape needs a node");
+   // The default object states come first in the object-state table.
+   d.finish();
    // Keys go to the pools node by node, in node order, as the sets walk them.
    for (size_t i = 0; i < d.sequences.size(); i++)
    {
@@ -562,9 +627,9 @@ bool Parser::finish()
          s.animatedTranslations.set(U32(node));
          d.translations.insert(d.translations.end(), values.begin(), values.end());
       }
+      if (!poolVisibility(s, k))
+         return false;
    }
-   if (d.nodes.empty())
-      return fail("a shape needs a node");
    if (d.details.empty())
       d.addDetail("detail1", 1, 0);
    d.finish();
@@ -642,6 +707,11 @@ bool prepareForVersion(ShapeDesc& d, std::string& error)
       if (v < 22 && (!(s.animatedRotations == s.animatedTranslations) || s.baseRotation != s.baseTranslation))
       {
          error = "before version 22 a sequence must rotate and translate the same nodes";
+         return false;
+      }
+      if (v < 27 && s.animatedNodeVisibility.count() != 0)
+      {
+         error = "before version 27 a file cannot hold visibility keys";
          return false;
       }
       if ((v == 22 || v == 23) && s.numGroundFrames)

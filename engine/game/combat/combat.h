@@ -20,10 +20,15 @@
 //   what a character can use, as proxies of items, attacks, special and
 //   team-up attacks and characters, in chains of inventories walked by
 //   InventoryIterator.
-// - Declared small, filled later: the Attack family (attack.h), CombatItem
-//   and CombatItemData (combatItem.h), CombatStatePropInstance
-//   (combatStateProp.h), AIBehaviourModifier and AIBehaviourModifierData
-//   (aiBehaviourModifier.h).
+// - CombatItem and CombatItemData (combatItem.h): what a character throws
+//   (Player::throwItem), flying on its own physics body and telling the
+//   scripts where it stops ("onCombatItemStop"); parties lure to it.
+// - WeaponData (weaponData.h): the props a character's weapon mounts and
+//   its power rating; CombatButtonData (combatButtonData.h): a battle menu
+//   button's record for the scripts.
+// - Declared small, filled later: the Attack family (attack.h),
+//   CombatStatePropInstance (combatStateProp.h), AIBehaviourModifier and
+//   AIBehaviourModifierData (aiBehaviourModifier.h).
 // - The characters' own combat state is Player's (game/playerCombat.cpp).
 //
 // Rules: main thread only; nothing here is locked. Script callbacks may
@@ -33,6 +38,7 @@
 
 #include "game/combat/aiBehaviourModifier.h"
 #include "game/combat/attack.h"
+#include "game/combat/combatButtonData.h"
 #include "game/combat/combatDirector.h"
 #include "game/combat/combatItem.h"
 #include "game/combat/combatSets.h"
@@ -41,3 +47,4 @@
 #include "game/combat/inventory.h"
 #include "game/combat/levelStats.h"
 #include "game/combat/party.h"
+#include "game/combat/weaponData.h"

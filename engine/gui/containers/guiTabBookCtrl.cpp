@@ -5,6 +5,7 @@
 #include "dgl/gSurface.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
+#include "gui/core/guiEditorLink.h"
 #include "gui/containers/guiWindowCtrl.h"
 
 IMPLEMENT_CONOBJECT(GuiTabPageCtrl);
@@ -67,7 +68,11 @@ void GuiTabPageCtrl::onMouseDown(const GuiEvent& event)
       hit->onMouseDown(event);
 }
 
-bool GuiTabPageCtrl::onMouseDownEditor(const GuiEvent&, Point2F) { return false; }
+bool GuiTabPageCtrl::onMouseDownEditor(const GuiEvent&, Point2F)
+{
+   GuiEditorLink::select(this);
+   return false;
+}
 
 GuiControl* GuiTabPageCtrl::findPrevTabable(GuiControl* current, bool firstCall)
 {
@@ -416,6 +421,9 @@ bool GuiTabBookCtrl::onMouseDownEditor(const GuiEvent& event, Point2F)
    GuiTabPageCtrl* page = guiRectContains(mTabStripRect, local) ? tabAt(local) : nullptr;
    if (page)
       selectPage(page);
+   // The editor edits the page shown when it is editing this book.
+   if (GuiEditorLink::addSet() == this && mActivePage)
+      GuiEditorLink::select(mActivePage);
    return page != nullptr;
 }
 

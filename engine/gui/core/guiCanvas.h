@@ -52,6 +52,8 @@ public:
    virtual void popDialogLayer(S32 layer = 0);
    virtual void popDialog(GuiControl* control = nullptr);
    virtual void setRenderFront(bool front) { mRenderFront = front; }
+   /// Whether frames are drawn into the front buffer (else the back, swapped at the next frame's start).
+   bool rendersFront() const { return mRenderFront; }
    virtual bool isCursorON() { return mCursorEnabled; }
    virtual void setCursorON(bool on) { mCursorEnabled = on; }
    virtual void setCursorPos(const Point2F& point);

@@ -3,12 +3,13 @@
 #include "console/consoleTypes.h"
 #include "dgl/gSurface.h"
 #include "dgl/glState.h"
-#include "game/cameraFX.h"
-#include "game/gameConnection.h"
+#include "game/collisionTest.h"
+#include "game/gameFunctions.h"
 #include "math/mMathFn.h"
 #include "math/mathTypes.h"
 #include "platform/platformGL.h"
 #include "sceneGraph/sceneGraph.h"
+#include "sim/sceneObject.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -26,24 +27,15 @@ void GuiSceneViewCtrl::initPersistFields()
 
 bool GuiSceneViewCtrl::processCameraQuery(CameraQueryRecord* query)
 {
-   query->nearDistance = NearDistance;
-   query->farDistance = gClientSceneGraph ? gClientSceneGraph->getVisibleDistance() : DefaultFarDistance;
-   query->fieldOfView = mDegToRad(DefaultFov);
-   query->viewObject = nullptr;
-   GameConnection* connection = dynamic_cast<GameConnection*>(NetConnection::getServerConnection());
-   mHasCamera = connection && connection->getControlCameraTransform(0, &query->cameraTransform);
-   if (!mHasCamera)
-   {
-      query->cameraTransform = Matrix4F();
+   gameUpdateCameraFov();
+   mHasCamera = gameBuildCameraQuery(query);
+   if (mHasCamera)
       return true;
-   }
-   // The camera effects (shakes) move the view, never the camera object.
-   const Matrix4F camera = query->cameraTransform;
-   MathRoutines::multiplyMatrices(camera, gCameraFXManager.getTransform(), query->cameraTransform);
-   F32 fov = 0;
-   if (connection->getControlCameraFov(&fov) && fov > 0)
-      query->fieldOfView = mDegToRad(fov);
-   query->viewObject = connection->getControlObject();
+   query->viewObject = nullptr;
+   query->nearDistance = NearDistance;
+   query->farDistance = DefaultFarDistance;
+   query->fieldOfView = mDegToRad(DefaultFov);
+   query->cameraTransform = Matrix4F();
    return true;
 }
 
@@ -59,12 +51,14 @@ void GuiSceneViewCtrl::renderWorld(const RectF&)
    if (!mHasCamera || !gClientSceneGraph)
       return;
    updateLights();
-   // The canvas's clip rectangle bounds the clear to this view.
-   GL::Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-   GL::Enable(GL_DEPTH_TEST);
-   GL::DepthFunc(GL_LEQUAL);
-   gClientSceneGraph->renderScene(0xFFFFFFFF);
-   GL::Disable(GL_DEPTH_TEST);
+   // The developer's collision view ("Collision::" switches) follows the object the view looks from.
+   const CameraQueryRecord& query = getLastCameraQuery();
+   if (CollisionTest::settings.anyTest())
+      if (const SceneObject* object = dynamic_cast<const SceneObject*>(query.viewObject))
+         gCollisionTest.collide(object->getTransform());
+   // The canvas's clip rectangle bounds the clears to this view.
+   gameRenderWorld();
+   gameRenderFilters(query);
    GSurface::resetRenderState();
 }
 

@@ -1,13 +1,16 @@
 // GuiSceneViewCtrl: a 3D view of the client's scene, seen from the eye of
-// the object the server connection's player controls.
+// the object the server connection's player controls; the demo's game view.
 //
 // Concepts:
-// - The camera: each frame the view asks the connection to the server for
-//   its control camera (the control object's eye, or the object on whose
-//   eye point it rides) and that object's field of view. Without a
+// - The camera: each frame the view zooms the game's field of view and asks
+//   the game's camera query (gameUpdateCameraFov, gameBuildCameraQuery in
+//   game/gameFunctions.h): the control camera of the connection to the
+//   server with the camera effects, and its field of view. Without a
 //   connection or a control object it draws only its background.
-// - The scene: the client scene graph, drawn with depth testing over the
-//   profile's fill colour (when the profile is opaque).
+// - The scene: the game's world render over the profile's fill colour (when
+//   the profile is opaque), then the screen filters (damage flash, white-out,
+//   black-out, invincibility). While a "Collision::" test is on, the
+//   collision test runs at the viewed object each frame and is drawn.
 // - The view's own lights while it is awake, since a scene without mission
 //   lighting would be black: a key point light ("lightPosition",
 //   "lightColor", "lightRadius") that casts the shapes' planar shadows when
@@ -26,9 +29,8 @@ class GuiSceneViewCtrl : public GuiTSCtrl
 
 public:
    static constexpr F32 NearDistance = 0.1f;
-   /// The far plane when there is no client scene graph.
+   /// The far plane and field of view (degrees) of the camera without a game.
    static constexpr F32 DefaultFarDistance = 500.0f;
-   /// The field of view (degrees) when the control object gives none.
    static constexpr F32 DefaultFov = 90.0f;
 
    Point3F mLightPosition{-4, -6, 8};
@@ -40,8 +42,8 @@ public:
    /// Whether the last frame had a camera to draw from.
    bool hasCamera() const { return mHasCamera; }
 
-   /// The control camera of the server connection; a fixed camera at the
-   /// origin (and no world drawn) without one.
+   /// The game's camera query; a fixed camera at the origin (and no world
+   /// drawn) without one.
    bool processCameraQuery(CameraQueryRecord* query) override;
    void renderWorld(const RectF& updateRect) override;
    void onRender(Point2F offset, const RectF& updateRect) override;
