@@ -171,6 +171,9 @@ function editorTestRun()
    testRunFrames(1, 16);
    editorTestClick(StartViewButton);
    testRunFrames(30, 32);
+   // Nobody clicks the party's attacks here: they attack by themselves.
+   %playerPicks = $Battle::playerPicks;
+   $Battle::playerPicks = false;
    editorTestClick(SceneViewBattleButton);
    editorTestCheck("the battle HUD is up", BattleDirector.combatIsActive() SPC BattlePanel.isVisible(), "1 1");
    // The scene view's buttons draw a label child: the tooltip is the button's own text.
@@ -178,6 +181,7 @@ function editorTestRun()
    for (%frame = 0; %frame < 900 && !$Battle::over; %frame++)
       testRunFrames(1, 32);
    editorTestCheck("the battle ends while the editor was used", $Battle::over, 1);
+   $Battle::playerPicks = %playerPicks;
    editorTestClick(SceneViewBackButton);
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);

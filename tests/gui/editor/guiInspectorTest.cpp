@@ -242,15 +242,16 @@ TEST_F(GuiInspectorTest, AGroupRollsOpenInSteps)
 
 TEST_F(GuiInspectorTest, ProfilesAreListedZBeforeA)
 {
-   makeProfile("Gamma");
-   makeProfile("beta");
-   makeProfile("Alpha");
+   // Names no other code interns: the string table keeps a name's first spelling.
+   makeProfile("Gorse");
+   makeProfile("bracken");
+   makeProfile("Aster");
    eval("Insp.inspect(Target);");
    std::vector<std::string> names;
    for (const std::string& name : entries(row("look")->getEditor()))
-      if (name == "Gamma" || name == "beta" || name == "Alpha")
+      if (name == "Gorse" || name == "bracken" || name == "Aster")
          names.push_back(name);
-   EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "beta", "Alpha"}));
+   EXPECT_EQ(names, (std::vector<std::string>{"Gorse", "bracken", "Aster"}));
 }
 
 TEST_F(GuiInspectorTest, DataBlockRowsListTheirClassOnly)
