@@ -117,15 +117,20 @@ function(engine_finish)
   endforeach()
 endfunction()
 
+# engine_test(name sources... [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
+# program whose tests CTest stops after TIMEOUT seconds (default 300).
 function(engine_test name)
-  cmake_parse_arguments(ET "" "" "LABELS" ${ARGN})
+  cmake_parse_arguments(ET "" "TIMEOUT" "LABELS" ${ARGN})
   add_executable(${name} ${ET_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES ENGINE_SHARED ON)
   target_link_libraries(${name} PRIVATE engine_all engine_options test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # GoogleTest's EXPECT macros under an unbraced if trip this warning harmlessly.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
-  set(properties TIMEOUT 300)
+  if(NOT ET_TIMEOUT)
+    set(ET_TIMEOUT 300)
+  endif()
+  set(properties TIMEOUT ${ET_TIMEOUT})
   if(ET_LABELS)
     list(APPEND properties LABELS "${ET_LABELS}")
   endif()

@@ -182,6 +182,8 @@ function effectsPlace(%group)
    };
    %group.add(%rain);
    %rain.setPercentage(0);
+   // A battle left unfinished with the view it rained in leaves none falling here.
+   $Effects::raining = false;
    echo("Demo: the battle's rain is placed; none falls yet");
 }
 

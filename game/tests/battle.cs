@@ -10,13 +10,13 @@
 // picks). Every hit blasts its target: the client's connection to the
 // server holds the blasts (Explosion) and their chips (Debris); Ulmar's
 // sweep, an area attack, raises a splash (Splash); rain falls while the
-// battle lasts; a few seconds after it all of them are gone. The living
-// members share the experience and level up. Prints "PASS battle turns=N"
-// with the party's hit points and experience. Then Orvin throws one of the
-// party's potions at the more hurt companion (throwItem, a combat item on
-// its arc; its client copy flies with it), and where it stops
-// ("onCombatItemStop") it heals the companion: prints "PASS item heal" with
-// the hit points before and after.
+// battle lasts. The living members share the experience and level up.
+// Prints "PASS battle turns=N" with the party's hit points and experience.
+// Then Orvin throws one of the party's potions at the more hurt companion
+// (throwItem, a combat item on its arc; its client copy flies with it), and
+// where it stops ("onCombatItemStop") it heals the companion: prints "PASS
+// item heal" with the hit points before and after. By then the blasts,
+// chips and splashes are gone.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 $battleFailed = 0;
 
@@ -50,6 +50,12 @@ function battleTestCount(%class)
       if (SceneViewConnection.getObject(%i).getClassName() $= %class)
          %count++;
    return %count;
+}
+
+/// The blasts, chips and splashes on the client, "E D S".
+function battleTestEffectsLeft()
+{
+   return battleTestCount("Explosion") SPC battleTestCount("Debris") SPC battleTestCount("Splash");
 }
 
 function battleTestMost(%a, %b)
@@ -106,6 +112,9 @@ function battleTestRun()
    %filling = testSaveFrame("battle-timers");
    battleTestCheck("the view shows the battle panel", %filling !$= %before, 1);
 
+   // Battles of earlier scripts counted their hits too.
+   %hitsBefore = $effectsHits;
+   %splashesBefore = $effectsSplashes;
    %blasts = 0;
    %chips = 0;
    %splashes = 0;
@@ -129,18 +138,20 @@ function battleTestRun()
                    Orvin.getMaxHitPoints(), "2 1 1 120");
    // The last hit's blast reaches the client with the next packet.
    testRunFrames(4, 32);
-   battleTestCheck("the hits blast their targets", $effectsHits == $Battle::turns && %blasts >= 1, 1);
+   battleTestCheck("the hits blast their targets", $effectsHits - %hitsBefore == $Battle::turns && %blasts >= 1, 1);
    battleTestCheck("and throw chips of debris", %chips >= 4, 1);
-   battleTestCheck("Ulmar's sweep raises a splash", $effectsSplashes >= 1 && %splashes >= 1, 1);
+   battleTestCheck("Ulmar's sweep raises a splash", $effectsSplashes - %splashesBefore >= 1 && %splashes >= 1, 1);
    battleTestCheck("the rain stops with the battle", $Effects::raining, 0);
    testSaveFrame("battle-won");
-   // The last blast lives a second, its chips under two, the splash 1.6 s.
-   testRunFrames(90, 32);
-   battleTestCheck("the blasts, their debris and the splashes are gone after their lives",
-                   battleTestCount("Explosion") SPC battleTestCount("Debris") SPC battleTestCount("Splash"), "0 0 0");
    if ($battleFailed == 0)
       echo("PASS battle turns=" @ $Battle::turns @ " " @ battleTestPartyText());
+   // The last blast lives a second, its chips under two, the splash 1.6 s:
+   // they end while the potion flies (else within 90 frames more).
    battleTestPotion();
+   for (%frame = 0; %frame < 90 && battleTestEffectsLeft() !$= "0 0 0"; %frame++)
+      testRunFrames(1, 32);
+   battleTestCheck("the blasts, their debris and the splashes are gone after their lives", battleTestEffectsLeft(),
+                   "0 0 0");
 
    battleTestClick(SceneViewBackButton, 60, 20);
    testPostMouse("move", 400, 300);
