@@ -15,9 +15,10 @@
 # engine_finish()
 #   Called once after the engine folders: builds that shared library.
 #
-# engine_test(NAME SOURCES... [LABELS labels...])
+# engine_test(NAME SOURCES... [LABELS labels...] [TIMEOUT seconds])
 #   A GoogleTest program linked against the whole engine, registered with CTest
-#   (its tests carry the labels, e.g. "display" for those that start an X server).
+#   (its tests carry the labels, e.g. "display" for those that start an X server,
+#   and a time-out of 300 s unless TIMEOUT gives another).
 #
 # engine_fuzz_target(NAME SOURCES... [LIBS libs...])
 #   A fuzz target (tests/fuzz/fuzzTarget.h): a libFuzzer program when
@@ -117,8 +118,6 @@ function(engine_finish)
   endforeach()
 endfunction()
 
-# engine_test(name sources... [LABELS labels...] [TIMEOUT seconds]): a GoogleTest
-# program whose tests CTest stops after TIMEOUT seconds (default 300).
 function(engine_test name)
   cmake_parse_arguments(ET "" "TIMEOUT" "LABELS" ${ARGN})
   add_executable(${name} ${ET_UNPARSED_ARGUMENTS})

@@ -139,6 +139,10 @@ public:
    /// The first n + 1 characters of the UTF-8 text (fewer when it ends first).
    U32 getStringWidthN(const char* text, U32 n);
    U32 getStringWidth(const char* text);
+   /// widths[i] = the width of the UTF-8 text's bytes 0 .. i, as getStringWidth
+   /// measures the whole characters they begin (a character's later bytes add
+   /// nothing); one pass over the text, resized to its length.
+   void getPrefixWidths(const char* text, std::vector<U32>& widths);
    /// As getStringWidth16 plus the last glyph's overhang: trunc(sum + 1).
    U32 getPreciseWidth16(const UTF16* text, U32 count);
    /// The first n characters.

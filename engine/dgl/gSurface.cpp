@@ -193,6 +193,16 @@ void GSurface::drawLineXY(S32 x0, S32 y0, S32 x1, S32 y1, const ColorI& color)
    GL::End();
 }
 
+void GSurface::fillTriangle(const Point2F& a, const Point2F& b, const Point2F& c, const ColorI& color)
+{
+   beginUntextured(color);
+   GL::Begin(GL_TRIANGLES);
+   GL::Vertex2f(a.x, a.y);
+   GL::Vertex2f(b.x, b.y);
+   GL::Vertex2f(c.x, c.y);
+   GL::End();
+}
+
 void GSurface::drawLine(const Point2F& a, const Point2F& b, const ColorI& color)
 {
    beginUntextured(color);

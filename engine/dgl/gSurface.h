@@ -102,6 +102,7 @@ public:
    static void drawRectOutline(const RectF& rect, const ColorI& color);
    static void fillRectCorners(const Point2F& upperLeft, const Point2F& lowerRight, const ColorI& color);
    static void fillRect(const RectF& rect, const ColorI& color);
+   static void fillTriangle(const Point2F& a, const Point2F& b, const Point2F& c, const ColorI& color);
 
    // ---- bitmaps -----------------------------------------------------------------------
    /// The general bitmap draw: source rectangle in bitmap pixels to the

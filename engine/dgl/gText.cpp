@@ -113,6 +113,24 @@ U32 GFont::getStringWidthN(const char* text, U32 n)
 
 U32 GFont::getStringWidth(const char* text) { return measureUTF8(*this, text, WholeText, &GFont::getStringWidth16); }
 
+void GFont::getPrefixWidths(const char* text, std::vector<U32>& widths)
+{
+   const U32 length = text ? dStrlen(text) : 0;
+   widths.resize(length);
+   F32 sum = 0;
+   for (U32 i = 0; i < length;)
+   {
+      U32 consumed = 1;
+      const UTF32 c = oneUTF8toUTF32(reinterpret_cast<const UTF8*>(text + i), &consumed);
+      consumed = std::clamp<U32>(consumed, 1, length - i);
+      sum += measuredAdvance(*this, c > 0xFFFF ? UTF16(ReplacementChar) : UTF16(c));
+      const U32 width = pixelWidth(std::ceil(sum + 1));
+      for (U32 j = 0; j < consumed; ++j)
+         widths[i + j] = width;
+      i += consumed;
+   }
+}
+
 U32 GFont::getPreciseWidth16(const UTF16* text, U32 count)
 {
    if (!text || !text[0] || count == 0)

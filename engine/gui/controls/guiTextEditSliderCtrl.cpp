@@ -13,20 +13,6 @@ IMPLEMENT_CONOBJECT(GuiTextEditSliderCtrl);
 
 namespace
 {
-/// A filled triangle in one colour.
-void fillTriangle(const Point2F& a, const Point2F& b, const Point2F& c, const ColorI& color)
-{
-   GL::Disable(GL_TEXTURE_2D);
-   GL::Enable(GL_BLEND);
-   GL::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-   GL::Color4ub(color.red, color.green, color.blue, color.alpha);
-   GL::Begin(GL_TRIANGLES);
-   GL::Vertex2f(a.x, a.y);
-   GL::Vertex2f(b.x, b.y);
-   GL::Vertex2f(c.x, c.y);
-   GL::End();
-}
-
 const ColorI Black{0, 0, 0, 255};
 } // namespace
 
@@ -200,9 +186,9 @@ void GuiTextEditSliderCtrl::renderArrows(const Point2F& offset)
    const bool upHeld = mTextAreaHit == HitUpArrow, downHeld = mTextAreaHit == HitDownArrow;
    const F32 upWiden = upHeld ? 1 : 0, downWiden = downHeld ? 1 : 0;
    const F32 upBase = upHeld ? middle - 2 : middle - 1;
-   fillTriangle({x0 + 7, upHeld ? top + 1 : top + 2}, {x0 + 3 - upWiden, upBase}, {x0 + 11 + upWiden, upBase}, Black);
+   GSurface::fillTriangle({x0 + 7, upHeld ? top + 1 : top + 2}, {x0 + 3 - upWiden, upBase}, {x0 + 11 + upWiden, upBase}, Black);
    const F32 downBase = downHeld ? middle + 3 : middle + 2;
-   fillTriangle({x0 + 7, top + height - (downHeld ? 1 : 2)}, {x0 + 3 - downWiden, downBase},
+   GSurface::fillTriangle({x0 + 7, top + height - (downHeld ? 1 : 2)}, {x0 + 3 - downWiden, downBase},
                 {x0 + 11 + downWiden, downBase}, Black);
 }
 

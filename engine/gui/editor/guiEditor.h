@@ -16,6 +16,25 @@
 //   on the editor. The selection holds notify references: a control deleted
 //   elsewhere drops out of it. GuiEditorRuler draws tick marks following a
 //   scroll control; GuiControlListPopUp lists the creatable control classes.
+// - The menu bar (guiMenuBar.h): GuiMenuBar holds menus, items and submenu
+//   items named by text or id, lays them out in a strip, registers the
+//   items' accelerator keys and reports picks to script callbacks; opening a
+//   menu pushes a drop-down (guiMenuDropDown.h) one dialog layer above the
+//   bar: a background covering the canvas, a frame and a GuiMenuTextListCtrl,
+//   and a second such set for a submenu. Every way out goes through
+//   GuiMenuBar::closeMenu. The bar's profile must be modal and take the
+//   keyboard focus (the lists use it).
+// - The file pickers (guiDirectoryBrowsers.h): GuiDirectoryFileListCtrl lists
+//   a folder's files by a wildcard filter, GuiDirectoryTreeCtrl its folders,
+//   loaded as they open. Both see the working folder and the user folder as
+//   one tree of relative paths and take no path outside it.
+// - The mission editor's pieces: CreatorTree (creatorTree.h), the palette of
+//   object creators; EditManager (editManager.h), the editing mode while
+//   awake (counted, so several may be awake) with ten camera bookmarks;
+//   CellGroup, an object naming a mission file.
+// - The script debugger's source pane (dbgFileView.h): DbgFileView shows a
+//   script file with break marks and the stopped-at line, searches it and
+//   reports the variable under the pointer.
 //
 // Rules: main thread only. Selection files are relative paths without ".."
 // (a load runs the file as script). Generated script texts quote values
@@ -30,3 +49,9 @@
 #include "gui/editor/guiInspectorDynamicField.h"
 #include "gui/editor/guiInspectorTypes.h"
 #include "gui/editor/guiFilterCtrl.h"
+#include "gui/editor/guiMenuBar.h"
+#include "gui/editor/guiMenuDropDown.h"
+#include "gui/editor/guiDirectoryBrowsers.h"
+#include "gui/editor/creatorTree.h"
+#include "gui/editor/editManager.h"
+#include "gui/editor/dbgFileView.h"

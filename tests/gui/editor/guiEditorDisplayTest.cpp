@@ -1,7 +1,11 @@
 // The GUI editor over the demo's start screen on a real GL context (Mesa
 // under a private Xvfb), one button selected: black 5 x 5 handles in white
 // frames at its corners and edges, green guide lines to the screen's edges.
-// The frame stays in the build folder as EDITOR_SCREEN_OUTPUT.
+// A menu bar's open File menu: its list below the bar, a separator drawn as
+// a grey and a white line, and near the canvas bottom the list above the
+// bar. The frames stay in the build folder (EDITOR_SCREEN_OUTPUT, MENU_*).
+#include <cmath>
+
 #include "gui/editor/guiEditor.h"
 
 // Last: it brings Xlib and its macros.
@@ -78,6 +82,89 @@ TEST_F(GuiEditorDisplayTest, ASelectedButtonShowsBlackHandlesAndGreenGuides)
    }
    const ColorI background = testSupport::pixelAt(*screen, lx / 2, ty + 8);
    EXPECT_LT(S32(background.green), S32(background.blue)) << "off the guide the screen shows";
+   delete screen;
+}
+} // namespace
+
+namespace
+{
+class GuiMenuDisplayTest : public guiDisplayTest::GuiDisplayFixture
+{
+protected:
+   GuiMenuDisplayTest() : GuiDisplayFixture("Menu bar") {}
+
+   /// A dark canvas with a bar at y holding File (Open, a separator, Save).
+   GuiMenuBar* makeBar(GuiCanvas*& canvas, S32 y)
+   {
+      Con::setVariable("$fontPath", GAME_CONTENT_DIR "/fonts");
+      canvas = new GuiCanvas;
+      setCurrentCanvas(canvas);
+      EXPECT_TRUE(canvas->registerObject("Canvas"));
+      const std::string script =
+         "new GuiControlProfile(Dark) { opaque = true; fillColor = \"0 0 40 255\"; modal = true; };"
+         "new GuiControlProfile(MenuLook) { opaque = true; fillColor = \"40 60 120 255\"; border = 1;"
+         "  borderColor = \"0 0 0 255\"; fontType = \"Arial\"; fontSize = 14; fontColor = \"255 255 255 255\";"
+         "  canKeyFocus = true; modal = true; };"
+         "new GuiControl(Back) { Profile = Dark; Extent = \"800 600\";"
+         "  new GuiMenuBar(Bar) { Profile = MenuLook; Position = \"0 " + std::to_string(y) +
+         "\"; Extent = \"800 22\"; }; };"
+         "Canvas.setContent(Back); Bar.addMenu(\"File\", 1); Bar.addMenuItem(\"File\", \"Open\", 1);"
+         "Bar.addMenuItem(\"File\", \"-\", 2); Bar.addMenuItem(\"File\", \"Save\", 3, \"ctrl s\");"
+         "Canvas.setCursorPos(700, 300);";
+      Con::evaluate(script.c_str(), false, "menu.cs");
+      GuiMenuBar* bar = nullptr;
+      EXPECT_TRUE(Sim::findObject("Bar", bar));
+      return bar;
+   }
+
+   /// Opens File with a press at its middle.
+   GuiMenuTextListCtrl* open(GuiMenuBar* bar)
+   {
+      bar->preRender();
+      GuiEvent press;
+      const GuiMenuBar::Menu* file = bar->findMenu("File");
+      press.mousePoint = bar->localToGlobalCoord(file->bounds.point + file->bounds.extent * 0.5f);
+      press.mouseClickCount = 1;
+      bar->onMouseDown(press);
+      return bar->getMenuList();
+   }
+};
+
+TEST_F(GuiMenuDisplayTest, AnOpenFileMenuShowsItsListBelowWithAGreyAndWhiteSeparator)
+{
+   GuiCanvas* canvas = nullptr;
+   GuiMenuTextListCtrl* list = open(makeBar(canvas, 0));
+   ASSERT_NE(list, nullptr);
+   GBitmap* screen = keepFrame(*canvas, MENU_SCREEN_OUTPUT);
+   const Point2F at = list->getScreenPosition();
+   const F32 rowHeight = list->getCellSize().y;
+   const S32 x = S32(at.x + 20);
+   const S32 line = S32(std::lround(at.y + rowHeight * 1.5f));
+   EXPECT_TRUE(testSupport::colorsNear(testSupport::pixelAt(*screen, x, line), ColorI{128, 128, 128, 255}, 12))
+      << testSupport::colorText(testSupport::pixelAt(*screen, x, line));
+   EXPECT_TRUE(testSupport::colorsNear(testSupport::pixelAt(*screen, x, line + 1), ColorI{255, 255, 255, 255}, 12))
+      << testSupport::colorText(testSupport::pixelAt(*screen, x, line + 1));
+   // Between the frame's outline and its list lies the frame's fill.
+   const ColorI frame = testSupport::pixelAt(*screen, S32(at.x) - 2, S32(at.y + rowHeight * 2.5f));
+   EXPECT_TRUE(testSupport::colorsNear(frame, ColorI{40, 60, 120, 255}, 12))
+      << "the list's frame below the bar: " << testSupport::colorText(frame);
+   EXPECT_EQ(list->getParent()->getTop(), 22 - 2) << "on the menu's bottom (a menu is 2 pixels lower than the bar)";
+   const ColorI beside = testSupport::pixelAt(*screen, 600, 300);
+   EXPECT_TRUE(testSupport::colorsNear(beside, ColorI{0, 0, 40, 255}, 12))
+      << "the background leaves the screen clear: " << testSupport::colorText(beside);
+   delete screen;
+}
+
+TEST_F(GuiMenuDisplayTest, NearTheCanvasBottomTheListOpensUpwards)
+{
+   GuiCanvas* canvas = nullptr;
+   GuiMenuTextListCtrl* list = open(makeBar(canvas, 578));
+   ASSERT_NE(list, nullptr);
+   GBitmap* screen = keepFrame(*canvas, MENU_UP_SCREEN_OUTPUT);
+   const GuiControl* frame = list->getParent();
+   EXPECT_EQ(frame->getTop() + frame->getHeight(), 578) << "the frame's bottom on the menu's top";
+   const ColorI above = testSupport::pixelAt(*screen, S32(frame->getLeft()) + 1, 578 - S32(frame->getHeight()) + 20);
+   EXPECT_TRUE(testSupport::colorsNear(above, ColorI{40, 60, 120, 255}, 12)) << testSupport::colorText(above);
    delete screen;
 }
 } // namespace
