@@ -93,6 +93,19 @@
 //   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
 //   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h)
 //   and ProjectileData (game/projectile.h, named by mounted images).
+// - The mission's world objects: TSStatic (game/tsStatic.h), the static
+//   scenery whose collision is the physics meshes of its shape's
+//   "collision-" details; StaticShape and ScopeAlwaysShape with their data
+//   blocks (game/staticShape.h), placed shapes of the shape base;
+//   MissionArea (game/missionArea.h), the one playable rectangle; the
+//   markers (game/missionMarker.h): BaseMarker, NPCSpawnMarker (spawnNPC
+//   through the script's "onSpawnNPC"), MissionMarker, WayPoint,
+//   SpawnSphere; Trigger and TriggerData (game/trigger.h), the volume that
+//   characters touching it enter and whose data block hears
+//   "onEnterTrigger" / "onLeaveTrigger"; PhysicalZone
+//   (game/physicalZone.h); both shaped by a polyhedron
+//   (game/triggerPolyhedron.h); FMODEmitter (game/fmodEmitter.h), the
+//   sound event a trigger's group starts for the player character.
 // - GameState (game/gameState.h): the game's progress table of named
 //   values; so far the keys the characters keep (hit counters, weapon
 //   bonuses).
@@ -149,6 +162,18 @@
 //   LightManager (sceneGraph/lightManager.h) as the mounted images' lights
 //   do: each frame the scene graph has the members of "LightSet" register
 //   theirs (SceneObject::registerLights), and it leaves with its explosion.
+// - State props (game/stateProp.h, game/statePropEvent.h,
+//   game/statePropInstance.h): StateProp, the script-written description of
+//   a data-driven prop (shape, up to 16 StatePropState states, up to 16
+//   timed StatePropEvent events, contexts, physics), and StatePropInstance,
+//   the ghosted scene object that plays one, advanced each frame as an
+//   ITickable on both sides: the server decides its states and sends their
+//   names, the client follows. Events sound, emit particles, drive a
+//   ParticleLight (game/lightParticle.h) and shake the camera on the client;
+//   they launch attacks and call script methods on the server. The server
+//   object owns the physics (a shape mesh, a rigid body whose pose drives
+//   both sides, or a box) and answers impacts. StatePropParticle
+//   (game/particleStateProp.h) spawns a prop from each particle.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -279,18 +304,24 @@
 #include "game/explosion.h"
 #include "game/fireballAtmosphere.h"
 #include "game/flyCamera.h"
+#include "game/fmodEmitter.h"
 #include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameFunctions.h"
 #include "game/gameServices.h"
 #include "game/gameState.h"
+#include "game/lightParticle.h"
+#include "game/missionArea.h"
+#include "game/missionMarker.h"
 #include "game/particleEmitter.h"
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"
 #include "game/particleShape.h"
+#include "game/particleStateProp.h"
 #include "game/particleSprite.h"
 #include "game/pathCamera.h"
+#include "game/physicalZone.h"
 #include "game/planarCamera.h"
 #include "game/precipitation.h"
 #include "game/processList.h"
@@ -301,3 +332,9 @@
 #include "game/shapeBase.h"
 #include "game/shapeBaseImage.h"
 #include "game/splash.h"
+#include "game/stateProp.h"
+#include "game/statePropEvent.h"
+#include "game/statePropInstance.h"
+#include "game/staticShape.h"
+#include "game/trigger.h"
+#include "game/tsStatic.h"
