@@ -109,17 +109,7 @@ bool CodeStream::finish()
    return mFault.empty();
 }
 
-void CodeStream::put(U32 word)
-{
-   if (!isCounting())
-   {
-      if (mIp < mCapacity)
-         mCode[mIp] = word;
-      else
-         setFault("more code than the counting pass gave");
-   }
-   mIp++;
-}
+void CodeStream::faultOverflow() { setFault("more code than the counting pass gave"); }
 
 void CodeStream::setFault(const std::string& text)
 {

@@ -106,7 +106,18 @@ public:
 private:
    static constexpr U32 Unplaced = ~0u;
 
-   void put(U32 word);
+   void put(U32 word)
+   {
+      if (!isCounting())
+      {
+         if (mIp < mCapacity)
+            mCode[mIp] = word;
+         else
+            faultOverflow();
+      }
+      mIp++;
+   }
+   void faultOverflow();
    void setFault(const std::string& text);
    bool operandsFit(U32 opcode, const CodeOperand* operands, U32 count) const;
 

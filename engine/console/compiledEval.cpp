@@ -339,11 +339,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
             else
                STR.setStringValue(curVar->text, curVar->textLength);
          }
-         else if (curVar->holdsInteger() || curVar->kind == Dictionary::KindFloat)
+         else if (curVar->holdsInteger() || curVar->kind == Dictionary::KindFloat ||
+                  curVar->kind == Dictionary::KindFloatText)
          {
+            // A float text's own parses are the ones "%g" of its float gives.
             S32 whole = curVar->intCache;
-            const bool printsWhole = curVar->kind != Dictionary::KindFloat ||
-                                     ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole);
+            const bool printsWhole = curVar->holdsInteger() ||
+                                     (curVar->kind == Dictionary::KindFloat &&
+                                      ScriptStringStack::isSmallWhole(F64(curVar->floatCache), &whole));
             // The text is not kept for a variable whose value is being returned.
             if (printsWhole)
             {
@@ -624,7 +627,12 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
       // A script function's return to its call (the this-object is back already).
       callReturned:
          if (!gUnwinding)
-            pc += deliverKnownResult(pc, gResultNumber, gIntTop, gFloatTop);
+         {
+            const U32 converted = deliverKnownResult(pc, gResultNumber, gIntTop, gFloatTop);
+            pc += converted;
+            if (converted == 0)
+               STORE_KNOWN_RESULT(gResultNumber);
+         }
          LOAD_REGISTERS();
          if (gUnwinding)
             goto unwind;
@@ -635,7 +643,10 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          LOAD_REGISTERS();
          if (gUnwinding)
             goto unwind;
-         pc += deliverKnownResult(pc, result, ints, floats);
+         if (const U32 converted = deliverKnownResult(pc, result, ints, floats))
+            pc += converted;
+         else
+            STORE_KNOWN_RESULT(result);
          // A result's parses are set only just before a return: a caller has none at its call.
          result.kind = KnownNumber::Unknown;
          NEXT();

@@ -78,7 +78,7 @@ static std::string foldCase(const char* text)
 U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
 {
    auto& index = caseSensitive ? mExact[tagged] : mFolded[tagged];
-   const auto found = index.find(caseSensitive ? std::string(text) : foldCase(text));
+   const auto found = caseSensitive ? index.find(std::string_view(text)) : index.find(foldCase(text));
    if (found != index.end())
       return found->second;
    Entry entry;

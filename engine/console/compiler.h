@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,8 +64,14 @@ struct ScriptStringPool
 private:
    // The first entry of each text, exact and with case folded, by taggedness;
    // so a lookup needs no walk over the entries.
-   std::unordered_map<std::string, U32> mExact[2];
-   std::unordered_map<std::string, U32> mFolded[2];
+   /// Hashes texts of every string type alike, so a lookup needs no std::string.
+   struct TextHash
+   {
+      using is_transparent = void;
+      size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+   };
+   std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mExact[2];
+   std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mFolded[2];
 };
 
 struct ScriptFloatPool

@@ -119,6 +119,7 @@ const char* Dictionary::Entry::getText()
    case KindText: return text;
    // The texts of the float and int console types, made here without the type table.
    case KindFloat:
+   case KindFloatText:
    {
       char* formatted = Con::getReturnBuffer(NumberText::BufferSize);
       NumberText::formatFloat(formatted, F64(floatCache));
@@ -198,6 +199,28 @@ void Dictionary::Entry::setText(const char* value, U32 len)
       floatCache = 0.0f, intCache = 0;
    kind = KindText;
    storeText(value, len);
+}
+
+void Dictionary::Entry::setFloatText(F64 value)
+{
+   // An integer below 10^6 prints as "%d" of itself.
+   S32 whole;
+   if (ScriptStringStack::isSmallWhole(value, &whole))
+      return setDecimal(whole);
+   F64 asFloat;
+   S64 asLong;
+   if (!isBound() && NumberText::shortFloatParses(value, &asFloat, &asLong))
+      return setNumber(KindFloatText, F32(asFloat), S32(asLong));
+   setFormattedFloat(value);
+}
+
+void Dictionary::Entry::setFormattedFloat(F64 value)
+{
+   F64 asFloat;
+   S64 asLong;
+   char formatted[NumberText::BufferSize];
+   const U32 length = NumberText::formatFloat(formatted, value, &asFloat, &asLong);
+   setParsedText(formatted, length, F32(asFloat), S32(asLong));
 }
 
 void Dictionary::Entry::setParsedText(const char* value, U32 len, F32 asFloat, S32 asInt)

@@ -58,6 +58,11 @@ public:
       /// is first needed (floatCache holds that integer as a float): what
       /// setText of that text makes, without writing or parsing it.
       KindDecimal = -4,
+      /// A text variable whose text is "%g" of floatCache, written only when
+      /// it is first needed; floatCache and intCache are that text's parses
+      /// (as a text variable keeps them). Made by setFloatText only for values
+      /// whose text reads back to a float that prints it again.
+      KindFloatText = -5,
    };
 
    struct Entry
@@ -158,6 +163,18 @@ public:
          if (isBound())
             return setBoundInt(value);
          setNumber(KindDecimal, F32(value), value);
+      }
+      /// setText of "%g" of value, its text written only when needed where
+      /// the parses are known without writing it.
+      void setFloatText(F64 value);
+      /// setFloatText by writing the text (its parses found as it is written).
+      void setFormattedFloat(F64 value);
+      /// A copy of a KindFloatText variable's value (its parses asFloat and asInt).
+      void setUnwrittenFloatText(F32 asFloat, S32 asInt)
+      {
+         if (isBound())
+            return setFloatText(F64(asFloat));
+         setNumber(KindFloatText, asFloat, asInt);
       }
       void setFloat(F32 value)
       {

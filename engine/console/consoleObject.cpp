@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
@@ -125,10 +127,22 @@ const AbstractClassRep::Field* AbstractClassRep::searchField(StringTableEntry fi
 
 AbstractClassRep* AbstractClassRep::findClassRep(const char* name)
 {
-   for (AbstractClassRep* walk = gClassList; walk; walk = walk->next)
-      if (dStrcmp(walk->className, name) == 0)
-         return walk;
-   return nullptr;
+   // Every object made by script names its class: the names are indexed
+   // once per class list (a class registers at its head), the first of a
+   // name in list order winning as a walk would find it.
+   static std::unordered_map<std::string_view, AbstractClassRep*> index;
+   static const AbstractClassRep* indexedHead = nullptr;
+   if (!name)
+      return nullptr;
+   if (indexedHead != gClassList)
+   {
+      index.clear();
+      for (AbstractClassRep* walk = gClassList; walk; walk = walk->next)
+         index.emplace(walk->className, walk);
+      indexedHead = gClassList;
+   }
+   const auto found = index.find(name);
+   return found == index.end() ? nullptr : found->second;
 }
 
 ConsoleObject* AbstractClassRep::create(const char* name)

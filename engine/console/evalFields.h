@@ -170,6 +170,21 @@ void learnFieldNumber(SimFieldDictionaryEntry* entry)
    entry->numberKnown = true;
 }
 
+/// The known number of the entry's text returned as a script function's result.
+inline KnownNumber fieldResult(SimFieldDictionaryEntry* entry)
+{
+   if (!entry->numberKnown)
+      learnFieldNumber(entry);
+   return {entry->numberFloat, entry->numberInt, 0, KnownNumber::Parsed};
+}
+
+/// The known number of the entry's text, still unwritten, returned without it.
+inline KnownNumber pendingFieldResult(const SimFieldDictionaryEntry* entry)
+{
+   return {entry->numberFloat, entry->numberInt, 0,
+           entry->pendingFloat ? KnownNumber::FloatText : KnownNumber::Decimal};
+}
+
 /// The entry's value parsed as OP_LOAD_FIELD_INT / OP_LOAD_FIELD_FLOAT parse a
 /// field's text, from its parses kept beside it.
 inline S64 fieldInt(SimFieldDictionaryEntry* entry)
@@ -232,6 +247,18 @@ INTERP_INLINE bool storeFieldDecimal(SimObject* object, StringTableEntry field, 
    if (!entry)
       return false;
    object->setDynamicEntryDecimal(entry, value, fieldHooked());
+   return true;
+}
+
+/// The same for "%g" of a number whose text's parses are asFloat and asInt
+/// (NumberText::shortFloatParses).
+INTERP_INLINE bool storeFieldFloatText(SimObject* object, StringTableEntry field, F32 asFloat, S32 asInt,
+                                       SimFieldDictionaryEntry* known)
+{
+   SimFieldDictionaryEntry* entry = known ? known : gCurFieldIndex[0] ? nullptr : dynamicFieldEntry(object, field);
+   if (!entry)
+      return false;
+   object->setDynamicEntryFloatText(entry, asFloat, asInt, fieldHooked());
    return true;
 }
 } // namespace

@@ -32,12 +32,15 @@ U32 gNumberCallName = 0;
 /// calls, nothing between can tell.
 U32 gOpenElementArray = 0;
 /// OP_SAVE_VAR_STR of the current string (its text exact), whose parses
-/// number may give: a decimal one as its number (setText of "%d" of it makes
-/// the same variable), known parses without parsing again.
+/// number may give: a decimal one or a float text as its number (setText of
+/// its text makes the same variable; neither needs the text written), known
+/// parses without parsing again.
 INTERP_INLINE void storeKnownText(Dictionary::Entry* variable, const KnownNumber& number)
 {
    if (number.decimal())
       return variable->setDecimal(number.asInt);
+   if (number.kind == KnownNumber::FloatText)
+      return variable->setUnwrittenFloatText(number.asFloat, number.asInt);
    const char* text = STR.getStringValue();
    if (number.known())
       return variable->setParsedText(text, STR.len, number.asFloat, number.asInt);
@@ -88,6 +91,11 @@ inline bool knownParses(const Dictionary::Entry* var, F32* asFloat, S32* asInt, 
       *asFloat = F32(var->intCache);
       *asInt = var->intCache;
       return true;
+   case Dictionary::KindFloatText:
+      *asFloat = var->floatCache;
+      *asInt = var->intCache;
+      *decimal = false;
+      return true;
    case Dictionary::KindFloat:
       if (!ScriptStringStack::isSmallWhole(F64(var->floatCache), &whole))
          return false;
@@ -96,6 +104,57 @@ inline bool knownParses(const Dictionary::Entry* var, F32* asFloat, S32* asInt, 
       return true;
    default: return false;
    }
+}
+
+/// The text a number variable loads as (OP_LOAD_VAR_STR), held as the
+/// number that stores it again without writing it: an integer's ("%d"), a
+/// float's ("%g"), or a float text's (its parses).
+struct HeldNumber
+{
+   S32 kind = Dictionary::KindText; ///< KindText: nothing held
+   F32 asFloat = 0.0f;
+   S32 asInt = 0;
+
+   bool held() const { return kind != Dictionary::KindText; }
+};
+
+/// With gOpenElementArray, the number of the local assigned to the element
+/// (FUSED_OPEN_ELEMENT_VALUE), or nothing.
+HeldNumber gOpenElementValue;
+
+/// Holds the variable's text when it is a number variable's.
+INTERP_INLINE HeldNumber holdNumber(const Dictionary::Entry* var)
+{
+   HeldNumber number;
+   switch (var->kind)
+   {
+   case Dictionary::KindInt:
+   case Dictionary::KindDecimal:
+   case Dictionary::KindFloat:
+   case Dictionary::KindFloatText: number = {var->kind, var->floatCache, var->intCache}; break;
+   default: break;
+   }
+   return number;
+}
+
+/// target := the held text (OP_SAVE_VAR_STR of it), still unwritten where it may be.
+INTERP_INLINE void storeHeldNumber(Dictionary::Entry* target, const HeldNumber& number)
+{
+   switch (number.kind)
+   {
+   case Dictionary::KindFloat: return target->setFloatText(F64(number.asFloat));
+   case Dictionary::KindFloatText: return target->setUnwrittenFloatText(number.asFloat, number.asInt);
+   default: return target->setDecimal(number.asInt);
+   }
+}
+
+/// The current string := the held text, as OP_LOAD_VAR_STR of its variable
+/// makes it (for the instructions that run as ever after all).
+inline void loadHeldNumber(const HeldNumber& number)
+{
+   if (number.kind == Dictionary::KindInt || number.kind == Dictionary::KindDecimal)
+      return STR.setIntValue(number.asInt);
+   STR.setFloatValue(F64(number.asFloat));
 }
 
 /// $array[%index] = %value as one step (FUSED_STORE_ELEMENT_FROM_LOCAL;
@@ -108,23 +167,21 @@ Dictionary::Entry* storeElementFromVariable(const U32* selection, Dictionary::En
 {
    const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
    const U32 word = selection[0];
-   F32 asFloat;
-   S32 asInt;
-   bool decimal;
    U32 index;
+   const HeldNumber number = value ? holdNumber(value) : HeldNumber();
    // Two strings are pushed on the way; without room the instructions report it.
    if (!value || !indexVariable || STR.startStackSize + 2 > ScriptStringStack::MaxStackDepth ||
-       !knownParses(value, &asFloat, &asInt, &decimal) || word - 1 >= table.count ||
-       !isGlobalName(table.names[word - 1]) || !readVariableIndex(indexVariable, index))
+       (!number.held() && (value->kind != Dictionary::KindText || value->textLength >= 256)) ||
+       word - 1 >= table.count || !isGlobalName(table.names[word - 1]) || !readVariableIndex(indexVariable, index))
       return nullptr;
    Dictionary::Entry* element = gArrayElements.findElement(table.names[word - 1], table.lengths[word - 1], index);
    // An element stored from itself takes its own text: that goes by the copy the instructions make.
    if (!element || element == value)
       return nullptr;
-   if (decimal)
-      element->setDecimal(asInt);
+   if (number.held())
+      storeHeldNumber(element, number);
    else
-      element->setParsedText(value->text, value->textLength, asFloat, asInt);
+      element->setParsedText(value->text, value->textLength, value->floatCache, value->intCache);
    return element;
 }
 

@@ -393,7 +393,44 @@
 
 #define FUSED_PUSH_FIELD_FLOAT(entry) (*++floats = fieldFloat(entry))
 
-#define FUSED_SHOW_FIELD(entry) STR.setStringValue((entry)->getValue())
+// The field's text; a result returned next goes with the parses its entry
+// keeps, and without a text still unwritten to a caller that takes it as a
+// number or stores it unread (see gCallWantsNumber).
+#define FUSED_SHOW_FIELD(entry)                                                                              \
+   do                                                                                                        \
+   {                                                                                                         \
+      if (*pc == OP_RETURN && (entry)->textPending && wantsNumber && gObjectTop == objectBase &&             \
+          !gEvalState.traceOn)                                                                               \
+      {                                                                                                      \
+         result = pendingFieldResult(entry);                                                                 \
+         STR.len = 0;                                                                                        \
+         goto exitExecution;                                                                                 \
+      }                                                                                                      \
+      STR.setStringValue((entry)->getValue());                                                               \
+      if (*pc == OP_RETURN)                                                                                  \
+         result = fieldResult(entry);                                                                        \
+   } while (0)
+
+// A call's result (the current string) whose parses number knows, assigned
+// to a variable by the two instructions at pc (OP_SET_VAR_CREATE,
+// OP_SAVE_VAR_STR): set from them without parsing its text again. Where
+// nothing reads the text afterwards (FUSED_STORE_UNREAD_TEXT) the callee may
+// have left a number's text unwritten (see gCallWantsNumber): it is stored
+// by its number.
+#define STORE_KNOWN_RESULT(number)                                                                           \
+   do                                                                                                        \
+   {                                                                                                         \
+      if ((number).known() && (pc[0] == OP_SET_VAR_CREATE || pc[0] == FUSED_STORE_UNREAD_TEXT) &&            \
+          pc[2] == OP_SAVE_VAR_STR &&                                                                        \
+          ((number).decimal() || (number).kind == KnownNumber::FloatText ||                                  \
+           STR.getStringValue()[STR.len] == 0))                                                              \
+      {                                                                                                      \
+         curVar = selectVariable<true>(pc[1], SLOT_AT(pc + 1), slots, locals);                               \
+         if (curVar)                                                                                         \
+            storeKnownText(curVar, number);                                                                  \
+         pc += 3;                                                                                            \
+      }                                                                                                      \
+   } while (0)
 
 // What a fused number store into a field works with: the number (a decimal
 // one) or the fraction taken from the top, the field's entry when known, and
@@ -409,10 +446,11 @@
 // conversion first (base) would write it; the number's text is then the
 // current string, where the advance and the rewind around the object's name
 // would leave it. Otherwise (an object not remembered, a string stack too
-// full to advance) the instructions run one by one. A returned decimal that
-// the caller takes as a number or drops unread (see gCallWantsNumber) goes
-// with its parses alone, printed only into a dynamic field.
-#define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned)                                                \
+// full to advance) the instructions run one by one. A returned decimal (or
+// a number whose text's parses are known without it) that the caller takes
+// as a number or drops unread (see gCallWantsNumber) goes with its parses
+// alone, its text written into a dynamic field only when read.
+#define FUSED_STORE_FIELD_OF_LOCAL(base, take, pop, returned, quiet)                                         \
    do                                                                                                        \
    {                                                                                                         \
       FUSED_STORE_FIELD_VALUES(pc[6]);                                                                       \
@@ -425,27 +463,35 @@
       }                                                                                                      \
       pop;                                                                                                   \
       curVar = holder;                                                                                       \
-      FUSED_STORE_NUMBER_IN_FIELD(returned, 9);                                                              \
+      FUSED_STORE_NUMBER_IN_FIELD(returned, quiet, 9);                                                       \
    } while (0)
 
 // The stores' common part: number into field of object (entry: the field's,
 // when known), the field made current as the sequence (size words after its
 // first) would make it.
-#define FUSED_STORE_NUMBER_IN_FIELD(returned, size)                                                          \
+#define FUSED_STORE_NUMBER_IN_FIELD(returned, quiet, size)                                                   \
    do                                                                                                        \
    {                                                                                                         \
       SET_CUR_OBJECT(object);                                                                                \
       curField = field;                                                                                      \
       gCurFieldIndex[0] = 0;                                                                                 \
       pc += (size);                                                                                          \
-      if ((returned) && decimal && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn)           \
+      F64 shortFloat = 0.0;                                                                                  \
+      S64 shortInt = 0;                                                                                      \
+      const bool unread = (quiet) || ((returned) && wantsNumber && gObjectTop == objectBase && !gEvalState.traceOn); \
+      if (unread && (decimal || NumberText::shortFloatParses(fraction, &shortFloat, &shortInt)))             \
       {                                                                                                      \
          SAVE_REGISTERS();                                                                                   \
-         const bool stored = object && storeFieldDecimal(object, field, number, entry);                      \
+         const bool stored =                                                                                 \
+            object && (decimal ? storeFieldDecimal(object, field, number, entry)                             \
+                               : storeFieldFloatText(object, field, F32(shortFloat), S32(shortInt), entry)); \
          LOAD_REGISTERS();                                                                                   \
+         if ((stored || !object) && (quiet))                                                                 \
+            NEXT();                                                                                          \
          if (stored || !object)                                                                              \
          {                                                                                                   \
-            result = {F32(number), number, 0, KnownNumber::Decimal};                                         \
+            result = decimal ? KnownNumber{F32(number), number, 0, KnownNumber::Decimal}                     \
+                             : KnownNumber{F32(shortFloat), S32(shortInt), 0, KnownNumber::FloatText};       \
             STR.len = 0;                                                                                     \
             goto exitExecution;                                                                              \
          }                                                                                                   \
@@ -467,15 +513,15 @@
 #define FUSED_TAKE_FLOAT() ((decimal = ScriptStringStack::isSmallWhole(fraction = *floats, &number)), true)
 
 // The text is "%d" of the low 32 bits.
-#define FUSED_STORE_INT_FIELD(returned)                                                                      \
-   FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
+#define FUSED_STORE_INT_FIELD(returned, quiet)                                                               \
+   FUSED_STORE_FIELD_OF_LOCAL(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned, quiet)
 
-#define FUSED_STORE_FLOAT_FIELD(returned)                                                                    \
-   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned)
+#define FUSED_STORE_FLOAT_FIELD(returned, quiet)                                                             \
+   FUSED_STORE_FIELD_OF_LOCAL(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned, quiet)
 
 // The same on the object the identifier at pc + 2 names, found by its name
 // (namedObject): a name names an object or none, so the store always goes on.
-#define FUSED_STORE_FIELD_OF_NAMED(base, take, pop, returned)                                                \
+#define FUSED_STORE_FIELD_OF_NAMED(base, take, pop, returned, quiet)                                                \
    do                                                                                                        \
    {                                                                                                         \
       FUSED_STORE_FIELD_VALUES(pc[5]);                                                                       \
@@ -483,14 +529,14 @@
          RUN_AS(base);                                                                                       \
       SimObject* const object = namedObject(ident(pc[2]));                                                   \
       pop;                                                                                                   \
-      FUSED_STORE_NUMBER_IN_FIELD(returned, 8);                                                              \
+      FUSED_STORE_NUMBER_IN_FIELD(returned, quiet, 8);                                                       \
    } while (0)
 
-#define FUSED_STORE_INT_NAMED_FIELD(returned)                                                                \
-   FUSED_STORE_FIELD_OF_NAMED(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned)
+#define FUSED_STORE_INT_NAMED_FIELD(returned, quiet)                                                         \
+   FUSED_STORE_FIELD_OF_NAMED(OP_INT_TO_STR, (number = S32(U32(U64(*ints))), true), ints--, returned, quiet)
 
-#define FUSED_STORE_FLOAT_NAMED_FIELD(returned)                                                              \
-   FUSED_STORE_FIELD_OF_NAMED(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned)
+#define FUSED_STORE_FLOAT_NAMED_FIELD(returned, quiet)                                                       \
+   FUSED_STORE_FIELD_OF_NAMED(OP_FLOAT_TO_STR, FUSED_TAKE_FLOAT(), floats--, returned, quiet)
 
 // A field of the object the identifier at pc names, found by its name, made
 // current as the instructions would, and read by the sequence's last
@@ -595,12 +641,26 @@
       if (array == 0)                                                                                        \
          RUN_AS(conversion);                                                                                 \
       gOpenElementArray = 0;                                                                                 \
+      const HeldNumber value = gOpenElementValue;                                                            \
+      gOpenElementValue.kind = Dictionary::KindText;                                                         \
       if (Dictionary::Entry* const element = rememberedElement(array, index))                                \
       {                                                                                                      \
          pop;                                                                                                \
          curVar = element;                                                                                   \
+         if (value.held())                                                                                   \
+         {                                                                                                   \
+            /* The selection, the rewind and the store of the value. */                                      \
+            storeHeldNumber(element, value);                                                                 \
+            pc += 4;                                                                                         \
+            NEXT();                                                                                          \
+         }                                                                                                   \
          pc += 2;                                                                                            \
          NEXT();                                                                                             \
+      }                                                                                                      \
+      if (value.held())                                                                                      \
+      {                                                                                                      \
+         loadHeldNumber(value);                                                                              \
+         STR.advance();                                                                                      \
       }                                                                                                      \
       loadIdentifier(array);                                                                                 \
       STR.advance();                                                                                         \

@@ -13,10 +13,12 @@
 namespace
 {
 /// Whether the instruction after a call (at next) converts its result to a
-/// number straight away or drops it unread (see gCallWantsNumber).
+/// number straight away, drops it unread or stores it in a variable, the
+/// text never read afterwards (see gCallWantsNumber).
 INTERP_INLINE bool resultTakenAsNumber(const U32* next)
 {
-   return *next == OP_STR_TO_FLOAT || *next == OP_STR_TO_INT || *next == FUSED_DROP_UNREAD_STRING;
+   return *next == OP_STR_TO_FLOAT || *next == OP_STR_TO_INT || *next == FUSED_DROP_UNREAD_STRING ||
+          *next == FUSED_STORE_UNREAD_TEXT;
 }
 
 /// Whether the instruction word drops the current string (fused or not).

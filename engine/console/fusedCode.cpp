@@ -102,7 +102,10 @@ bool leavesTextUnwritten(U32 opcode)
    return opcode == FUSED_SELECT_ELEMENT_QUIET || opcode == FUSED_SELECT_ELEMENT_CREATE_QUIET ||
           opcode == FUSED_STORE_ELEMENT_FROM_LOCAL || opcode == FUSED_LOAD_FIELD_INT_OF_LOCAL_QUIET ||
           opcode == FUSED_LOAD_FIELD_FLOAT_OF_LOCAL_QUIET || opcode == FUSED_LOAD_FIELD_INT_OF_NAMED_QUIET ||
-          opcode == FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET || opcode == FUSED_DROP_UNREAD_STRING;
+          opcode == FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET || opcode == FUSED_DROP_UNREAD_STRING ||
+          opcode == FUSED_STORE_INT_FIELD_OF_LOCAL_QUIET || opcode == FUSED_STORE_FLOAT_FIELD_OF_LOCAL_QUIET ||
+          opcode == FUSED_STORE_INT_FIELD_OF_NAMED_QUIET || opcode == FUSED_STORE_FLOAT_FIELD_OF_NAMED_QUIET ||
+          opcode == FUSED_STORE_UNREAD_TEXT;
 }
 
 /// Whether code at `at` holds row's sequence within end; fills the
@@ -145,7 +148,8 @@ bool linkedRow(U32 opcode)
           opcode == FUSED_INT_ARGUMENT_CALL || opcode == FUSED_LITERAL_ARGUMENT_CALL ||
           opcode == FUSED_OPEN_METHOD_NUMBER_CALL || opcode == FUSED_OPEN_NAMED_METHOD_NUMBER_CALL ||
           opcode == FUSED_LOCAL_METHOD_CALL || opcode == FUSED_NAMED_METHOD_CALL ||
-          opcode == FUSED_OPEN_ELEMENT || opcode == FUSED_INT_ELEMENT_INDEX || opcode == FUSED_FLOAT_ELEMENT_INDEX;
+          opcode == FUSED_OPEN_ELEMENT || opcode == FUSED_OPEN_ELEMENT_VALUE || opcode == FUSED_INT_ELEMENT_INDEX ||
+          opcode == FUSED_FLOAT_ELEMENT_INDEX;
 }
 
 /// Whether code[at] selects a local variable (OP_SET_VAR of a "%" name).
@@ -259,12 +263,27 @@ void linkNumberCall(U32* code, U32 at, U32 end)
    }
 }
 
+/// Whether the element selected at code[select] is assigned the text that
+/// the instructions at code[valueAt] load and advance, a local's, right
+/// before its array's name at code[at]; and the value the assignment leaves
+/// as the current string is never read.
+bool assignsLocalText(const U32* code, U32 valueAt, U32 at, U32 select, U32 begin, U32 end)
+{
+   const U32 store = select + 1;
+   return valueAt + 4 == at && code[valueAt] == OP_SET_VAR && selectsLocal(code, valueAt, end) &&
+          code[valueAt + 2] == OP_LOAD_VAR_STR && code[valueAt + 3] == OP_STR_ADVANCE && store + 1 < end &&
+          code[store] == OP_STR_TERMINATE_REWIND && code[store + 1] == OP_SAVE_VAR_STR &&
+          currentStringIsDead(code, store + 2, begin, end);
+}
+
 /// Fuses the element selection whose array name loads at code[at]
 /// (OP_LOAD_IDENT of a "$" name, then advanced), if its index is made of
 /// numeric steps and loads of local variables selected among them, then
 /// converted, rewound onto the name and selected, and the joined name that
-/// the selection leaves as the current string is never read.
-void linkElementIndex(U32* code, U32 at, U32 begin, U32 end)
+/// the selection leaves as the current string is never read; with the local
+/// assigned to it, when the instruction at code[valueAt] (three before) starts
+/// loading it (see assignsLocalText).
+void linkElementIndex(U32* code, U32 at, U32 valueAt, U32 begin, U32 end)
 {
    const StringTableEntry array = sizeAt(code, at, end) == 2 ? Compiler::wordToIdent(code[at + 1]) : nullptr;
    U32 step = at + 2;
@@ -286,6 +305,8 @@ void linkElementIndex(U32* code, U32 at, U32 begin, U32 end)
             return;
          code[at] = FUSED_OPEN_ELEMENT;
          code[step] = opcode == OP_FLOAT_TO_STR ? FUSED_FLOAT_ELEMENT_INDEX : FUSED_INT_ELEMENT_INDEX;
+         if (assignsLocalText(code, valueAt, at, select, begin, end))
+            code[valueAt] = FUSED_OPEN_ELEMENT_VALUE;
          return;
       }
       if (!numberOperandStep(code, step, end, selected))
@@ -341,6 +362,8 @@ bool currentStringIsDead(const U32* code, U32 at, U32 begin, U32 end)
 void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf)
 {
    U32 positions[MaxSequence];
+   // The starts of the three instructions before at, the earliest first (end: none).
+   U32 before[3] = {end, end, end};
    for (U32 at = begin; at < end;)
    {
       const U32 size = sizeAt(code, at, end);
@@ -349,7 +372,7 @@ void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf)
       if (code[at] == OP_PUSH_FRAME)
          linkNumberCall(code, at, end);
       else if (code[at] == OP_LOAD_IDENT)
-         linkElementIndex(code, at, begin, end);
+         linkElementIndex(code, at, before[0], begin, end);
       // An instruction fused by linkNumberCall stays as it made it.
       for (const FusedRow& row : gRows)
       {
@@ -361,6 +384,9 @@ void fuseInstructions(U32* code, U32 begin, U32 end, const U32* slotOf)
          code[at] = row.opcode;
          break;
       }
+      before[0] = before[1];
+      before[1] = before[2];
+      before[2] = at;
       at += size;
    }
 }

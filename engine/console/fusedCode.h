@@ -29,7 +29,10 @@
 //   instructions of the same kind ($list[%i % 1000]). The array name's load
 //   and advance are kept for the index's conversion, which selects a
 //   remembered element by the number, no text joined; where it does not, it
-//   loads and advances the name first and runs as ever.
+//   loads and advances the name first and runs as ever. An element assigned
+//   a local's number ($list[%i % 1000] = %n) holds the number, its text
+//   unwritten, from the local's load to that conversion, which stores it in
+//   the element; where it does not, the text is loaded and advanced first.
 //
 // Rules: the file's code never holds a fused opcode (the reader refuses any
 // opcode past OP_LAST_IN_FILE); fusedBase gives the opcode a fused one
@@ -127,15 +130,21 @@
    /* ... or assigned a number from the top (popped), the number's text written once; RETURNED: the   */  \
    /* function's last statement, whose value is its result                                            */  \
    FUSED_FIELD_STORES(X, _RETURNED, , OP_STR_TO_NONE, OP_RETURN)                                           \
+   /* ... QUIET: the number's text, never read afterwards, written only when the field is read        */  \
+   FUSED_FIELD_STORES(X, _QUIET, )                                                                         \
    FUSED_FIELD_STORES(X, , )                                                                               \
    /* the same on the object an identifier names (Bag.count): read, QUIET as above, or assigned */         \
    X(FUSED_LOAD_FIELD_INT_OF_NAMED_QUIET, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_INT)  \
    X(FUSED_LOAD_FIELD_FLOAT_OF_NAMED_QUIET, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_FLOAT)\
    X(FUSED_LOAD_FIELD_STR_OF_NAMED, OP_LOAD_IDENT, OP_SET_OBJECT, OP_SET_FIELD, OP_LOAD_FIELD_STR)         \
    FUSED_NAMED_FIELD_STORES(X, _RETURNED, , OP_STR_TO_NONE, OP_RETURN)                                     \
+   FUSED_NAMED_FIELD_STORES(X, _QUIET, )                                                                   \
    FUSED_NAMED_FIELD_STORES(X, , )                                                                         \
    /* a result dropped that nothing reads afterwards */                                                    \
    X(FUSED_DROP_UNREAD_STRING, OP_STR_TO_NONE)                                                             \
+   /* a variable assigned a text that nothing reads afterwards (a call's result, say: see              */  \
+   /* gCallWantsNumber): its selection, the store after it                                             */  \
+   X(FUSED_STORE_UNREAD_TEXT, OP_SET_VAR_CREATE, OP_SAVE_VAR_STR)                                          \
    /* a local's value returned */                                                                          \
    X(FUSED_RETURN_LOCAL, OP_SET_VAR, OP_LOAD_VAR_STR, OP_RETURN)                                          \
    /* a function call whose one argument is a number (see linkNumberCall): its frame's opening, and the */ \
@@ -156,6 +165,8 @@
    /* a global array element whose index is a number (see linkElementIndex): the array name's load,   */ \
    /* kept for the index's conversion, which selects the element                                      */ \
    X(FUSED_OPEN_ELEMENT, OP_LOAD_IDENT, OP_STR_ADVANCE)                                                    \
+   /* ... assigned a local: the local's text, held as its number for the index's conversion to store */     \
+   X(FUSED_OPEN_ELEMENT_VALUE, OP_SET_VAR, OP_LOAD_VAR_STR, OP_STR_ADVANCE)                                \
    X(FUSED_INT_ELEMENT_INDEX, OP_INT_TO_STR, OP_STR_REWIND)                                                \
    X(FUSED_FLOAT_ELEMENT_INDEX, OP_FLOAT_TO_STR, OP_STR_REWIND)                                            \
    /* local pushed (after the rows above that begin the same way) */                                       \

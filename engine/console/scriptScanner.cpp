@@ -1,5 +1,7 @@
 #include "console/scriptScanner.h"
 
+#include <cstring>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -69,9 +71,16 @@ struct RulesByFirstByte
 const RulesByFirstByte& indexOf(TextRules rules)
 {
    static std::vector<std::unique_ptr<RulesByFirstByte>> indexes;
+   // Each token asks for its syntax's keywords: the last index found is looked at first.
+   static const RulesByFirstByte* last = nullptr;
+   if (last && last->table == rules.rows && last->count == rules.count)
+      return *last;
    for (const auto& index : indexes)
       if (index->table == rules.rows && index->count == rules.count)
+      {
+         last = index.get();
          return *index;
+      }
    auto index = std::make_unique<RulesByFirstByte>();
    index->table = rules.rows;
    index->count = rules.count;
@@ -86,6 +95,18 @@ const RulesByFirstByte& indexOf(TextRules rules)
    indexes.push_back(std::move(index));
    return *indexes.back();
 }
+
+/// The bytes that are tokens of their own.
+struct SingleChars
+{
+   bool has[256] = {};
+   constexpr SingleChars()
+   {
+      for (const char* c = "?[]()+-*/<>|.!:;{},&%^~="; *c; c++)
+         has[U8(*c)] = true;
+   }
+};
+constexpr SingleChars gSingleChars;
 
 /// The token rules over one text; each match returns the length it matches at p (0: none).
 class Matcher
@@ -131,9 +152,11 @@ public:
 
    U32 matchLineComment(U32 p)
    {
-      if (matchesText(p, "//"))
+      // Nearly every token starts with neither comment's first byte.
+      const U8 first = at(p);
+      if (first == '/' && at(p + 1) == '/')
          return 2 + matchRun(p + 2, isCommentChar);
-      if (r.remComments && matchesText(p, "rem") && (at(p + 3) == ' ' || at(p + 3) == '\t'))
+      if (first == 'r' && r.remComments && matchesText(p, "rem") && (at(p + 3) == ' ' || at(p + 3) == '\t'))
          return 3 + matchRun(p + 3, isCommentChar);
       return 0;
    }
@@ -161,11 +184,7 @@ public:
       }
    }
 
-   U32 matchSingleChar(U32 p)
-   {
-      const U8 c = at(p);
-      return c && dStrchr("?[]()+-*/<>|.!:;{},&%^~=", c) ? 1 : 0;
-   }
+   U32 matchSingleChar(U32 p) { return gSingleChars.has[at(p)] ? 1 : 0; }
 
    U32 matchBool(U32 p) { return matchesText(p, "true") ? 4 : matchesText(p, "false") ? 5 : 0; }
 
@@ -327,15 +346,14 @@ void ScanText::reset(const char* source, const char* name)
    line = 1;
 }
 
-U8 ScanText::byteAt(U32 i)
+U8 ScanText::takeInputFor(U32 i)
 {
    while (i >= readPos && readPos < length)
    {
       // Take the next line, at most RefillLimit bytes.
       const U32 limit = readPos + RefillLimit < length ? readPos + RefillLimit : length;
-      while (readPos < limit)
-         if (text[readPos++] == '\n')
-            break;
+      const void* lineEnd = std::memchr(text + readPos, '\n', limit - readPos);
+      readPos = lineEnd ? U32(static_cast<const char*>(lineEnd) - text) + 1 : limit;
    }
    return i < length ? U8(text[i]) : 0;
 }
@@ -397,7 +415,8 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
          best.consider(m.matchSingleChar(p), RowSingleChar);
          best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
          best.consider(m.matchVariable(p), RowVariable);
-         best.consider(m.matchFloat(p), RowFloat);
+         // Without a digit first, only a leading point may start a float.
+         best.consider(first == '.' ? m.matchFloat(p) : 0, RowFloat);
          best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
       }
       best.consider(1, RowIllegal);

@@ -46,7 +46,9 @@ struct ScanText
    /// Starts at position 0, line 1; a null text scans as empty.
    void reset(const char* source, const char* name);
    /// The byte at index i, taking more input as a buffered reader would; 0 at the end.
-   U8 byteAt(U32 i);
+   U8 byteAt(U32 i) { return i < readPos ? U8(text[i]) : takeInputFor(i); }
+   /// byteAt of a byte past the input taken so far.
+   U8 takeInputFor(U32 i);
 };
 
 /// What a syntax's token rules add to or change in the shared ones.

@@ -144,6 +144,7 @@ struct KnownNumber
       Unknown,   ///< nothing known
       Parsed,    ///< the parses of the text, which is length bytes
       Named,     ///< as Parsed, and the text is an identifier's (its word beside, see pushNamed)
+      FloatText, ///< the parses of "%g" of asFloat, which prints it again; a result's text is not written
       Decimal,   ///< the text is "%d" of asInt
       Unwritten, ///< the text is "%d" of asInt, not written yet (see Known numbers)
    };

@@ -81,7 +81,7 @@ constexpr U64 WholePowersOfTen[17] = {1ull,
 
 /// whole / 10^power for a power of 1 to 10: one constant divisor each, which
 /// the compiler turns into a multiplication.
-U64 divideByPowerOfTen(U64 whole, U32 power)
+inline U64 divideByPowerOfTen(U64 whole, U32 power)
 {
    switch (power)
    {
@@ -98,38 +98,68 @@ U64 divideByPowerOfTen(U64 whole, U32 power)
    }
 }
 
-/// "%g" of an integral value from 10^6 up to 2^53: six significant digits
-/// rounded half to even (the value is exact, so ties are true ties), the
+/// The six significant digits and the power of ten of "%g" of an integral
+/// value from 10^6 up to 2^53: rounded half to even (the value is exact, so
+/// ties are true ties).
+struct LargeInteger
+{
+   U32 digits;
+   U32 exponent;
+   bool negative;
+};
+
+inline LargeInteger roundLargeInteger(F64 value)
+{
+   LargeInteger rounded{0, 0, value < 0};
+   const U64 whole = U64(S64(std::fabs(value)));
+   // 1233 / 4096 is just above log10(2): the digits of 2^bits, or one more.
+   const U32 guess = (U32(64 - __builtin_clzll(whole)) * 1233) >> 12;
+   const U32 count = guess + (whole >= WholePowersOfTen[guess] ? 1 : 0);
+   rounded.exponent = count - 1;
+   const U64 scale = WholePowersOfTen[count - 6];
+   rounded.digits = U32(divideByPowerOfTen(whole, count - 6));
+   const U64 rest = whole - rounded.digits * scale;
+   if (rest * 2 > scale || (rest * 2 == scale && (rounded.digits & 1)))
+      rounded.digits++;
+   if (rounded.digits == 1000000)
+   {
+      rounded.digits = 100000;
+      rounded.exponent++;
+   }
+   return rounded;
+}
+
+/// What strtod and strtol give for the text of a rounded large integer.
+inline void largeIntegerParses(const LargeInteger& rounded, F64* asFloat, S64* asLong)
+{
+   // The text reads back as its six digits times a power of ten, both exact
+   // doubles (one rounding, as strtod's, whatever zeros the text drops);
+   // strtol stops at the point, after the first digit.
+   const F64 magnitude = F64(rounded.digits) * ExactPowersOfTen[rounded.exponent - 5];
+   *asFloat = rounded.negative ? -magnitude : magnitude;
+   const S64 leading = S64(rounded.digits / 100000);
+   *asLong = rounded.negative ? -leading : leading;
+}
+
+inline bool isLargeInteger(F64 value)
+{
+   const F64 magnitude = std::fabs(value);
+   // Below 2^53 the conversion to S64 and back is exact (and quicker than through U64).
+   return magnitude >= 1e6 && magnitude < F64(MaxExactMantissa) && F64(S64(magnitude)) == magnitude;
+}
+
+/// "%g" of an integral value from 10^6 up to 2^53: the rounded digits, the
 /// trailing zeros dropped, and an exponent of two digits. asFloat and asLong
 /// get what strtod and strtol give for that text.
 U32 formatLargeInteger(char* out, F64 value, F64* asFloat, S64* asLong)
 {
-   U32 length = 0;
-   const bool negative = value < 0;
-   if (negative)
-      out[length++] = '-';
-   const U64 whole = U64(std::fabs(value));
-   U32 count = 7; // digits of whole, at least 7 from 10^6 on
-   while (whole >= WholePowersOfTen[count])
-      count++;
-   U32 exponent = count - 1;
-   const U64 scale = WholePowersOfTen[count - 6];
-   U32 digits = U32(divideByPowerOfTen(whole, count - 6));
-   const U64 rest = whole - digits * scale;
-   if (rest * 2 > scale || (rest * 2 == scale && (digits & 1)))
-      digits++;
-   if (digits == 1000000)
-   {
-      digits = 100000;
-      exponent++;
-   }
-   // The text reads back as its six digits times a power of ten, both exact
-   // doubles (one rounding, as strtod's, whatever zeros the text drops);
-   // strtol stops at the point, after the first digit.
-   const F64 magnitude = F64(digits) * ExactPowersOfTen[exponent - 5];
-   *asFloat = negative ? -magnitude : magnitude;
+   const LargeInteger rounded = roundLargeInteger(value);
+   largeIntegerParses(rounded, asFloat, asLong);
+   const U32 digits = rounded.digits, exponent = rounded.exponent;
    const U32 leading = digits / 100000;
-   *asLong = negative ? -S64(leading) : S64(leading);
+   U32 length = 0;
+   if (rounded.negative)
+      out[length++] = '-';
    // The first digit and a point, the other five by pairs, then the
    // fraction's trailing zeros (and a bare point) dropped.
    char* const first = out + length;
@@ -142,11 +172,11 @@ U32 formatLargeInteger(char* out, F64 value, F64* asFloat, S64* asLong)
    first[4] = DigitPairs[(low / 10) * 2];
    first[5] = DigitPairs[(low / 10) * 2 + 1];
    first[6] = char('0' + low % 10);
-   U32 end = 7;
-   while (first[end - 1] == '0')
-      end--;
-   if (end == 2)
-      end = 1;
+   // A round value (no digit after the first) loses the point too.
+   U32 end = others == 0 ? 1 : 7;
+   if (others != 0)
+      while (first[end - 1] == '0')
+         end--;
    length += end;
    out[length++] = 'e';
    out[length++] = '+';
@@ -266,6 +296,14 @@ U32 formatFloat(char* out, F64 value)
    F64 asFloat;
    S64 asLong;
    return formatFloat(out, value, &asFloat, &asLong);
+}
+
+bool shortFloatParses(F64 value, F64* asFloat, S64* asLong)
+{
+   if (!isLargeInteger(value))
+      return false;
+   largeIntegerParses(roundLargeInteger(value), asFloat, asLong);
+   return true;
 }
 
 U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong)

@@ -21,6 +21,11 @@ constexpr U32 BufferSize = 32;
 U32 formatFloat(char* out, F64 value);
 /// formatFloat, with what parseFloat and parseLong give for the text written.
 U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong);
+/// What parseFloat and parseLong give for the text formatFloat writes for
+/// value, found without writing it, where that is quick (integral values
+/// from 10^6 up to 2^53); false otherwise. The float parse, as a 32-bit
+/// float, prints that same text again.
+bool shortFloatParses(F64 value, F64* asFloat, S64* asLong);
 /// "%d" of value into out (at least 12 bytes); returns the length.
 inline U32 formatInt(char* out, S32 value);
 /// strtod(text, nullptr).

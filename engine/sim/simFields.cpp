@@ -154,7 +154,10 @@ void SimFieldDictionary::storeValue(SimFieldDictionaryEntry* entry, const char* 
 
 void SimFieldDictionaryEntry::writePendingText() const
 {
-   NumberText::formatInt(valueBuffer, numberInt);
+   if (pendingFloat)
+      NumberText::formatFloat(valueBuffer, F64(numberFloat));
+   else
+      NumberText::formatInt(valueBuffer, numberInt);
    textPending = false;
 }
 

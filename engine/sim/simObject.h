@@ -4,6 +4,7 @@
 
 #include "console/consoleObject.h"
 #include "core/stringTable.h"
+#include "platform/numberText.h"
 
 class SimGroup;
 class SimObject;
@@ -26,8 +27,10 @@ struct SimFieldDictionaryEntry
    F32 numberFloat;
    S32 numberInt;
    bool numberKnown;
-   /// The value is "%d" of numberInt, not yet written into valueBuffer.
+   /// The value is "%d" of numberInt (or, with pendingFloat, "%g" of
+   /// numberFloat), not yet written into valueBuffer.
    mutable bool textPending;
+   bool pendingFloat;
 
    const char* getValue() const
    {
@@ -71,6 +74,19 @@ public:
       entry->numberInt = value;
       entry->numberKnown = true;
       entry->textPending = true;
+      entry->pendingFloat = false;
+   }
+   /// The entry's value := "%g" of a number whose text's parses are asFloat
+   /// and asInt, and which asFloat prints again (NumberText::shortFloatParses);
+   /// the text is written when something first reads it.
+   static void storeFloatText(SimFieldDictionaryEntry* entry, F32 asFloat, S32 asInt)
+   {
+      reserveBuffer(entry, NumberText::BufferSize);
+      entry->numberFloat = asFloat;
+      entry->numberInt = asInt;
+      entry->numberKnown = true;
+      entry->textPending = true;
+      entry->pendingFloat = true;
    }
    /// Moves on whenever an entry of any dictionary goes: an entry found
    /// while it stays is still its dictionary's entry of its name.
@@ -259,6 +275,13 @@ public:
    void setDynamicEntryDecimal(SimFieldDictionaryEntry* entry, S32 value, bool hooked = true)
    {
       SimFieldDictionary::storeDecimal(entry, value);
+      if (hooked)
+         onDynamicModified(entry->slotName);
+   }
+   /// The same with SimFieldDictionary::storeFloatText.
+   void setDynamicEntryFloatText(SimFieldDictionaryEntry* entry, F32 asFloat, S32 asInt, bool hooked = true)
+   {
+      SimFieldDictionary::storeFloatText(entry, asFloat, asInt);
       if (hooked)
          onDynamicModified(entry->slotName);
    }

@@ -2,10 +2,14 @@
 // and off them: objects named by identifiers and by the texts of variables
 // (methods with every argument shape, fields, names deleted, renamed or
 // moved to another object), global array elements selected by numbers
-// computed in place (elements deleted, indexes of every kind), numbers whose
+// computed in place (elements deleted, indexes of every kind, locals'
+// numbers assigned to them, their texts unwritten until read), numbers whose
 // texts have exponents stored in fields and elements (beside the same values
-// stored as texts), integer arithmetic on locals, and the loops of top-level
-// code (locals read and made by eval, a function's frame shared, warnings).
+// stored as texts), results of methods and functions assigned to locals
+// (fields' texts of every kind), fields stored by calls whose results are
+// dropped (read, copied, replaced), integer arithmetic on locals, and the loops
+// of top-level code (locals read and made by eval, a function's frame
+// shared, warnings).
 // Each row repeats its code so that the later rounds run on what the first
 // ones left remembered; the expected texts are what the interpreter printed
 // before those paths existed.
@@ -153,6 +157,59 @@ const ConformanceCase gShapeRows[] = {
     "$ftArr0 @ \"]\" SPC ftRun(2));",
     "0.5 0.5 3e+06 3e+06 3 3 8e+06 4e+06 4 4e+06\n9e+06 9e+06 7.5e+06 7.5e+06 2 2 2.4e+07 2.8e+07 2 "
     "2.8e+07\n[] 0.5 0.5  7.5e+06 0 2 0 4e+06 4 4e+06"},
+   {"ElementsAssignedLocalNumbers",
+    "function enRun(%base) { for (%i = 0; %i < 6; %i++) { %v = %base + %i * 1000001; $enBig[%i % 3] = "
+    "%v; %f = %i + 0.25; $enFrac[%i % 2] = %f; %n = %i; $enInt[%i % 2] = %n; %t = \"w\" @ %i; "
+    "$enText[%i % 2] = %t; %neg = -%v; $enNeg[%i % 2] = %neg; $enSelf[%v % 4] = %v; %h = %v * 1024; "
+    "$enHuge[%i % 2] = %h; } $enIdx[$enBig1] = \"x\"; return $enBig0 SPC $enBig1 SPC ($enBig2 | 0) SPC "
+    "($enBig2 + 1) SPC ($enBig0 $= \"4.00001e+06\") SPC $enFrac1 SPC $enInt1 SPC $enText1 SPC $enNeg0 "
+    "SPC ($enNeg1 | 0) SPC strlen($enBig1) SPC $enSelf0 @ $enSelf1 @ $enSelf2 @ $enSelf3 SPC $enHuge0 "
+    "SPC ($enHuge1 * 2) SPC $enIdx[$enBig1]; } echo(enRun(1000000)); echo(enRun(-3000000.5)); "
+    "echo(enRun(999998)); echo(enRun(16777216)); export(\"$enBig0\"); deleteVariables(\"$enBig*\"); "
+    "echo(\"[\" @ $enBig0 @ \"]\" SPC enRun(5)); echo(enRun(2e15)); for (%k = 0; %k < 3; %k++) { %w = %k * "
+    "3000001 + 0.5; $enTop[%k % 2] = %w; %x = %k * 3000001; $enTop[%k % 2 + 2] = %x; } echo($enTop0 SPC "
+    "$enTop1 SPC $enTop2 SPC ($enTop3 | 0));",
+    "4e+06 5e+06 6 6e+06 0 5.25 5 w5 -5e+06 -6 5 5e+066e+063e+064e+06 5.12e+09 1.2288e+10 x\n3 1e+06 2 "
+    "2e+06 0 5.25 5 w5 -1e+06 -2 5 1e+062e+063e+063 1.024e+09 4.09602e+09 x\n4e+06 5e+06 6 6e+06 0 5.25 "
+    "5 w5 -5e+06 -6 5 3e+064e+065e+066e+06 5.12e+09 1.2288e+10 x\n1.97772e+07 2.07772e+07 2 2.17772e+07 "
+    "0 5.25 5 w5 -2.07772e+07 -2 11 2.17772e+074e+061.87772e+076e+06 2.12759e+10 4.45998e+10 x\n$enBig0 "
+    "= \"1.97772e+07\";\n[] 3.00001e+06 4.00001e+06 5 5.00001e+06 0 5.25 5 w5 -4.00001e+06 -5 11 "
+    "3.00001e+064.00001e+065.00001e+062.00001e+06 4.09601e+09 1.024e+10 x\n2e+15 2e+15 2 2e+15 0 5.25 5 "
+    "w5 -2e+15 -2 5 3.00001e+064.00001e+065.00001e+062e+15 2.048e+18 4.096e+18 x\n6e+06 3e+06 6e+06 3"},
+   {"ResultsAssignedWithTheirParses",
+    "function RfInv::get(%this) { return %this.v; } function RfInv::bump(%this, %by) { %this.n = "
+    "%this.n + %by; return %this.n; } function rfLocal(%x) { %y = %x * 2; return %y; } function rfRun() "
+    "{ for (%i = 0; %i < 3; %i++) { %a = RfBag.get(); %b = RfBag.bump(1500000); %c = rfLocal(%i + "
+    "0.25); %d = RfBag.get(); %s = %s @ %a @ \",\" @ (%a | 0) @ \",\" @ (%a + 1) @ \",\" @ %b @ \",\" @ "
+    "(%b | 0) @ \",\" @ %c @ \",\" @ (%d $= \"\") @ \";\"; RfBag.v = %i == 0 ? \"7.5e+03\" : \"x12\"; } "
+    "return %s; } %o = new ScriptObject(RfBag) { class = RfInv; v = \"0x20\"; n = 999999; }; "
+    "echo(rfRun()); %o.v = \"  42\"; echo(rfRun()); %o.delete(); echo(rfRun());",
+    "0x20,0,33,2.5e+06,2,0.5,0;7.5e+03,7,7501,4e+06,4,2.5,0;x12,0,1,5.5e+06,5,4.5,0;\n  "
+    "42,42,43,7e+06,7,0.5,0;7.5e+03,7,7501,8.5e+06,8,2.5,0;x12,0,1,1e+07,1,4.5,0;\n,0,1,,0,0.5,1;,0,1,,0,2.5,1;,0,1,,0,4.5,1;"},
+   {"FieldsOfDroppedResultsKeepTheirNumbers",
+    "function FtInv::add(%this, %by) { %this.n = %this.n + %by; } function FtInv::half(%this, %by) { "
+    "%this.h = %this.h + %by * 0.5; } function ftRun(%by) { for (%i = 0; %i < 3; %i++) { "
+    "FtBag.add(%by); FtBag.half(%by); %s = %s @ FtBag.n @ \",\" @ (FtBag.n | 0) @ \",\" @ (FtBag.n + 1) "
+    "@ \",\" @ strlen(FtBag.n) @ \",\" @ (FtBag.n $= \"3.5e+06\") @ \",\" @ FtBag.h @ \";\"; } return "
+    "%s; } %o = new ScriptObject(FtBag) { class = FtInv; n = 999999; h = 0; }; echo(ftRun(1250000)); "
+    "echo(ftRun(-3000001)); %c = new ScriptObject(FtCopy : FtBag) {}; echo(FtCopy.n SPC FtCopy.h SPC "
+    "%o.getFieldValue(\"n\")); FtBag.n = \"text\"; echo(ftRun(1)); %o.delete(); %c.delete(); "
+    "echo(ftRun(5));",
+    "2.25e+06,2,2.25e+06,8,0,625000;3.5e+06,3,3.5e+06,7,1,1.25e+06;4.75e+06,4,4.75e+06,8,0,1.875e+06;\n1.75e+06,1,1.75e+06,8,0,375000;-1.25e+06,-1,-1.25e+06,9,0,-1.125e+06;-4.25e+06,-4,-4.25e+06,9,0,-2.625e+06;\n-4.25e+06 "
+    "-2.625e+06 "
+    "-4.25e+06\n1,1,2,1,0,-2.625e+06;2,2,3,1,0,-2.625e+06;3,3,4,1,0,-2.625e+06;\n,0,1,0,0,;,0,1,0,0,;,0,1,0,0,;"},
+   {"ResultsStoredUnreadKeepTheirNumbers",
+    "function RuInv::bump(%this, %by) { %this.n = %this.n + %by; return %this.n; } function "
+    "RuInv::frac(%this, %by) { %this.f = %this.f + %by / 4; return %this.f; } function "
+    "RuInv::count(%this) { %this.c = %this.c + 1; return %this.c; } function ruPass(%o) { %v = "
+    "%o.bump(2000001); return %v; } function ruRun(%o) { for (%i = 0; %i < 3; %i++) { %a = "
+    "%o.bump(1500000); %b = RuBag.frac(3); %c = RuBag.count(); %d = ruPass(%o); %e = (%w = %o.bump(1)) "
+    "@ \"|\"; %s = %s @ %a @ \",\" @ (%a | 0) @ \",\" @ (%a * 2) @ \",\" @ %b @ \",\" @ %c @ \",\" @ "
+    "(%c $= \"3\") @ \",\" @ %d @ \",\" @ (%d | 0) @ \",\" @ %e @ %w @ \",\" @ strlen(%d) @ \";\"; } "
+    "return %s; } %o = new ScriptObject(RuBag) { class = RuInv; n = 999999; f = 0; c = 0; }; "
+    "echo(ruRun(%o)); echo(ruRun(\"RuBag\")); %t = RuBag.bump(7); echo(%t); %o.n = \"word\"; "
+    "echo(ruRun(%o)); %o.delete(); echo(ruRun(%o));",
+    "2.5e+06,2,5e+06,0.75,1,0,4.5e+06,4,4.5e+06|4.5e+06,7;6e+06,6,1.2e+07,1.5,2,0,8e+06,8,8e+06|8e+06,5;9.5e+06,9,1.9e+07,2.25,3,1,1.15e+07,1,1.15e+07|1.15e+07,8;\n1.3e+07,1,2.6e+07,3,4,0,1.5e+07,1,1.5e+07|1.5e+07,7;1.65e+07,1,3.3e+07,3.75,5,0,1.85e+07,1,1.85e+07|1.85e+07,8;2e+07,2,4e+07,4.5,6,0,2.2e+07,2,2.2e+07|2.2e+07,7;\n2.2e+07\n1.5e+06,1,3e+06,5.25,7,0,3.5e+06,3,3.5e+06|3.5e+06,7;5e+06,5,1e+07,6,8,0,7e+06,7,7e+06|7e+06,5;8.5e+06,8,1.7e+07,6.75,9,0,1.05e+07,1,1.05e+07|1.05e+07,8;\n,0,0,,,0,,0,|,0;,0,0,,,0,,0,|,0;,0,0,,,0,,0,|,0;"},
    {"IntegerArithmeticOnLocalsOfEveryKind",
     "function iaRun() { %a = 13; %f = 6.75; %t = \"0x10\"; %s = \" 9\"; %n = -7; %big = 4294967297; for "
     "(%i = 0; %i < 2; %i++) { echo((%a % 5) SPC (%f % 4) SPC (%t % 3) SPC (%s % 4) SPC (%n % 3) SPC "

@@ -52,6 +52,17 @@ void checkFormat(F64 value, Mismatches& bad)
    if (!sameBits(asFloat, std::strtod(expected, nullptr)) || asLong != S64(std::strtol(expected, nullptr, 10)))
       bad.note(bitsOf(value) + ": parses of \"" + expected + "\" given as " + bitsOf(asFloat) + ", " +
                std::to_string(asLong));
+   // The parses found without the text are the same, and the float parse, as
+   // the 32-bit float a variable keeps, prints the text again.
+   F64 shortFloat;
+   S64 shortLong;
+   if (!NumberText::shortFloatParses(value, &shortFloat, &shortLong))
+      return;
+   char again[NumberText::BufferSize];
+   NumberText::formatFloat(again, F64(F32(shortFloat)));
+   if (!sameBits(shortFloat, asFloat) || shortLong != asLong || std::strcmp(again, expected) != 0)
+      bad.note(bitsOf(value) + ": short parses " + bitsOf(shortFloat) + ", " + std::to_string(shortLong) +
+               " print \"" + again + "\" instead of \"" + expected + "\"");
 }
 
 void checkParse(const char* text, Mismatches& bad)
@@ -149,6 +160,25 @@ TEST(NumberTextTest, FloatTextsAndParsesMatchTheCLibraryOverMillionsOfValues)
    for (F64 value : valueTable())
       checkValue(value, bad);
    EXPECT_EQ(bad.count, 0u) << bad.first;
+}
+
+// The parses found without writing the text (checked against the text above)
+// cover exactly the integral values from 10^6 up to 2^53.
+TEST(NumberTextTest, ShortFloatParsesCoverLargeIntegers)
+{
+   const struct
+   {
+      F64 value;
+      bool covered;
+   } rows[] = {{1e6, true},       {-1e6, true},         {1234565.0, true},  {9007199254740991.0, true},
+               {999999.0, false}, {1e6 + 0.5, false},   {0.25, false},      {9007199254740992.0, false},
+               {-0.0, false},     {HUGE_VAL, false},    {std::nan(""), false}};
+   for (const auto& row : rows)
+   {
+      F64 asFloat;
+      S64 asLong;
+      EXPECT_EQ(NumberText::shortFloatParses(row.value, &asFloat, &asLong), row.covered) << bitsOf(row.value);
+   }
 }
 
 TEST(NumberTextTest, IntTextsMatchTheCLibrary)
