@@ -183,21 +183,21 @@ F32 ShowPanel::value(GuiControl* control)
 namespace
 {
 /// "%g" of value.
-struct NumberText
+struct SliderText
 {
    char text[32];
-   explicit NumberText(F32 value) { dSprintf(text, sizeof(text), "%g", value); }
+   explicit SliderText(F32 value) { dSprintf(text, sizeof(text), "%g", value); }
 };
 } // namespace
 
 void ShowPanel::setValue(GuiControl* control, F32 value)
 {
    if (control)
-      control->setScriptValue(NumberText(value).text);
+      control->setScriptValue(SliderText(value).text);
 }
 
 void ShowPanel::setValueField(GuiControl* control, F32 value)
 {
    if (control)
-      control->setDataField(StringTable::insert("value"), nullptr, NumberText(value).text);
+      control->setDataField(StringTable::insert("value"), nullptr, SliderText(value).text);
 }
