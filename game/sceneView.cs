@@ -19,6 +19,9 @@
 // By the path lie a patch of mist and a glint (particles.cs); the Pick up
 // button (or P) picks the glint up in a burst of sparks. Behind the stage
 // stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
+// To the right of the party stands a chest: the Open button (or O) swings
+// its lid open with a creak; to the left a barrel drops onto the ground and
+// rests there (stateProps.cs).
 // Between the party and the stage stand two goblins: the Battle button (or
 // F) starts the battle (combat.cs), the battle panel at the top left shows
 // each fighter's hit points and its attack timer filling, and the battle
@@ -31,6 +34,8 @@
 exec("cameras.cs");
 exec("particles.cs");
 exec("villagerHut.cs");
+exec("village.cs");
+exec("stateProps.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -180,6 +185,27 @@ new GuiControl(SceneViewScreen)
          text = "Zoom";
       };
    };
+   new GuiControl(SceneViewOpenButton)
+   {
+      Profile = DemoButtonProfile;
+      VertSizing = "top";
+      Position = "520 490";
+      Extent = "120 40";
+      Active = true;
+      Command = "statePropsOpenChest();";
+      Accelerator = "o";
+      tooltipprofile = DemoTipProfile;
+      tooltip = "Open the chest";
+      hovertime = 300;
+
+      new GuiTextCtrl()
+      {
+         Profile = DemoButtonTextProfile;
+         Position = "0 10";
+         Extent = "120 20";
+         text = "Open";
+      };
+   };
    new GuiControl(SceneViewIntroButton)
    {
       Profile = DemoButtonProfile;
@@ -257,6 +283,11 @@ function SceneViewPickupButton::onMouseUp(%this, %unused)
    eval(%this.Command);
 }
 
+function SceneViewOpenButton::onMouseUp(%this, %unused)
+{
+   eval(%this.Command);
+}
+
 function SceneViewBackButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
@@ -313,6 +344,8 @@ function sceneViewStage(%client)
    levelPlaceParty(SceneViewGroup);
    particlesPlace(SceneViewGroup);
    villagerHutPlace(SceneViewGroup, %stage);
+   villagePlace(SceneViewGroup);
+   statePropsPlace(SceneViewGroup);
    %client.setControlObject(%stage);
    %client.setCameraObject(createGameCameras(%client, %stage, SceneViewGroup));
    %client.activateGhosting();

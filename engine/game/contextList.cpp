@@ -1,13 +1,39 @@
 #include "game/contextList.h"
 
 #include "console/console.h"
+#include "sim/simBase.h"
 
 IMPLEMENT_CO_DATABLOCK_V1(ContextDatablock);
 
-ContextList::~ContextList()
+ContextList::~ContextList() { clear(); }
+
+void ContextList::clear()
 {
    for (U32 i = 0; i < MaxContexts; i++)
       assign(i, nullptr);
+}
+
+namespace
+{
+ContextDatablock* findNamedContext(const char* text)
+{
+   ContextDatablock* context = dynamic_cast<ContextDatablock*>(Sim::findObject(text));
+   if (!context)
+      Con::errorf("Object: %d is not a ContextDatablock", dAtoi(text));
+   return context;
+}
+} // namespace
+
+bool ContextList::addNamed(const char* text)
+{
+   ContextDatablock* context = findNamedContext(text);
+   return context && add(context);
+}
+
+bool ContextList::setNamed(U32 slot, const char* text)
+{
+   ContextDatablock* context = findNamedContext(text);
+   return context && set(slot, context);
 }
 
 void ContextList::assign(U32 slot, SimObject* object)

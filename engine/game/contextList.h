@@ -37,9 +37,18 @@ public:
    {
       return slot < MaxContexts ? static_cast<ContextDatablock*>(mSlots[slot]) : nullptr;
    }
+   /// Empties every slot.
+   void clear();
+
+   // The script methods' steps: the text names the context ("Object: %d is
+   // not a ContextDatablock" with its integer value when it names none).
+   bool addNamed(const char* text);
+   bool setNamed(U32 slot, const char* text);
 
 private:
    friend class GameBase;
+   friend class StateProp;
+   friend class StatePropInstance;
    /// Cleared by the simulation when their data block is deleted.
    void assign(U32 slot, SimObject* object);
    SimObject* mSlots[MaxContexts] = {};

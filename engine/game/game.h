@@ -93,6 +93,19 @@
 //   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
 //   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h)
 //   and ProjectileData (game/projectile.h, named by mounted images).
+// - The mission's world objects: TSStatic (game/tsStatic.h), the static
+//   scenery whose collision is the physics meshes of its shape's
+//   "collision-" details; StaticShape and ScopeAlwaysShape with their data
+//   blocks (game/staticShape.h), placed shapes of the shape base;
+//   MissionArea (game/missionArea.h), the one playable rectangle; the
+//   markers (game/missionMarker.h): BaseMarker, NPCSpawnMarker (spawnNPC
+//   through the script's "onSpawnNPC"), MissionMarker, WayPoint,
+//   SpawnSphere; Trigger and TriggerData (game/trigger.h), the volume that
+//   characters touching it enter and whose data block hears
+//   "onEnterTrigger" / "onLeaveTrigger"; PhysicalZone
+//   (game/physicalZone.h); both shaped by a polyhedron
+//   (game/triggerPolyhedron.h); FMODEmitter (game/fmodEmitter.h), the
+//   sound event a trigger's group starts for the player character.
 // - GameState (game/gameState.h): the game's progress table of named
 //   values; so far the keys the characters keep (hit counters, weapon
 //   bonuses).
@@ -132,6 +145,18 @@
 //   (gui/game/guiParticleEffect.h) runs one in screen space inside a
 //   control. convertParticleSystems (game/particleConversion.cpp) writes
 //   their emitter blocks as the game's own particle blocks.
+// - State props (game/stateProp.h, game/statePropEvent.h,
+//   game/statePropInstance.h): StateProp, the script-written description of
+//   a data-driven prop (shape, up to 16 StatePropState states, up to 16
+//   timed StatePropEvent events, contexts, physics), and StatePropInstance,
+//   the ghosted scene object that plays one, advanced each frame as an
+//   ITickable on both sides: the server decides its states and sends their
+//   names, the client follows. Events sound, emit particles, drive a
+//   ParticleLight (game/lightParticle.h) and shake the camera on the client;
+//   they launch attacks and call script methods on the server. The server
+//   object owns the physics (a shape mesh, a rigid body whose pose drives
+//   both sides, or a box) and answers impacts. StatePropParticle
+//   (game/particleStateProp.h) spawns a prop from each particle.
 // - Decals (game/decalManager.h): DecalData, the data block of a flat
 //   textured mark, and DecalManager, the client scene object that owns,
 //   ages and draws every placed decal. theDecalManager is made with the
@@ -265,18 +290,24 @@
 #include "game/engineParticleEmitter.h"
 #include "game/engineParticleEmitterNode.h"
 #include "game/flyCamera.h"
+#include "game/fmodEmitter.h"
 #include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameFunctions.h"
 #include "game/gameServices.h"
 #include "game/gameState.h"
+#include "game/lightParticle.h"
+#include "game/missionArea.h"
+#include "game/missionMarker.h"
 #include "game/particleEmitter.h"
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"
 #include "game/particleShape.h"
+#include "game/particleStateProp.h"
 #include "game/particleSprite.h"
 #include "game/pathCamera.h"
+#include "game/physicalZone.h"
 #include "game/planarCamera.h"
 #include "game/processList.h"
 #include "game/player.h"
@@ -285,3 +316,9 @@
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
 #include "game/shapeBaseImage.h"
+#include "game/stateProp.h"
+#include "game/statePropEvent.h"
+#include "game/statePropInstance.h"
+#include "game/staticShape.h"
+#include "game/trigger.h"
+#include "game/tsStatic.h"

@@ -407,20 +407,11 @@ ConsoleMethod(GameBase, setDataBlock, bool, 3, 3, "")
    return object->setDataBlock(dataBlock);
 }
 
-ConsoleMethod(GameBase, addContext, void, 3, 3, "")
-{
-   if (ContextDatablock* context = dynamic_cast<ContextDatablock*>(Sim::findObject(argv[2])))
-      object->getContextList()->add(context);
-   else
-      Con::errorf("Object: %d is not a ContextDatablock", dAtoi(argv[2]));
-}
+ConsoleMethod(GameBase, addContext, void, 3, 3, "") { object->getContextList()->addNamed(argv[2]); }
 
 ConsoleMethod(GameBase, setContext, void, 4, 4, "")
 {
-   if (ContextDatablock* context = dynamic_cast<ContextDatablock*>(Sim::findObject(argv[3])))
-      object->getContextList()->set(U32(dAtoi(argv[2])), context);
-   else
-      Con::errorf("Object: %d is not a ContextDatablock", dAtoi(argv[3]));
+   object->getContextList()->setNamed(U32(dAtoi(argv[2])), argv[3]);
 }
 
 ConsoleMethod(GameBase, removeContext, void, 3, 3, "") { object->getContextList()->remove(U32(dAtoi(argv[2]))); }

@@ -9,6 +9,7 @@
 #include "dgl/glDispatch.h"
 #include "game/combat/combatDirector.h"
 #include "game/player.h"
+#include "game/trigger.h"
 #include "ts/tsShapeInstance.h"
 
 namespace
@@ -412,6 +413,10 @@ bool Player::onPhysicsContact(dContact* contact, dGeomID other, bool objectIsFir
 {
    SceneObject* otherObject = static_cast<SceneObject*>(dGeomGetData(other));
    const U32 bits = U32(dGeomGetCategoryBits(other));
+   // A touched trigger takes the character in (the contact itself is refused below).
+   if (otherObject && (otherObject->getType() & TriggerObjectType))
+      if (Trigger* trigger = dynamic_cast<Trigger*>(otherObject))
+         trigger->enterObject(this, true);
    if ((bits & DecalCategory) || !(bits & CollidableCategories) || (bits & AlwaysRefusedCategory))
       return false;
    if (otherObject && otherObject == mThrownItem)

@@ -262,7 +262,8 @@ private:
    bool loadShape(bool server, char* errorBuffer, U32 bufferSize);
    void resolveNodes();
    void resolveStates();
-   /// Every received node and sequence index lies in the shape; false with the reason.
+   /// Every received node and sequence index lies in the shape and each flash has both
+   /// its sequences; false with the reason.
    bool checkShapeIndexes(char* errorBuffer, U32 bufferSize) const;
    void resolveClientReferences();
 

@@ -674,6 +674,12 @@ bool ShapeBaseImageData::checkShapeIndexes(char* errorBuffer, U32 bufferSize) co
                        s.index, within(s.sequence, sequences) ? s.sequenceVis : s.sequence, sequences);
          return false;
       }
+      // A flash plays the state's sequence and its "_vis" sequence: both must be there.
+      if (s.flashSequence && (s.sequence == -1 || s.sequenceVis == -1))
+      {
+         std::snprintf(errorBuffer, bufferSize, "ShapeBaseImageData: state %d flashes without its sequences", s.index);
+         return false;
+      }
    }
    return true;
 }

@@ -420,7 +420,8 @@ void ShapeBase::registerLights(LightManager* manager, bool lightingScene)
    for (U32 slot = 0; slot < MaxMountedImages; slot++)
    {
       MountedImage& image = mMountedImages[slot];
-      if (!image.dataBlock || !image.dataBlock->hasLight())
+      // A hidden shape's images light nothing either.
+      if (!image.dataBlock || !image.dataBlock->hasLight() || mHidden)
       {
          image.light.color = {0, 0, 0, 0};
          continue;

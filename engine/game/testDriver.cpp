@@ -205,6 +205,18 @@ const char* testAudioChannels(SimObject*, S32, const char**)
    return result;
 }
 
+/// How many instances of the sound event name are playing now (0 without audio or such an event).
+S32 testAudioEventsPlaying(SimObject*, S32, const char** argv)
+{
+   if (!gFMODManager.isSetUp())
+      return 0;
+   FMOD::Event event;
+   if (gFMODManager.eventSystem.getEvent(argv[1], FMOD::EventInfoOnly, &event) != FMOD::ResultOk || !event)
+      return 0;
+   FMOD::FMOD_EVENT_INFO info;
+   return event.getInfo(nullptr, nullptr, &info) == FMOD::ResultOk ? info.instancesactive : 0;
+}
+
 /// Runs a test script from its source, so nothing is compiled into its
 /// folder (the source tree's game/tests); false when it cannot be read or
 /// does not compile.
@@ -240,6 +252,8 @@ void addTestFunctions()
                    "(count, [pauseMs]) runs count main-loop passes (sockets, window, devices, real time)", 2, 3);
    Con::addCommand(nullptr, "testAudioChannels", testAudioChannels,
                    "() the low-level sound channels playing and the mixer's voices, \"<channels> <voices>\"", 1, 1);
+   Con::addCommand(nullptr, "testAudioEventsPlaying", testAudioEventsPlaying,
+                   "(name) how many instances of the sound event play now", 2, 2);
    addTestFrameFunctions();
    for (void (*installer)() : gInstallers)
       installer();

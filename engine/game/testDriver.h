@@ -28,7 +28,8 @@
 // the working directory and answers the CRC-32 of its pixels, and
 // testFrameCRCs names frames (numbered from the journal's start) whose CRC
 // is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp),
-// testAudioChannels tells what the audio layer plays ("<channels> <voices>").
+// testAudioChannels tells what the audio layer plays ("<channels> <voices>"),
+// testAudioEventsPlaying how many instances of a sound event play now.
 // A platform may add functions of its own (addTestFunctionInstaller).
 #pragma once
 

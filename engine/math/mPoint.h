@@ -89,6 +89,14 @@ public:
 };
 
 inline F32 mDot(const Point3F& a, const Point3F& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+/// Whether every one of count floats is finite (values read from a peer are checked so).
+inline bool mAllFinite(const F32* values, U32 count)
+{
+   for (U32 i = 0; i < count; i++)
+      if (!std::isfinite(values[i]))
+         return false;
+   return true;
+}
 inline Point3F mCross(const Point3F& a, const Point3F& b)
 {
    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

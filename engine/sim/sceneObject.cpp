@@ -2,6 +2,7 @@
 // lighting fields, the physics hooks and the script methods.
 #include "sim/sceneObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/stringStack.h"
+#include "core/bitStream.h"
 #include "math/mMath.h"
 #include "math/mathTypes.h"
 #include "net/netConnection.h"
@@ -394,6 +396,48 @@ void SceneObject::parseNameList(NetConnection* connection)
       else
          addLight(found);
    }
+}
+
+void SceneObject::addLightingFields()
+{
+   addGroup("Lighting");
+   addField("receiveSunLight", TypeBool, Offset(mReceiveSunLight, SceneObject));
+   addField("receiveLMLighting", TypeBool, Offset(mReceiveLMLighting, SceneObject));
+   addField("useAdaptiveSelfIllumination", TypeBool, Offset(mUseAdaptiveSelfIllumination, SceneObject));
+   addField("useCustomAmbientLighting", TypeBool, Offset(mUseCustomAmbientLighting, SceneObject));
+   addField("customAmbientSelfIllumination", TypeBool, Offset(mCustomAmbientSelfIllumination, SceneObject));
+   addField("customAmbientLighting", TypeColorF, Offset(mCustomAmbientLighting, SceneObject));
+   addField("lightGroupName", TypeString, Offset(mLightGroupName, SceneObject));
+   endGroup("Lighting");
+}
+
+void SceneObject::writeLightingBlock(NetConnection* connection, BitStream* stream)
+{
+   stream->writeFlag(mReceiveSunLight);
+   stream->writeFlag(mUseAdaptiveSelfIllumination);
+   stream->writeFlag(mUseCustomAmbientLighting);
+   stream->writeFlag(mCustomAmbientSelfIllumination);
+   stream->writeColorF(mCustomAmbientLighting);
+   stream->writeFlag(mReceiveLMLighting);
+   parseNameList(connection);
+   const U32 count = std::min(mLightGroupGhosts.size(), MaxSentLights);
+   stream->writeInt(S32(count), 3);
+   for (U32 i = 0; i < count; i++)
+      stream->writeInt(mLightGroupGhosts[i], LightGhostBits);
+}
+
+void SceneObject::readLightingBlock(BitStream* stream)
+{
+   mReceiveSunLight = stream->readFlag();
+   mUseAdaptiveSelfIllumination = stream->readFlag();
+   mUseCustomAmbientLighting = stream->readFlag();
+   mCustomAmbientSelfIllumination = stream->readFlag();
+   stream->readColorF(&mCustomAmbientLighting);
+   mReceiveLMLighting = stream->readFlag();
+   mLightGroupGhosts.clear();
+   const U32 count = U32(stream->readInt(3));
+   for (U32 i = 0; i < count; i++)
+      mLightGroupGhosts.push_back(stream->readInt(LightGhostBits));
 }
 
 // ---- categories and the physics geom -----------------------------------------------------------------

@@ -383,8 +383,18 @@ public:
    U32 getZoneRefCount() const { return mZoneRefCount; }
 
    // ---- lighting fields ----
+   /// The most lights a ghost update names (a 3-bit count).
+   static constexpr U32 MaxSentLights = 7;
+   static constexpr U32 LightGhostBits = 12;
+   /// The shape classes' field group "Lighting", receiveSunLight to lightGroupName.
+   static void addLightingFields();
    /// Resolves the light names into ghost indices on connection.
    void parseNameList(NetConnection* connection);
+   /// The lighting part of a shape's ghost update: four flags, the ambient
+   /// colour as bytes, receiveLMLighting, then the first MaxSentLights of the
+   /// light list rebuilt for connection.
+   void writeLightingBlock(NetConnection* connection, BitStream* stream);
+   void readLightingBlock(BitStream* stream);
    const DynamicArray<S32>& getLightGroupGhosts() const { return mLightGroupGhosts; }
    AmbientFade& getAmbientFade() { return mAmbientFade; }
 

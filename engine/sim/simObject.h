@@ -324,6 +324,11 @@ public:
    virtual void onDeleteNotify(SimObject* object) {}
    virtual void onEditorWake() {}
    virtual void onEditorSleep() {}
+   /// The mission editor's calls on every object as it opens and closes
+   /// ("editingMission" is true in between): world objects seen only while
+   /// editing join the scene and the ghosting here.
+   virtual void enterEditMode() {}
+   virtual void leaveEditMode() {}
    /// Child by "/" path; none for a plain object.
    virtual SimObject* findObject(const char* path) { return nullptr; }
    virtual bool isObjectHidden();

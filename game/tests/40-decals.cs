@@ -19,15 +19,16 @@ function decalsCheck(%what, %got, %want)
    }
 }
 
-/// Hides every character of %group and of the groups in it (the
-/// encounter's goblins) and stops its particle emitters.
+/// Hides every character and state prop of %group and of the groups in it
+/// (the encounter's goblins; the barrel rests on physics, which never holds
+/// quite still) and stops its particle emitters.
 function decalsHoldStill(%group)
 {
    for (%i = 0; %i < %group.getCount(); %i++)
    {
       %object = %group.getObject(%i);
       %class = %object.getClassName();
-      if (%class $= "Player")
+      if (%class $= "Player" || %class $= "StatePropInstance")
          %object.setHidden(true);
       else if (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode")
          %object.deactivate();

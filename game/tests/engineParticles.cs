@@ -109,15 +109,16 @@ function engineParticlesHoldStillBut(%node)
    SceneFigure.pauseThread(0);
 }
 
-// Hides the characters and stops the emitter nodes but %node in %group and
-// the groups within it (the encounter's goblins have a group of their own).
+// Hides the characters and the state props (a resting body never holds quite
+// still) and stops the emitter nodes but %node in %group and the groups
+// within it (the encounter's goblins have a group of their own).
 function engineParticlesStopGroupBut(%group, %node)
 {
    for (%i = 0; %i < %group.getCount(); %i++)
    {
       %object = %group.getObject(%i);
       %class = %object.getClassName();
-      if (%class $= "Player")
+      if (%class $= "Player" || %class $= "StatePropInstance")
          %object.setHidden(true);
       else if (%object != %node.getId() && (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode"))
          %object.deactivate();

@@ -1,6 +1,6 @@
 // Fuzz targets of the readers of both particle systems:
-// - FUZZ_NEW_PARTICLE_BLOCKS: a particle, emitter or node block of the
-//   game's particles as the server sends it (the first byte picks the
+// - FUZZ_NEW_PARTICLE_BLOCKS: a particle (sprite, shape, state-prop),
+//   emitter or node block of the game's particles as the server sends it (the first byte picks the
 //   class), read, packed again and read back from its own packing; a
 //   particle kind that a client preloads then runs in an emitter for a few
 //   frames and is drawn over the recording GL table.
@@ -24,6 +24,7 @@
 #include "game/particleEmitterNode.h"
 #include "game/particlePlanarEmitter.h"
 #include "game/particleShape.h"
+#include "game/particleStateProp.h"
 #include "game/particleSprite.h"
 #include "game/processList.h"
 #include "gameTestObjects.h"
@@ -223,10 +224,12 @@ namespace
 /// The block classes a server sends, by the input's first byte.
 SimDataBlock* freshBlock(U8 kind)
 {
-   switch (kind % 6)
+   switch (kind % 7)
    {
    case 0:
       return new NewParticleDataBlock;
+   case 6:
+      return new StatePropParticleDataBlock;
    case 1:
       return new SpriteParticleDataBlock;
    case 2:
@@ -284,6 +287,10 @@ void fuzzSeeds(FuzzSeeds& seeds)
    NewParticleDataBlock plain;
    const std::vector<U8> bytes = packed(&plain);
    seeds.add("plain", joinSeed({0}, bytes.data(), bytes.size()));
+   StatePropParticleDataBlock props;
+   props.propName = StringTable::insert("FuzzChest");
+   const std::vector<U8> propBytes = packed(&props);
+   seeds.add("props", joinSeed({6}, propBytes.data(), propBytes.size()));
    stopGameWorld();
 }
 

@@ -259,6 +259,8 @@ TEST_F(ImageDataTest, ABlockFromTheServerThatDoesNotFitItsShapeIsRefused)
       {"a sequence past the shape's", [](ShapeBaseImageData* b) { b->state[2].sequence = 99; }, "sequence 99"},
       {"a flash sequence past the shape's", [](ShapeBaseImageData* b) { b->state[2].sequenceVis = 1000; },
        "sequence 1000"},
+      {"a flash without its \"_vis\" sequence", [](ShapeBaseImageData* b) { b->state[2].sequenceVis = -1; },
+       "flashes without"},
       {"a negative sequence", [](ShapeBaseImageData* b) { b->state[1].sequence = -7; }, "sequence -7"},
       {"an emitter node past the shape's",
        [emitter](ShapeBaseImageData* b) {

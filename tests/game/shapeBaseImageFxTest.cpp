@@ -209,6 +209,12 @@ TEST_F(ImageFxTest, TheImageLightShinesAtItsSlotWhileTheShapeIsThere)
    EXPECT_EQ(light.color.red, 0) << "the lighting pass of the scene";
    shape->registerLights(&manager, false);
    EXPECT_EQ(manager.getRegisteredLights().size(), 1u) << "registered once";
+   shape->setObjectHidden(true);
+   shape->registerLights(&manager, false);
+   EXPECT_EQ(light.color.blue, 0) << "a hidden shape's images light nothing";
+   shape->setObjectHidden(false);
+   shape->registerLights(&manager, false);
+   EXPECT_FLOAT_EQ(light.color.blue, 1.0f);
    shape->deleteObject();
    EXPECT_EQ(manager.getRegisteredLights().size(), 0u) << "leaves with the shape";
 }

@@ -224,3 +224,42 @@ TEST_F(ShapeWriterTool, VisibilityKeysHideAnObjectThroughItsNode)
    EXPECT_EQ(run("--version 26 " + folder.file("blink.txt") + " " + folder.file("old.dts"), &out), 2);
    EXPECT_NE(out.find("before version 27 a file cannot hold visibility keys"), std::string::npos) << out;
 }
+
+// "list" writes a mesh's strips and fans as plain triangle lists (what
+// physics meshes take), each triangle keeping the winding of the face it
+// came from: its normal points out of the solid.
+TEST(ShapeWriterLists, StripsAndFansBecomeOutwardTriangleLists)
+{
+   // (mesh, triangles)
+   const struct
+   {
+      shapeWriter::MeshDesc mesh;
+      size_t triangles;
+   } cases[] = {{shapeWriter::makeBox({1, 2, 3}), 12}, {shapeWriter::makeCylinder(1, 2, 8), 0}};
+   for (const auto& c : cases)
+   {
+      shapeWriter::MeshDesc mesh = c.mesh;
+      const Point3F centre = (mesh.bounds.min + mesh.bounds.max) * 0.5f;
+      shapeWriter::toTriangleLists(mesh);
+      size_t triangles = 0;
+      for (const shapeWriter::MeshDesc::Primitive& p : mesh.primitives)
+      {
+         EXPECT_EQ(p.material & TSMeshPrimitive::TypeMask, 0u);
+         ASSERT_EQ(p.count % 3, 0u);
+         for (U32 k = p.start; k < U32(p.start + p.count); k += 3)
+         {
+            const Point3F& a = mesh.verts[mesh.indices[k]];
+            const Point3F& b = mesh.verts[mesh.indices[k + 1]];
+            const Point3F& d = mesh.verts[mesh.indices[k + 2]];
+            // The engine's front faces wind clockwise seen from outside.
+            const Point3F normal = mCross(d - a, b - a);
+            EXPECT_GE(mDot(normal, (a + b + d) * (1.0f / 3) - centre), 0.0f) << k;
+            triangles++;
+         }
+      }
+      if (c.triangles)
+         EXPECT_EQ(triangles, c.triangles);
+      else
+         EXPECT_GT(triangles, 0u);
+   }
+}

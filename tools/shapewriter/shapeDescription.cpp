@@ -160,6 +160,8 @@ struct Parser
       }
       else
          return fail("unknown mesh kind " + kind);
+      if (takeWord("list"))
+         toTriangleLists(m);
       return true;
    }
    TSShape::Sequence* lastSequence()
@@ -562,7 +564,8 @@ const Statement Statements[] = {
    {"param", "NAME TYPE VALUE...", "a parameter of the last shader", &Parser::paramStatement},
    {"object", "NAME NODE MESH [| MESH ...]",
     "one mesh per detail (NODE - for none); a MESH is\n"
-    "        box HX HY HZ [mat M] | sphere R [mat M] | cylinder R H [mat M] | none",
+    "        box HX HY HZ [mat M] [list] | sphere R [mat M] [list] | cylinder R H [mat M] [list] | none\n"
+    "        (list: plain triangle lists, as collision details need)",
     &Parser::objectStatement},
    {"skin", "NAME NODE HX HY HZ [at X Y Z] BONE WEIGHT [BONE WEIGHT ...] [mat M]",
     "\n"

@@ -1032,6 +1032,37 @@ void setBounds(MeshDesc& m)
 }
 } // namespace
 
+void toTriangleLists(MeshDesc& m)
+{
+   std::vector<U16> indices;
+   std::vector<MeshDesc::Primitive> primitives;
+   for (const MeshDesc::Primitive& p : m.primitives)
+   {
+      const U32 kind = p.material & TSMeshPrimitive::TypeMask;
+      const U32 material = p.material & ~U32(TSMeshPrimitive::TypeMask);
+      const U16 start = U16(indices.size());
+      for (U32 k = 0; k + 2 < p.count; k++)
+      {
+         const U16* at = &m.indices[p.start];
+         U16 a = at[k], b = at[k + 1], c = at[k + 2];
+         if (kind == TSMeshPrimitive::PrimFan)
+            a = at[0];
+         else if (kind == TSMeshPrimitive::PrimStrip && (k & 1))
+            std::swap(a, b);
+         else if (kind != TSMeshPrimitive::PrimStrip)
+         {
+            // Already a list: its triangles as they stand.
+            if (k % 3 != 0)
+               continue;
+         }
+         indices.insert(indices.end(), {a, b, c});
+      }
+      primitives.push_back({start, U16(indices.size() - start), material});
+   }
+   m.indices = std::move(indices);
+   m.primitives = std::move(primitives);
+}
+
 MeshDesc makeBox(Point3F h, Point3F c, U32 material)
 {
    MeshDesc m;

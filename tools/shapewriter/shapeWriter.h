@@ -147,6 +147,8 @@ std::vector<U8> writeMaterialBlock(const ShapeDesc& desc, S32 version);
 // The made meshes wind their triangles clockwise seen from outside, as the
 // engine's front faces are.
 /// A box of the given half sizes around center (24 vertices, one strip per face).
+/// The mesh's strips and fans as plain triangle lists (what physics meshes are built from).
+void toTriangleLists(MeshDesc& mesh);
 MeshDesc makeBox(Point3F halfSize, Point3F center = {}, U32 material = 0);
 /// A UV sphere (rings x segments), one triangle list.
 MeshDesc makeSphere(F32 radius, S32 rings, S32 segments, Point3F center = {}, U32 material = 0);

@@ -15,3 +15,9 @@ void Attack::initPersistFields()
    Parent::initPersistFields();
    addField("initiativePoints", TypeS32, Offset(initiativePoints, Attack));
 }
+
+void Attack::setTargetPoint(const Point3F& point)
+{
+   targetPoint = point;
+   hasTargetPoint = true;
+}

@@ -7,13 +7,15 @@
 // TeamUpSpecialAttack under SingleTargetAttack. The inventory tells the
 // kinds apart by class name (inventoryProxy.h).
 //
-// What exists so far is the family's classes and the initiative cost their
-// inventory proxies take ("initiativePoints"); the tuning, the target
+// What exists so far is the family's classes, the initiative cost their
+// inventory proxies take ("initiativePoints") and the point a state prop's
+// attack event aims an attack at (setTargetPoint); the tuning, the target
 // gathering and the damage come with the attacks' own work.
 //
 // Rules: main thread only.
 #pragma once
 
+#include "math/mPoint.h"
 #include "sim/simObject.h"
 
 class Attack : public SimObject
@@ -24,8 +26,14 @@ public:
    static void initPersistFields();
    DECLARE_CONOBJECT(Attack);
 
+   /// Aims the attack at a point and clears its previous target state.
+   virtual void setTargetPoint(const Point3F& point);
+
    /// The initiative cost; above 0 the attack's inventory proxy takes it.
    S32 initiativePoints = -1;
+   /// Where setTargetPoint aimed it; hasTargetPoint until the target state is cleared.
+   Point3F targetPoint;
+   bool hasTargetPoint = false;
 };
 
 class SingleTargetAttack : public Attack

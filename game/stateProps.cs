@@ -1,0 +1,106 @@
+// The demo's state props, in the start screen's 3D view: a chest to the
+// right of the party whose lid swings open (the Open button, or O) with
+// a creak, and a barrel that drops from the sky onto the ground to the
+// left and rests there (a rigid body). Both are made on the server end of
+// the local game; their client copies play what the server's states say.
+// The chest's particles, light and the click that opens it come later.
+
+datablock StatePropState(ChestClosedState)
+{
+   name = "Closed";
+   sequenceName = "open";
+   firstFrame = 0;
+   lastFrame = 0;
+};
+
+datablock StatePropState(ChestOpeningState)
+{
+   name = "Opening";
+   sequenceName = "open";
+   nextStateName = "Open";
+};
+
+datablock StatePropState(ChestOpenState)
+{
+   name = "Open";
+   sequenceName = "open";
+   firstFrame = 30;
+   lastFrame = 30;
+};
+
+// The hinge creaks as the lid starts to move.
+datablock StatePropAudioEvent(ChestCreakEvent)
+{
+   stateName = "Opening";
+   triggerTime = 0;
+   soundEventName = "quorl_ep1/permanent/Global/chest_creak";
+};
+
+datablock StateProp(ChestProp)
+{
+   shapeName = "quorl/data/shapes/chest.dts";
+   states[0] = ChestClosedState;
+   states[1] = ChestOpeningState;
+   states[2] = ChestOpenState;
+   events[0] = ChestCreakEvent;
+   // Every state it enters is told to its script (DemoChest::onAdoptNewState).
+   saveState = true;
+};
+
+datablock StatePropState(BarrelStandingState)
+{
+   name = "Standing";
+};
+
+datablock StateProp(BarrelProp)
+{
+   shapeName = "quorl/data/shapes/barrel.dts";
+   states[0] = BarrelStandingState;
+   hasRigidBody = true;
+   // A thud when it lands hard.
+   collisionSound = "quorl_ep1/permanent/Global/generic_item_click";
+};
+
+// The chest's states as its script hears them, and when.
+$StateProps::chestState = "";
+$StateProps::chestStateTime = 0;
+// The lid's swing: the "open" sequence's second.
+$StateProps::chestOpenMs = 1000;
+
+/// Places the chest and the barrel (high above the ground) into group.
+function statePropsPlace(%group)
+{
+   %chest = new StatePropInstance(DemoChest)
+   {
+      prop = ChestProp;
+      stateName = "Closed";
+      position = "3.0 -0.7 -0.07";
+      rotation = "0 0 1 -20";
+   };
+   %group.add(%chest);
+   %barrel = new StatePropInstance(DemoBarrel)
+   {
+      prop = BarrelProp;
+      stateName = "Standing";
+      position = "-2.8 -1.2 2.5";
+   };
+   %group.add(%barrel);
+   echo("Demo: the chest and the barrel are placed");
+}
+
+/// Opens the chest (once: an open chest stays open).
+function statePropsOpenChest()
+{
+   if (!isObject(DemoChest) || DemoChest.stateName !$= "Closed")
+      return false;
+   DemoChest.stateName = "Opening";
+   echo("Demo: the chest opens");
+   return true;
+}
+
+function DemoChest::onAdoptNewState(%this, %state)
+{
+   $StateProps::chestState = %state.name;
+   $StateProps::chestStateTime = getSimTime();
+   echo("Demo: the chest is " @ %state.name);
+}

@@ -1,0 +1,29 @@
+// State prop test objects, shared by the tests, the fuzz targets and the
+// benchmark: a client object made by hand, as the local connection makes
+// it, and a block's packed form.
+#pragma once
+
+#include <vector>
+
+#include "game/statePropInstance.h"
+
+class SimDataBlock;
+
+namespace statePropTest
+{
+/// A client object of server (none: a remote client's, without one).
+class StatePropGhost : public StatePropInstance
+{
+public:
+   explicit StatePropGhost(StatePropInstance* server)
+   {
+      mNetFlags = IsGhost;
+      setServerObject(server);
+   }
+};
+
+/// What block's packData writes.
+std::vector<U8> packBlock(SimDataBlock* block);
+/// Reads bytes into block; the stream's error flag after it.
+bool unpackBlock(const std::vector<U8>& bytes, SimDataBlock* block);
+} // namespace statePropTest
