@@ -2,9 +2,9 @@
 // Shape Viewer... (posted clicks), then every shape the viewer lists loaded
 // by a click on its row: the one shape shown (the set "showSet"), the
 // sequence list naming its sequences, the thread playing; then the totem
-// played and stopped with the panel's buttons: Stop freezes the thread's
-// position. The frame shape-viewer-totem is kept. Close and F10 take the
-// screens away, and the main menu is shown again.
+// clicked again, played and stopped with the panel's buttons: Stop freezes
+// the thread's position. The frame shape-viewer-totem is kept. Close and F10
+// take the screens away, and the main menu is shown again.
 $viewerFailed = 0;
 
 function viewerCheck(%what, %got, %want)
@@ -51,11 +51,13 @@ function viewerRows(%list)
 }
 
 // Each demo shape and the sequences it carries.
+$viewerSequences["chest.dts"] = "open";
 $viewerSequences["character.dts"] = "root run hit death victory1";
 $viewerSequences["figure.dts"] = "walk";
 $viewerSequences["sword.dts"] = "fire_vis fire ambient spin";
 $viewerSequences["totem.dts"] = "swing walk";
-$viewerShapes = "character.dts figure.dts hut.dts misc/cylinder.dts misc/sphere.dts potion.dts stage.dts sword.dts totem.dts";
+$viewerShapes = "barrel.dts character.dts chest.dts figure.dts ground.dts hut.dts misc/cylinder.dts misc/sphere.dts potion.dts " @
+                "rock.dts stage.dts sword.dts totem.dts tree.dts";
 
 function viewerTestRun()
 {
@@ -88,7 +90,13 @@ function viewerTestRun()
                   $viewerSequences[%shape] $= "" ? 0 : 1);
    }
 
-   // The totem is the last row: it is shown, its arm swinging.
+   // The totem shown again, its arm swinging.
+   %totemRow = 0;
+   for (%row = 0; %row < ShapeViewerList.rowCount(); %row++)
+      if (ShapeViewerList.getRowText(%row) $= "totem.dts")
+         %totemRow = %row;
+   viewerClickRow(ShapeViewerList, %totemRow);
+   testRunFrames(2, 16);
    viewerCheck("the totem is shown", ShapeViewerList.getRowText(ShapeViewerList.getSelectedRow()), "totem.dts");
    testRunFrames(10, 32);
    %early = threadPosition.getValue();
