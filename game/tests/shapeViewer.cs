@@ -51,12 +51,13 @@ function viewerRows(%list)
 }
 
 // Each demo shape and the sequences it carries.
+$viewerSequences["blast.dts"] = "ambient";
 $viewerSequences["chest.dts"] = "open";
 $viewerSequences["character.dts"] = "root run hit death victory1";
 $viewerSequences["figure.dts"] = "walk";
 $viewerSequences["sword.dts"] = "fire_vis fire ambient spin";
 $viewerSequences["totem.dts"] = "swing walk";
-$viewerShapes = "barrel.dts character.dts chest.dts figure.dts ground.dts hut.dts misc/cylinder.dts misc/sphere.dts potion.dts " @
+$viewerShapes = "barrel.dts blast.dts character.dts chest.dts chip.dts figure.dts ground.dts hut.dts misc/cylinder.dts misc/sphere.dts potion.dts " @
                 "rock.dts stage.dts sword.dts totem.dts tree.dts";
 
 function viewerTestRun()
