@@ -57,6 +57,8 @@ function battleMakeRules(%group)
    %group.add(new SimSet(InitiativeTimerGroup));
    %group.add(new Attack(Slash) { initiativePoints = 4; });
    %group.add(new SingleTargetAttack(Claw));
+   // Ulmar's sweep reaches all around its target (effects.cs raises a splash there).
+   %group.add(new AreaAttack(Sweep) { initiativePoints = 4; });
    %group.add(new TeamUpSpecialAttack(TwinStrike));
    for (%level = 1; %level <= 3; %level++)
    {
@@ -64,7 +66,8 @@ function battleMakeRules(%group)
       {
          name = "Hero"; level = %level; XP = getWord("0 100 300", %level - 1);
          hitPoints = getWord("100 120 150", %level - 1); combat = 4 + 2 * %level; toughness = 1 + %level;
-         speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; itemInitiativePoints = 6;
+         speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; attack2 = "Sweep"; attack2InitiativePoints = 4;
+         itemInitiativePoints = 6;
       });
       battleAddRow(%group, new LevelStats()
       {
@@ -91,6 +94,7 @@ function battleEquip(%group, %fighter, %attack, %parent)
    if (isObject(%parent))
       %inventory.linkToParentInventory(%parent);
    %inventory.addObject(%attack, false);
+   $Battle::attackOf[%fighter.getName()] = %attack;
    %bank = new InitiativeTimerBank(%fighter.getName() @ "Bank");
    %group.add(%bank);
    InitiativeTimerGroup.add(%bank);
@@ -119,12 +123,21 @@ function battleStart()
 
 function CombatDirector::onCombatStart(%this)
 {
+   if (isFunction("effectsBattleBegins"))
+      effectsBattleBegins();
    echo("Demo: the battle begins, " @ PlayerParty.getPartySize() @ " against " @ EncounterParty.getPartySize());
+   PlaytestCombatBegin("Goblins");
 }
 
 function CombatDirector::onCombatEnd(%this)
 {
+   if (isFunction("effectsBattleEnds"))
+      effectsBattleEnds();
    echo("Demo: the battle is over after " @ $Battle::turns @ " turns; " @ $Battle::winner @ " won");
+   if ($Battle::winner $= "EncounterParty")
+      PlaytestCombatFailed();
+   else
+      PlaytestCombatEnd();
 }
 
 // A full attack timer queues its fighter's attack on a living foe (but the
@@ -136,12 +149,14 @@ function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %time
    %fighter = %bank.getPlayer();
    if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive())
       return;
-   if (%bank.getTimerType(%timerId) == 3)
+   %kind = %bank.getTimerType(%timerId);
+   if (%kind == 3)
    {
       battleHelpCompanion(%fighter, %bank, %timerId);
       return;
    }
-   if (%bank.getTimerType(%timerId) != 1)
+   // Attacks and special attacks (Ulmar's sweep) go in the queue.
+   if (%kind != 1 && %kind != 2)
       return;
    if ($Battle::playerPicks && !%fighter.isEnemy())
       return;
@@ -169,12 +184,19 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
    {
       if (!isObject(%target) || !%target.isAlive())
          %target = %attacker.getAITargetSelection(BattleDirector.getOpposingParty(%attacker));
+      // The playtest log: a team-up is a special attack.
+      %logName = %attackName !$= "" ? %attackName : %attacker.getName();
+      if (getWordCount(%attackers) > 1)
+         PlaytestSpecialAttack(%logName);
+      else
+         PlaytestAttack(%logName);
       for (%i = 0; %target && %i < getWordCount(%attackers); %i++)
       {
          %striker = getWord(%attackers, %i);
          if (isObject(%striker) && %striker.isAlive() && %target.isAlive())
             battleStrike(%striker, %target);
       }
+      PlaytestAttackEnd();
       %bank.resetInitiative(%timerId);
    }
    battleCheckEnd();
@@ -199,6 +221,8 @@ function battleStrike(%attacker, %target)
    %target.applyDamageAmount();
    if (%target.isAlive())
       %target.setHitState();
+   if (isFunction("effectsBattleHit"))
+      effectsBattleHit(%attacker, %target, $Battle::attackOf[%attacker.getName()]);
    echo("Demo: " @ %attacker.getName() @ " hits " @ %target.getName() @ ", " @ %target.getHitPoints() @ " left");
    // The battle HUD shows the hit (the client's GUI sees the server's objects on the local game).
    if (isFunction("battleHudShowHit"))
@@ -276,6 +300,7 @@ function battleThrowPotion(%thrower, %companion)
    %hand = %thrower.getSlotTransform(0);
    %thrower.throwItem(%potion, getWords(%hand, 0, 2), %companion.getPosition());
    echo("Demo: " @ %thrower.getName() @ " throws a potion to " @ %companion.getName());
+   PlaytestCombatItemUsed("Potion");
    return %potion;
 }
 

@@ -54,10 +54,17 @@ datablock NewParticleEmitterDataBlock(BoltTrailEmitter)
    name[0] = "BoltSparkParticle";
 };
 
-// What a bursting bolt leaves (its look comes with the explosions).
+// A bursting bolt: a puff of the battle's sparks (effects.cs) and a brief glow.
 datablock ExplosionData(BoltBurst)
 {
-   description = "a bolt's burst";
+   particleEmitter = BattleSparks;
+   particleDensity = 20;
+   particleRadius = 0.15;
+   lifetimeMS = 400;
+   lightStartRadius = 3;
+   lightEndRadius = 0;
+   lightStartColor = "1 0.7 0.3 1";
+   lightEndColor = "0.4 0.1 0 1";
 };
 
 datablock ProjectileData(BoltData)

@@ -408,14 +408,13 @@ bool Projectile::prepRenderImage(SceneState* state, U32 stateKey, U32, bool)
 void Projectile::renderObject(SceneState* state, SceneRenderImage*)
 {
    {
-      ObjectRenderScope scope(state, this);
       Matrix4F placement = getRenderTransform();
       if (mDataBlock->faceViewer)
       {
          placement = orientationFromDirection(directionOf(state->getCameraPosition() - getRenderPosition()));
          placement.setPosition(getRenderPosition());
       }
-      GLState::multMatrix(placement);
+      ObjectRenderScope scope(state, this, placement);
       GLState::scale(mDataBlock->scale.x, mDataBlock->scale.y, mDataBlock->scale.z);
       if (mProjectileShape)
          renderShape(state);

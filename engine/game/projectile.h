@@ -37,6 +37,7 @@ class ExplosionData;
 class NewParticleEmitter;
 class NewParticleEmitterDataBlock;
 class ShapeBase;
+class SplashData;
 class TSAnimThread;
 class TSShape;
 class TSShapeInstance;
@@ -70,8 +71,7 @@ public:
    Point3F scale{1, 1, 1};
    ExplosionData* explosion = nullptr;
    ExplosionData* waterExplosion = nullptr;
-   /// A splash block (its class comes with the splashes; any game block until then).
-   GameBaseData* splash = nullptr;
+   SplashData* splash = nullptr;
    DecalData* decals[NumDecals] = {};
    bool hasLight = false;
    F32 lightRadius = 1.0f;

@@ -13,6 +13,7 @@
 #include "game/explosion.h"
 #include "game/particleEmitter.h"
 #include "game/projectile.h"
+#include "game/splash.h"
 #include "math/mathTypes.h"
 #include "sim/simBase.h"
 #include "sim/typeValidators.h"
@@ -79,7 +80,7 @@ void ProjectileData::initPersistFields()
    addField("scale", TypePoint3F, Offset(scale, ProjectileData));
    addField("explosion", TypeExplosionDataPtr, Offset(explosion, ProjectileData));
    addField("waterExplosion", TypeExplosionDataPtr, Offset(waterExplosion, ProjectileData));
-   addField("splash", TypeGameBaseDataPtr, Offset(splash, ProjectileData));
+   addField("splash", TypeSplashDataPtr, Offset(splash, ProjectileData));
    addField("decals", TypeDecalDataPtr, Offset(decals, ProjectileData), NumDecals);
    addField("hasLight", TypeBool, Offset(hasLight, ProjectileData));
    addFieldV("lightRadius", TypeF32, Offset(lightRadius, ProjectileData), &gLightRadiusRange);

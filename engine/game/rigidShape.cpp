@@ -18,7 +18,6 @@ IMPLEMENT_CO_NETOBJECT_V1(RigidShape);
 
 namespace
 {
-constexpr F32 TickSeconds = 0.032f;
 /// How far a tick may carry the body beyond its speed, as the convex gathering reaches.
 constexpr F32 GatherSpeedMargin = 50.0f;
 constexpr F32 GatherScale = 1.1f;

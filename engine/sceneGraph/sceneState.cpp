@@ -314,22 +314,24 @@ void SceneState::setupProjection() const
    loadProjection(mBaseZoneState.frustum, mNearDistance, mFarDistance, mBaseZoneState.viewport);
 }
 
-ObjectRenderScope::ObjectRenderScope(const SceneState* state, const SceneObject* object)
-    : mViewport(GLState::getViewport())
+// ---- one object's drawing -----------------------------------------------------------------------
+
+ObjectRenderScope::ObjectRenderScope(const SceneState* state, const SceneObject* object, const Matrix4F& transform)
+   : mViewport(GLState::getViewport())
 {
    GLState::setMatrixMode(GL_PROJECTION);
    GLState::pushMatrix();
    state->setupObjectProjection(object);
    GLState::setMatrixMode(GL_MODELVIEW);
    GLState::pushMatrix();
+   GLState::multMatrix(transform);
 }
 
 ObjectRenderScope::~ObjectRenderScope()
 {
-   GLState::popMatrix();
    GLState::setMatrixMode(GL_PROJECTION);
    GLState::popMatrix();
    GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::popMatrix();
    GLState::setViewport(mViewport);
 }
-

@@ -236,13 +236,14 @@ private:
    Matrix4F mCameraMatrix;
 };
 
-/// While alive: the projection and viewport for drawing one object in the
-/// state's pass, and a pushed model-view matrix; the constructor's
-/// projection, viewport and model-view come back when it goes.
+/// While it exists, GL draws one object in its place: the viewport is kept,
+/// the projection of the object's rendered zones is pushed (setupObjectProjection)
+/// and the model-view matrix is pushed and multiplied by transform. Both
+/// stacks pop and the viewport comes back when it goes.
 class ObjectRenderScope
 {
 public:
-   ObjectRenderScope(const SceneState* state, const SceneObject* object);
+   ObjectRenderScope(const SceneState* state, const SceneObject* object, const Matrix4F& transform);
    ~ObjectRenderScope();
    ObjectRenderScope(const ObjectRenderScope&) = delete;
    ObjectRenderScope& operator=(const ObjectRenderScope&) = delete;
