@@ -1,0 +1,177 @@
+// Combat cover props on the demo's chest shape: the damaged states as the
+// hit points fall, stepping through them by script, destruction (its marker
+// uncovered, its callbacks once, its collision dropped), resetting, the
+// entries' parsing, the physics category and the selection flag's update.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "game/combat/combatStateProp.h"
+#include "game/simPath.h"
+#include "statePropTestSupport.h"
+
+using namespace statePropTest;
+
+namespace
+{
+/// A client copy of a cover prop, as the local connection makes it.
+class CoverGhost : public CombatStatePropInstance
+{
+public:
+   explicit CoverGhost(StatePropInstance* server)
+   {
+      mNetFlags = IsGhost;
+      setServerObject(server);
+   }
+};
+
+class CoverPropTest : public StatePropTest
+{
+protected:
+   void SetUp() override
+   {
+      StatePropTest::SetUp();
+      // The cover's states on the chest's one sequence.
+      const char* states[] = {"start", "damaged1", "damaged2", "destroyed", "cracked", "broken"};
+      std::string fields = "shapeName = \"quorl/data/shapes/chest.dts\";";
+      for (int i = 0; i < 6; i++)
+      {
+         eval(std::string("datablock StatePropState(Cover_") + states[i] + ") { name = \"" + states[i] +
+              "\"; sequenceName = \"open\"; firstFrame = " + std::to_string(i * 5) + "; lastFrame = " +
+              std::to_string(i * 5) + "; };");
+         fields += " states[" + std::to_string(i) + "] = Cover_" + states[i] + ";";
+      }
+      ASSERT_NE(declare<StateProp>("StateProp", "CoverCrate", fields), nullptr);
+      eval("$coverLog = \"\";"
+           "function onCoverDestroyed() { $coverLog = $coverLog @ \"onCoverDestroyed \"; }"
+           "function CombatStatePropInstance::testPropDestroyed(%this) { $coverLog = $coverLog @ \"test \"; }"
+           "new Marker(Hideout) { MeleeAttackProtected = true; RangedAttackProtected = true; };");
+   }
+
+   /// "new CombatStatePropInstance(NAME) { prop = CoverCrate; FIELDS };".
+   CombatStatePropInstance* cover(const char* name, const std::string& fields)
+   {
+      eval(std::string("new CombatStatePropInstance(") + name + ") { prop = CoverCrate; " + fields + " };");
+      return dynamic_cast<CombatStatePropInstance*>(Sim::findObject(name));
+   }
+
+   static std::string state(const CombatStatePropInstance* prop)
+   {
+      return prop->getStateName() ? prop->getStateName() : "(none)";
+   }
+
+   static Marker* hideout() { return dynamic_cast<Marker*>(Sim::findObject("Hideout")); }
+};
+
+TEST_F(CoverPropTest, DamagePassesTheDamagedStatesToDestroyedAndUncoversTheMarker)
+{
+   CombatStatePropInstance* prop =
+      cover("Wall", "hitPoints = 30; coveredMarkerName = \"Hideout\";"
+                    "intermediateStates[0] = \"damaged1 20\"; intermediateStates[1] = \"damaged2 10\";");
+   ASSERT_NE(prop, nullptr);
+   EXPECT_EQ(state(prop), "start");
+   EXPECT_EQ(prop->getHitPoints(), 30);
+   struct Row
+   {
+      S32 damage;
+      S32 left;
+      const char* state;
+   };
+   const Row rows[] = {
+      {5, 25, "start"}, {0, 25, "start"}, {5, 20, "damaged1"}, {6, 14, "damaged1"},
+      {4, 10, "damaged2"}, {-3, 10, "damaged2"}, {9, 1, "damaged2"}, {50, 0, "destroyed"},
+   };
+   for (const Row& row : rows)
+   {
+      SCOPED_TRACE(row.damage);
+      prop->setPendingDamage(row.damage);
+      EXPECT_EQ(prop->getPendingDamage(), row.damage < 0 ? 0 : row.damage);
+      prop->applyPendingDamage();
+      EXPECT_EQ(prop->getHitPoints(), row.left);
+      EXPECT_EQ(state(prop), row.state);
+   }
+   EXPECT_FALSE(hideout()->mMeleeAttackProtected);
+   EXPECT_FALSE(hideout()->mRangedAttackProtected);
+   EXPECT_EQ(eval("return $coverLog;"), "onCoverDestroyed test ");
+   prop->setPendingDamage(5);
+   prop->applyPendingDamage();
+   eval("Wall.setDestroyed();");
+   EXPECT_EQ(eval("return $coverLog;"), "onCoverDestroyed test ") << "destroyed once";
+   EXPECT_EQ(eval("return Wall.getHitPoints();"), "0");
+}
+
+TEST_F(CoverPropTest, SteppingThroughTheDamagedStatesAndResetting)
+{
+   CombatStatePropInstance* prop =
+      cover("Crate", "hitPoints = 10; coveredMarkerName = \"Hideout\"; removeCollisionOnDestroyed = true;"
+                     "intermediateStates[0] = \"cracked 7\"; intermediateStates[1] = \"broken 3\";");
+   ASSERT_NE(prop, nullptr);
+   EXPECT_TRUE(prop->hasPhysicsGeom());
+   const std::pair<S32, const char*> steps[] = {{6, "cracked"}, {2, "broken"}, {-1, "destroyed"}};
+   for (const auto& [left, name] : steps)
+   {
+      eval("Crate.selectNextDamagedState();");
+      EXPECT_EQ(prop->getHitPoints(), left);
+      EXPECT_EQ(state(prop), name);
+   }
+   EXPECT_EQ(prop->getStateCount(), 2u);
+   EXPECT_FALSE(prop->hasPhysicsGeom()) << "removeCollisionOnDestroyed";
+   eval("Crate.resetState();");
+   EXPECT_EQ(prop->getHitPoints(), 10);
+   EXPECT_EQ(state(prop), "destroyed") << "no threshold lies at the maximum";
+   EXPECT_FALSE(hideout()->mMeleeAttackProtected) << "a reset gives the marker no protection back";
+
+   CombatStatePropInstance* plain = cover("Plain", "hitPoints = 4;");
+   plain->setDestroyed();
+   EXPECT_EQ(state(plain), "destroyed");
+   plain->resetState();
+   EXPECT_EQ(state(plain), "start") << "without damaged states a reset starts again";
+   EXPECT_EQ(eval("return $coverLog;"), "onCoverDestroyed test ") << "a prop without a marker calls nothing";
+}
+
+TEST_F(CoverPropTest, EntriesAreReadSafelyAndUnknownStatesIgnored)
+{
+   const std::string longName(300, 'x');
+   CombatStatePropInstance* prop =
+      cover("Odd", "hitPoints = 20; intermediateStates[0] = \"" + longName + " 15\";"
+                   "intermediateStates[1] = \"nowhere 12\"; intermediateStates[2] = \"damaged2 8\";");
+   ASSERT_NE(prop, nullptr);
+   prop->setPendingDamage(6);
+   prop->applyPendingDamage();
+   EXPECT_EQ(state(prop), "start") << "a name too long for any state is no state";
+   prop->setPendingDamage(2);
+   prop->applyPendingDamage();
+   EXPECT_EQ(state(prop), "start") << "an unknown state keeps the current one";
+   prop->setPendingDamage(5);
+   prop->applyPendingDamage();
+   EXPECT_EQ(state(prop), "damaged2");
+   EXPECT_EQ(prop->getStateThreshold(0), 0) << "the long name stops the entry's reading";
+   EXPECT_EQ(prop->getStateThreshold(2), 8);
+   eval("Odd.intermediateStates[2] = \"damaged1 8\"; Odd.resetState();");
+   prop->setPendingDamage(12);
+   prop->applyPendingDamage();
+   EXPECT_EQ(state(prop), "damaged1") << "a changed entry is read again";
+}
+
+TEST_F(CoverPropTest, CoverCollidesAsItsOwnCategoryAndSendsItsSelection)
+{
+   CombatStatePropInstance* prop = cover("Shown", "hitPoints = 5;");
+   ASSERT_NE(prop, nullptr);
+   EXPECT_EQ(prop->getCategoryBits() & StatePropInstance::PropCategoryBit, 0u);
+   EXPECT_NE(prop->getCategoryBits() & CombatStatePropInstance::CoverCategoryBit, 0u);
+   CoverGhost* ghost = new CoverGhost(prop);
+   update(prop, ghost, 0xFFFFFFFF);
+   ASSERT_TRUE(ghost->registerObject());
+   Sim::getRootGroup()->addObject(ghost);
+   EXPECT_EQ(state(ghost), "start");
+   EXPECT_FALSE(ghost->isSelected());
+   eval("Shown.markAsSelected(true);");
+   update(prop, ghost, CombatStatePropInstance::SelectedMask);
+   EXPECT_TRUE(ghost->isSelected());
+   prop->setDestroyed();
+   update(prop, ghost, StatePropInstance::StateMask);
+   EXPECT_EQ(state(ghost), "destroyed");
+   EXPECT_TRUE(ghost->isSelected()) << "the flag rides in every update";
+}
+} // namespace
