@@ -115,6 +115,7 @@ void AttackDebugRenderer::unpackUpdate(NetConnection* connection, BitStream* str
    }
    if (stream->getErrorFlag() || (count && !mAllFinite(&points[0].x, count * 3)))
    {
+      // The checks above leave only unreadable numbers here: no shape is shown from them.
       points.clear();
       NetConnection::setLastError("Invalid packet (attack debug renderer).");
       return;
