@@ -15,16 +15,7 @@ using namespace statePropTest;
 
 namespace
 {
-/// A client copy of a cover prop, as the local connection makes it.
-class CoverGhost : public CombatStatePropInstance
-{
-public:
-   explicit CoverGhost(StatePropInstance* server)
-   {
-      mNetFlags = IsGhost;
-      setServerObject(server);
-   }
-};
+using CoverGhost = PropGhostOf<CombatStatePropInstance>;
 
 class CoverPropTest : public StatePropTest
 {
