@@ -4,6 +4,7 @@
 // entries' parsing, the physics category and the selection flag's update.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "console/console.h"
@@ -47,9 +48,13 @@ protected:
       return dynamic_cast<CombatStatePropInstance*>(Sim::findObject(name));
    }
 
+   /// The state's name in lower case (interned names keep the case they were first met in).
    static std::string state(const CombatStatePropInstance* prop)
    {
-      return prop->getStateName() ? prop->getStateName() : "(none)";
+      std::string name = prop->getStateName() ? prop->getStateName() : "(none)";
+      for (char& c : name)
+         c = char(std::tolower(static_cast<unsigned char>(c)));
+      return name;
    }
 
    static Marker* hideout() { return dynamic_cast<Marker*>(Sim::findObject("Hideout")); }
