@@ -85,6 +85,7 @@ function battleMakeRules(%group)
          name = "Hero"; level = %level; XP = getWord("0 100 300", %level - 1);
          hitPoints = getWord("100 120 150", %level - 1); combat = 4 + 2 * %level; toughness = 1 + %level;
          speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; itemInitiativePoints = 6;
+         specialAttackInitiativePoints = 5;
       });
       battleAddRow(%group, new LevelStats()
       {
@@ -235,9 +236,11 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
 }
 
 /// One use of %attack by %attackers (ids; every living one swings and adds
-/// its combat rating) aimed at %target. Records the use as
-/// $Battle::use[<class>] ("Quake by Ulmar: Goblin1 40>31 Goblin2 40>33 block 0")
-/// and the most targets an area attack took as $Battle::widestArea.
+/// its combat rating) aimed at %target. Records the last unblocked use of
+/// each class as $Battle::use[<class>] ("Quake by Ulmar: Goblin1 40>31
+/// Goblin2 40>33 block -1"), the last blocked one as $Battle::blocked, the
+/// uses of each class as $Battle::uses[<class>] and the most targets an
+/// area attack took as $Battle::widestArea.
 function battleUseAttack(%attack, %attackers, %target)
 {
    $Battle::turns++;
@@ -291,12 +294,13 @@ function battleUseAttack(%attack, %attackers, %target)
    }
    %text = %text @ " block " @ %block;
    %kind = %attack.getClassName();
-   $Battle::use[%kind] = %text;
    $Battle::uses[%kind]++;
    if (%kind $= "AreaAttack" && %count > $Battle::widestArea)
       $Battle::widestArea = %count;
    if (%block > 0)
       $Battle::blocked = %text;
+   else
+      $Battle::use[%kind] = %text;
    echo("Demo: " @ %text);
 }
 
