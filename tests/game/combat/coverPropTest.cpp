@@ -9,7 +9,9 @@
 
 #include "console/console.h"
 #include "game/combat/combatStateProp.h"
+#include "game/decalManager.h"
 #include "game/simPath.h"
+#include "game/tsStatic.h"
 #include "statePropTestSupport.h"
 
 using namespace statePropTest;
@@ -148,6 +150,31 @@ TEST_F(CoverPropTest, EntriesAreReadSafelyAndUnknownStatesIgnored)
    prop->setPendingDamage(12);
    prop->applyPendingDamage();
    EXPECT_EQ(state(prop), "damaged1") << "a changed entry is read again";
+}
+
+TEST_F(CoverPropTest, ADestroyedPropLeavesItsDecalOnWhatLiesUnderIt)
+{
+   ASSERT_NE(eval("return new TSStatic(Floor) { shapeName = \"quorl/data/shapes/ground.dts\"; };"), "0");
+   eval("datablock DecalData(Rubble) { textureName = \"quorl/data/textures/hitMark\"; sizeX = 1; sizeY = 1; };");
+   createDecalManager();
+   const bool decalsOn = DecalManager::smDecalsOn;
+   DecalManager::smDecalsOn = true;
+   const U32 before = theDecalManager->getDecalCount();
+   CombatStatePropInstance* marked =
+      cover("Marked", "hitPoints = 5; destructionDecalName = \"Rubble\"; position = \"3 0 0\";");
+   CombatStatePropInstance* plain = cover("Unmarked", "hitPoints = 5; position = \"-3 0 0\";");
+   CombatStatePropInstance* missing =
+      cover("Misnamed", "hitPoints = 5; destructionDecalName = \"NoSuchDecal\"; position = \"0 3 0\";");
+   ASSERT_TRUE(marked && plain && missing);
+   for (CombatStatePropInstance* prop : {plain, missing, marked})
+      prop->setDestroyed();
+   ASSERT_EQ(theDecalManager->getDecalCount(), before + 1) << "one decal, under the prop that names one";
+   const DecalInstance& decal = theDecalManager->getDecal(before);
+   EXPECT_GT(decal.color.alpha, 0.0f) << "a decal that is drawn";
+   marked->setDestroyed();
+   EXPECT_EQ(theDecalManager->getDecalCount(), before + 1) << "once";
+   DecalManager::smDecalsOn = decalsOn;
+   destroyDecalManager();
 }
 
 TEST_F(CoverPropTest, CoverCollidesAsItsOwnCategoryAndSendsItsSelection)
