@@ -129,6 +129,7 @@ function battleStart()
    $Battle::turns = 0;
    $Battle::expirations = 0;
    $Battle::widestArea = 0;
+   $Battle::widestAreaUse = "";
    $Battle::blocked = "";
    for (%i = 0; %i < 3; %i++)
    {
@@ -239,8 +240,9 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
 /// its combat rating) aimed at %target. Records the last unblocked use of
 /// each class as $Battle::use[<class>] ("Quake by Ulmar: Goblin1 40>31
 /// Goblin2 40>33 block -1"), the last blocked one as $Battle::blocked, the
-/// uses of each class as $Battle::uses[<class>] and the most targets an
-/// area attack took as $Battle::widestArea.
+/// uses of each class as $Battle::uses[<class>] and the use of an area
+/// attack with the most targets as $Battle::widestAreaUse (their count
+/// $Battle::widestArea).
 function battleUseAttack(%attack, %attackers, %target)
 {
    $Battle::turns++;
@@ -296,7 +298,10 @@ function battleUseAttack(%attack, %attackers, %target)
    %kind = %attack.getClassName();
    $Battle::uses[%kind]++;
    if (%kind $= "AreaAttack" && %count > $Battle::widestArea)
+   {
       $Battle::widestArea = %count;
+      $Battle::widestAreaUse = %text;
+   }
    if (%block > 0)
       $Battle::blocked = %text;
    else

@@ -118,15 +118,16 @@ function battleTestRun()
    $Battle::playerPicks = %playerPicks;
 }
 
-/// Whether %use ("Name by A B: T1 40>31 T2 ... block N") shows every target losing hit points.
-function battleTestEveryTargetHurt(%use)
+/// The targets of %use ("Name by A B: T1 40>31 T2 ... block N"), or 0 when
+/// %hurt asks that every one lost hit points and one did not.
+function battleTestTargets(%use, %hurt)
 {
    %targets = getSubStr(%use, strpos(%use, ":") + 2, 1000);
    %count = 0;
    for (%i = 0; %i + 1 < getWordCount(%targets) && getWord(%targets, %i) !$= "block"; %i += 2)
    {
       %hp = strreplace(getWord(%targets, %i + 1), ">", " ");
-      if (getWord(%hp, 1) >= getWord(%hp, 0))
+      if (%hurt && getWord(%hp, 1) >= getWord(%hp, 0))
          return 0;
       %count++;
    }
@@ -138,14 +139,14 @@ function battleTestAttacks()
 {
    %failedBefore = $battleFailed;
    %single = $Battle::use["SingleTargetAttack"];
-   %area = $Battle::use["AreaAttack"];
+   %area = $Battle::widestAreaUse;
    %teamUp = $Battle::use["TeamUpSpecialAttack"];
    battleTestCheck("single-target attacks hit one target each", $Battle::uses["SingleTargetAttack"] > 0 &&
-                   battleTestEveryTargetHurt(%single) == 1, 1);
+                   battleTestTargets(%single, true) == 1, 1);
    battleTestCheck("an area attack took several targets at once", $Battle::widestArea >= 2 &&
-                   battleTestEveryTargetHurt(%area) >= 1, 1);
-   battleTestCheck("the twin strike was one entry of both attackers", $Battle::uses["TeamUpSpecialAttack"] >= 1 SPC
-                   getWords(%teamUp, 0, 4) SPC battleTestEveryTargetHurt(%teamUp), "1 TwinStrike by Orvin Vesk: 1");
+                   battleTestTargets(%area, false) == $Battle::widestArea, 1);
+   battleTestCheck("the twin strike was one entry of both attackers", ($Battle::uses["TeamUpSpecialAttack"] >= 1) SPC
+                   getWords(%teamUp, 0, 3) SPC battleTestTargets(%teamUp, true), "1 TwinStrike by Orvin Vesk: 1");
    battleTestCheck("a goblin's blow was blocked", getWord($Battle::blocked, getWordCount($Battle::blocked) - 1) > 0, 1);
    // The table gives Stomp 60 in 100 of a goblin's picks; the defaults give it about 16.
    %stomps = 0;

@@ -262,7 +262,7 @@ void playProp(PropWorld& world, StateProp* prop)
    BitStream stream(bytes.data(), S32(bytes.size()));
    server->packUpdate(world.pair.server, 0xFFFFFFFF, &stream);
    bytes.resize(size_t(stream.getPosition()));
-   playGhost(world, false, bytes.data(), bytes.size());
+   playGhost<StatePropInstance>(world, nullptr, bytes.data(), bytes.size());
    if (!server.isNull())
       server->deleteObject();
 }
