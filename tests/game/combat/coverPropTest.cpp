@@ -196,5 +196,10 @@ TEST_F(CoverPropTest, CoverCollidesAsItsOwnCategoryAndSendsItsSelection)
    update(prop, ghost, StatePropInstance::StateMask);
    EXPECT_EQ(state(ghost), "destroyed");
    EXPECT_TRUE(ghost->isSelected()) << "the flag rides in every update";
+   CoverGhost* late = new CoverGhost(nullptr);
+   update(prop, late, 0xFFFFFFFF);
+   ASSERT_TRUE(late->registerObject());
+   Sim::getRootGroup()->addObject(late);
+   EXPECT_EQ(state(late), "destroyed") << "a client that joins late shows the state it was sent";
 }
 } // namespace
