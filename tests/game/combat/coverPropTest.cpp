@@ -4,14 +4,17 @@
 // entries' parsing, the physics category and the selection flag's update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "console/console.h"
+#include "dgl/glRecorder.h"
 #include "game/combat/combatStateProp.h"
 #include "game/decalManager.h"
 #include "game/simPath.h"
 #include "game/tsStatic.h"
+#include "sceneGraph/sceneState.h"
 #include "statePropTestSupport.h"
 
 using namespace statePropTest;
@@ -201,5 +204,64 @@ TEST_F(CoverPropTest, CoverCollidesAsItsOwnCategoryAndSendsItsSelection)
    ASSERT_TRUE(late->registerObject());
    Sim::getRootGroup()->addObject(late);
    EXPECT_EQ(state(late), "destroyed") << "a client that joins late shows the state it was sent";
+}
+} // namespace
+
+namespace
+{
+TEST_F(CoverPropTest, ASelectedPropDrawsItsRingAndOutlineOnceAPass)
+{
+   CombatStatePropInstance* prop = cover("Ringed", "hitPoints = 5; position = \"2 3 0.5\";");
+   ASSERT_NE(prop, nullptr);
+   CoverGhost* ghost = new CoverGhost(prop);
+   update(prop, ghost, 0xFFFFFFFF);
+   ASSERT_TRUE(ghost->registerObject());
+   Sim::getRootGroup()->addObject(ghost);
+   SceneStateSetup setup;
+   setup.zoneCount = 1;
+   setup.left = setup.bottom = -1;
+   setup.right = setup.top = 1;
+   setup.farDistance = 100;
+   SceneState state;
+   state.reset(setup);
+   ZoneState& zone = state.getZoneState(0);
+   zone.rendered = true;
+   zone.frustum[0] = zone.frustum[2] = -1;
+   zone.frustum[1] = zone.frustum[3] = 1;
+   ghost->prepRenderImage(&state, 1, 0, false);
+   ghost->prepRenderImage(&state, 1, 0, false);
+   ASSERT_EQ(state.getImages(SceneState::PointSortedList).size(), 1u) << "one ring image a pass";
+   SceneRenderImage* ring = state.getImages(SceneState::PointSortedList)[0];
+   EXPECT_TRUE(ring->isTranslucent);
+
+   struct Row
+   {
+      bool selected;
+      size_t quads;
+      bool outline;
+   };
+   for (const Row& row : {Row{true, 1, true}, Row{true, 1, true}, Row{false, 0, false}})
+   {
+      prop->markAsSelected(row.selected);
+      ScopedGLRecorder recorder;
+      GLRecorder::clear();
+      ghost->renderObject(&state, ring);
+      std::vector<GLCall> blends = GLRecorder::callsTo("glBlendFunc");
+      const size_t ringBlends = std::count_if(blends.begin(), blends.end(), [](const GLCall& call) {
+         return call.enumArg(0) == GL_SRC_COLOR && call.enumArg(1) == GL_SRC_COLOR;
+      });
+      EXPECT_EQ(ringBlends, row.quads) << row.selected;
+      if (row.quads)
+      {
+         const std::vector<GLCall> corners = GLRecorder::callsTo("glVertex3f");
+         ASSERT_GE(corners.size(), 4u);
+         const GLCall& first = corners[corners.size() - 4];
+         EXPECT_FLOAT_EQ(first.floatArg(0), 1);
+         EXPECT_FLOAT_EQ(first.floatArg(1), 4);
+         EXPECT_FLOAT_EQ(first.floatArg(2), 0.56f) << "just above the prop's foot";
+      }
+      EXPECT_EQ(prop->isOutlineActive(), row.outline) << "the server object's outline";
+   }
+   state.clearImages();
 }
 } // namespace
