@@ -10,7 +10,7 @@
 // hands the queued attacks out one at a time ("AttackDequeued"); each is
 // played through its Attack object (battleUseAttack): aimed at the target,
 // triggered (the attack gathers its targets: Slash and Claw the one aimed
-// at, Ulmar's Quake and the goblins' Stomp everyone near it), its damage
+// at, Ulmar's Sweep and the goblins' Stomp everyone near it), its damage
 // computed from the attackers' statistics, blocked (the party blocks the
 // goblins' blows where the HUD's timed key will, the goblins by chance) and
 // applied; then the next one goes ("doNextAttack"). The battle ends when one
@@ -26,6 +26,12 @@
 $Battle::experience = 120;
 /// The party's attacks wait for the player's picks on the battle HUD.
 $Battle::playerPicks = true;
+
+// Every character starts with the default table (Player's "DefaultAIBehaviour").
+datablock AIBehaviourModifierData(DefaultAIBehaviour)
+{
+   shadowEnable = false;
+};
 
 // The goblins' table: with their two attacks (Claw, Stomp) they stomp three
 // times in five; the other rows keep the defaults.
@@ -65,27 +71,24 @@ function battleMakeRules(%group)
 {
    %group.add(new SimSet(LevelStatObjects));
    %group.add(new SimSet(InitiativeTimerGroup));
-   // The party's: a blow at one foe, Ulmar's quake around it, Orvin and Vesk's twin strike.
+   // The party's: a blow at one foe, Ulmar's sweep all around his target
+   // (effects.cs raises a splash there), Orvin and Vesk's twin strike.
    %group.add(new SingleTargetAttack(Slash) { initiativePoints = 4; weaponRatingMin = 6; weaponRatingMax = 10; });
-   %group.add(new AreaAttack(Quake) { radius = 4; weaponRatingMin = 14; weaponRatingMax = 18; });
+   %group.add(new AreaAttack(Sweep) { initiativePoints = 4; radius = 4; weaponRatingMin = 14; weaponRatingMax = 18; });
    %group.add(new TeamUpSpecialAttack(TwinStrike) { weaponRatingMin = 8; weaponRatingMax = 12; });
    // The goblins': a claw the party blocks, a stomp it blocks in part.
    %group.add(new SingleTargetAttack(Claw) { weaponRatingMin = 3; weaponRatingMax = 6; });
    %group.add(new AreaAttack(Stomp) { radius = 3; weaponRatingMin = 4; weaponRatingMax = 7; });
    Claw.setBlockStateBlockable();
    Stomp.setBlockStatePartiallyBlockable();
-   // Each fighter's own attack when its attack timer runs out.
-   $Battle::attackOf["Orvin"] = Slash;
-   $Battle::attackOf["Vesk"] = Slash;
-   $Battle::attackOf["Ulmar"] = Quake;
    for (%level = 1; %level <= 3; %level++)
    {
       battleAddRow(%group, new LevelStats()
       {
          name = "Hero"; level = %level; XP = getWord("0 100 300", %level - 1);
          hitPoints = getWord("100 120 150", %level - 1); combat = 4 + 2 * %level; toughness = 1 + %level;
-         speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; itemInitiativePoints = 6;
-         specialAttackInitiativePoints = 5;
+         speed = 2; attack1 = "Slash"; attack1InitiativePoints = 4; attack2 = "Sweep"; attack2InitiativePoints = 4;
+         itemInitiativePoints = 6;
       });
       battleAddRow(%group, new LevelStats()
       {
@@ -113,6 +116,8 @@ function battleEquip(%group, %fighter, %attacks, %parent)
       %inventory.linkToParentInventory(%parent);
    for (%i = 0; %i < getWordCount(%attacks); %i++)
       %inventory.addObject(getWord(%attacks, %i), false);
+   // The fighter's own attack, the first it holds (a goblin's table picks among its attacks).
+   $Battle::attackOf[%fighter.getName()] = getWord(%attacks, 0);
    %bank = new InitiativeTimerBank(%fighter.getName() @ "Bank");
    %group.add(%bank);
    InitiativeTimerGroup.add(%bank);
@@ -127,6 +132,7 @@ function battleStart()
    if (!isObject(BattleDirector) || BattleDirector.combatIsActive() || !isObject(EncounterGroup))
       return false;
    $Battle::turns = 0;
+   $Battle::hits = 0;
    $Battle::expirations = 0;
    $Battle::widestArea = 0;
    $Battle::widestAreaUse = "";
@@ -150,12 +156,21 @@ function battleStart()
 
 function CombatDirector::onCombatStart(%this)
 {
+   if (isFunction("effectsBattleBegins"))
+      effectsBattleBegins();
    echo("Demo: the battle begins, " @ PlayerParty.getPartySize() @ " against " @ EncounterParty.getPartySize());
+   PlaytestCombatBegin("Goblins");
 }
 
 function CombatDirector::onCombatEnd(%this)
 {
+   if (isFunction("effectsBattleEnds"))
+      effectsBattleEnds();
    echo("Demo: the battle is over after " @ $Battle::turns @ " turns; " @ $Battle::winner @ " won");
+   if ($Battle::winner $= "EncounterParty")
+      PlaytestCombatFailed();
+   else
+      PlaytestCombatEnd();
 }
 
 // A full attack timer queues its fighter's attack on a living foe (but the
@@ -224,8 +239,15 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
    {
       if (!isObject(%target) || !%target.isAlive())
          %target = %attacker.getAITargetSelection(BattleDirector.getOpposingParty(%attacker));
+      // The playtest log: a team-up is a special attack.
+      %logName = %attackName !$= "" ? %attackName : %attacker.getName();
+      if (getWordCount(%attackers) > 1)
+         PlaytestSpecialAttack(%logName);
+      else
+         PlaytestAttack(%logName);
       if (%target)
          battleUseAttack(battleAttackOf(%attackers, %attackName), %attackers, %target);
+      PlaytestAttackEnd();
       if (%attacker.isEnemy())
          %attacker.pickNextAttack(%bank);
       else
@@ -238,7 +260,7 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
 
 /// One use of %attack by %attackers (ids; every living one swings and adds
 /// its combat rating) aimed at %target. Records the last unblocked use of
-/// each class as $Battle::use[<class>] ("Quake by Ulmar: Goblin1 40>31
+/// each class as $Battle::use[<class>] ("Sweep by Ulmar: Goblin1 40>31
 /// Goblin2 40>33 block -1"), the last blocked one as $Battle::blocked, the
 /// uses of each class as $Battle::uses[<class>] and the use of an area
 /// attack with the most targets as $Battle::widestAreaUse (their count
@@ -290,6 +312,9 @@ function battleUseAttack(%attack, %attackers, %target)
       %text = %text SPC %hit.getName() SPC %before[%i] @ ">" @ %hit.getHitPoints();
       if (%hit.isAlive())
          %hit.setHitState();
+      $Battle::hits++;
+      if (isFunction("effectsBattleHit"))
+         effectsBattleHit(%attacker, %hit, %attack);
       // The battle HUD shows the hit (the client's GUI sees the server's objects on the local game).
       if (isFunction("battleHudShowHit"))
          battleHudShowHit(%hit, %before[%i] - %hit.getHitPoints());
@@ -380,6 +405,7 @@ function battleThrowPotion(%thrower, %companion)
    %hand = %thrower.getSlotTransform(0);
    %thrower.throwItem(%potion, getWords(%hand, 0, 2), %companion.getPosition());
    echo("Demo: " @ %thrower.getName() @ " throws a potion to " @ %companion.getName());
+   PlaytestCombatItemUsed("Potion");
    return %potion;
 }
 

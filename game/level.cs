@@ -52,12 +52,14 @@ function levelFormParty(%group)
    %group.add(new Party(PlayerParty));
    %group.add(new Inventory(PartyInventory));
    PartyInventory.addObject(Potion, true, $Level::potions);
+   // Orvin and Vesk slash; Ulmar sweeps (an area attack).
    %members = "Orvin Vesk Ulmar";
+   %attacks = "Slash Slash Sweep";
    for (%i = 0; %i < getWordCount(%members); %i++)
    {
       %member = getWord(%members, %i);
       PlayerParty.addMember(%member);
-      battleEquip(%group, %member, $Battle::attackOf[%member], PartyInventory);
+      battleEquip(%group, %member, getWord(%attacks, %i), PartyInventory);
    }
    for (%i = 0; %i < 2; %i++)
    {

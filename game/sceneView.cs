@@ -26,14 +26,17 @@
 // F) starts the battle (combat.cs), the battle panel at the top left shows
 // each fighter's hit points and its attack timer filling, and the battle
 // HUD (battleHud.cs) slides in: the party's health bars, initiative and
-// attack buttons, the team-up button and the enemy leader's ring. The view
-// is the game's main view, "PlayGui", which the menus' particle effects
-// wait for. In the Windows program the loading screen shows while the local
-// game starts, until the party has reached the client.
+// attack buttons, the team-up button and the enemy leader's ring; each hit
+// blasts its target, Ulmar's sweep raises a splash and rain falls while the
+// battle lasts (effects.cs). The view is the game's main view, "PlayGui",
+// which the menus' particle effects wait for. In the Windows program the
+// loading screen shows while the local game starts, until the party has
+// reached the client.
 
 exec("cameras.cs");
 exec("particles.cs");
 exec("villagerHut.cs");
+exec("effects.cs");
 exec("village.cs");
 exec("stateProps.cs");
 
@@ -344,6 +347,7 @@ function sceneViewStage(%client)
    levelPlaceParty(SceneViewGroup);
    particlesPlace(SceneViewGroup);
    villagerHutPlace(SceneViewGroup, %stage);
+   effectsPlace(SceneViewGroup);
    villagePlace(SceneViewGroup);
    statePropsPlace(SceneViewGroup);
    %client.setControlObject(%stage);

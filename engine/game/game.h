@@ -146,6 +146,23 @@
 //   (gui/game/guiParticleEffect.h) runs one in screen space inside a
 //   control. convertParticleSystems (game/particleConversion.cpp) writes
 //   their emitter blocks as the game's own particle blocks.
+// - The world effects (what they share: game/effectSupport.h). Explosion
+//   and ExplosionData (game/explosion.h): the client-side blast a hit or a
+//   destroyed shape drops into the world (its "ambient" shape, burst and
+//   emitters, debris, sub-explosions, light, camera shake), and the script
+//   function calcExplosionCoverage; Debris and DebrisData (game/debris.h):
+//   the pieces it throws, flying, spinning, stopping at what a physics ray
+//   hits, trailing the game's particles. Both live in the client's scene
+//   and the group of the client's connection to the server, and delete
+//   themselves. The ghosted ones: Splash and SplashData (game/splash.h),
+//   rings thrown up from a point with emitters and an explosion on the
+//   client; Precipitation and PrecipitationData (game/precipitation.h),
+//   drops in a box that follows the camera; FireballAtmosphere and its block
+//   (game/fireballAtmosphere.h), debris raining from the sky near the
+//   viewer. An explosion's light joins the client scene graph's
+//   LightManager (sceneGraph/lightManager.h) as the mounted images' lights
+//   do: each frame the scene graph has the members of "LightSet" register
+//   theirs (SceneObject::registerLights), and it leaves with its explosion.
 // - State props (game/stateProp.h, game/statePropEvent.h,
 //   game/statePropInstance.h): StateProp, the script-written description of
 //   a data-driven prop (shape, up to 16 StatePropState states, up to 16
@@ -191,6 +208,12 @@
 //   whose one move scripts set; the process list applies it every tick.
 // - BanList (game/banList.h): the clients that may not join, until when;
 //   exported as a script that rebuilds it.
+// - The developer tools (engine/gui/editor, above this folder): the game
+//   reaches the shape viewer (ShowTSShape) and the playtest and file-access
+//   logs only through gDeveloperTools (game/startupServices.h), which the
+//   tools fill from their static initialisers: initGame starts the viewer,
+//   gameInit the logs and the viewer's frame (gameServices'
+//   advanceShapeViewer), gameShutdown ends the playtest log.
 // - The test driver (game/testDriver.h) runs "-testScripts <folder>" and
 //   pins every test run down (the test scripts, a journal recorded or played
 //   back), so a journal replays its frames; game/testFrames.cpp saves frames
@@ -281,9 +304,12 @@
 #include "game/cameraSpline.h"
 #include "game/collisionTest.h"
 #include "game/decalManager.h"
+#include "game/debris.h"
 #include "game/demoGame.h"
 #include "game/engineParticleEmitter.h"
 #include "game/engineParticleEmitterNode.h"
+#include "game/explosion.h"
+#include "game/fireballAtmosphere.h"
 #include "game/flyCamera.h"
 #include "game/fmodEmitter.h"
 #include "game/followCamera.h"
@@ -304,6 +330,7 @@
 #include "game/pathCamera.h"
 #include "game/physicalZone.h"
 #include "game/planarCamera.h"
+#include "game/precipitation.h"
 #include "game/processList.h"
 #include "game/player.h"
 #include "game/playerData.h"
@@ -311,6 +338,7 @@
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
 #include "game/shapeBaseImage.h"
+#include "game/splash.h"
 #include "game/stateProp.h"
 #include "game/statePropEvent.h"
 #include "game/statePropInstance.h"

@@ -293,7 +293,7 @@ void ShapeBase::explode()
    if (ExplosionData* data = mShapeBaseData->explosion)
    {
       Explosion* explosion = new Explosion;
-      explosion->onNewDataBlock(data);
+      explosion->setDataBlock(data);
       explosion->setTransform(transform);
       explosion->setInitialState(centre, mDamageDirection, 1.0f);
       if (!explosion->registerObject())
@@ -316,9 +316,9 @@ void ShapeBase::breakIntoDebris(TSShape* debrisShape, const Point3F& centre, con
    for (TSShapePart* part : parts)
    {
       const Point3F direction = randomizeDirection(mDamageDirection, 0, DebrisMaxTilt, 0, DebrisMaxSpin);
-      Debris* debris = new Debris(instance, part);
+      Debris* debris = new Debris(part);
       debris->launch(centre, direction);
-      debris->onNewDataBlock(data);
+      debris->setDataBlock(data);
       debris->setTransform(transform);
       if (!debris->registerObject())
       {

@@ -312,6 +312,8 @@ void ShapeBase::ejectImageCasing(U32 slot)
       direction = unit(direction);
    direction = getTransform().mulVector(orientation.mulVector(direction));
 
+   // A registered casing is in the group of the client's connection to the
+   // server, so one still flying when the game ends goes with it.
    Debris* casing = new Debris;
    casing->onNewDataBlock(data->casing);
    casing->setTransform(getTransform());
@@ -320,8 +322,6 @@ void ShapeBase::ejectImageCasing(U32 slot)
       delete casing;
       return;
    }
-   // In the root group a casing still flying when the simulation ends goes with it.
-   Sim::getRootGroup()->addObject(casing);
    casing->launch(eject.getPosition(), direction * data->shellVelocity);
 }
 

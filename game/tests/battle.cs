@@ -10,15 +10,20 @@
 // ratings, attemptBlock (the party's block, where the HUD's timed key will
 // call it) or the goblins' AI block, applyDamage; then doNextAttack, until
 // the goblins are all down. The battle panel's timer bars fill on the way.
-// The living members share the experience and level up. The party attacks
-// by itself here ($Battle::playerPicks off; 50-battle-hud.cs picks). Prints
-// "PASS attack ..." for a single-target, an area, a team-up and a blocked
-// use with their targets' hit points and block results, and "PASS battle
-// turns=N" with the party's hit points and experience. Then
-// Orvin throws one of the party's potions at the more hurt companion
+// The party attacks by itself here ($Battle::playerPicks off;
+// 50-battle-hud.cs picks). Every hit blasts its target: the client's
+// connection to the server holds the blasts (Explosion) and their chips
+// (Debris); Ulmar's sweep, an area attack, raises a splash (Splash); rain
+// falls while the battle lasts. The living members share the experience
+// and level up. Prints "PASS attack ..." for a single-target, an area, a
+// team-up and a blocked use with their targets' hit points and block
+// results, and "PASS battle turns=N" with the party's hit points and
+// experience.
+// Then Orvin throws one of the party's potions at the more hurt companion
 // (throwItem, a combat item on its arc; its client copy flies with it), and
-// where it stops ("onCombatItemStop") it heals the companion: prints
-// "PASS item heal" with the hit points before and after.
+// where it stops ("onCombatItemStop") it heals the companion: prints "PASS
+// item heal" with the hit points before and after. By then the blasts,
+// chips and splashes are gone.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 $battleFailed = 0;
 
@@ -42,6 +47,27 @@ function battleTestClick(%control, %dx, %dy)
    testPostMouse("down", %x, %y);
    testPostMouse("up", %x, %y);
    testRunFrames(1, 16);
+}
+
+/// The members of the client's connection to the server of class %class.
+function battleTestCount(%class)
+{
+   %count = 0;
+   for (%i = 0; %i < SceneViewConnection.getCount(); %i++)
+      if (SceneViewConnection.getObject(%i).getClassName() $= %class)
+         %count++;
+   return %count;
+}
+
+/// The blasts, chips and splashes on the client, "E D S".
+function battleTestEffectsLeft()
+{
+   return battleTestCount("Explosion") SPC battleTestCount("Debris") SPC battleTestCount("Splash");
+}
+
+function battleTestMost(%a, %b)
+{
+   return %a > %b ? %a : %b;
 }
 
 /// The party's hit points and experience, "Orvin 100/120 xp 120, ...".
@@ -75,11 +101,14 @@ function battleTestRun()
    battleTestCheck("a potion has its item timer", OrvinBank.getItemTimer() >= 0 &&
                    OrvinBank.getTimerType(OrvinBank.getItemTimer()) == 3, 1);
    battleTestCheck("no battle yet", BattleDirector.combatIsActive() SPC BattlePanel.isVisible(), "0 0");
+   battleTestCheck("the battle's rain reaches the client, none falling yet",
+                   isObject(BattleRain) && sceneViewGhostOf(BattleRain) != 0 && !$Effects::raining, 1);
    %before = testSaveFrame("battle-before");
 
    battleTestClick(SceneViewBattleButton, 60, 20);
    battleTestCheck("the Battle button begins combat", BattleDirector.combatIsActive() SPC
                    EncounterParty.getPartySize() SPC Goblin1.isEnemy() SPC OrvinBank.isActive(), "1 2 1 1");
+   battleTestCheck("rain comes on", $Effects::raining, 1);
    battleTestCheck("the panel lists the five fighters", BattlePanel.isVisible() SPC $BattlePanel::rows, "1 5");
    // The team-up button's entry: one queue entry naming both attackers.
    BattleDirector.addCombatQueueItem(battleHudTimerOf(Orvin, TwinStrike), Orvin.getId() SPC Vesk.getId(),
@@ -93,8 +122,22 @@ function battleTestRun()
    %filling = testSaveFrame("battle-timers");
    battleTestCheck("the view shows the battle panel", %filling !$= %before, 1);
 
+   // Battles of earlier scripts counted their hits too.
+   %hitsBefore = $effectsHits;
+   %battleHitsBefore = $Battle::hits;
+   %splashesBefore = $effectsSplashes;
+   %blasts = 0;
+   %chips = 0;
+   %splashes = 0;
    for (%frame = 0; %frame < 900 && !$Battle::over; %frame++)
+   {
       testRunFrames(1, 32);
+      %blasts = battleTestMost(%blasts, battleTestCount("Explosion"));
+      %chips = battleTestMost(%chips, battleTestCount("Debris"));
+      %splashes = battleTestMost(%splashes, battleTestCount("Splash"));
+      if (%splashes && !%splashFrame)
+         %splashFrame = testSaveFrame("battle-splash");
+   }
    battleTestCheck("the party wins", $Battle::over SPC $Battle::winner, "1 PlayerParty");
    battleTestCheck("the goblins are down", EncounterParty.areAllPlayersDead() SPC Goblin1.isAlive() SPC
                    Goblin2.isAlive() SPC getSubStr(Goblin1.getState(), 0, 2), "1 0 0 De");
@@ -105,11 +148,23 @@ function battleTestRun()
    battleTestCheck("and level up", Orvin.getLevel() SPC Orvin.levelIncreased() SPC Orvin.hitPointsIncreased() SPC
                    Orvin.getMaxHitPoints(), "2 1 1 120");
    battleTestAttacks();
+   // The last hit's blast reaches the client with the next packet.
    testRunFrames(4, 32);
+   battleTestCheck("the hits blast their targets", $effectsHits - %hitsBefore == $Battle::hits - %battleHitsBefore &&
+                   %blasts >= 1, 1);
+   battleTestCheck("and throw chips of debris", %chips >= 4, 1);
+   battleTestCheck("Ulmar's sweep raises a splash", $effectsSplashes - %splashesBefore >= 1 && %splashes >= 1, 1);
+   battleTestCheck("the rain stops with the battle", $Effects::raining, 0);
    testSaveFrame("battle-won");
    if ($battleFailed == 0)
       echo("PASS battle turns=" @ $Battle::turns @ " " @ battleTestPartyText());
+   // The last blast lives a second, its chips under two, the splash 1.6 s:
+   // they end while the potion flies (else within 90 frames more).
    battleTestPotion();
+   for (%frame = 0; %frame < 90 && battleTestEffectsLeft() !$= "0 0 0"; %frame++)
+      testRunFrames(1, 32);
+   battleTestCheck("the blasts, their debris and the splashes are gone after their lives", battleTestEffectsLeft(),
+                   "0 0 0");
 
    battleTestClick(SceneViewBackButton, 60, 20);
    testPostMouse("move", 400, 300);
@@ -166,13 +221,6 @@ function battleTestAttacks()
    }
 }
 
-/// The client's ghost of a server object (0 for none).
-function battleTestGhostOf(%object)
-{
-   %index = LocalClientConnection.getGhostID(%object);
-   return %index < 0 ? 0 : SceneViewConnection.resolveGhostID(%index);
-}
-
 function battleTestPotion()
 {
    %failedBefore = $battleFailed;
@@ -190,7 +238,7 @@ function battleTestPotion()
    %hand = getWord(Orvin.getSlotTransform(0), 2);
    testRunFrames(4, 32);
    battleTestCheck("it rises on its arc", getWord(%potion.getPosition(), 2) > %hand, 1);
-   %ghost = battleTestGhostOf(%potion);
+   %ghost = sceneViewGhostOf(%potion);
    battleTestCheck("its client copy flies with it", %ghost != 0 &&
                    VectorDist(%ghost.getPosition(), %potion.getPosition()) < 0.5, 1);
    testSaveFrame("battle-potion");

@@ -228,14 +228,15 @@ TEST_F(ImageFxTest, ACasingLeavesTheEjectPointAtTheShellSpeed)
       swordImage("EjectSword", "casing = SwordCasing; shellVelocity = 3; shellExitVariance = 0;"
                                "stateName[0] = \"Ready\"; stateTransitionOnTriggerDown[0] = \"Eject\";"
                                "stateName[1] = \"Eject\"; stateEjectShell[1] = true;");
+   // Debris lives on a client: in the group of its connection to the server.
+   ASSERT_TRUE(connect());
    TestShape* shape = ghostCarrier(sword);
-   // Debris joins no group: it is found among the ids handed out after this one.
-   const U32 firstId = Sim::takeNextObjectId();
-   auto lastDebris = [firstId] {
-      for (U32 id = firstId + 8; id > firstId; id--)
-         if (Debris* debris = dynamic_cast<Debris*>(Sim::findObject(id)))
-            return debris;
-      return static_cast<Debris*>(nullptr);
+   auto lastDebris = [this] {
+      Debris* found = nullptr;
+      for (SimObject* member : *client)
+         if (Debris* debris = dynamic_cast<Debris*>(member))
+            found = debris;
+      return found;
    };
    // The client enters the state from its update: the trigger as the server sent it.
    shape->getMountedImageRecord(0).triggerDown = true;
@@ -245,10 +246,10 @@ TEST_F(ImageFxTest, ACasingLeavesTheEjectPointAtTheShellSpeed)
    EXPECT_EQ(debris->getDataBlock(), casing);
    Matrix4F eject;
    shape->getImageNodeTransform(0, sword->ejectNode, &eject);
-   EXPECT_NEAR((debris->getLaunchPosition() - eject.getPosition()).len(), 0, 1e-4f);
-   EXPECT_NEAR(debris->getLaunchVelocity().len(), 3, 1e-4f);
+   EXPECT_NEAR((debris->getPosition() - eject.getPosition()).len(), 0, 1e-4f);
+   EXPECT_NEAR(debris->getVelocity().len(), 3, 1e-4f);
    // Without spread the shell leaves along the exit direction turned by the object.
-   Point3F velocity = debris->getLaunchVelocity();
+   Point3F velocity = debris->getVelocity();
    MathRoutines::normalize3F(velocity);
    EXPECT_NEAR(mDot(velocity, sword->shellExitDir), 1, 1e-3f);
 }

@@ -28,7 +28,7 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
        "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp, "
-       "glow, cog, caption, ring, cloud or splash"},
+        "glow, cog, caption, ring, cloud, splash, drops or ripples"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -141,10 +141,13 @@ TEST_F(GuiSkinTest, TheShapedImagesAreClearAroundWhatTheyPaint)
       U8 paintedAlpha;
    };
    // The loading screen's cog (a hole) and caption, the gauge's ring (clear
-   // inside), the menu's cloud (a little see-through) and the splash's card.
+   // inside), the menu's cloud (a little see-through), the splash's card,
+   // the drops' first streak (ending at (8, 14)) and the ripples' first ring
+   // (passing (20, 16)).
    for (const Row& row : {Row{"cog", 64, 64, 32, 32, 32, 18, 255}, Row{"caption", 128, 32, 0, 0, 2, 5, 255},
                           Row{"ring", 64, 64, 32, 32, 32, 57, 255}, Row{"cloud", 128, 64, 0, 0, 53, 29, 200},
-                          Row{"splash", 256, 128, 0, 0, 128, 64, 255}})
+                          Row{"splash", 256, 128, 0, 0, 128, 64, 255}, Row{"drops", 64, 64, 0, 0, 8, 14, 255},
+                          Row{"ripples", 64, 64, 16, 16, 20, 16, 255}})
    {
       const std::string file = folder.file(std::string(row.kind) + ".png");
       ASSERT_EQ(runGuiskin(std::string(row.kind) + " --color 10,20,30 " + file), 0) << row.kind;

@@ -29,7 +29,10 @@
 // clear 128 x 32 image; ring: a gauge's ring of the colour, clear inside
 // and out (--size, default 64x64); cloud: four soft puffs of the colour
 // (--size, default 128x64); splash: the splash screen's 256 x 128 title card,
-// a ring above "HALCYNE" in block letters.
+// a ring above "HALCYNE" in block letters; drops: precipitation's 16 drop
+// images, a 4 x 4 grid of thin streaks of the colour on a clear 64 x 64
+// image, each its own length, most opaque at its foot; ripples: a splash's
+// four frames, a 2 x 2 grid of rings widening and thinning out (64 x 64).
 // --color gives the fill (frame centre, bar middle, arrow body, button face,
 // tree boxes, icon, texture; default 70,90,140). Exit status: 0 written, 1 the
 // file could not be written, 2 wrong arguments.
@@ -72,7 +75,8 @@ int usage(FILE* out)
                      "  mark: a round mark of the colour fading out at its rim (a decal);\n"
                      "  toonramp: the toon shaders' 4 x 1 grey light ramp; glow: a particle's soft dot;\n"
                      "  cog: a 64 x 64 cog wheel; caption: \"LOADING\" in block letters (128 x 32);\n"
-                     "  ring: a gauge's ring; cloud: soft puffs; splash: the title card (256 x 128).\n"
+                     "  ring: a gauge's ring; cloud: soft puffs; splash: the title card (256 x 128);\n"
+                     "  drops: 16 drop streaks in a 4 x 4 grid; ripples: 4 ring frames in a 2 x 2 grid (64 x 64).\n"
                      "  --color is the fill (70,90,140); --size the image's size\n"
                      "  (button 200x40, meter 128x16, texture 8x8, mark 32x32, glow 32x32, ring 64x64,\n"
                      "  cloud 128x64).\n");
@@ -410,6 +414,49 @@ GBitmap* makeMark(const ColorI& color, U32 width, U32 height)
    return makeRound(color, width, height, [](F32 d) { return d < 0.7f ? 1.0f : d < 1 ? (1 - d) / 0.3f : 0.0f; });
 }
 
+/// Precipitation's drop images: cell k of the 4 x 4 grid holds a streak two
+/// pixels wide, from its top (2 + k mod 4) to its foot (14 - k mod 3),
+/// fading in toward the foot.
+GBitmap* makeDrops(const ColorI& color)
+{
+   constexpr U32 Size = 64, Cell = 16;
+   GBitmap* bitmap = new GBitmap(Size, Size, false, TextureFormat::RGBA);
+   for (U32 y = 0; y < Size; ++y)
+      for (U32 x = 0; x < Size; ++x)
+         bitmap->setPixelColor(x, y, ColorI{color.red, color.green, color.blue, 0});
+   for (U32 k = 0; k < 16; ++k)
+   {
+      const U32 left = (k % 4) * Cell, top = (k / 4) * Cell;
+      const U32 column = left + 7 + (k % 3 == 2 ? 1 : 0);
+      const U32 first = 2 + k % 4, last = 14 - k % 3;
+      for (U32 y = first; y <= last; ++y)
+      {
+         const F32 alpha = 0.3f + 0.7f * F32(y - first) / F32(last - first);
+         for (U32 x = column; x < column + 2; ++x)
+            bitmap->setPixelColor(x, top + y, ColorI{color.red, color.green, color.blue, U8(alpha * 255 + 0.5f)});
+      }
+   }
+   return bitmap;
+}
+
+/// A splash's frames: frame f of the 2 x 2 grid is a ring of radius 4 + 3.5 f
+/// about its cell's centre, two pixels thick, fainter frame by frame.
+GBitmap* makeRipples(const ColorI& color)
+{
+   constexpr U32 Size = 64, Cell = 32;
+   GBitmap* bitmap = new GBitmap(Size, Size, false, TextureFormat::RGBA);
+   for (U32 y = 0; y < Size; ++y)
+      for (U32 x = 0; x < Size; ++x)
+      {
+         const U32 frame = (y / Cell) * 2 + x / Cell;
+         const F32 dx = F32(x % Cell) - 16.0f, dy = F32(y % Cell) - 16.0f;
+         const F32 off = std::fabs(std::sqrt(dx * dx + dy * dy) - (4.0f + 3.5f * F32(frame)));
+         const F32 alpha = off <= 1.0f ? 1.0f - 0.25f * F32(frame) : 0.0f;
+         bitmap->setPixelColor(x, y, ColorI{color.red, color.green, color.blue, U8(alpha * 255 + 0.5f)});
+      }
+   return bitmap;
+}
+
 /// Darkest for the least light: the toon shaders look the ramp up by N.L.
 GBitmap* makeToonRamp()
 {
@@ -598,10 +645,12 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "ring")     ? makeRing(color, sized ? width : 64, sized ? height : 64)
                      : !std::strcmp(kind, "cloud")    ? makeCloud(color, sized ? width : 128, sized ? height : 64)
                      : !std::strcmp(kind, "splash")   ? makeSplash(color)
+                     : !std::strcmp(kind, "drops")    ? makeDrops(color)
+                     : !std::strcmp(kind, "ripples")  ? makeRipples(color)
                                                       : nullptr;
    if (!bitmap)
       return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, "
-                  "toonramp, glow, cog, caption, ring, cloud or splash",
+                  "toonramp, glow, cog, caption, ring, cloud, splash, drops or ripples",
                   kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
