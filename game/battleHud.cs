@@ -285,6 +285,10 @@ function battleHudOpen()
       %button.setTimer(%member.findTimerBank(), battleHudTimerOf(%member, ""));
       %button.clearOtherControls();
       %button.addOtherControl("BattleHudAttack" @ %row);
+      // The button names the member's own attack (combat.cs).
+      %attackButton = "BattleHudAttack" @ %row;
+      if ($Battle::attackOf[%member] !$= "")
+         %attackButton.setText($Battle::attackOf[%member]);
    }
    BattleHudTeamUp.clearTimers();
    for (%i = 0; %i < 2; %i++)

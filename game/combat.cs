@@ -2,15 +2,23 @@
 // of the two character types, their attacks (and Orvin and Vesk's team-up
 // attack) and the potion, the combat director, each fighter's inventory and
 // initiative timer bank. In battle the goblins attack when their attack
-// timer runs out ("onTimerExpiration" queues the attack); the party's
+// timer runs out ("onTimerExpiration" queues the attack their behaviour
+// table picked: GoblinTactics, an AIBehaviourModifier in the encounter's
+// group, makes them stomp more often than the defaults would); the party's
 // attacks are the player's picks on the battle HUD (battleHud.cs), or, with
 // $Battle::playerPicks off, the party attacks by itself too. The director
-// hands the queued attacks out one at a time ("AttackDequeued"), each
-// applies its damage (every attacker of a team-up strikes) and lets the
-// next one go ("doNextAttack"). The battle ends when one side has no one
-// standing, and the winning party's living members share the experience.
+// hands the queued attacks out one at a time ("AttackDequeued"); each is
+// played through its Attack object (battleUseAttack): aimed at the target,
+// triggered (the attack gathers its targets: Slash and Claw the one aimed
+// at, Ulmar's Sweep and the goblins' Stomp everyone near it), its damage
+// computed from the attackers' statistics, blocked (the party blocks the
+// goblins' blows where the HUD's timed key will, the goblins by chance) and
+// applied; then the next one goes ("doNextAttack"). The battle ends when one
+// side has no one standing, and the winning party's living members share
+// the experience.
 // The 3D view (sceneView.cs) shows each fighter's hit points and its attack
-// timer filling. A goblin's strike is ranged: it fires a bolt at its foe. A fighter holding a weapon swings it as it strikes. A
+// timer filling. A goblin's strike is ranged: it fires a bolt at its foe. A
+// fighter holding a weapon swings it as it strikes. A
 // fighter whose item timer runs out throws a healing potion at a companion
 // below half its hit points (battleThrowPotion): it flies on its arc and
 // heals the companion where it stops ("onCombatItemStop"); until the
@@ -20,10 +28,19 @@ $Battle::experience = 120;
 /// The party's attacks wait for the player's picks on the battle HUD.
 $Battle::playerPicks = true;
 
-// With one attack a row, its table gives that attack every time.
+// Every character starts with the default table (Player's "DefaultAIBehaviour").
 datablock AIBehaviourModifierData(DefaultAIBehaviour)
 {
    shadowEnable = false;
+};
+
+// The goblins' table: with their two attacks (Claw, Stomp) they stomp three
+// times in five; the other rows keep the defaults.
+datablock AIBehaviourModifierData(GoblinBehaviour)
+{
+   shadowEnable = false;
+   activeOnStartup = true;
+   AttackProbabilities[1] = "40 60 0 0 0 0";
 };
 
 datablock CombatItemData(Potion)
@@ -55,11 +72,16 @@ function battleMakeRules(%group)
 {
    %group.add(new SimSet(LevelStatObjects));
    %group.add(new SimSet(InitiativeTimerGroup));
-   %group.add(new Attack(Slash) { initiativePoints = 4; });
-   %group.add(new SingleTargetAttack(Claw));
-   // Ulmar's sweep reaches all around its target (effects.cs raises a splash there).
-   %group.add(new AreaAttack(Sweep) { initiativePoints = 4; });
-   %group.add(new TeamUpSpecialAttack(TwinStrike));
+   // The party's: a blow at one foe, Ulmar's sweep all around his target
+   // (effects.cs raises a splash there), Orvin and Vesk's twin strike.
+   %group.add(new SingleTargetAttack(Slash) { initiativePoints = 4; weaponRatingMin = 6; weaponRatingMax = 10; });
+   %group.add(new AreaAttack(Sweep) { initiativePoints = 4; radius = 4; weaponRatingMin = 14; weaponRatingMax = 18; });
+   %group.add(new TeamUpSpecialAttack(TwinStrike) { weaponRatingMin = 8; weaponRatingMax = 12; });
+   // The goblins': a claw the party blocks, a stomp it blocks in part.
+   %group.add(new SingleTargetAttack(Claw) { weaponRatingMin = 3; weaponRatingMax = 6; });
+   %group.add(new AreaAttack(Stomp) { radius = 3; weaponRatingMin = 4; weaponRatingMax = 7; });
+   Claw.setBlockStateBlockable();
+   Stomp.setBlockStatePartiallyBlockable();
    for (%level = 1; %level <= 3; %level++)
    {
       battleAddRow(%group, new LevelStats()
@@ -73,7 +95,7 @@ function battleMakeRules(%group)
       {
          name = "Goblin"; level = %level; XP = getWord("0 50 150", %level - 1);
          hitPoints = getWord("40 50 60", %level - 1); combat = 2 + %level; toughness = %level;
-         speed = 1; attack1 = "Claw"; attack1InitiativePoints = 3;
+         speed = 1; attack1 = "Claw"; attack1InitiativePoints = 3; attack2 = "Stomp"; attack2InitiativePoints = 4;
       });
    }
    %group.add(new CombatDirector(BattleDirector));
@@ -85,16 +107,18 @@ function battleAddRow(%group, %row)
    LevelStatObjects.add(%row);
 }
 
-/// %fighter's inventory (holding %attack, linked to %parent when given) and
-/// its timer bank "<name>Bank", in %group.
-function battleEquip(%group, %fighter, %attack, %parent)
+/// %fighter's inventory (holding the attacks %attacks, linked to %parent
+/// when given) and its timer bank "<name>Bank", in %group.
+function battleEquip(%group, %fighter, %attacks, %parent)
 {
    %inventory = new Inventory(%fighter.getName() @ "Inventory");
    %group.add(%inventory);
    if (isObject(%parent))
       %inventory.linkToParentInventory(%parent);
-   %inventory.addObject(%attack, false);
-   $Battle::attackOf[%fighter.getName()] = %attack;
+   for (%i = 0; %i < getWordCount(%attacks); %i++)
+      %inventory.addObject(getWord(%attacks, %i), false);
+   // The fighter's own attack, the first it holds (a goblin's table picks among its attacks).
+   $Battle::attackOf[%fighter.getName()] = getWord(%attacks, 0);
    %bank = new InitiativeTimerBank(%fighter.getName() @ "Bank");
    %group.add(%bank);
    InitiativeTimerGroup.add(%bank);
@@ -109,7 +133,17 @@ function battleStart()
    if (!isObject(BattleDirector) || BattleDirector.combatIsActive() || !isObject(EncounterGroup))
       return false;
    $Battle::turns = 0;
+   $Battle::hits = 0;
    $Battle::expirations = 0;
+   $Battle::widestArea = 0;
+   $Battle::widestAreaUse = "";
+   $Battle::blocked = "";
+   for (%i = 0; %i < 3; %i++)
+   {
+      %kind = getWord("SingleTargetAttack AreaAttack TeamUpSpecialAttack", %i);
+      $Battle::use[%kind] = "";
+      $Battle::uses[%kind] = 0;
+   }
    $Battle::over = false;
    $Battle::winner = "";
    if (!BattleDirector.beginCombat(EncounterGroup))
@@ -141,41 +175,63 @@ function CombatDirector::onCombatEnd(%this)
 }
 
 // A full attack timer queues its fighter's attack on a living foe (but the
-// party's, while the player picks them); a full item timer throws a potion
-// at a companion below half its hit points.
+// party's, while the player picks them): a goblin's the one its table
+// picked, a member's its own, and Orvin's full team-up timer the twin
+// strike with Vesk. A full item timer throws a potion at a companion below
+// half its hit points.
 function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
 {
    $Battle::expirations++;
    %fighter = %bank.getPlayer();
    if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive())
       return;
-   %kind = %bank.getTimerType(%timerId);
-   if (%kind == 3)
+   %type = %bank.getTimerType(%timerId);
+   if (%type == 3)
    {
       battleHelpCompanion(%fighter, %bank, %timerId);
       return;
    }
-   // Attacks and special attacks (Ulmar's sweep) go in the queue.
-   if (%kind != 1 && %kind != 2)
+   if (%fighter.isEnemy())
+   {
+      battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId(), %objectId.getName());
       return;
-   if ($Battle::playerPicks && !%fighter.isEnemy())
+   }
+   if ($Battle::playerPicks)
       return;
-   battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId());
+   if (%type == 1 || %type == 2)
+      battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId());
+   else if (%type == 4 && %fighter.getName() $= "Orvin" && Vesk.isAlive())
+      battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId() SPC Vesk.getId());
 }
 
 /// Queues the attack of timer %timerId of %bank by %attackers (ids) on a
-/// living foe of %fighter; false when there is none.
-function battleQueueAttack(%fighter, %bank, %timerId, %attackers)
+/// living foe of %fighter, naming %attackName when given; false when there is no foe.
+function battleQueueAttack(%fighter, %bank, %timerId, %attackers, %attackName)
 {
    %target = %fighter.getAITargetSelection(BattleDirector.getOpposingParty(%fighter));
    if (!%target)
       return false;
-   BattleDirector.addCombatQueueItem(%timerId, %attackers, %target, %bank.getId(), 0, 0, 0);
+   if (%attackName !$= "")
+      BattleDirector.addAICombatQueueItem(0, %attackers, %target, %bank.getId(), 0, 0, %attackName);
+   else
+      BattleDirector.addCombatQueueItem(%timerId, %attackers, %target, %bank.getId(), 0, 0, 0);
    return true;
 }
 
-// The attack the director hands out: each living attacker's damage, the
-// timer pushed back, the next one let go.
+/// The attack an entry stands for: the twin strike for two attackers, the named one, or the fighter's own.
+function battleAttackOf(%attackers, %attackName)
+{
+   if (getWordCount(%attackers) > 1)
+      return TwinStrike;
+   if (%attackName !$= "" && isObject(%attackName))
+      return %attackName;
+   %own = $Battle::attackOf[getWord(%attackers, 0).getName()];
+   return isObject(%own) ? %own : Slash;
+}
+
+// The attack the director hands out: played through its Attack object, the
+// attacker's next attack picked (a goblin's) or its timer pushed back, the
+// next one let go.
 function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %lastInQueue, %attackName)
 {
    %attacker = getWord(%attackers, 0);
@@ -190,43 +246,96 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
          PlaytestSpecialAttack(%logName);
       else
          PlaytestAttack(%logName);
-      for (%i = 0; %target && %i < getWordCount(%attackers); %i++)
-      {
-         %striker = getWord(%attackers, %i);
-         if (isObject(%striker) && %striker.isAlive() && %target.isAlive())
-            battleStrike(%striker, %target);
-      }
+      if (%target)
+         battleUseAttack(battleAttackOf(%attackers, %attackName), %attackers, %target);
       PlaytestAttackEnd();
-      %bank.resetInitiative(%timerId);
+      if (%attacker.isEnemy())
+         %attacker.pickNextAttack(%bank);
+      else
+         %bank.resetInitiative(%timerId);
    }
    battleCheckEnd();
    if (!$Battle::over)
       BattleDirector.doNextAttack();
 }
 
-function battleStrike(%attacker, %target)
+/// One use of %attack by %attackers (ids; every living one swings and adds
+/// its combat rating) aimed at %target. Records the last unblocked use of
+/// each class as $Battle::use[<class>] ("Sweep by Ulmar: Goblin1 40>31
+/// Goblin2 40>33 block -1"), the last blocked one as $Battle::blocked, the
+/// uses of each class as $Battle::uses[<class>] and the use of an area
+/// attack with the most targets as $Battle::widestAreaUse (their count
+/// $Battle::widestArea).
+function battleUseAttack(%attack, %attackers, %target)
 {
    $Battle::turns++;
-   %before = %target.getHitPoints();
+   %attacker = getWord(%attackers, 0);
    // A goblin's attack is ranged: a bolt flies at its foe (projectiles.cs).
-   if (%attacker.isEnemy() && isFunction("projectilesFire"))
+   if (isObject(%attacker) && %attacker.isEnemy() && isFunction("projectilesFire"))
       projectilesFire(VectorAdd(%attacker.getPosition(), "0 0 1"), VectorAdd(%target.getPosition(), "0 0 1"), %attacker);
-   // A held weapon swings (the image's fire state, which its clients follow).
-   if (%attacker.getMountedImage(0))
+   %rating = 0;
+   %magic = 0;
+   %names = "";
+   for (%i = 0; %i < getWordCount(%attackers); %i++)
    {
-      %attacker.setImageTrigger(0, true);
-      %attacker.setImageTrigger(0, false);
+      %striker = getWord(%attackers, %i);
+      if (!isObject(%striker) || !%striker.isAlive())
+         continue;
+      %rating += %striker.getCombatRating();
+      %magic += %striker.getMagicRating();
+      %names = trim(%names SPC %striker.getName());
+      // A held weapon swings (the image's fire state, which its clients follow).
+      if (%striker.getMountedImage(0))
+      {
+         %striker.setImageTrigger(0, true);
+         %striker.setImageTrigger(0, false);
+      }
    }
-   %target.calculateDamage(3 * %attacker.getCombatRating(), 0, %target.inParty(), false, 0, 0);
-   %target.applyDamageAmount();
-   if (%target.isAlive())
-      %target.setHitState();
-   if (isFunction("effectsBattleHit"))
-      effectsBattleHit(%attacker, %target, $Battle::attackOf[%attacker.getName()]);
-   echo("Demo: " @ %attacker.getName() @ " hits " @ %target.getName() @ ", " @ %target.getHitPoints() @ " left");
-   // The battle HUD shows the hit (the client's GUI sees the server's objects on the local game).
-   if (isFunction("battleHudShowHit"))
-      battleHudShowHit(%target, %before - %target.getHitPoints());
+   %struck = BattleDirector.getOpposingParty(%attacker);
+   %attack.setTargetPosition(%target);
+   %attack.attackTrigger(%attacker, %struck, false, 0);
+   %count = %attack.getNumTargets();
+   for (%i = 0; %i < %count; %i++)
+      %before[%i] = %attack.getTargetedPlayer(%i).getHitPoints();
+   %attack.calculateDamage(%rating, 0, %magic, 0, %struck == PlayerParty.getId());
+   if (%struck == PlayerParty.getId())
+      %block = %attack.attemptBlock(); // the HUD's timed key will make this call
+   else
+   {
+      for (%i = 0; %i < %count; %i++)
+         %attack.checkForAIBlock(%attack.getTargetedPlayer(%i));
+      %block = -1;
+   }
+   %attack.applyDamage();
+   %text = %attack.getName() @ " by " @ %names @ ":";
+   for (%i = 0; %i < %count; %i++)
+   {
+      %hit = %attack.getTargetedPlayer(%i);
+      if (!isObject(%hit))
+         continue;
+      %text = %text SPC %hit.getName() SPC %before[%i] @ ">" @ %hit.getHitPoints();
+      if (%hit.isAlive())
+         %hit.setHitState();
+      $Battle::hits++;
+      if (isFunction("effectsBattleHit"))
+         effectsBattleHit(%attacker, %hit, %attack);
+      // The battle HUD shows the hit (the client's GUI sees the server's objects on the local game).
+      if (isFunction("battleHudShowHit"))
+         battleHudShowHit(%hit, %before[%i] - %hit.getHitPoints());
+   }
+   %text = %text @ " block " @ %block;
+   %kind = %attack.getClassName();
+   $Battle::uses[%kind]++;
+   if (%kind $= "AreaAttack" && %count > $Battle::widestArea)
+   {
+      $Battle::widestArea = %count;
+      $Battle::widestAreaUse = %text;
+   }
+   if (%block > 0)
+      $Battle::blocked = %text;
+   else
+      $Battle::use[%kind] = %text;
+   echo("Demo: " @ %text);
 }
 
 /// A fighter brought down falls, and its queued attacks go.

@@ -71,7 +71,7 @@ function levelFormParty(%group)
    }
 }
 
-/// The encounter's goblins, in the group EncounterGroup, and its party.
+/// The encounter's goblins and their tactics, in the group EncounterGroup, and its party.
 function levelPlaceEncounter(%group)
 {
    %group.add(new Party(EncounterParty));
@@ -81,7 +81,9 @@ function levelPlaceEncounter(%group)
    {
       %goblin = levelPlaceCharacter(EncounterGroup, "Goblin" @ (%i + 1), GoblinData, getField($Level::goblinPlaces, %i),
                                     getWord($Level::goblinAngles, %i));
-      battleEquip(%group, %goblin, Claw);
+      battleEquip(%group, %goblin, "Claw Stomp");
    }
+   // The goblins' behaviour table: joining their group gives it to each "Goblin..." at once.
+   EncounterGroup.add(new AIBehaviourModifier(GoblinTactics) { dataBlock = GoblinBehaviour; Name = "Goblin*"; });
    BattleDirector.setParties(PlayerParty, EncounterParty);
 }

@@ -125,9 +125,10 @@
 //   "InitiativeTimerGroup"), Party (at most 12 characters), LevelStats (the
 //   rows of "LevelStatObjects"), Inventory with its InventoryProxy kinds and
 //   InventoryIterator, CombatItem and CombatItemData (the thrown items),
-//   WeaponData and CombatButtonData, and the small declarations of later
-//   work: the Attack family, CombatStatePropInstance, AIBehaviourModifier
-//   and its data.
+//   WeaponData and CombatButtonData, the Attack family with its gathering
+//   and damage, CombatStatePropInstance (destructible cover),
+//   AttackDebugRenderer, and the behaviour objects: BehaviourBase and the
+//   AIBehaviourModifier with its attack-probability table.
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds

@@ -1,17 +1,24 @@
 // The battle, played by itself: in the 3D view the level has formed the party (Orvin, the
 // player's character, and the companions Vesk and Ulmar, sharing an
-// inventory with potions) and an encounter of two goblins. A posted click on
-// the Battle button begins combat (beginCombat); each full attack timer
-// ("onTimerExpiration") queues its fighter's attack, each attack the
-// director hands out ("AttackDequeued") applies its damage
-// (calculateDamage, applyDamageAmount) and calls doNextAttack, until the
-// goblins are all down. The battle panel's timer bars fill on the way. The
-// party attacks by itself here ($Battle::playerPicks off; 50-battle-hud.cs
-// picks). Every hit blasts its target: the client's connection to the
-// server holds the blasts (Explosion) and their chips (Debris); Ulmar's
-// sweep, an area attack, raises a splash (Splash); rain falls while the
-// battle lasts. The living members share the experience and level up.
-// Prints "PASS battle turns=N" with the party's hit points and experience.
+// inventory with potions) and an encounter of two goblins with their
+// behaviour table (GoblinTactics). A posted click on the Battle button
+// begins combat (beginCombat); each full attack timer ("onTimerExpiration")
+// queues its fighter's attack, and the script queues Orvin and Vesk's twin
+// strike as one entry naming both, as the HUD's team-up button does. Each
+// attack the director hands out ("AttackDequeued") is played through its
+// Attack object: attackTrigger, calculateDamage from the attackers'
+// ratings, attemptBlock (the party's block, where the HUD's timed key will
+// call it) or the goblins' AI block, applyDamage; then doNextAttack, until
+// the goblins are all down. The battle panel's timer bars fill on the way.
+// The party attacks by itself here ($Battle::playerPicks off;
+// 50-battle-hud.cs picks). Every hit blasts its target: the client's
+// connection to the server holds the blasts (Explosion) and their chips
+// (Debris); Ulmar's sweep, an area attack, raises a splash (Splash); rain
+// falls while the battle lasts. The living members share the experience
+// and level up. Prints "PASS attack ..." for a single-target, an area, a
+// team-up and a blocked use with their targets' hit points and block
+// results, and "PASS battle turns=N" with the party's hit points and
+// experience.
 // Then Orvin throws one of the party's potions at the more hurt companion
 // (throwItem, a combat item on its arc; its client copy flies with it), and
 // where it stops ("onCombatItemStop") it heals the companion: prints "PASS
@@ -87,8 +94,8 @@ function battleTestRun()
    testRunFrames(30, 32);
    battleTestCheck("the party is formed", PlayerParty.getPartySize() SPC Orvin.isPC() SPC Vesk.isVesk() SPC
                    Ulmar.isUlmar() SPC Vesk.inParty(), "3 1 1 1 1");
-   battleTestCheck("the encounter has two goblins", EncounterGroup.getCount() SPC Goblin1.isAlive() SPC
-                   Goblin2.isAlive(), "2 1 1");
+   battleTestCheck("the encounter has two goblins and their tactics", EncounterGroup.getCount() SPC
+                   Goblin1.isAlive() SPC Goblin2.isAlive() SPC GoblinTactics.getClassName(), "3 1 1 AIBehaviourModifier");
    battleTestCheck("the potions are in the party's inventory",
                    OrvinInventory.getItemQuantityByItemDatablockId(Potion.getId()), $Level::potions);
    battleTestCheck("a potion has its item timer", OrvinBank.getItemTimer() >= 0 &&
@@ -103,6 +110,9 @@ function battleTestRun()
                    EncounterParty.getPartySize() SPC Goblin1.isEnemy() SPC OrvinBank.isActive(), "1 2 1 1");
    battleTestCheck("rain comes on", $Effects::raining, 1);
    battleTestCheck("the panel lists the five fighters", BattlePanel.isVisible() SPC $BattlePanel::rows, "1 5");
+   // The team-up button's entry: one queue entry naming both attackers.
+   BattleDirector.addCombatQueueItem(battleHudTimerOf(Orvin, TwinStrike), Orvin.getId() SPC Vesk.getId(),
+                                     Goblin1.getId(), OrvinBank.getId(), 0, 0, 0);
    testRunFrames(20, 32);
    %early = battlePanelFill(0);
    testRunFrames(20, 32);
@@ -114,6 +124,7 @@ function battleTestRun()
 
    // Battles of earlier scripts counted their hits too.
    %hitsBefore = $effectsHits;
+   %battleHitsBefore = $Battle::hits;
    %splashesBefore = $effectsSplashes;
    %blasts = 0;
    %chips = 0;
@@ -136,9 +147,11 @@ function battleTestRun()
                    $Battle::experience SPC $Battle::experience SPC $Battle::experience);
    battleTestCheck("and level up", Orvin.getLevel() SPC Orvin.levelIncreased() SPC Orvin.hitPointsIncreased() SPC
                    Orvin.getMaxHitPoints(), "2 1 1 120");
+   battleTestAttacks();
    // The last hit's blast reaches the client with the next packet.
    testRunFrames(4, 32);
-   battleTestCheck("the hits blast their targets", $effectsHits - %hitsBefore == $Battle::turns && %blasts >= 1, 1);
+   battleTestCheck("the hits blast their targets", $effectsHits - %hitsBefore == $Battle::hits - %battleHitsBefore &&
+                   %blasts >= 1, 1);
    battleTestCheck("and throw chips of debris", %chips >= 4, 1);
    battleTestCheck("Ulmar's sweep raises a splash", $effectsSplashes - %splashesBefore >= 1 && %splashes >= 1, 1);
    battleTestCheck("the rain stops with the battle", $Effects::raining, 0);
@@ -158,6 +171,54 @@ function battleTestRun()
    testRunFrames(1, 16);
    showMainMenu();
    $Battle::playerPicks = %playerPicks;
+}
+
+/// The targets of %use ("Name by A B: T1 40>31 T2 ... block N"), or 0 when
+/// %hurt asks that every one lost hit points and one did not.
+function battleTestTargets(%use, %hurt)
+{
+   %targets = getSubStr(%use, strpos(%use, ":") + 2, 1000);
+   %count = 0;
+   for (%i = 0; %i + 1 < getWordCount(%targets) && getWord(%targets, %i) !$= "block"; %i += 2)
+   {
+      %hp = strreplace(getWord(%targets, %i + 1), ">", " ");
+      if (%hurt && getWord(%hp, 1) >= getWord(%hp, 0))
+         return 0;
+      %count++;
+   }
+   return %count;
+}
+
+/// The uses the battle made of each kind of attack, and the goblins' table at work.
+function battleTestAttacks()
+{
+   %failedBefore = $battleFailed;
+   %single = $Battle::use["SingleTargetAttack"];
+   %area = $Battle::widestAreaUse;
+   %teamUp = $Battle::use["TeamUpSpecialAttack"];
+   battleTestCheck("single-target attacks hit one target each", $Battle::uses["SingleTargetAttack"] > 0 &&
+                   battleTestTargets(%single, true) == 1, 1);
+   battleTestCheck("an area attack took several targets at once", $Battle::widestArea >= 2 &&
+                   battleTestTargets(%area, false) == $Battle::widestArea, 1);
+   battleTestCheck("the twin strike was one entry of both attackers", ($Battle::uses["TeamUpSpecialAttack"] >= 1) SPC
+                   getWords(%teamUp, 0, 3) SPC battleTestTargets(%teamUp, true), "1 TwinStrike by Orvin Vesk: 1");
+   battleTestCheck("a goblin's blow was blocked", getWord($Battle::blocked, getWordCount($Battle::blocked) - 1) > 0, 1);
+   // The table gives Stomp 60 in 100 of a goblin's picks; the defaults give it about 16.
+   %stomps = 0;
+   for (%i = 0; %i < 50; %i++)
+   {
+      Goblin1.pickNextAttack(0);
+      %stomps += Goblin1.getNextAttackID() == Stomp.getId();
+   }
+   battleTestCheck("the goblins pick by their table", %stomps >= 20, 1);
+   if ($battleFailed == %failedBefore)
+   {
+      echo("PASS attack single " @ %single);
+      echo("PASS attack area " @ %area);
+      echo("PASS attack team-up " @ %teamUp);
+      echo("PASS attack blocked " @ $Battle::blocked);
+      echo("PASS attack table stomps=" @ %stomps @ "/50");
+   }
 }
 
 function battleTestPotion()

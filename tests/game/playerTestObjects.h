@@ -71,6 +71,8 @@ public:
    using Player::mBloodyFootprints;
    using Player::findLevelRow;
    using Player::mFootprintBloodSource;
+   using Player::mForcedVelocity;
+   using Player::mForcedVelocityTime;
    U32 bloodDroplets = 0;
 
 protected:

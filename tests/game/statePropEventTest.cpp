@@ -231,8 +231,7 @@ TEST_F(StatePropEventTest, AttacksAndScriptsRunOnTheServerOnly)
    EXPECT_EQ(eval("return $hacked;"), "0") << "a function name is never evaluated";
    Attack* bolt = dynamic_cast<Attack*>(Sim::findObject("Bolt"));
    ASSERT_NE(bolt, nullptr);
-   EXPECT_TRUE(bolt->hasTargetPoint);
-   EXPECT_EQ(bolt->targetPoint, (Point3F{3, 4, 0.5f}));
+   EXPECT_EQ(bolt->getTargetPosition(), (Point3F{3, 4, 0.5f}));
    // Each pass through the state launches it again.
    eval("Trap.stateName = \"Opening\";");
    tick(32);

@@ -3,6 +3,9 @@
 //   says whether the ghost knows a server object (the local game) or not (a
 //   remote one). An update that is not refused is added and run for a few
 //   frames, then the ghost goes.
+// - FUZZ_COVER_PROP_GHOST: the same for a cover prop's client object (the
+//   state prop's update, then the selection flag); an accepted one is also
+//   damaged, stepped through its states and reset.
 // - FUZZ_STATE_PROP_DATA: a data block as the server sends it (the first
 //   byte picks StateProp, StatePropState or an event kind), read, packed
 //   again and read back from its own packing, then registered and preloaded
@@ -19,6 +22,7 @@
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
+#include "game/combat/combatStateProp.h"
 #include "game/particleEmitter.h"
 #include "game/stateProp.h"
 #include "game/statePropEvent.h"
@@ -42,6 +46,7 @@ struct PropWorld
 {
    testSupport::LocalPair pair;
    StatePropInstance* server = nullptr;
+   CombatStatePropInstance* cover = nullptr;
    StateProp* host = nullptr;
 };
 
@@ -83,10 +88,15 @@ PropWorld& propWorld()
       "states[1] = FuzzOpening; states[2] = FuzzOpen; events[1] = FuzzCreak; events[2] = FuzzPuff; events[3] = FuzzGlow;"
       "events[4] = FuzzShake; events[5] = FuzzZap; events[6] = FuzzCall; contexts[0] = FuzzLook; saveState = true; };"
       "$fuzzChest = new StatePropInstance(FuzzServerChest) { prop = FuzzChest; stateName = \"Opening\"; "
-      "position = \"1 2 3\"; };");
+      "position = \"1 2 3\"; };"
+      "datablock StatePropState(FuzzWrecked) { name = \"destroyed\"; sequenceName = \"open\"; firstFrame = 30; };"
+      "FuzzChest.states[3] = FuzzWrecked;"
+      "$fuzzCover = new CombatStatePropInstance(FuzzServerCover) { prop = FuzzChest; hitPoints = 30; "
+      "intermediateStates[0] = \"Open 20\"; intermediateStates[1] = \"Closed 10\"; position = \"4 2 3\"; };");
    world->server = dynamic_cast<StatePropInstance*>(Sim::findObject("FuzzServerChest"));
+   world->cover = dynamic_cast<CombatStatePropInstance*>(Sim::findObject("FuzzServerCover"));
    world->host = dynamic_cast<StateProp*>(Sim::findObject("FuzzChest"));
-   if (!world->server || !world->host)
+   if (!world->server || !world->host || !world->cover)
       fuzzFail("the world's chest was refused");
    return *world;
 }
@@ -98,10 +108,12 @@ void tickFrames(int count)
       ITickable::processTickables(32);
 }
 
-/// A client object of the world's chest (or of none) that has read bytes; added when not refused.
-void playGhost(PropWorld& world, bool linked, const U8* data, size_t size)
+/// A client object of server (or of none) that has read bytes; added when
+/// not refused, run for a few frames, then more runs on it.
+template <class Ghost>
+void playGhost(PropWorld& world, StatePropInstance* server, const U8* data, size_t size, void (*more)(Ghost*) = nullptr)
 {
-   SimObjectPtr<StatePropInstance> ghost = new statePropTest::StatePropGhost(linked ? world.server : nullptr);
+   SimObjectPtr<Ghost> ghost = new statePropTest::PropGhostOf<Ghost>(server);
    std::vector<U8> body(data, data + size);
    BitStream stream(body.data(), S32(body.size()));
    NetConnection::clearLastError();
@@ -114,9 +126,33 @@ void playGhost(PropWorld& world, bool linked, const U8* data, size_t size)
       return;
    }
    tickFrames(4);
+   if (more && !ghost.isNull())
+      more(ghost);
    // A script event may have deleted it.
    if (!ghost.isNull())
       ghost->deleteObject();
+}
+/// The server object's updates of each section (and of extra), for a linked and a remote ghost.
+[[maybe_unused]] void addUpdateSeeds(FuzzSeeds& seeds, PropWorld& world, StatePropInstance* server, U32 extra)
+{
+   const struct
+   {
+      const char* name;
+      U32 mask;
+   } updates[] = {{"initial", 0xFFFFFFFF},
+                  {"state", StatePropInstance::StateMask | extra},
+                  {"colours", StatePropInstance::ParticleColorMask},
+                  {"placement", StatePropInstance::TransformMask | StatePropInstance::HiddenMask}};
+   const std::string prefix = std::to_string(seeds.seeds().size()) + "-";
+   for (const auto& update : updates)
+   {
+      std::vector<U8> bytes(4096);
+      BitStream stream(bytes.data(), S32(bytes.size()));
+      server->packUpdate(world.pair.server, update.mask, &stream);
+      bytes.resize(size_t(stream.getPosition()));
+      for (U8 linked : {0, 1})
+         seeds.add(prefix + update.name + (linked ? "-linked" : "-remote"), joinSeed({linked}, bytes.data(), bytes.size()));
+   }
 }
 } // namespace
 
@@ -126,7 +162,8 @@ int fuzzOne(const U8* data, size_t size)
 {
    if (size < 1)
       return 0;
-   playGhost(propWorld(), (data[0] & 1) != 0, data + 1, size - 1);
+   PropWorld& world = propWorld();
+   playGhost<StatePropInstance>(world, data[0] & 1 ? world.server : nullptr, data + 1, size - 1);
    // What the ghost let go (emitters, lights) dies out here.
    tickFrames(10);
    return 0;
@@ -140,23 +177,35 @@ void fuzzSeeds(FuzzSeeds& seeds)
    colours.addOverrideColor({0, 1, 0, 0.5f});
    world.server->copyParticleColors(&colours);
    world.server->toggleJointDisplay();
-   const struct
-   {
-      const char* name;
-      U32 mask;
-   } updates[] = {{"initial", 0xFFFFFFFF},
-                  {"state", StatePropInstance::StateMask},
-                  {"colours", StatePropInstance::ParticleColorMask},
-                  {"placement", StatePropInstance::TransformMask | StatePropInstance::HiddenMask}};
-   for (const auto& update : updates)
-   {
-      std::vector<U8> bytes(4096);
-      BitStream stream(bytes.data(), S32(bytes.size()));
-      world.server->packUpdate(world.pair.server, update.mask, &stream);
-      bytes.resize(size_t(stream.getPosition()));
-      for (U8 linked : {0, 1})
-         seeds.add(std::string(update.name) + (linked ? "-linked" : "-remote"), joinSeed({linked}, bytes.data(), bytes.size()));
-   }
+   addUpdateSeeds(seeds, world, world.server, 0);
+}
+
+#elif defined(FUZZ_COVER_PROP_GHOST)
+
+int fuzzOne(const U8* data, size_t size)
+{
+   if (size < 1)
+      return 0;
+   PropWorld& world = propWorld();
+   playGhost<CombatStatePropInstance>(world, data[0] & 1 ? world.cover : nullptr, data + 1, size - 1,
+                                      [](CombatStatePropInstance* ghost) {
+                                         ghost->setPendingDamage(15);
+                                         ghost->applyPendingDamage();
+                                         ghost->selectNextDamagedState();
+                                         ghost->resetState();
+                                      });
+   tickFrames(10);
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   PropWorld& world = propWorld();
+   addUpdateSeeds(seeds, world, world.cover, CombatStatePropInstance::SelectedMask);
+   world.cover->markAsSelected(true);
+   world.cover->setPendingDamage(12);
+   world.cover->applyPendingDamage();
+   addUpdateSeeds(seeds, world, world.cover, CombatStatePropInstance::SelectedMask);
 }
 
 #elif defined(FUZZ_STATE_PROP_DATA)
@@ -213,7 +262,7 @@ void playProp(PropWorld& world, StateProp* prop)
    BitStream stream(bytes.data(), S32(bytes.size()));
    server->packUpdate(world.pair.server, 0xFFFFFFFF, &stream);
    bytes.resize(size_t(stream.getPosition()));
-   playGhost(world, false, bytes.data(), bytes.size());
+   playGhost<StatePropInstance>(world, nullptr, bytes.data(), bytes.size());
    if (!server.isNull())
       server->deleteObject();
 }

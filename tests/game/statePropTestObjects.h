@@ -11,16 +11,18 @@ class SimDataBlock;
 
 namespace statePropTest
 {
-/// A client object of server (none: a remote client's, without one).
-class StatePropGhost : public StatePropInstance
+/// A client object of server (none: a remote client's, without one), of
+/// the state prop class T (the cover props' too).
+template <class T> class PropGhostOf : public T
 {
 public:
-   explicit StatePropGhost(StatePropInstance* server)
+   explicit PropGhostOf(StatePropInstance* server)
    {
-      mNetFlags = IsGhost;
-      setServerObject(server);
+      this->mNetFlags = NetObject::IsGhost;
+      this->setServerObject(server);
    }
 };
+using StatePropGhost = PropGhostOf<StatePropInstance>;
 
 /// What block's packData writes.
 std::vector<U8> packBlock(SimDataBlock* block);

@@ -26,9 +26,22 @@
 // - WeaponData (weaponData.h): the props a character's weapon mounts and
 //   its power rating; CombatButtonData (combatButtonData.h): a battle menu
 //   button's record for the scripts.
-// - Declared small, filled later: the Attack family (attack.h),
-//   CombatStatePropInstance (combatStateProp.h), AIBehaviourModifier and
-//   AIBehaviourModifierData (aiBehaviourModifier.h).
+// - The Attack family (attack.h): a named blow, spell or heal whose one use
+//   scripts drive: aim, attackTrigger (each class's gathering of up to 8
+//   characters and 8 cover props, attackGather.cpp), calculateDamage (the
+//   weapon roll, ratings, bonuses and hooks into each target's damage
+//   rules), modifyDamage, attemptBlock / checkForAIBlock, applyDamage
+//   (protections, knock-back). Script methods in attackScript.cpp.
+// - CombatStatePropInstance (combatStateProp.h): a state prop that is
+//   destructible cover: hit points, damaged states, destruction (decal,
+//   its marker's protections cleared, collision dropped), selection ring.
+// - AttackDebugRenderer (attackDebugRenderer.h): the ghosted world object
+//   that draws the ground an area or arc attack covers.
+// - BehaviourBase and BehaviourBaseData (behaviourBase.h): objects placed
+//   in a group with what they act on, rescanning it on every membership
+//   change, switched by "Enabled", restricted by a "Name" pattern.
+//   AIBehaviourModifier and its data (aiBehaviourModifier.h): the
+//   attack-probability table a group's characters pick by.
 // - The characters' own combat state is Player's (game/playerCombat.cpp).
 //
 // Rules: main thread only; nothing here is locked. Script callbacks may
@@ -38,6 +51,8 @@
 
 #include "game/combat/aiBehaviourModifier.h"
 #include "game/combat/attack.h"
+#include "game/combat/attackDebugRenderer.h"
+#include "game/combat/behaviourBase.h"
 #include "game/combat/combatButtonData.h"
 #include "game/combat/combatDirector.h"
 #include "game/combat/combatItem.h"

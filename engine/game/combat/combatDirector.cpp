@@ -339,7 +339,5 @@ void CombatDirector::activateAIBehaviourModifier(AIBehaviourModifier* modifier)
    if (!modifier)
       return;
    modifier->applyToPlayers();
-   for (U32 i = 0; i < modifier->getPlayerCount(); i++)
-      if (Player* character = modifier->getPlayer(i))
-         character->pickNextAttack(character->findTimerBank());
+   modifier->repickAttacks();
 }
