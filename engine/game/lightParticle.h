@@ -23,9 +23,7 @@
 
 #include "audio/fmodEvent.h"
 #include "game/light.h"
-
-class NewParticleEmitter;
-class NewParticleEmitterDataBlock;
+#include "game/particleEmitter.h"
 
 class ParticleLight : public Light
 {
