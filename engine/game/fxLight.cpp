@@ -73,6 +73,36 @@ void drawFlareQuad(F32 s, F32 rotation)
    GL::End();
 }
 
+RectI beginFlare(SceneState* state, const Matrix4F& transform, const Point3F& position)
+{
+   const RectI viewport = GLState::getViewport();
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::pushMatrix();
+   state->setupProjection();
+   GLState::pushMatrix();
+   Matrix4F placed = transform;
+   placed.setPosition(position);
+   GLState::multMatrix(placed);
+   // Only the translation stays: the quad faces the viewer.
+   Matrix4F facing;
+   facing.setPosition(GLState::getModelview().getPosition());
+   GLState::loadMatrix(facing);
+   return viewport;
+}
+
+void endFlare(const RectI& viewport)
+{
+   GL::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+   GL::Enable(GL_DEPTH_TEST);
+   GL::Disable(GL_TEXTURE_2D);
+   GL::Disable(GL_BLEND);
+   GLState::popMatrix();
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::popMatrix();
+   GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::setViewport(viewport);
+}
+
 void loadFlareTexture(TextureRef& texture, const char* name, const char* className)
 {
    texture.release();
@@ -511,19 +541,7 @@ void fxLight::renderSceneImage(SceneState* state)
    const F32 dt = F32(now - mLastRenderTime) / 1000.0f;
    mLastRenderTime = now;
 
-   const RectI viewport = GLState::getViewport();
-   GLState::setMatrixMode(GL_PROJECTION);
-   GLState::pushMatrix();
-   state->setupProjection();
-   GLState::pushMatrix();
-   Matrix4F placed = getRenderTransform();
-   placed.setPosition(mPosition);
-   GLState::multMatrix(placed);
-   // Only the translation stays: the quad faces the viewer.
-   Matrix4F facing;
-   facing.setPosition(GLState::getModelview().getPosition());
-   GLState::loadMatrix(facing);
-
+   const RectI viewport = beginFlare(state, getRenderTransform(), mPosition);
    GL::Enable(GL_BLEND);
    GL::Enable(GL_TEXTURE_2D);
    GL::Disable(GL_DEPTH_TEST);
@@ -560,25 +578,17 @@ void fxLight::renderSceneImage(SceneState* state)
    if (size > 0)
       drawFlareQuad(size, mRotation);
 
-   GL::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-   GL::Enable(GL_DEPTH_TEST);
-   GL::Disable(GL_TEXTURE_2D);
-   GL::Disable(GL_BLEND);
-   GLState::popMatrix();
-   GLState::setMatrixMode(GL_PROJECTION);
-   GLState::popMatrix();
-   GLState::setMatrixMode(GL_MODELVIEW);
-   GLState::setViewport(viewport);
+   endFlare(viewport);
 }
 
-bool fxLight::testLightOcclusion(const Point3F& point, SceneObject* ignore)
+bool flareLineOfSight(SceneObject* self, const Point3F& point, SceneObject* ignore, bool flareTP, U32 occluders)
 {
    GameConnection* connection = Effects::connectionToServer();
    ShapeBase* control = connection ? connection->getControlObject() : nullptr;
-   if (!control || !(control->getType() & ViewerTypes))
+   if (!control || !(control->getType() & fxLight::ViewerTypes))
       return false;
    const bool firstPerson = control->isFirstPerson();
-   if (!firstPerson && !(mLightData && mLightData->flareTP))
+   if (!firstPerson && !flareTP)
       return false;
    Matrix4F camera;
    if (!connection->getControlCameraTransform(0, &camera))
@@ -589,13 +599,15 @@ bool fxLight::testLightOcclusion(const Point3F& point, SceneObject* ignore)
       if (ignore)
          ignore->disableCollision();
    }
-   const Box3F saved = mObjBox;
-   mObjBox = UnitCube;
-   resetWorldBox();
+   const Box3F saved = self->getObjBox();
+   self->setObjBox(UnitCube);
+   self->resetWorldBox();
+   self->setRenderTransform(self->getTransform());
    SceneRayInfo info;
-   const bool hit = gClientContainer.castRay(camera.getPosition(), point, OccluderTypes, &info);
-   mObjBox = saved;
-   resetWorldBox();
+   const bool hit = gClientContainer.castRay(camera.getPosition(), point, occluders, &info);
+   self->setObjBox(saved);
+   self->resetWorldBox();
+   self->setRenderTransform(self->getTransform());
    if (firstPerson)
    {
       control->enableCollision();
@@ -603,6 +615,11 @@ bool fxLight::testLightOcclusion(const Point3F& point, SceneObject* ignore)
          ignore->enableCollision();
    }
    return !hit;
+}
+
+bool fxLight::testLightOcclusion(const Point3F& point, SceneObject* ignore)
+{
+   return flareLineOfSight(this, point, ignore, mLightData && mLightData->flareTP, OccluderTypes);
 }
 
 ConsoleMethod(fxLight, setEnable, void, 3, 3, "") { object->setEnable(dAtob(argv[2])); }

@@ -27,6 +27,7 @@
 #include "dgl/textureManager.h"
 #include "game/gameBase.h"
 #include "game/lightKeys.h"
+#include "math/mRect.h"
 #include "sceneGraph/lightManager.h"
 
 class fxLightData : public GameBaseData
@@ -106,9 +107,20 @@ bool flareBlendFactors(S32 mode, U32* source, U32* destination);
 /// A camera-facing quad of half-size s in the x-z plane, turned by
 /// rotation degrees about y when that is not 0 (the current model-view).
 void drawFlareQuad(F32 s, F32 rotation);
+/// Pushes both matrices: the state's projection, and a model-view at
+/// position (in transform's place) that faces the viewer; the viewport to
+/// give endFlare.
+RectI beginFlare(SceneState* state, const Matrix4F& transform, const Point3F& position);
+/// Texturing, blending and depth back to their defaults; both matrices popped.
+void endFlare(const RectI& viewport);
 /// Loads a flare texture from a name (none: released); a name outside the
 /// game's data is reported and loads nothing.
 void loadFlareTexture(TextureRef& texture, const char* name, const char* className);
+/// Whether the control camera of the connection to the server sees point:
+/// false without a viewer (a camera, player or vehicle) or, out of first
+/// person, without flareTP. For the ray self's box shrinks to a unit cube
+/// and, in first person, the viewer's and ignore's collision is off.
+bool flareLineOfSight(SceneObject* self, const Point3F& point, SceneObject* ignore, bool flareTP, U32 occluders);
 /// The luminance the flare size follows under "LinkFlareSize".
 F32 flareLuminance(const ColorF& color);
 

@@ -3,6 +3,7 @@
 // and fade, and the block's network form.
 #include "engineParticleTestSupport.h"
 #include "game/fxLight.h"
+#include "game/fxSunLight.h"
 #include "game/lightKeys.h"
 #include "sceneGraph/sceneGraph.h"
 
@@ -255,6 +256,115 @@ TEST_F(FxLightTest, TheUpdateCarriesPlacementAndEnableAndRestartsTheAnimation)
    EXPECT_FALSE(ghost->isEnabled());
    EXPECT_EQ(ghost->iconSize, 3.0f);
    EXPECT_EQ(ghost->getPosition(), (Point3F{4, 5, 6}));
+   delete ghost;
+}
+// ---- the sun ----------------------------------------------------------------------------------------------
+
+TEST(SunPlacementTest, ElevationsPastTheZenithTurnTheAzimuthAndBothStayInRange)
+{
+   const struct
+   {
+      F32 azimuth, elevation;
+      F32 placedAzimuth, placedElevation;
+   } cases[] = {
+      {10, 120, 190, 60}, {200, 100, 20, 80}, {400, 30, 359, 30}, {-20, 30, 0, 30},
+      {10, -120, 190, -120}, {0, 30, 0, 30},  {90, 400, 270, -220},
+   };
+   for (const auto& c : cases)
+   {
+      F32 a = c.azimuth, e = c.elevation;
+      fxSunLight::placeAngles(a, e);
+      EXPECT_FLOAT_EQ(a, c.placedAzimuth) << c.azimuth << "/" << c.elevation;
+      EXPECT_FLOAT_EQ(e, c.placedElevation) << c.azimuth << "/" << c.elevation;
+   }
+   // 120 at 10 points where 60 at 190 does.
+   F32 a = 10, e = 120;
+   fxSunLight::placeAngles(a, e);
+   const Point3F turned = fxSunLight::sunDirection(a, e);
+   const Point3F plain = fxSunLight::sunDirection(190, 60);
+   EXPECT_NEAR((turned - plain).len(), 0, 1e-5f);
+}
+
+class SunTest : public FxLightTest
+{
+protected:
+   fxSunLight* sun(const std::string& body = "")
+   {
+      const std::string id = eval("return new fxSunLight() { " + body + " };");
+      return dynamic_cast<fxSunLight*>(Sim::findObject(id.c_str()));
+   }
+   std::string call(fxSunLight* object, const std::string& method)
+   {
+      return eval("return " + std::to_string(object->getId()) + "." + method + ";");
+   }
+};
+
+TEST_F(SunTest, TheDefaultsAndTheSettersTableWriteTheirFields)
+{
+   fxSunLight* made = sun();
+   ASSERT_NE(made, nullptr);
+   EXPECT_EQ(made->sunElevation, 30.0f);
+   EXPECT_EQ(made->sunAzimuth, 0.0f);
+   EXPECT_TRUE(made->lockToRealSun);
+   EXPECT_STREQ(made->localFlareBitmap, "common/lighting/corona");
+   EXPECT_STREQ(made->keys[7], "AZ");
+   const struct
+   {
+      const char* call;
+      const char* field;
+      const char* value;
+   } cases[] = {
+      {"setSunAzimuth(45)", "SunAzimuth", "45"},
+      {"setUseSize(true)", "AnimSize", "1"},
+      {"setLerpElevation(0)", "LerpElevation", "0"},
+      {"setFlareColour(1, 0.5, 0)", "Colour", "1 0.5 0 1"},
+      {"setMaxElevation(80)", "MaxElevation", "80"},
+      {"setSizeKeys(\"abZ\")", "SizeKeys", "abZ"},
+      {"setBlendMode(2)", "BlendMode", "2"},
+      {"setColourTime(3)", "ColourTime", "3"},
+      {"setColourTime(0)", "ColourTime", "3"},
+      {"setColourTime(-1)", "ColourTime", "3"},
+   };
+   for (const auto& c : cases)
+   {
+      NetObject::collapseDirtyList();
+      call(made, c.call);
+      EXPECT_EQ(call(made, c.field), c.value) << c.call;
+   }
+   NetObject::collapseDirtyList();
+   call(made, "setEnable(false)");
+   EXPECT_TRUE(made->getDirtyMaskBits() & fxSunLight::SunMask);
+   EXPECT_FALSE(made->enable);
+}
+
+TEST_F(SunTest, TheAnimationFollowsItsKeysAndEmptySizeKeysHoldTheMinimum)
+{
+   fxSunLight* made = sun("AnimSize = true; SizeKeys = \"\"; MinSize = 0.25; AnimElevation = true;"
+                          "ElevationKeys = \"AZ\"; ElevationTime = 4; MinElevation = 0; MaxElevation = 80;"
+                          "SunElevation = 10;");
+   ASSERT_NE(made, nullptr);
+   made->reset();
+   made->animateSun(1);
+   EXPECT_EQ(made->getCurrentSize(), 0.25f);
+   EXPECT_NEAR(made->getCurrentElevation(), 20, 1e-4f) << "the keys, not SunElevation";
+   made->animateSun(2);
+   EXPECT_NEAR(made->getCurrentElevation(), 60, 1e-4f);
+}
+
+TEST_F(SunTest, AnUpdateWithAPeriodOfZeroStillAnimates)
+{
+   fxSunLight* server = sun("AnimRotation = true; RotationKeys = \"AZ\"; RotationTime = 0;");
+   ASSERT_NE(server, nullptr);
+   ClientCopy<fxSunLight>* ghost = new ClientCopy<fxSunLight>;
+   copyUpdate(server, ghost, 0xFFFFFFFF);
+   EXPECT_EQ(ghost->period[fxSunLight::RotationChannel], 0.0f);
+   EXPECT_TRUE(ghost->anim[fxSunLight::RotationChannel]);
+   for (F32 dt : {0.05f, 10.0f, 1e6f})
+   {
+      ghost->animateSun(dt);
+      EXPECT_GE(ghost->getCurrentRotation(), 0.0f);
+      EXPECT_LE(ghost->getCurrentRotation(), 359.0f);
+   }
    delete ghost;
 }
 } // namespace

@@ -3,9 +3,10 @@
 //   again and read back from its own packing, then registered and preloaded
 //   as a client does; a block that is ready for use runs an fxLight on it
 //   for a few frames, drawn over the recording GL table.
-// - FUZZ_LIGHT_GHOST_UPDATES: a Light, StormLight, ParticleLight or fxLight
-//   ghost's update (the first byte picks the class) read by a fresh client
-//   copy, which is added, advanced and drawn when it is accepted.
+// - FUZZ_LIGHT_GHOST_UPDATES: a Light, StormLight, ParticleLight, fxLight or
+//   fxSunLight ghost's update (the first byte picks the class) read by a
+//   fresh client copy, which is added, advanced and drawn when it is
+//   accepted.
 // Seeds are the packed blocks and updates of a small world.
 #include <cstdio>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
 #include "game/fxLight.h"
+#include "game/fxSunLight.h"
 #include "game/light.h"
 #include "game/lightParticle.h"
 #include "game/particleSprite.h"
@@ -197,7 +199,7 @@ namespace
 struct UpdateWorld
 {
    LightWorld game;
-   SceneObject* objects[4] = {};
+   SceneObject* objects[5] = {};
 };
 
 UpdateWorld& updateWorld()
@@ -207,13 +209,14 @@ UpdateWorld& updateWorld()
       return *world;
    world = new UpdateWorld;
    world->game = startLightWorld();
-   const char* const scripts[4] = {
+   const char* const scripts[5] = {
       "return new Light() { type = \"Spot\"; color = \"1 0 0\"; spotTexture = \"lights/spot\"; render = true; };",
       "return new StormLight() { interval = 1; intervalVariance = 0.5; };",
       "return new ParticleLight() { emitter = FuzzEmbers; noiseFreq = 50; noiseScale = 0.5; };",
       "return new fxLight() { dataBlock = FuzzTorch; IconSize = 2; };",
+      "return new fxSunLight() { AnimColour = true; AnimAzimuth = true; SizeTime = 0; BlendMode = 9; };",
    };
-   for (U32 i = 0; i < 4; i++)
+   for (U32 i = 0; i < 5; i++)
    {
       world->objects[i] = dynamic_cast<SceneObject*>(Sim::findObject(Con::evaluate(scripts[i])));
       if (!world->objects[i])
@@ -233,7 +236,7 @@ std::vector<U8> packedUpdate(NetObject* object, U32 mask)
 
 SceneObject* freshCopy(U8 kind)
 {
-   switch (kind % 4)
+   switch (kind % 5)
    {
    case 0:
       return new ClientCopy<Light>;
@@ -241,8 +244,10 @@ SceneObject* freshCopy(U8 kind)
       return new ClientCopy<StormLight>;
    case 2:
       return new ClientCopy<ParticleLight>;
-   default:
+   case 3:
       return new ClientCopy<fxLight>;
+   default:
+      return new ClientCopy<fxSunLight>;
    }
 }
 } // namespace
@@ -272,8 +277,8 @@ int fuzzOne(const U8* data, size_t size)
 void fuzzSeeds(FuzzSeeds& seeds)
 {
    UpdateWorld& world = updateWorld();
-   const char* const names[4] = {"light", "storm", "particle", "fxlight"};
-   for (U8 i = 0; i < 4; i++)
+   const char* const names[5] = {"light", "storm", "particle", "fxlight", "sun"};
+   for (U8 i = 0; i < 5; i++)
    {
       const std::vector<U8> bytes = packedUpdate(world.objects[i], 0xFFFFFFFF);
       seeds.add(names[i], joinSeed({i}, bytes.data(), bytes.size()));
