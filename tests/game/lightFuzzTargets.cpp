@@ -1,12 +1,18 @@
 // Fuzz targets of the scripted lights' readers:
-// - FUZZ_LIGHT_BLOCKS: an fxLightData as the server sends it, read, packed
-//   again and read back from its own packing, then registered and preloaded
-//   as a client does; a block that is ready for use runs an fxLight on it
-//   for a few frames, drawn over the recording GL table.
-// - FUZZ_LIGHT_GHOST_UPDATES: a Light, StormLight, ParticleLight, fxLight or
-//   fxSunLight ghost's update (the first byte picks the class) read by a
-//   fresh client copy, which is added, advanced and drawn when it is
-//   accepted.
+// - FUZZ_LIGHT_BLOCKS: an fxLightData, LightningData or
+//   WeatherLightningData as the server sends it (the first byte picks the
+//   class), read, packed again and read back from its own packing, then
+//   registered and preloaded as a client does; a block that is ready for
+//   use runs an object on it for a few frames, drawn over the recording GL
+//   table.
+// - FUZZ_LIGHT_GHOST_UPDATES: a Light, StormLight, ParticleLight, fxLight,
+//   fxSunLight, Lightning or WeatherLightning ghost's update (the first byte
+//   picks the class) read by a fresh client copy, which is added, advanced
+//   and drawn when it is accepted.
+// - FUZZ_LIGHTNING_EVENTS: a LightningStrikeEvent or a
+//   WeatherLightningStrikeEvent (the first byte picks) read on the client's
+//   connection of a local game that ghosts a storm of each kind, then
+//   processed; the storms then run and draw a few frames.
 // Seeds are the packed blocks and updates of a small world.
 #include <cstdio>
 #include <vector>
@@ -21,6 +27,8 @@
 #include "game/fxSunLight.h"
 #include "game/light.h"
 #include "game/lightParticle.h"
+#include "game/lightning.h"
+#include "game/weatherLightning.h"
 #include "game/particleSprite.h"
 #include "gameTestObjects.h"
 #include "net/netConnection.h"
@@ -66,8 +74,10 @@ LightWorld startLightWorld()
    Con::evaluate("new SimGroup(ParticleCleanup);"
                  "datablock SpriteParticleDataBlock(FuzzEmber) { period = 20; lifetime = 100; };"
                  "datablock NewParticleEmitterDataBlock(FuzzEmbers) { name[0] = \"FuzzEmber\"; };"
-                 "datablock fxLightData(FuzzTorch) { FlareOn = true; AnimColour = true; AnimRadius = true; };");
-   for (const char* name : {"FuzzEmber", "FuzzTorch"})
+                 "datablock fxLightData(FuzzTorch) { FlareOn = true; AnimColour = true; AnimRadius = true; };"
+                 "datablock LightningData(FuzzStorm) { strikeTextures[0] = \"weather/bolt\"; };"
+                 "datablock WeatherLightningData(FuzzWeather) { strikeTextures[0] = \"b\"; flashTextures[1] = \"a\"; };");
+   for (const char* name : {"FuzzEmber", "FuzzTorch", "FuzzStorm", "FuzzWeather"})
    {
       SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(name));
       char error[256] = "";
@@ -127,7 +137,31 @@ void unpack(std::vector<U8> bytes, SimDataBlock* block)
    block->unpackData(&stream);
 }
 
-SimDataBlock* freshBlock(U8) { return new fxLightData; }
+SimDataBlock* freshBlock(U8 kind)
+{
+   switch (kind % 3)
+   {
+   case 0:
+      return new fxLightData;
+   case 1:
+      return new LightningData;
+   default:
+      return new WeatherLightningData;
+   }
+}
+
+template <class Storm, class Data> void runStorm(Data* data)
+{
+   ClientCopy<Storm>* storm = new ClientCopy<Storm>;
+   storm->setDataBlock(data);
+   if (!storm->registerObject())
+   {
+      delete storm;
+      return;
+   }
+   runLightFrames(storm);
+   storm->deleteObject();
+}
 
 void runBlock(SimDataBlock* block)
 {
@@ -143,6 +177,10 @@ void runBlock(SimDataBlock* block)
       runLightFrames(light);
       light->deleteObject();
    }
+   else if (LightningData* storm = dynamic_cast<LightningData*>(block))
+      runStorm<Lightning>(storm);
+   else if (WeatherLightningData* weather = dynamic_cast<WeatherLightningData*>(block))
+      runStorm<WeatherLightning>(weather);
 }
 } // namespace
 
@@ -179,7 +217,7 @@ void fuzzSeeds(FuzzSeeds& seeds)
    {
       const char* name;
       U8 kind;
-   } blocks[] = {{"FuzzTorch", 0}, {"SeedFlicker", 0}};
+   } blocks[] = {{"FuzzTorch", 0}, {"SeedFlicker", 0}, {"FuzzStorm", 1}, {"FuzzWeather", 2}};
    for (const auto& entry : blocks)
    {
       SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(entry.name));
@@ -199,7 +237,7 @@ namespace
 struct UpdateWorld
 {
    LightWorld game;
-   SceneObject* objects[5] = {};
+   SceneObject* objects[7] = {};
 };
 
 UpdateWorld& updateWorld()
@@ -209,14 +247,16 @@ UpdateWorld& updateWorld()
       return *world;
    world = new UpdateWorld;
    world->game = startLightWorld();
-   const char* const scripts[5] = {
+   const char* const scripts[7] = {
       "return new Light() { type = \"Spot\"; color = \"1 0 0\"; spotTexture = \"lights/spot\"; render = true; };",
       "return new StormLight() { interval = 1; intervalVariance = 0.5; };",
       "return new ParticleLight() { emitter = FuzzEmbers; noiseFreq = 50; noiseScale = 0.5; };",
       "return new fxLight() { dataBlock = FuzzTorch; IconSize = 2; };",
       "return new fxSunLight() { AnimColour = true; AnimAzimuth = true; SizeTime = 0; BlendMode = 9; };",
+      "return new Lightning() { dataBlock = FuzzStorm; scale = \"20 20 50\"; strikesPerMinute = 600; };",
+      "return new WeatherLightning() { dataBlock = FuzzWeather; scale = \"20 20 50\"; strikesPerMinute = 600; };",
    };
-   for (U32 i = 0; i < 5; i++)
+   for (U32 i = 0; i < 7; i++)
    {
       world->objects[i] = dynamic_cast<SceneObject*>(Sim::findObject(Con::evaluate(scripts[i])));
       if (!world->objects[i])
@@ -236,7 +276,7 @@ std::vector<U8> packedUpdate(NetObject* object, U32 mask)
 
 SceneObject* freshCopy(U8 kind)
 {
-   switch (kind % 5)
+   switch (kind % 7)
    {
    case 0:
       return new ClientCopy<Light>;
@@ -246,8 +286,12 @@ SceneObject* freshCopy(U8 kind)
       return new ClientCopy<ParticleLight>;
    case 3:
       return new ClientCopy<fxLight>;
-   default:
+   case 4:
       return new ClientCopy<fxSunLight>;
+   case 5:
+      return new ClientCopy<Lightning>;
+   default:
+      return new ClientCopy<WeatherLightning>;
    }
 }
 } // namespace
@@ -277,14 +321,112 @@ int fuzzOne(const U8* data, size_t size)
 void fuzzSeeds(FuzzSeeds& seeds)
 {
    UpdateWorld& world = updateWorld();
-   const char* const names[5] = {"light", "storm", "particle", "fxlight", "sun"};
-   for (U8 i = 0; i < 5; i++)
+   const char* const names[7] = {"light", "stormLight", "particle", "fxlight", "sun", "lightning", "weather"};
+   for (U8 i = 0; i < 7; i++)
    {
       const std::vector<U8> bytes = packedUpdate(world.objects[i], 0xFFFFFFFF);
       seeds.add(names[i], joinSeed({i}, bytes.data(), bytes.size()));
    }
    const std::vector<U8> flash = packedUpdate(world.objects[1], StormLight::FlashMask);
    seeds.add("flash", joinSeed({1}, flash.data(), flash.size()));
+}
+
+#elif defined(FUZZ_LIGHTNING_EVENTS)
+
+namespace
+{
+/// A local game that ghosts a storm of each kind, made once.
+struct EventWorld
+{
+   LightWorld game;
+   Lightning* storm = nullptr;
+   WeatherLightning* weather = nullptr;
+};
+
+EventWorld& eventWorld()
+{
+   static EventWorld* world = nullptr;
+   if (world)
+      return *world;
+   world = new EventWorld;
+   world->game = startLightWorld();
+   world->storm = dynamic_cast<Lightning*>(Sim::findObject(
+      Con::evaluate("return new Lightning() { dataBlock = FuzzStorm; scale = \"20 20 50\"; enabled = false; };")));
+   world->weather = dynamic_cast<WeatherLightning*>(Sim::findObject(Con::evaluate(
+      "return new WeatherLightning() { dataBlock = FuzzWeather; scale = \"20 20 50\"; strikesPerMinute = 0; };")));
+   if (!world->storm || !world->weather)
+      fuzzFail("a storm was refused");
+   runFrames(8);
+   return *world;
+}
+
+std::vector<U8> packedEvent(NetEvent* event)
+{
+   std::vector<U8> bytes(256);
+   BitStream stream(bytes.data(), S32(bytes.size()));
+   event->pack(eventWorld().game.server, &stream);
+   bytes.resize(size_t(stream.getPosition()));
+   return bytes;
+}
+
+/// The client's copies of both storms, advanced and drawn.
+void runStorms(EventWorld& world)
+{
+   for (NetObject* object : {static_cast<NetObject*>(world.storm), static_cast<NetObject*>(world.weather)})
+   {
+      const S32 index = world.game.server->getGhostIndex(object);
+      if (index < 0)
+         continue;
+      if (GameBase* ghost = dynamic_cast<GameBase*>(world.game.client->resolveGhost(U32(index))))
+      {
+         ghost->advanceTime(0.1f);
+         SceneState state;
+         ghost->renderObject(&state, nullptr);
+      }
+   }
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   if (size < 1)
+      return 0;
+   EventWorld& world = eventWorld();
+   std::vector<U8> body(data + 1, data + size);
+   BitStream stream(body.data(), S32(body.size()));
+   NetEvent* event = data[0] % 2 ? static_cast<NetEvent*>(new WeatherLightningStrikeEvent)
+                                 : static_cast<NetEvent*>(new LightningStrikeEvent);
+   event->incRef();
+   event->unpack(world.game.client, &stream);
+   if (!stream.getErrorFlag())
+      event->process(world.game.client);
+   event->decRef();
+   runStorms(world);
+   // The strikes die out, so inputs do not pile them up.
+   for (int i = 0; i < 20; i++)
+      runStorms(world);
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   EventWorld& world = eventWorld();
+   LightningStrikeEvent* strike = new LightningStrikeEvent;
+   strike->incRef();
+   strike->lightning = world.storm;
+   strike->x = 0.3f;
+   strike->y = 0.6f;
+   strike->target = world.weather;
+   const std::vector<U8> strikeBytes = packedEvent(strike);
+   seeds.add("strike", joinSeed({0}, strikeBytes.data(), strikeBytes.size()));
+   strike->decRef();
+   WeatherLightningStrikeEvent* flash = new WeatherLightningStrikeEvent;
+   flash->incRef();
+   flash->lightning = world.weather;
+   flash->x = 0.9f;
+   const std::vector<U8> flashBytes = packedEvent(flash);
+   seeds.add("weather", joinSeed({1}, flashBytes.data(), flashBytes.size()));
+   flash->decRef();
 }
 
 #endif
