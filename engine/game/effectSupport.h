@@ -43,6 +43,10 @@ constexpr U32 DamagableItem = 0x8000000;
 /// or two naming each other, would otherwise spawn without end.
 constexpr U32 MaxGenerations = 4;
 
+/// The scene's debug-render switch: effect objects queue plain images and
+/// some draw their boxes while it is on.
+extern bool sceneDebugRender;
+
 /// The client's end of its connection to the server, or none (a dedicated
 /// server, or no game).
 GameConnection* connectionToServer();

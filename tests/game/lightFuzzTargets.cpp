@@ -6,8 +6,9 @@
 //   use runs an object on it for a few frames, drawn over the recording GL
 //   table.
 // - FUZZ_LIGHT_GHOST_UPDATES: a Light, StormLight, ParticleLight, fxLight,
-//   fxSunLight, Lightning or WeatherLightning ghost's update (the first byte
-//   picks the class) read by a fresh client copy, which is added, advanced
+//   fxSunLight, Lightning, WeatherLightning, BillboardedQuad,
+//   AnimatedBillboardedQuad, BillboardedObject or fxRenderObject ghost's
+//   update (the first byte picks the class) read by a fresh client copy, which is added, advanced
 //   and drawn when it is accepted.
 // - FUZZ_LIGHTNING_EVENTS: a LightningStrikeEvent or a
 //   WeatherLightningStrikeEvent (the first byte picks) read on the client's
@@ -23,6 +24,8 @@
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
+#include "game/billboard.h"
+#include "game/fxRenderObject.h"
 #include "game/fxLight.h"
 #include "game/fxSunLight.h"
 #include "game/light.h"
@@ -237,7 +240,7 @@ namespace
 struct UpdateWorld
 {
    LightWorld game;
-   SceneObject* objects[7] = {};
+   SceneObject* objects[11] = {};
 };
 
 UpdateWorld& updateWorld()
@@ -247,7 +250,7 @@ UpdateWorld& updateWorld()
       return *world;
    world = new UpdateWorld;
    world->game = startLightWorld();
-   const char* const scripts[7] = {
+   const char* const scripts[11] = {
       "return new Light() { type = \"Spot\"; color = \"1 0 0\"; spotTexture = \"lights/spot\"; render = true; };",
       "return new StormLight() { interval = 1; intervalVariance = 0.5; };",
       "return new ParticleLight() { emitter = FuzzEmbers; noiseFreq = 50; noiseScale = 0.5; };",
@@ -255,8 +258,12 @@ UpdateWorld& updateWorld()
       "return new fxSunLight() { AnimColour = true; AnimAzimuth = true; SizeTime = 0; BlendMode = 9; };",
       "return new Lightning() { dataBlock = FuzzStorm; scale = \"20 20 50\"; strikesPerMinute = 600; };",
       "return new WeatherLightning() { dataBlock = FuzzWeather; scale = \"20 20 50\"; strikesPerMinute = 600; };",
+      "return new BillboardedQuad() { textureName = \"glow\"; clampZ = true; offset = 1; };",
+      "return new AnimatedBillboardedQuad() { horizontalCount = 4; verticalCount = 2; switchTime = 0.05; };",
+      "return new BillboardedObject() { shapeName = \"missing.dts\"; translucent = true; };",
+      "return new fxRenderObject() { Texture = \"glow\"; QuadSize = 3; };",
    };
-   for (U32 i = 0; i < 7; i++)
+   for (U32 i = 0; i < 11; i++)
    {
       world->objects[i] = dynamic_cast<SceneObject*>(Sim::findObject(Con::evaluate(scripts[i])));
       if (!world->objects[i])
@@ -276,7 +283,7 @@ std::vector<U8> packedUpdate(NetObject* object, U32 mask)
 
 SceneObject* freshCopy(U8 kind)
 {
-   switch (kind % 7)
+   switch (kind % 11)
    {
    case 0:
       return new ClientCopy<Light>;
@@ -290,8 +297,16 @@ SceneObject* freshCopy(U8 kind)
       return new ClientCopy<fxSunLight>;
    case 5:
       return new ClientCopy<Lightning>;
-   default:
+   case 6:
       return new ClientCopy<WeatherLightning>;
+   case 7:
+      return new ClientCopy<BillboardedQuad>;
+   case 8:
+      return new ClientCopy<AnimatedBillboardedQuad>;
+   case 9:
+      return new ClientCopy<BillboardedObject>;
+   default:
+      return new ClientCopy<fxRenderObject>;
    }
 }
 } // namespace
@@ -321,8 +336,9 @@ int fuzzOne(const U8* data, size_t size)
 void fuzzSeeds(FuzzSeeds& seeds)
 {
    UpdateWorld& world = updateWorld();
-   const char* const names[7] = {"light", "stormLight", "particle", "fxlight", "sun", "lightning", "weather"};
-   for (U8 i = 0; i < 7; i++)
+   const char* const names[11] = {"light",   "stormLight", "particle", "fxlight", "sun",         "lightning",
+                                  "weather", "quad",       "sheet",    "object",  "renderObject"};
+   for (U8 i = 0; i < 11; i++)
    {
       const std::vector<U8> bytes = packedUpdate(world.objects[i], 0xFFFFFFFF);
       seeds.add(names[i], joinSeed({i}, bytes.data(), bytes.size()));
