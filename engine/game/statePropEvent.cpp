@@ -315,6 +315,8 @@ void StatePropParticleLightEvent::createInstanceData(StatePropEventInstance& slo
    light->setMask(U32(mask));
    light->setNoiseFreq(noiseFreq);
    light->setNoiseScale(noiseScale);
+   // The light's reach is its scale.
+   light->setScale({lightScale, lightScale, lightScale});
    // The instance steps it; its own ticks would only run it twice.
    light->setProcessTicks(false);
    slot.light = light;
