@@ -1,5 +1,7 @@
 #include "console/codeBlock.h"
 
+#include <bit>
+
 #include "console/ast.h"
 #include "console/codePaths.h"
 #include "console/codeStream.h"
@@ -316,6 +318,45 @@ bool CompiledScript::validate(char* reason, U32 reasonSize, bool namesAreFixups)
       U32 region;
    };
    std::vector<Jump> jumps;
+   std::vector<U8> isJoin(size, 0); ///< per code index: whether an operand jumps there
+   const auto noteName = [&](U32 word) {
+      if (namesAreFixups && code[word] != 0)
+         return fail(reason, reasonSize, "name operand at %u is not a fix-up slot", word);
+      isName[word] = 1;
+      return true;
+   };
+   // The operand words of the instruction at ip a fault could hide in (one bit per word of each kind).
+   const auto checkOperands = [&](U32 ip, U32 length, const OpcodeInfo& info, U32 stringsSize, U32 floatCount) {
+      const U32 operands = ip + 1;
+      for (U32 m = info.nameWords; m; m &= m - 1)
+         if (!noteName(operands + U32(std::countr_zero(m))))
+            return false;
+      for (U32 word = operands + info.fixedOperands; info.counted && word < ip + length; word++)
+         if (!noteName(word))
+            return false;
+      for (U32 m = info.jumpWords; m; m &= m - 1)
+      {
+         const U32 word = operands + U32(std::countr_zero(m));
+         if (code[word] >= size)
+            return fail(reason, reasonSize, "jump target %u at %u outside the code", code[word], word);
+         isJoin[code[word]] = 1;
+         jumps.push_back(Jump{code[word], regionOf[ip]});
+      }
+      for (U32 m = info.stringWords; m; m &= m - 1)
+      {
+         const U32 word = operands + U32(std::countr_zero(m));
+         const U32 value = code[word];
+         if (value >= stringsSize || (code[ip] == OP_TAG_TO_STR && U64(value) + TaggedStringRoom > stringsSize))
+            return fail(reason, reasonSize, "string offset %u at %u outside its table", value, word);
+      }
+      for (U32 m = info.floatWords; m; m &= m - 1)
+      {
+         const U32 word = operands + U32(std::countr_zero(m));
+         if (code[word] >= floatCount)
+            return fail(reason, reasonSize, "float index %u at %u outside its table", code[word], word);
+      }
+      return true;
+   };
    U32 functionStart = 0, functionEnd = 0;
    U32 lastStart = 0;
    for (U32 ip = 0; ip < size;)
@@ -332,39 +373,9 @@ bool CompiledScript::validate(char* reason, U32 reasonSize, bool namesAreFixups)
       const U32 stringsSize = U32(inFunction ? functionStrings.size() : globalStrings.size());
       const U32 floatCount = U32(inFunction ? functionFloats.size() : globalFloats.size());
 
-      U32 word = ip + 1;
-      for (const char* kind = getOpcodeOperands(opcode); *kind; kind++)
-      {
-         const U32 repeat = *kind == '*' ? code[word - 1] : 1;
-         const char operandKind = *kind == '*' ? 'N' : *kind;
-         for (U32 r = 0; r < repeat; r++, word++)
-         {
-            const U32 value = code[word];
-            switch (operandKind)
-            {
-            case 'N':
-               if (namesAreFixups && value != 0)
-                  return fail(reason, reasonSize, "name operand at %u is not a fix-up slot", word);
-               isName[word] = 1;
-               break;
-            case 'J':
-               if (value >= size)
-                  return fail(reason, reasonSize, "jump target %u at %u outside the code", value, word);
-               jumps.push_back(Jump{value, regionOf[ip]});
-               break;
-            case 'S':
-               if (value >= stringsSize || (opcode == OP_TAG_TO_STR && U64(value) + TaggedStringRoom > stringsSize))
-                  return fail(reason, reasonSize, "string offset %u at %u outside its table", value, word);
-               break;
-            case 'F':
-               if (value >= floatCount)
-                  return fail(reason, reasonSize, "float index %u at %u outside its table", value, word);
-               break;
-            default:
-               break;
-            }
-         }
-      }
+      const OpcodeInfo& info = OpcodeTable[opcode];
+      if (info.checked && !checkOperands(ip, length, info, stringsSize, floatCount))
+         return false;
 
       if (opcode == OP_DECLARE_FUNCTION)
       {
@@ -400,7 +411,7 @@ bool CompiledScript::validate(char* reason, U32 reasonSize, bool namesAreFixups)
       for (U32 index : fixup.indexes)
          if (index >= size || !isName[index])
             return fail(reason, reasonSize, "identifier fix-up for %u is not a name operand", index);
-   return checkCodePaths(code.data(), size, reason, reasonSize);
+   return checkCodePaths(code.data(), size, isJoin.data(), reason, reasonSize);
 }
 
 // ---- CodeBlock ----

@@ -34,10 +34,14 @@ public:
    {
    }
 
-   /// Walks the top-level code, then every function body it declares.
-   bool run()
+   /// Walks the top-level code, then every function body it declares;
+   /// joinPoints as checkCodePaths takes them, or null to find them here.
+   bool run(const U8* joinPoints)
    {
-      markJoinPoints();
+      if (joinPoints)
+         mJoins = joinPoints;
+      else
+         markJoinPoints();
       mBodies.clear();
       if (!walk(0, mSize))
          return false;
@@ -67,7 +71,8 @@ private:
    char* mReason;
    U32 mReasonSize;
    std::vector<U32> mStateOf; ///< per join point: index into mStates, or Unseen
-   std::vector<U8> mJoins;    ///< per code index: whether an operand jumps there
+   std::vector<U8> mFoundJoins; ///< markJoinPoints' answer, when the caller gave none
+   const U8* mJoins = nullptr;  ///< per code index: whether an operand jumps there
    std::vector<PathState> mStates;
    std::vector<U32> mWork;
    std::vector<Body> mBodies;
@@ -87,7 +92,8 @@ private:
    /// lie end to end from 0.
    void markJoinPoints()
    {
-      mJoins.assign(mSize, 0);
+      mFoundJoins.assign(mSize, 0);
+      mJoins = mFoundJoins.data();
       for (U32 ip = 0; ip < mSize;)
       {
          const U32 length = getInstructionSize(mCode, ip, mSize - ip);
@@ -98,7 +104,7 @@ private:
          if (mCode[ip] < OP_COUNT && OpcodeTable[mCode[ip]].firstJump >= 0)
             for (U32 k = 0; kinds[k] && k + 1 < length; k++)
                if (kinds[k] == 'J' && mCode[ip + 1 + k] < mSize)
-                  mJoins[mCode[ip + 1 + k]] = 1;
+                  mFoundJoins[mCode[ip + 1 + k]] = 1;
          ip += length;
       }
    }
@@ -115,17 +121,10 @@ private:
       {
          while (then == Then::GoOn)
          {
-            if (!stepPlain(ip, state))
-            {
-               then = step(ip, state);
-               continue;
-            }
-            const U32 next = ip + 1 + OpcodeTable[mCode[ip]].fixedOperands;
-            // Mostly the next instruction is reached from this one alone.
-            if (next < mEnd && !mJoins[next])
-               ip = next;
+            if (runPlain(ip, state))
+               then = goTo(ip + 1 + OpcodeTable[mCode[ip]].fixedOperands, ip, ip, state);
             else
-               then = goTo(next, ip, ip, state);
+               then = step(ip, state);
          }
          if (then == Then::Fail)
             return false;
@@ -213,25 +212,47 @@ private:
    }
 
    /// Most instructions only move the value and string depths and go on to
-   /// the next: such a one is applied to state when it takes nothing that is
-   /// not there (step does the rest, and reports faults).
-   bool stepPlain(U32 ip, PathState& state) const
+   /// the next, mostly reached from the one before alone. This applies such
+   /// a run from ip to state, keeping the depths in registers: true with ip
+   /// at a plain instruction whose next one is a join point (or past the
+   /// region), false with ip at the first that is not plain or takes what
+   /// is not there (step does the rest, and reports faults).
+   bool runPlain(U32& ip, PathState& state) const
    {
-      const OpcodeInfo& info = OpcodeTable[mCode[ip]];
-      const StackEffect& effect = info.effect.whenSet;
-      if (!info.plain)
-         return false;
-      const U32 stringFloor = state.stringFloor;
-      const U32 ints = state.ints + effect.intsGiven;
-      const U32 floats = state.floats + effect.floatsGiven;
-      if (state.ints < effect.intsTaken || state.floats < effect.floatsTaken ||
-          state.strings < stringFloor + effect.stringsTaken || ints - effect.intsTaken > Interpreter::MaxBodyDepth ||
-          floats - effect.floatsTaken > Interpreter::MaxBodyDepth)
-         return false;
-      state.ints = ints - effect.intsTaken;
-      state.floats = floats - effect.floatsTaken;
-      state.strings += effect.stringsGiven - effect.stringsTaken;
-      return true;
+      U32 at = ip;
+      // Depths as signed 64-bit numbers, so that one test finds any taken below empty.
+      S64 ints = state.ints, floats = state.floats, strings = state.strings;
+      const S64 stringFloor = state.stringFloor;
+      bool ranToJoin = false;
+      for (;;)
+      {
+         const OpcodeInfo& info = OpcodeTable[mCode[at]];
+         const StackEffect& effect = info.effect.whenSet;
+         const S64 intsLeft = ints - effect.intsTaken;
+         const S64 floatsLeft = floats - effect.floatsTaken;
+         const S64 stringsLeft = strings - stringFloor - effect.stringsTaken;
+         if (!info.plain || (intsLeft | floatsLeft | stringsLeft) < 0)
+            break;
+         const S64 newInts = intsLeft + effect.intsGiven;
+         const S64 newFloats = floatsLeft + effect.floatsGiven;
+         if (newInts > S64(Interpreter::MaxBodyDepth) || newFloats > S64(Interpreter::MaxBodyDepth))
+            break;
+         ints = newInts;
+         floats = newFloats;
+         strings = stringsLeft + stringFloor + effect.stringsGiven;
+         const U32 next = at + 1 + info.fixedOperands;
+         if (next >= mEnd || mJoins[next])
+         {
+            ranToJoin = true;
+            break;
+         }
+         at = next;
+      }
+      ip = at;
+      state.ints = U32(ints);
+      state.floats = U32(floats);
+      state.strings = U32(strings);
+      return ranToJoin;
    }
 
    /// The instruction at ip on state (the stacks the path brings): state
@@ -313,5 +334,13 @@ bool checkCodePaths(const U32* code, U32 codeSize, char* reason, U32 reasonSize)
    if (codeSize == 0)
       return true;
    PathWalk walk(code, codeSize, reason, reasonSize);
-   return walk.run();
+   return walk.run(nullptr);
+}
+
+bool checkCodePaths(const U32* code, U32 codeSize, const U8* joinPoints, char* reason, U32 reasonSize)
+{
+   if (codeSize == 0)
+      return true;
+   PathWalk walk(code, codeSize, reason, reasonSize);
+   return walk.run(joinPoints);
 }

@@ -30,3 +30,6 @@
 /// True when every path of the unit's code keeps its stacks sound; otherwise
 /// reason (reasonSize bytes) tells the first fault found.
 bool checkCodePaths(const U32* code, U32 codeSize, char* reason, U32 reasonSize);
+/// checkCodePaths given the join points already found: joinPoints[i] is
+/// non-zero when some operand jumps to code index i (codeSize entries).
+bool checkCodePaths(const U32* code, U32 codeSize, const U8* joinPoints, char* reason, U32 reasonSize);

@@ -215,11 +215,16 @@ struct OpcodeInfo
    /// Whether an instruction of it only moves the value and string depths
    /// (the same whatever its operands) and goes on to the next one.
    bool plain;
+   /// The fixed operand words of each kind the ".dso" reader checks, bit k
+   /// for the word k after the opcode (counted words are all names).
+   U32 nameWords, jumpWords, stringWords, floatWords;
+   /// Whether the reader checks any operand word of it (most opcodes: none).
+   bool checked;
 };
 
 constexpr OpcodeInfo makeOpcodeInfo(const char* name, const char* operands, const char* effect, ScriptFlow flow)
 {
-   OpcodeInfo info{name, operands, parseStackEffect(effect), flow, 0, false, -1, false};
+   OpcodeInfo info{name, operands, parseStackEffect(effect), flow, 0, false, -1, false, 0, 0, 0, 0, false};
    for (const char* kind = operands; *kind; kind++)
    {
       if (*kind == '*')
@@ -229,8 +234,14 @@ constexpr OpcodeInfo makeOpcodeInfo(const char* name, const char* operands, cons
       }
       if (*kind == 'J' && info.firstJump < 0)
          info.firstJump = S8(info.fixedOperands);
+      const U32 bit = 1u << info.fixedOperands;
+      info.nameWords |= *kind == 'N' ? bit : 0;
+      info.jumpWords |= *kind == 'J' ? bit : 0;
+      info.stringWords |= *kind == 'S' ? bit : 0;
+      info.floatWords |= *kind == 'F' ? bit : 0;
       info.fixedOperands++;
    }
+   info.checked = info.counted || (info.nameWords | info.jumpWords | info.stringWords | info.floatWords) != 0;
    const StackEffect& set = info.effect.whenSet;
    info.plain = flow == ScriptFlow::Next && !info.counted && !set.closesFrame && !set.opensFrame &&
                 set == info.effect.whenZero;

@@ -60,10 +60,15 @@ enum Row
 /// with byte c are rows[begin[c]] to rows[begin[c + 1] - 1], in table order.
 struct RulesByFirstByte
 {
+   struct Row
+   {
+      U32 index;  ///< in table
+      U32 length; ///< of its text
+   };
    const TextRule* table = nullptr;
    U32 count = 0;
    U32 begin[257] = {};
-   std::vector<U32> rows;
+   std::vector<Row> rows;
 };
 
 /// The index of rules; the few tables the syntaxes have (static ones, which
@@ -89,7 +94,7 @@ const RulesByFirstByte& indexOf(TextRules rules)
       index->begin[c] = U32(index->rows.size());
       for (U32 i = 0; i < rules.count; i++)
          if (U8(rules.rows[i].text[0]) == c)
-            index->rows.push_back(i);
+            index->rows.push_back({i, U32(dStrlen(rules.rows[i].text))});
    }
    index->begin[256] = U32(index->rows.size());
    indexes.push_back(std::move(index));
@@ -132,22 +137,25 @@ public:
       return n;
    }
 
-   /// Longest text of the rules matching at p; its kind in *kind.
-   U32 matchTextRules(U32 p, const RulesByFirstByte& index, S32* kind)
+   /// Longest text of the rules matching at p, none shorter than atLeast
+   /// (a rule that would lose to a longer match anyway); its kind in *kind.
+   U32 matchTextRules(U32 p, const RulesByFirstByte& index, S32* kind, U32 atLeast = 0)
    {
-      U32 best = 0;
+      U32 best = atLeast ? atLeast - 1 : 0;
+      bool found = false;
       const U8 first = at(p);
       for (U32 k = index.begin[first]; k < index.begin[first + 1]; k++)
       {
-         const TextRule& rule = index.table[index.rows[k]];
-         const U32 n = U32(dStrlen(rule.text));
+         const TextRule& rule = index.table[index.rows[k].index];
+         const U32 n = index.rows[k].length;
          if (n > best && matchesText(p, rule.text))
          {
             best = n;
+            found = true;
             *kind = rule.kind;
          }
       }
-      return best;
+      return found ? best : 0;
    }
 
    U32 matchLineComment(U32 p)
@@ -385,13 +393,14 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
          best.consider(m.matchRun(p, isBlank), RowBlank);
       else if (word)
       {
-         // Only these rows take a letter or "_" first.
+         // Only these rows take a letter or "_" first; no operator does. A
+         // text shorter than the name there loses to it, so is not tried.
+         const U32 name = m.matchName(p);
          best.consider(m.matchLineComment(p), RowComment);
-         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
-         best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
-         best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
-         best.consider(m.matchBool(p), RowBool);
-         best.consider(m.matchName(p), RowName);
+         best.consider(m.matchTextRules(p, concatWords, &joinChar, name), RowConcatWord);
+         best.consider(m.matchTextRules(p, keywords, &keywordKind, name), RowKeyword);
+         best.consider(name <= 5 ? m.matchBool(p) : 0, RowBool);
+         best.consider(name, RowName);
       }
       else if (digit)
       {
