@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/bitStream.h"
+#include "dgl/gBitmap.h"
 #include "effectTestSupport.h"
+#include "game/fxLight.h"
 #include "game/lightning.h"
 #include "game/lightningBolt.h"
 #include "game/weatherLightning.h"
@@ -293,5 +295,81 @@ TEST_F(LightningTest, WeatherStrikesReachTheClientAndEndAtTheBottomOverEmptyGrou
    EXPECT_EQ(ghost->getBolt(0).start.z, 100.0f);
    SceneState state;
    ghost->renderObject(&state, nullptr);
+}
+// ---- a flare behind a wall --------------------------------------------------------------------------------
+
+U32 gFlareClock = 0;
+U32 flareClock() { return gFlareClock; }
+
+/// The viewer a flare is tested from: a camera.
+class FlareViewer : public gameTest::TestShape
+{
+   typedef gameTest::TestShape Parent;
+
+public:
+   FlareViewer() { mTypeMask |= 0x1000; }
+   DECLARE_CONOBJECT(FlareViewer);
+};
+IMPLEMENT_CO_NETOBJECT_V1(FlareViewer);
+
+/// A wall on the client side, which the flare's ray meets.
+class ClientWall : public CoverBox
+{
+public:
+   ClientWall() { mNetFlags |= NetObject::IsGhost; }
+};
+
+class ClientFlare : public fxLight
+{
+public:
+   ClientFlare() { mNetFlags |= NetObject::IsGhost; }
+};
+
+TEST_F(LightningTest, AFlareFadesOutBehindAWallAndBackInWithoutIt)
+{
+   fxLight::realClock = flareClock;
+   gFlareClock = 1000;
+   // As a flare loads it: a bitmap texture, clamped.
+   TextureRef held(StringTable::insert("lights/flare"), new GBitmap(4, 4, false, TextureFormat::RGBA),
+                   TextureType::Bitmap, true);
+   fxLightData* data = block<fxLightData>("fxLightData", "WallFlare",
+                                          "FlareOn = true; FlareBitmap = \"lights/flare\"; FadeTime = 0.5;");
+   ASSERT_NE(startLocalGame({0, -10, 2}, new FlareViewer), nullptr);
+   ClientFlare* flare = new ClientFlare;
+   flare->setDataBlock(data);
+   Matrix4F placed;
+   placed.setPosition({0, 0, 2});
+   flare->setTransform(placed);
+   ASSERT_TRUE(flare->registerObject());
+   Sim::getRootGroup()->addObject(flare);
+   ASSERT_NE(flare->getFlareTexture(), nullptr);
+   SceneState state;
+   const auto frames = [&](int count) {
+      for (int i = 0; i < count; i++)
+      {
+         gFlareClock += 50;
+         flare->registerLights(nullptr, false);
+         flare->renderSceneImage(&state);
+      }
+   };
+   frames(12);
+   EXPECT_EQ(flare->getFlareFade(), 1.0f) << "in sight it fades fully in";
+   ClientWall* wall = new ClientWall;
+   wall->setObjBox({{-2, -0.5f, -2}, {2, 0.5f, 2}});
+   Matrix4F at;
+   at.setPosition({0, -5, 2});
+   wall->setTransform(at);
+   ASSERT_TRUE(wall->registerObject());
+   Sim::getRootGroup()->addObject(wall);
+   wall->addToScene();
+   frames(5);
+   EXPECT_NEAR(flare->getFlareFade(), 0.5f, 1e-4f) << "half way out after a quarter second";
+   frames(10);
+   EXPECT_EQ(flare->getFlareFade(), 0.0f) << "hidden behind the wall";
+   wall->deleteObject();
+   frames(4);
+   EXPECT_NEAR(flare->getFlareFade(), 0.4f, 1e-4f) << "back in without it";
+   flare->deleteObject();
+   fxLight::realClock = Platform::getRealMilliseconds;
 }
 } // namespace
