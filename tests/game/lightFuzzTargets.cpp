@@ -385,20 +385,15 @@ std::vector<U8> packedEvent(NetEvent* event)
    return bytes;
 }
 
-/// The client's copies of both storms, advanced and drawn.
+/// Frames of the game with the client's copies of both storms drawn.
 void runStorms(EventWorld& world)
 {
    for (NetObject* object : {static_cast<NetObject*>(world.storm), static_cast<NetObject*>(world.weather)})
    {
       const S32 index = world.game.server->getGhostIndex(object);
-      if (index < 0)
-         continue;
-      if (GameBase* ghost = dynamic_cast<GameBase*>(world.game.client->resolveGhost(U32(index))))
-      {
-         ghost->advanceTime(0.1f);
-         SceneState state;
-         ghost->renderObject(&state, nullptr);
-      }
+      SceneObject* ghost =
+         index < 0 ? nullptr : dynamic_cast<SceneObject*>(world.game.client->resolveGhost(U32(index)));
+      runLightFrames(ghost);
    }
 }
 } // namespace
@@ -417,9 +412,8 @@ int fuzzOne(const U8* data, size_t size)
    if (!stream.getErrorFlag())
       event->process(world.game.client);
    event->decRef();
-   runStorms(world);
-   // The strikes die out, so inputs do not pile them up.
-   for (int i = 0; i < 20; i++)
+   // Twelve frames and more: the strikes die out, so inputs do not pile them up.
+   for (int i = 0; i < 5; i++)
       runStorms(world);
    return 0;
 }
