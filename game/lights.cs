@@ -99,7 +99,6 @@ function lightsBattleBegins()
    if (!isObject(BattleLightning))
       return;
    BattleLightning.enabled = true;
-   BattleLightning.inspectPostApply();
    if (!isObject(BattleStormLight))
       SceneViewGroup.add(new StormLight(BattleStormLight)
       {
@@ -118,7 +117,6 @@ function lightsBattleEnds()
    if (isObject(BattleLightning))
    {
       BattleLightning.enabled = false;
-      BattleLightning.inspectPostApply();
    }
    if (isObject(BattleStormLight))
       BattleStormLight.delete();

@@ -164,6 +164,13 @@ bool Lightning::onNewDataBlock(GameBaseData* dataBlock)
    return true;
 }
 
+void Lightning::onStaticModified(const char* slotName)
+{
+   Parent::onStaticModified(slotName);
+   if (isServerObject() && isProperlyAdded())
+      setMaskBits(ExtendedInfoMask);
+}
+
 bool Lightning::onAdd()
 {
    if (!Parent::onAdd())

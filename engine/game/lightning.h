@@ -79,6 +79,8 @@ public:
    void onRemove() override;
    /// Refuses anything but a LightningData.
    bool onNewDataBlock(GameBaseData* dataBlock) override;
+   /// A field a script sets on the server reaches the clients (mask bit 0x10).
+   void onStaticModified(const char* slotName) override;
    /// The server's strike timer.
    void processTick(const Move* move) override;
    /// The client's bolts age; old strikes go.
