@@ -216,8 +216,10 @@ void BillboardedQuad::renderObject(SceneState* state, SceneRenderImage*)
    GLState::pushMatrix();
    GLState::multMatrix(mObjToWorld);
    const Point3F camera = state->getCameraPosition();
-   const Point3F view = GLState::getCameraMatrix().getColumn3(1);
-   const Matrix4F orientation = quadOrientation(GLState::getModelview(), {view.x, view.y, view.z});
+   // The world-to-camera matrix's second row is the view direction in the world.
+   const Matrix4F cameraMatrix = GLState::getCameraMatrix();
+   const Point3F view{cameraMatrix(1, 0), cameraMatrix(1, 1), cameraMatrix(1, 2)};
+   const Matrix4F orientation = quadOrientation(GLState::getModelview(), view);
    GLState::flushMatrices();
    GL::Disable(GL_LIGHTING);
    GL::Enable(GL_TEXTURE_2D);
