@@ -216,9 +216,11 @@ SceneObject* Lightning::findTarget(const Point3F& point)
    for (SceneObject* object : found)
    {
       const Point3F centre = boxCentre(object);
+      // Whatever the ray from the top meets first above the centre is a roof
+      // over it (shapes that answer no ray are found under open sky).
       SceneRayInfo hit;
-      if (!gServerContainer.castRay({centre.x, centre.y, top()}, {centre.x, centre.y, bottom()}, 0xFFFFFFFF, &hit) ||
-          hit.object != object)
+      if (gServerContainer.castRay({centre.x, centre.y, top()}, {centre.x, centre.y, bottom()}, 0xFFFFFFFF, &hit) &&
+          hit.object != object && hit.point.z >= centre.z)
          continue;
       if (!winner || centre.z > highest)
       {

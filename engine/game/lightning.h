@@ -98,8 +98,8 @@ public:
    void warningFlashes();
    /// Client: the strike an event tells of.
    void processEvent(LightningStrikeEvent* event);
-   /// The strike's target among what stands under point: the highest whose
-   /// own ray from the top of the box hits first; none.
+   /// The strike's target among what stands under point: the highest that
+   /// a ray from the top of the box meets first, or meets nothing above; none.
    SceneObject* findTarget(const Point3F& point);
    /// Posts event copies to every connection of "ClientGroup".
    void tellClients(F32 x, F32 y, SceneObject* target);
