@@ -103,6 +103,14 @@ LightWorld startLightWorld()
    return world;
 }
 
+/// Ends a world made once for the run while the console still stands:
+/// scene objects left in the containers at exit would report to a console
+/// that is gone.
+struct WorldStopper
+{
+   ~WorldStopper() { stopGameWorld(); }
+};
+
 /// Frames of the game and its tickables; the client's lights registered and drawn.
 void runLightFrames(SceneObject* object)
 {
@@ -250,6 +258,7 @@ UpdateWorld& updateWorld()
       return *world;
    world = new UpdateWorld;
    world->game = startLightWorld();
+   static WorldStopper stopper;
    const char* const scripts[11] = {
       "return new Light() { type = \"Spot\"; color = \"1 0 0\"; spotTexture = \"lights/spot\"; render = true; };",
       "return new StormLight() { interval = 1; intervalVariance = 0.5; };",
@@ -366,6 +375,7 @@ EventWorld& eventWorld()
       return *world;
    world = new EventWorld;
    world->game = startLightWorld();
+   static WorldStopper stopper;
    world->storm = dynamic_cast<Lightning*>(Sim::findObject(
       Con::evaluate("return new Lightning() { dataBlock = FuzzStorm; scale = \"20 20 50\"; enabled = false; };")));
    world->weather = dynamic_cast<WeatherLightning*>(Sim::findObject(Con::evaluate(
