@@ -58,7 +58,12 @@ void ParticleLight::onRemove()
 
 void ParticleLight::releaseEmitter()
 {
-   NewParticleEmitter::releaseToCleanup(mEmitter);
+   // An emitter with live particles dies out in the cleanup group; one that
+   // never emitted would wait there for ever.
+   if (!mEmitter.isNull() && mEmitter->getParticleCount() == 0)
+      mEmitter->deleteObject();
+   else
+      NewParticleEmitter::releaseToCleanup(mEmitter);
    mEmitter = nullptr;
 }
 
