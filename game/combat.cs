@@ -126,6 +126,7 @@ function CombatDirector::onCombatStart(%this)
    if (isFunction("effectsBattleBegins"))
       effectsBattleBegins();
    echo("Demo: the battle begins, " @ PlayerParty.getPartySize() @ " against " @ EncounterParty.getPartySize());
+   PlaytestCombatBegin("Goblins");
 }
 
 function CombatDirector::onCombatEnd(%this)
@@ -133,6 +134,10 @@ function CombatDirector::onCombatEnd(%this)
    if (isFunction("effectsBattleEnds"))
       effectsBattleEnds();
    echo("Demo: the battle is over after " @ $Battle::turns @ " turns; " @ $Battle::winner @ " won");
+   if ($Battle::winner $= "EncounterParty")
+      PlaytestCombatFailed();
+   else
+      PlaytestCombatEnd();
 }
 
 // A full attack timer queues its fighter's attack on a living foe (but the
@@ -179,12 +184,19 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
    {
       if (!isObject(%target) || !%target.isAlive())
          %target = %attacker.getAITargetSelection(BattleDirector.getOpposingParty(%attacker));
+      // The playtest log: a team-up is a special attack.
+      %logName = %attackName !$= "" ? %attackName : %attacker.getName();
+      if (getWordCount(%attackers) > 1)
+         PlaytestSpecialAttack(%logName);
+      else
+         PlaytestAttack(%logName);
       for (%i = 0; %target && %i < getWordCount(%attackers); %i++)
       {
          %striker = getWord(%attackers, %i);
          if (isObject(%striker) && %striker.isAlive() && %target.isAlive())
             battleStrike(%striker, %target);
       }
+      PlaytestAttackEnd();
       %bank.resetInitiative(%timerId);
    }
    battleCheckEnd();
@@ -285,6 +297,7 @@ function battleThrowPotion(%thrower, %companion)
    %hand = %thrower.getSlotTransform(0);
    %thrower.throwItem(%potion, getWords(%hand, 0, 2), %companion.getPosition());
    echo("Demo: " @ %thrower.getName() @ " throws a potion to " @ %companion.getName());
+   PlaytestCombatItemUsed("Potion");
    return %potion;
 }
 

@@ -8,8 +8,9 @@
 // "editor/selection.cs" under the user folder. The panel's menu bar: File >
 // Open GUI... (a dialog of the game's folders and their "*.gui" files; Open
 // loads the chosen one as the selection), File > Save GUI (Ctrl+S: the
-// selection into "editor/selection.gui"), Edit > Delete, and Debug > Script
-// Debugger (debuggerScreen.cs).
+// selection into "editor/selection.gui"), File > Shape Viewer...
+// (shapeViewerScreen.cs), Edit > Delete, and Debug > Script Debugger
+// (debuggerScreen.cs).
 
 new GuiControlProfile(EditorPanelProfile)
 {
@@ -201,6 +202,7 @@ DemoGuiMenuBar.addMenu("File", 1);
 DemoGuiMenuBar.addMenuItem("File", "Open GUI...", 1);
 DemoGuiMenuBar.addMenuItem("File", "-", 2);
 DemoGuiMenuBar.addMenuItem("File", "Save GUI", 3, "ctrl s");
+DemoGuiMenuBar.addMenuItem("File", "Shape Viewer...", 4);
 DemoGuiMenuBar.addMenu("Edit", 2);
 DemoGuiMenuBar.addMenuItem("Edit", "Delete", 1);
 DemoGuiMenuBar.addMenu("Debug", 3);
@@ -217,6 +219,8 @@ function DemoGuiMenuBar::onMenuItemSelect(%this, %menuId, %menu, %itemId, %item)
       DemoGuiEditor.saveSelection($GuiEditor::guiFile);
    else if ($GuiEditor::lastPick $= "Edit>Delete")
       DemoGuiEditor.deleteSelection();
+   else if ($GuiEditor::lastPick $= "File>Shape Viewer...")
+      showShapeViewer();
    else if ($GuiEditor::lastPick $= "Debug>Script Debugger")
       showDebugger();
 }
@@ -322,6 +326,7 @@ function guiEditorOpenChosen()
 }
 
 exec("debuggerScreen.cs");
+exec("shapeViewerScreen.cs");
 
 function DemoGuiEditor::onSelect(%this, %id)
 {

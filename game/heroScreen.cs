@@ -250,6 +250,19 @@ function showDialogueScreen()
    VillagerAnswers.setText("<a:gamelink yes>Yes, I will help.</a><br><a:gamelink no>Not now, Mira.</a>");
    Canvas.setCursor(DefaultCursor);
    Canvas.setContent(DialogueScreen);
+   // The playtest log records the conversation until the screen goes.
+   if (!$Playtest::inDialog)
+   {
+      PlaytestBeginDialog("Mira");
+      $Playtest::inDialog = true;
+   }
+}
+
+function DialogueScreen::onSleep(%this)
+{
+   if ($Playtest::inDialog)
+      PlaytestEndDialog();
+   $Playtest::inDialog = false;
 }
 
 // Only game links are acted on; any other target is left alone.

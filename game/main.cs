@@ -7,7 +7,8 @@
 // the start screen (startScreen.cs, with its 3D view, sceneView.cs), Load
 // Game and Options to their screens (loadGameScreen.cs, optionsScreen.cs,
 // optionsKeys.cs). Escape quits from the main menu and returns to it from
-// anywhere else; Space clicks and the greet key greets, unless a text field
+// anywhere else; F7 shows the frame graph (debugGraph.cs); Space clicks and
+// the greet key greets, unless a text field
 // takes the key (DemoKeys, the demo's own action map, hears only keys the
 // screens leave); F12 keeps a screenshot.
 // The "$pref::" settings are kept in prefs.cs beside this script.
@@ -150,9 +151,13 @@ function openDemoWindow()
    exec("missionTree.cs");
    exec("consoleScreen.cs");
    exec("guiEditorScreen.cs");
+   exec("debugGraph.cs");
    exec("splashScreen.cs");
    showSplash();
    startDemoSound();
+   // With "$quorl::playtestLog" set (in prefs.cs, say) the run is logged;
+   // the game's shutdown closes the log.
+   PlaytestBegin();
    echo("Demo: window open, Escape quits");
 }
 

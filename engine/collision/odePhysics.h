@@ -138,6 +138,19 @@ Point3F odeScaledVelocityToward(const Point3F& target, const Point3F& current, F
 /// The turn from current to target (unit directions) in time, clamped to maxRate.
 Point3F odeAngularVelocityToward(const Point3F& targetDirection, const Point3F& currentDirection, F32 time,
                                  F32 maxRate);
+/// The angular velocity that turns the unit axis second onto first within
+/// time (odeAngularVelocityToward: none for axes within 0.9999 of each other
+/// or of each other's opposite), clamped to limit when that is above 0.
+inline Point3F odeAlignmentVelocity(const Point3F& first, const Point3F& second, F32 time, F32 limit)
+{
+   return odeAngularVelocityToward(first, second, time, limit);
+}
+/// The moment that changes the angular velocity current into wanted within
+/// time for a body of mass: (wanted - current) / time x mass, clamped to limit.
+inline Point3F odeVelocityChangeMoment(const Point3F& wanted, const Point3F& current, F32 mass, F32 time, F32 limit)
+{
+   return odeScaledVelocityToward(wanted, current, mass, time, limit);
+}
 
 // ---- the ray cast ----------------------------------------------------------------------------
 

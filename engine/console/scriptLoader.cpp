@@ -132,8 +132,10 @@ StreamPtr findCompiledFile(const char* scriptName, const char* codeFileName)
    return checkVersion(openDiskFile(codeFileName), codeFileName);
 }
 
+void (*gCompiledScriptReadHook)(const char* codeFileName) = nullptr;
+
 /// Reads the block of an open compiled file; none when it is damaged (reported).
-CodeBlock* readCompiledBlock(StringTableEntry scriptName, Stream& stream)
+CodeBlock* readCompiledBlock(StringTableEntry scriptName, const char* codeFileName, Stream& stream)
 {
    CodeBlock* block = new CodeBlock;
    if (!block->read(scriptName, stream))
@@ -141,6 +143,7 @@ CodeBlock* readCompiledBlock(StringTableEntry scriptName, Stream& stream)
       delete block;
       return nullptr;
    }
+   Con::noteCompiledScriptRead(codeFileName);
    return block;
 }
 
@@ -215,6 +218,14 @@ namespace Con
 {
 ScriptJournalHooks& scriptJournalHooks() { return gJournalHooks; }
 
+void setCompiledScriptReadHook(void (*hook)(const char* codeFileName)) { gCompiledScriptReadHook = hook; }
+
+void noteCompiledScriptRead(const char* codeFileName)
+{
+   if (gCompiledScriptReadHook)
+      gCompiledScriptReadHook(codeFileName);
+}
+
 bool executeFile(const char* fileName, bool noCalls, bool journal)
 {
    ExecDepthScope depth;
@@ -256,7 +267,7 @@ bool executeFile(const char* fileName, bool noCalls, bool journal)
 
    if (compiled)
       if (StreamPtr codeFile = findCompiledFile(scriptName, codeFileName))
-         if (CodeBlock* block = readCompiledBlock(scriptName, *codeFile))
+         if (CodeBlock* block = readCompiledBlock(scriptName, codeFileName, *codeFile))
          {
             codeFile.reset();
             runCompiledBlock(block, scriptName, noCalls);
@@ -296,7 +307,7 @@ bool executeFile(const char* fileName, bool noCalls, bool journal)
       codeFile.reset();
    text.clear();
    printTiming(start);
-   CodeBlock* block = codeFile ? readCompiledBlock(scriptName, *codeFile) : nullptr;
+   CodeBlock* block = codeFile ? readCompiledBlock(scriptName, codeFileName, *codeFile) : nullptr;
    if (!block)
    {
       Con::warnf(ConsoleTypeScript, "exec: Missing %s", scriptName);

@@ -23,6 +23,9 @@
 //   loader reaches the journal only through ScriptJournalHooks, which the
 //   application fills; unset hooks mean no journal.
 //
+// - Every compiled file read is reported to the compiled-script hook (the
+//   developer tools' file-access log sets it).
+//
 // Rules: main thread only; file names are expanded with
 // Con::expandScriptFilename against the running script.
 #pragma once
@@ -50,6 +53,12 @@ struct ScriptJournalHooks
 
 /// The installed hooks; all none by default.
 ScriptJournalHooks& scriptJournalHooks();
+
+/// Sets the hook told the name of every compiled script file read (none: nobody).
+void setCompiledScriptReadHook(void (*hook)(const char* codeFileName));
+/// Tells the hook that a compiled script file was read; readers outside
+/// the loader (the program's start-up script) call it too.
+void noteCompiledScriptRead(const char* codeFileName);
 
 /// The `exec` console function: loads and runs fileName; true on success.
 bool executeFile(const char* fileName, bool noCalls = false, bool journal = false);

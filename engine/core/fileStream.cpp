@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/platformFile.h"
 
 FileStream::~FileStream()
 {
@@ -327,4 +328,35 @@ bool FileStream::setPosition(U32 position)
    if (getStatus() == StreamEOS)
       mEndReached = true;
    return result;
+}
+
+// ---- whole-file replacement ------------------------------------------------------------
+
+std::string writtenFilePath(const char* path)
+{
+   std::string resolved = Platform::isAbsolutePath(path) ? std::string(path)
+                                                         : std::string(Platform::getUserDataDirectory()) + "/" + path;
+   std::replace(resolved.begin(), resolved.end(), '\\', '/');
+   return resolved;
+}
+
+bool replaceWrittenFile(const char* temporary, const char* target)
+{
+   return Platform::replaceFile(writtenFilePath(temporary).c_str(), writtenFilePath(target).c_str());
+}
+
+bool writeFileReplacing(const char* path, const void* data, U32 size)
+{
+   const std::string temporary = std::string(path) + ".tmp";
+   FileStream stream;
+   if (!stream.open(temporary.c_str(), File::FileWrite))
+      return false;
+   // A short write (a full disk) shows as a file smaller than what was written.
+   const bool wrote = stream.write(size, data) && stream.flush();
+   stream.close();
+   const bool whole = wrote && Platform::getFileSize(temporary.c_str()) == size;
+   if (whole && replaceWrittenFile(temporary.c_str(), path))
+      return true;
+   dFileDelete(temporary.c_str());
+   return false;
 }

@@ -1,6 +1,8 @@
 // A buffered stream over a platform File.
 #pragma once
 
+#include <string>
+
 #include "core/stream.h"
 #include "platform/platformFile.h"
 
@@ -67,3 +69,14 @@ private:
    bool mEndReached = false;
    U8 mBuffer[BufferSize];
 };
+
+/// Where a write to path lands: an absolute path as it is, a relative one in
+/// the user folder (the rule of File::open for writes), with forward slashes.
+std::string writtenFilePath(const char* path);
+/// Moves the finished temporary file over target in one step (both resolved
+/// as writes resolve them); false when the move failed.
+bool replaceWrittenFile(const char* temporary, const char* target);
+/// Makes size bytes the whole content of path without ever leaving it half
+/// written: they go to path + ".tmp" beside it, which then replaces path.
+/// False (path as it was, the temporary removed) when a step fails.
+bool writeFileReplacing(const char* path, const void* data, U32 size);

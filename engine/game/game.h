@@ -225,6 +225,12 @@
 //   whose one move scripts set; the process list applies it every tick.
 // - BanList (game/banList.h): the clients that may not join, until when;
 //   exported as a script that rebuilds it.
+// - The developer tools (engine/gui/editor, above this folder): the game
+//   reaches the shape viewer (ShowTSShape) and the playtest and file-access
+//   logs only through gDeveloperTools (game/startupServices.h), which the
+//   tools fill from their static initialisers: initGame starts the viewer,
+//   gameInit the logs and the viewer's frame (gameServices'
+//   advanceShapeViewer), gameShutdown ends the playtest log.
 // - The test driver (game/testDriver.h) runs "-testScripts <folder>" and
 //   pins every test run down (the test scripts, a journal recorded or played
 //   back), so a journal replays its frames; game/testFrames.cpp saves frames

@@ -267,6 +267,7 @@ void gameInit()
    odeInit();
    gameServices().stepPhysics = odeStepWorld;
    gameServices().purgeShadowCache = ShadowManager::purgeStaleShadows;
+   gameServices().advanceShapeViewer = gDeveloperTools.advanceShapeViewer;
    FMODManager::cameraTransform = listenerCamera;
 }
 
@@ -277,6 +278,7 @@ void gameShutdown()
    gCameraFXManager.clear();
    gameServices().stepPhysics = nullptr;
    gameServices().purgeShadowCache = nullptr;
+   gameServices().advanceShapeViewer = nullptr;
    odeShutdown();
 }
 

@@ -210,6 +210,7 @@ bool runMainScript()
       delete block;
       return false;
    }
+   Con::noteCompiledScriptRead("main.cs.dso");
    block->execute(0, scriptName, nullptr, 0, nullptr, false, nullptr, 0);
    stream.close();
    return true;

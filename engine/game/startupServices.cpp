@@ -6,7 +6,6 @@
 #include "collision/odePhysics.h"
 #include "console/console.h"
 #include "console/consoleObject.h"
-#include "console/consoleTypes.h"
 #include "core/resManager.h"
 #include "dgl/gBitmap.h"
 #include "dgl/gFont.h"
@@ -39,6 +38,7 @@
 #include "ts/tsShape.h"
 
 void (*gFlashCacheBuilder)(const char* moviePath) = nullptr;
+DeveloperToolHooks gDeveloperTools;
 
 namespace
 {
@@ -58,8 +58,6 @@ template <class T> void destroy(T*& pointer)
    delete pointer;
    pointer = nullptr;
 }
-
-void doNothing() {}
 
 // ---- textures ----------------------------------------------------------------------------
 
@@ -114,17 +112,12 @@ void bindAudioSettings()
    gameServices().updateAudio = updateAudio;
 }
 
-// ---- the logs -----------------------------------------------------------------------------
+// ---- the developer tools ------------------------------------------------------------------
 
-// Until the developer tools bring the logs, their switches are plain variables.
-struct LogSwitches
-{
-   bool logFileAccess = false;
-   bool playtestLog = false;
-} gLogSwitches;
-
-void bindFileAccessLog() { Con::addVariable("quorl::logFileAccess", TypeBool, &gLogSwitches.logFileAccess); }
-void bindPlaytestLog() { Con::addVariable("quorl::playtestLog", TypeBool, &gLogSwitches.playtestLog); }
+void initFileAccessLogTool() { callService(gDeveloperTools.initFileAccessLog); }
+void initPlaytestLogTool() { callService(gDeveloperTools.initPlaytestLog); }
+void endPlaytestLogTool() { callService(gDeveloperTools.endPlaytestLog); }
+void initShapeViewerTool() { callService(gDeveloperTools.initShapeViewer); }
 
 void bindMoveVariables() { MoveManager::init(); }
 
@@ -187,10 +180,10 @@ StartupServices makeDefaults()
    services.bindAudioSettings = bindAudioSettings;
    services.gameInit = gameInit;
    services.gameShutdown = gameShutdown;
-   services.fileAccessLogInit = bindFileAccessLog;
-   services.playtestLogInit = bindPlaytestLog;
-   services.playtestLogEnd = doNothing;
-   services.initShapeViewer = doNothing;
+   services.fileAccessLogInit = initFileAccessLogTool;
+   services.playtestLogInit = initPlaytestLogTool;
+   services.playtestLogEnd = endPlaytestLogTool;
+   services.initShapeViewer = initShapeViewerTool;
    services.bindMoveVariables = bindMoveVariables;
    services.createGlobalActionMap = createGlobalActionMap;
    services.createMaterialPropertyMap = createMaterialPropertyMap;

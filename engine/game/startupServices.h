@@ -43,10 +43,11 @@ struct StartupServices
    void (*gameShutdown)();
    /// The developer tools' file-access and playtest logs: gameInit starts
    /// them ("quorl::logFileAccess", "quorl::playtestLog"), gameShutdown ends
-   /// the playtest log. Until those tools exist the switches are only bound.
+   /// the playtest log. By default each calls its gDeveloperTools entry.
    void (*fileAccessLogInit)();
    void (*playtestLogInit)();
    void (*playtestLogEnd)();
+   /// The shape viewer's state, before the simulation's groups exist (gDeveloperTools).
    void (*initShapeViewer)();
    /// "mvForwardAction" and the other move variables.
    void (*bindMoveVariables)();
@@ -70,6 +71,23 @@ struct StartupServices
    /// Writes moviePath + ".csh" through the movie host (gFlashCacheBuilder); the cache folder is not used.
    void (*createFlashCache)(const char* moviePath, const char* cacheFolder);
 };
+
+/// The developer tools (gui/editor, which sits above the game, fills these
+/// from a static initialiser when the program holds it). Plain pointers,
+/// constant-initialised, so they are set whatever order the program's
+/// static initialisers run in; the defaults above and gameInit call them,
+/// and an empty entry does nothing.
+struct DeveloperToolHooks
+{
+   void (*initFileAccessLog)() = nullptr;
+   void (*initPlaytestLog)() = nullptr;
+   /// The engine's PlaytestEnd, at the game's shutdown.
+   void (*endPlaytestLog)() = nullptr;
+   void (*initShapeViewer)() = nullptr;
+   /// Every frame before the tickables (gameServices' advanceShapeViewer, set by gameInit).
+   void (*advanceShapeViewer)(U32 ms) = nullptr;
+};
+extern DeveloperToolHooks gDeveloperTools;
 
 /// The movie host's cache builder (GuiFlash's, installed by gui/game when the
 /// program holds it); none: createFlashCache can read no movie.

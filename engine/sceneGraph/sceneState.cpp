@@ -313,3 +313,25 @@ void SceneState::setupProjection() const
 {
    loadProjection(mBaseZoneState.frustum, mNearDistance, mFarDistance, mBaseZoneState.viewport);
 }
+
+// ---- one object's drawing -----------------------------------------------------------------------
+
+ObjectRenderScope::ObjectRenderScope(const SceneState* state, const SceneObject* object, const Matrix4F& transform)
+   : mViewport(GLState::getViewport())
+{
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::pushMatrix();
+   state->setupObjectProjection(object);
+   GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::pushMatrix();
+   GLState::multMatrix(transform);
+}
+
+ObjectRenderScope::~ObjectRenderScope()
+{
+   GLState::setMatrixMode(GL_PROJECTION);
+   GLState::popMatrix();
+   GLState::setMatrixMode(GL_MODELVIEW);
+   GLState::popMatrix();
+   GLState::setViewport(mViewport);
+}

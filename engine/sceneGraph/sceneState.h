@@ -235,3 +235,19 @@ private:
    const FogVolume* mFogVolumes = nullptr;
    Matrix4F mCameraMatrix;
 };
+
+/// While it exists, GL draws one object in its place: the viewport is kept,
+/// the projection of the object's rendered zones is pushed (setupObjectProjection)
+/// and the model-view matrix is pushed and multiplied by transform. Both
+/// stacks pop and the viewport comes back when it goes.
+class ObjectRenderScope
+{
+public:
+   ObjectRenderScope(const SceneState* state, const SceneObject* object, const Matrix4F& transform);
+   ~ObjectRenderScope();
+   ObjectRenderScope(const ObjectRenderScope&) = delete;
+   ObjectRenderScope& operator=(const ObjectRenderScope&) = delete;
+
+private:
+   RectI mViewport;
+};

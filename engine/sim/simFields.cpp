@@ -511,22 +511,6 @@ std::vector<std::string> readLines(const char* fileName)
    return lines;
 }
 
-/// Where a write to path lands: an absolute path as it is, a relative one in
-/// the user folder (the rule of File::open for writes).
-std::string writtenPath(const char* path)
-{
-   std::string resolved = Platform::isAbsolutePath(path) ? std::string(path)
-                                                         : std::string(Platform::getUserDataDirectory()) + "/" + path;
-   std::replace(resolved.begin(), resolved.end(), '\\', '/');
-   return resolved;
-}
-
-/// Replaces target by the finished temporary file in one step.
-bool replaceFile(const char* temporary, const char* target)
-{
-   return Platform::replaceFile(writtenPath(temporary).c_str(), writtenPath(target).c_str());
-}
-
 std::string folderOf(const char* fileName, bool firstSlash)
 {
    const char* slash = firstSlash ? dStrchr(fileName, '/') : dStrrchr(fileName, '/');
@@ -573,7 +557,7 @@ bool SimObject::saveToFile(const char* fileName, bool selectedOnly, bool members
    const bool flushed = stream.flush();
    stream.close();
    const bool written = flushed && Platform::getFileSize(temporary.c_str()) == size;
-   if (!written || !replaceFile(temporary.c_str(), fileName))
+   if (!written || !replaceWrittenFile(temporary.c_str(), fileName))
    {
       Con::errorf("SimObject::saveToFile: could not write %s; the old file is kept.", fileName);
       dFileDelete(temporary.c_str());

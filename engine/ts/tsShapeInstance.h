@@ -408,6 +408,11 @@ public:
    bool scaleAnimated = true;
    bool fadeActive = false;
    F32 fadeValue = 1.0f;
+   /// The environment map a viewer hands the instance: its texture, whether
+   /// it is on and its alpha (kept for the renderer; no draw path reads them yet).
+   TextureRef envMapTexture;
+   bool envMapOn = false;
+   F32 envMapAlpha = 0;
    bool useOverrideTexture = false;
    TextureRef overrideTexture;
    void* detailCacheRecord = nullptr; ///< filled and read by the scene's detail cache

@@ -208,6 +208,10 @@ TEST_F(GameInitTest, BuildsTheGlobalObjectsInOrderAndShutdownUndoesThem)
    EXPECT_STREQ(Con::getVariable("$cameraFov"), "90");
    EXPECT_STREQ(Con::getVariable("$Collision::boxSize"), "2");
    EXPECT_STREQ(Con::getVariable("$quorl::logFileAccess"), "0");
+   EXPECT_STREQ(Con::getVariable("$quorl::playtestLog"), "0");
+   EXPECT_TRUE(Con::isFunction("PlaytestBegin")) << "the playtest log's functions are there for the start-up script";
+   ASSERT_NE(gDeveloperTools.advanceShapeViewer, nullptr);
+   EXPECT_EQ(gameServices().advanceShapeViewer, gDeveloperTools.advanceShapeViewer) << "the viewer runs every frame";
    EXPECT_NE(FMODManager::cameraTransform, nullptr) << "the listener follows the camera";
    EXPECT_NE(gameServices().updateAudio, nullptr);
    EXPECT_NE(gameServices().processClientConnection, nullptr);

@@ -35,6 +35,20 @@
 // - The script debugger's source pane (dbgFileView.h): DbgFileView shows a
 //   script file with break marks and the stopped-at line, searches it and
 //   reports the variable under the pointer.
+// - The shape viewer (showTSShape.h, showTSCtrl.h): one program-wide viewer
+//   state (camera, orbit, light, background table), ShowTSShape, the shown
+//   shape with its threads in the set "showSet", the show* console
+//   functions and a panel of ordinary controls found by name; ShowTSCtrl
+//   draws the client scene from the viewer's camera and turns Alt-held mouse
+//   input into camera motion. The game starts and runs it through
+//   gDeveloperTools (game/startupServices.h).
+// - ODETestObj (odeTestObj.h): a capsule body in the physics world that
+//   keeps itself upright; spawnOdeTestObjs drops a handful around the player.
+// - GuiGraphCtrl (guiGraphCtrl.h): six rolling plots of 200 values, drawn as
+//   points, lines, filled areas or bars, fed directly or from a console
+//   variable sampled while drawn.
+// - The playtest and file-access logs (playtestLog.h): XML records of a run
+//   and the compiled scripts it read, written by replacing the whole file.
 //
 // Rules: main thread only. Selection files are relative paths without ".."
 // (a load runs the file as script). Generated script texts quote values
@@ -55,3 +69,8 @@
 #include "gui/editor/creatorTree.h"
 #include "gui/editor/editManager.h"
 #include "gui/editor/dbgFileView.h"
+#include "gui/editor/guiGraphCtrl.h"
+#include "gui/editor/odeTestObj.h"
+#include "gui/editor/playtestLog.h"
+#include "gui/editor/showTSCtrl.h"
+#include "gui/editor/showTSShape.h"
