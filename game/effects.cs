@@ -200,6 +200,8 @@ function effectsBattleBegins()
       return;
    BattleRain.modifyStorm(1, 1.5);
    $Effects::raining = true;
+   if (isFunction("lightsBattleBegins"))
+      lightsBattleBegins();
    echo("Demo: rain comes on for the battle");
 }
 
@@ -210,6 +212,8 @@ function effectsBattleEnds()
       return;
    BattleRain.modifyStorm(0, 3);
    $Effects::raining = false;
+   if (isFunction("lightsBattleEnds"))
+      lightsBattleEnds();
    echo("Demo: the rain stops");
 }
 

@@ -30,7 +30,9 @@
 // HUD (battleHud.cs) slides in: the party's health bars, initiative and
 // attack buttons, the team-up button and the enemy leader's ring; each hit
 // blasts its target, Ulmar's sweep raises a splash and rain falls while the
-// battle lasts (effects.cs). The view is the game's main view, "PlayGui",
+// battle lasts (effects.cs); a storm breaks over the goblins with lightning
+// and flashes, a torch burns by the hut under the sun's flare, and a glow
+// hangs over the glint (lights.cs). The view is the game's main view, "PlayGui",
 // which the menus' particle effects wait for. In the Windows program the
 // loading screen shows while the local game starts, until the party has
 // reached the client.
@@ -39,6 +41,7 @@ exec("cameras.cs");
 exec("particles.cs");
 exec("villagerHut.cs");
 exec("effects.cs");
+exec("lights.cs");
 exec("village.cs");
 exec("stateProps.cs");
 
@@ -350,6 +353,7 @@ function sceneViewStage(%client)
    particlesPlace(SceneViewGroup);
    villagerHutPlace(SceneViewGroup, %stage);
    effectsPlace(SceneViewGroup);
+   lightsPlace(SceneViewGroup);
    villagePlace(SceneViewGroup);
    projectilesPlace(SceneViewGroup);
    statePropsPlace(SceneViewGroup);

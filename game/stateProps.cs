@@ -3,7 +3,8 @@
 // a creak, and a barrel that drops from the sky onto the ground to the
 // left and rests there (a rigid body). Both are made on the server end of
 // the local game; their client copies play what the server's states say.
-// The chest's particles, light and the click that opens it come later.
+// As the chest opens a glow rises from it (a particle light); the click
+// that opens it comes later.
 
 datablock StatePropState(ChestClosedState)
 {
@@ -36,6 +37,39 @@ datablock StatePropAudioEvent(ChestCreakEvent)
    soundEventName = "quorl_ep1/permanent/Global/chest_creak";
 };
 
+// As the lid opens a warm glow rises from inside: a particle light that
+// takes its colour from its embers and flickers.
+datablock SpriteParticleDataBlock(ChestGlowParticle)
+{
+   textureName[0] = "quorl/data/particles/glow";
+   billboard = true;
+   lifetime = 900;
+   lifetimeVariance = 200;
+   period = 60;
+   ejectionVelocity = 0.4;
+   baseSizeX = 0.25;
+   lockScaleToX = true;
+   color[0] = "1 0.8 0.3 0.9";
+   color[4] = "1 0.45 0.1 0";
+};
+
+datablock NewParticleEmitterDataBlock(ChestGlowEmitter)
+{
+   name[0] = "ChestGlowParticle";
+   lifetime = 2500;
+};
+
+datablock StatePropParticleLightEvent(ChestGlowEvent)
+{
+   stateName = "Opening";
+   triggerTime = 0;
+   emitter = ChestGlowEmitter;
+   mask = "Environment,Actors,Props";
+   noiseFreq = 6;
+   noiseScale = 0.4;
+   lightScale = 4;
+};
+
 datablock StateProp(ChestProp)
 {
    shapeName = "quorl/data/shapes/chest.dts";
@@ -43,6 +77,7 @@ datablock StateProp(ChestProp)
    states[1] = ChestOpeningState;
    states[2] = ChestOpenState;
    events[0] = ChestCreakEvent;
+   events[1] = ChestGlowEvent;
    // Every state it enters is told to its script (DemoChest::onAdoptNewState).
    saveState = true;
 };

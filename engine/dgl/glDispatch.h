@@ -90,6 +90,9 @@ typedef void* GLmappedPointer;
    X(void, DepthFunc, glDepthFunc, (GLenum func), (func))                                                             \
    X(void, DepthMask, glDepthMask, (GLboolean flag), (flag))                                                          \
    X(void, PolygonOffset, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                          \
+   X(void, Fogi, glFogi, (GLenum pname, GLint param), (pname, param))                                                 \
+   X(void, Fogf, glFogf, (GLenum pname, GLfloat param), (pname, param))                                               \
+   X(void, Fogfv, glFogfv, (GLenum pname, const GLfloat* params), (pname, params))                                    \
    X(void, TexGeni, glTexGeni, (GLenum coord, GLenum pname, GLint param), (coord, pname, param))                      \
    X(void, TexGenfv, glTexGenfv, (GLenum coord, GLenum pname, const GLfloat* params), (coord, pname, params))         \
    /* vertex arrays */                                                                                                \

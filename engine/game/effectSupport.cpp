@@ -14,6 +14,8 @@
 
 namespace Effects
 {
+bool sceneDebugRender = false;
+
 GameConnection* connectionToServer() { return dynamic_cast<GameConnection*>(NetConnection::getServerConnection()); }
 
 void enterClientScene(GameBase* object, GameConnection* connection)

@@ -18,10 +18,34 @@ class TSShape;
 
 namespace Effects
 {
+/// The object-type bits the effects set and aim their rays at (the scripts'
+/// $TypeMasks:: values).
+namespace ObjectTypes
+{
+constexpr U32 Static = 0x1;
+constexpr U32 Environment = 0x2;
+constexpr U32 Terrain = 0x4;
+constexpr U32 Interior = 0x8;
+constexpr U32 Water = 0x10;
+constexpr U32 ShapeBase = 0x800;
+constexpr U32 Camera = 0x1000;
+constexpr U32 StaticShape = 0x2000;
+constexpr U32 Player = 0x4000;
+constexpr U32 Item = 0x8000;
+constexpr U32 Vehicle = 0x10000;
+constexpr U32 StaticTS = 0x1000000;
+constexpr U32 StaticRendered = 0x4000000;
+constexpr U32 DamagableItem = 0x8000000;
+} // namespace ObjectTypes
+
 /// How many generations of effects one effect may start (sub-explosions,
 /// debris that explodes, its explosion's debris...): a block naming itself,
 /// or two naming each other, would otherwise spawn without end.
 constexpr U32 MaxGenerations = 4;
+
+/// The scene's debug-render switch: effect objects queue plain images and
+/// some draw their boxes while it is on.
+extern bool sceneDebugRender;
 
 /// The client's end of its connection to the server, or none (a dedicated
 /// server, or no game).

@@ -173,6 +173,24 @@
 //   LightManager (sceneGraph/lightManager.h) as the mounted images' lights
 //   do: each frame the scene graph has the members of "LightSet" register
 //   theirs (SceneObject::registerLights), and it leaves with its explosion.
+// - The scripted lights (what they share: game/lightKeys.h, the key-letter
+//   channels). Light and StormLight (game/light.h): a ghost's light record
+//   in the client scene graph's LightManager, written by its setters; a
+//   storm light flashes a random pattern its server prepares. ParticleLight
+//   (game/lightParticle.h): a point light coloured by its own emitter's
+//   particles and a flickering noise. fxLight and fxLightData
+//   (game/fxLight.h): a light of "LightSet" animated by key letters, with a
+//   lens flare a ray from the camera fades; fxSunLight (game/fxSunLight.h):
+//   the sun's two flares at the visible distance.
+// - Lightning (game/lightning.h): a storm whose server strikes random
+//   points (a damageable object under one hears "applyDamage" through its
+//   block) and tells each client by a LightningStrikeEvent; the client draws
+//   the bolts of game/lightningBolt.h. WeatherLightning
+//   (game/weatherLightning.h): the visual storm's camera-facing bolts.
+// - Billboards (game/billboard.h): BillboardedQuad, the glowing
+//   camera-facing quad that fades near the camera; AnimatedBillboardedQuad
+//   plays a sprite sheet on it; BillboardedObject draws a shape.
+//   fxRenderObject (game/fxRenderObject.h): a spinning textured square.
 // - State props (game/stateProp.h, game/statePropEvent.h,
 //   game/statePropInstance.h): StateProp, the script-written description of
 //   a data-driven prop (shape, up to 16 StatePropState states, up to 16
@@ -180,7 +198,7 @@
 //   the ghosted scene object that plays one, advanced each frame as an
 //   ITickable on both sides: the server decides its states and sends their
 //   names, the client follows. Events sound, emit particles, drive a
-//   ParticleLight (game/lightParticle.h) and shake the camera on the client;
+//   ParticleLight (game/lightParticle.h, made on the client) and shake the camera on the client;
 //   they launch attacks and call script methods on the server. The server
 //   object owns the physics (a shape mesh, a rigid body whose pose drives
 //   both sides, or a box) and answers impacts. StatePropParticle
@@ -307,6 +325,7 @@
 
 #include "game/aiConnection.h"
 #include "game/banList.h"
+#include "game/billboard.h"
 #include "game/bossHealth.h"
 #include "game/camera.h"
 #include "game/combat/combat.h"
@@ -322,13 +341,18 @@
 #include "game/fireballAtmosphere.h"
 #include "game/flyCamera.h"
 #include "game/fmodEmitter.h"
+#include "game/fxLight.h"
+#include "game/fxRenderObject.h"
+#include "game/fxSunLight.h"
 #include "game/followCamera.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "game/gameFunctions.h"
 #include "game/gameServices.h"
 #include "game/gameState.h"
+#include "game/light.h"
 #include "game/lightParticle.h"
+#include "game/lightning.h"
 #include "game/missionArea.h"
 #include "game/missionMarker.h"
 #include "game/particleEmitter.h"
@@ -358,3 +382,4 @@
 #include "game/staticShape.h"
 #include "game/trigger.h"
 #include "game/tsStatic.h"
+#include "game/weatherLightning.h"

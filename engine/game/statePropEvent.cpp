@@ -31,15 +31,6 @@ IMPLEMENT_CO_DATABLOCK_V1(StatePropScriptEvent);
 
 namespace
 {
-// "Spot" and the rest are accepted; a particle light stays a point light.
-const EnumTable::Enums LightTypeEnums[] = {{0, "Point"}, {2, "Vector"}, {3, "Ambient"}, {1, "Spot"}};
-EnumTable LightTypeTable(4, LightTypeEnums);
-const EnumTable::Enums LightMaskEnums[] = {{0xFF, "Environment"},
-                                           {0x1C00, "Actors"},
-                                           {0x6000, "Props"},
-                                           {0x7C00, "Actors,Props"},
-                                           {0x7CFF, "Environment,Actors,Props"}};
-EnumTable LightMaskTable(5, LightMaskEnums);
 
 /// Seconds as the whole milliseconds an emitter takes (none for a bad step).
 U32 stepMs(F32 dt) { return dt > 0 ? U32(std::min(dt * 1000.0f, 4.0e9f)) : 0u; }
@@ -280,8 +271,8 @@ StatePropParticleEvent::Placement StatePropParticleEvent::getPlacement(const Sta
 void StatePropParticleLightEvent::initPersistFields()
 {
    Parent::initPersistFields();
-   addField("type", TypeEnum, Offset(type, StatePropParticleLightEvent), 1, &LightTypeTable);
-   addField("mask", TypeEnum, Offset(mask, StatePropParticleLightEvent), 1, &LightMaskTable);
+   addField("type", TypeEnum, Offset(type, StatePropParticleLightEvent), 1, &gLightTypeTable);
+   addField("mask", TypeEnum, Offset(mask, StatePropParticleLightEvent), 1, &gLightMaskTable);
    addField("noiseFreq", TypeF32, Offset(noiseFreq, StatePropParticleLightEvent));
    addField("noiseScale", TypeF32, Offset(noiseScale, StatePropParticleLightEvent));
    addField("lightScale", TypeF32, Offset(lightScale, StatePropParticleLightEvent));
@@ -313,6 +304,7 @@ void StatePropParticleLightEvent::createInstanceData(StatePropEventInstance& slo
 {
    releaseInstanceData(slot);
    ParticleLight* light = new ParticleLight;
+   light->setClientOnly();
    light->rebuildEmitter(emitter);
    if (!light->registerObject())
    {
@@ -320,9 +312,11 @@ void StatePropParticleLightEvent::createInstanceData(StatePropEventInstance& slo
       return;
    }
    light->setType(type);
-   light->setLightMask(U32(mask));
+   light->setMask(U32(mask));
    light->setNoiseFreq(noiseFreq);
    light->setNoiseScale(noiseScale);
+   // The light's reach is its scale.
+   light->setScale({lightScale, lightScale, lightScale});
    // The instance steps it; its own ticks would only run it twice.
    light->setProcessTicks(false);
    slot.light = light;

@@ -32,6 +32,8 @@ function decalsHoldStill(%group)
          %object.setHidden(true);
       else if (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode")
          %object.deactivate();
+      else if (%class $= "fxLight")
+         %object.setEnable(false);
       else if (%class $= "SimGroup")
          decalsHoldStill(%object);
    }
@@ -47,7 +49,7 @@ function decalsRun()
                isObject(SceneTotem), 1);
 
    // Held still (the characters out of sight, the totem and the figure
-   // paused, the mist, the glint and the chimney's smoke stopped and their
+   // paused, the torch out, the mist, the glint and the chimney's smoke stopped and their
    // last particles gone: the mist's live up to 3.4 s, the smoke's 3.1 s),
    // the scene draws the same frame over and over; the pointer rests where
    // no tooltip shows.

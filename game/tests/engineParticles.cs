@@ -110,7 +110,7 @@ function engineParticlesHoldStillBut(%node)
 }
 
 // Hides the characters and the state props (a resting body never holds quite
-// still) and stops the emitter nodes but %node in %group and the groups
+// still), puts out the flickering torch and stops the emitter nodes but %node in %group and the groups
 // within it (the encounter's goblins have a group of their own).
 function engineParticlesStopGroupBut(%group, %node)
 {
@@ -122,6 +122,8 @@ function engineParticlesStopGroupBut(%group, %node)
          %object.setHidden(true);
       else if (%object != %node.getId() && (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode"))
          %object.deactivate();
+      else if (%class $= "fxLight")
+         %object.setEnable(false);
       else if (%class $= "SimGroup")
          engineParticlesStopGroupBut(%object, %node);
    }

@@ -157,7 +157,7 @@ TEST_F(StatePropEventTest, LightEventsDriveAPointLightAndLetItGo)
       openPair(server, ghost);
       SimObjectPtr<ParticleLight> light = ghost->getEventSlot(0).light.getObject();
       ASSERT_FALSE(light.isNull()) << type;
-      EXPECT_EQ(light->getLightMask(), 0x6000u);
+      EXPECT_EQ(light->getMask(), 0x6000u);
       EXPECT_EQ(light->getNoiseFreq(), 0.0f);
       EXPECT_EQ(light->getNoiseScale(), 1.0f);
       EXPECT_FALSE(light->isProcessingTicks()) << "the instance steps it";

@@ -98,8 +98,10 @@ TEST_F(NetConnectionTest, BeforeTheRateExchangeAPacketHoldsAboutTwoHundredBytes)
    // The entry that crosses the line is still written whole.
    EXPECT_GT(NetStats::bitsSent, 200);
    EXPECT_LT(NetStats::bitsSent, 200 + 8);
+   // An event's class id takes as many bits as the program's event classes
+   // need, so the count moves a little as classes are added.
    EXPECT_LT(ProbeEvent::processed.size(), 50u);
-   EXPECT_GT(ProbeEvent::processed.size(), 40u);
+   EXPECT_GE(ProbeEvent::processed.size(), 38u);
 }
 
 TEST_F(NetConnectionTest, SimulatedLossFillsTheWindowWhilePingsStillTravel)
