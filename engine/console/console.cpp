@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,16 @@ namespace
 constexpr S32 LogBlockSize = 16376;
 constexpr const char* LogFileName = "console.log";
 
+/// Set once the output side is destroyed at exit: a static destructor that
+/// prints after that (a container warning of a left object) goes to stderr.
+bool gOutputGone = false;
+
 // Everything the output side keeps; built on first use so that printing
 // works from any static initialiser.
 struct ConsoleOutput
 {
+   ~ConsoleOutput() { gOutputGone = true; }
+
    std::vector<ConsumerCallback> consumers;
    DynamicArray<ConsoleLogLine> log;
    ChunkedAllocator logText{LogBlockSize};
@@ -302,6 +309,11 @@ void _printf(ConsoleLogLevel level, ConsoleLogType type, const char* format, va_
    }
    dVsprintf(buffer + indent, sizeof(buffer) - indent, format, args);
 
+   if (gOutputGone)
+   {
+      std::fprintf(stderr, "%s\n", buffer);
+      return;
+   }
    ConsoleOutput& out = output();
    // Copy the list: a consumer may add or remove consumers while printing.
    const std::vector<ConsumerCallback> current = out.consumers;
