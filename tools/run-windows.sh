@@ -60,11 +60,12 @@ if [ "${1:-}" = "--checks" ]; then
    echo "run-windows: tests/windows under wine"
    ctest --test-dir "$repo/build-windows" --output-on-failure --timeout 300
 
-   # Every game script in one run: a few minutes under wine on a busy machine.
+   # Every game script in one run: ten minutes or more under wine on a busy
+   # machine, growing with the scripts (460 of them took past fifteen).
    echo "run-windows: quorl_ep1_final.exe -testScripts tests"
    rm -f "$user/console.log"
    status=0
-   timeout 900 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
+   timeout 1500 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
    windows=$(grep -ao "$count" "$user/console.log" | tail -1 || true)
    echo "  $windows (exit $status)"
    [ "$status" -eq 0 ] || fail "the Windows program exited with $status"
