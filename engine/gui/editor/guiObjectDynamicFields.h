@@ -2,7 +2,7 @@
 // with a rename editor, a delete button and an "Add Field" label.
 #pragma once
 
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFields.h"
 
 class GuiInspectorDynamicField;
 

@@ -1,6 +1,6 @@
 // GuiInspector and GuiInspectorGroup: the groups of an inspected object,
 // their rows, the roll animation and the script methods.
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFields.h"
 
 #include <cmath>
 
@@ -10,8 +10,8 @@
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
-#include "gui/editor/guiInspectorDynamicField.h"
-#include "gui/editor/guiInspectorTypes.h"
+#include "gui/editor/guiObjectDynamicFields.h"
+#include "gui/editor/guiObjectFieldTypes.h"
 #include "sim/simBase.h"
 #include "sim/simDataBlock.h"
 

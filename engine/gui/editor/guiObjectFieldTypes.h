@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gui/controls/guiPopUpCtrl.h"
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFields.h"
 
 /// Writes value into a script string literal's body: every quote and
 /// backslash escaped, so the literal can never end early.

@@ -7,7 +7,7 @@
 #include "dgl/gSurface.h"
 #include "gui/controls/guiTextEditCtrl.h"
 #include "gui/core/guiDefaultControlRender.h"
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFields.h"
 #include "sim/simBase.h"
 
 IMPLEMENT_CONOBJECT(GuiInspectorField);

@@ -1,5 +1,5 @@
 // The inspector's typed rows and the console types they edit.
-#include "gui/editor/guiInspectorTypes.h"
+#include "gui/editor/guiObjectFieldTypes.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,5 +1,5 @@
 // GuiInspectorDynamicGroup and GuiInspectorDynamicField.
-#include "gui/editor/guiInspectorDynamicField.h"
+#include "gui/editor/guiObjectDynamicFields.h"
 
 #include <cmath>
 #include <string>
