@@ -1,12 +1,14 @@
 // GuiDirectoryFileListCtrl and GuiDirectoryTreeCtrl over folders the test
 // makes in the user folder and the working folder: filters, names, sorting
 // by time, the selection, the path rule, loading folders once, and one root
-// for both folders.
+// for both folders. The program runs in a fresh home and working folder
+// (fileTestRoots.h), so the folders it makes and removes are its own.
 #include <algorithm>
 #include <filesystem>
 
 #include "gui/controls/textTestSupport.h"
 #include "gui/editor/guiEditor.h"
+#include "platform/fileTestRoots.h"
 #include "platform/platformFile.h"
 #include "support/testSupport.h"
 
