@@ -20,6 +20,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
+#include "clientCopyFuzzSupport.h"
 #include "fuzzTarget.h"
 #include "game/debris.h"
 #include "game/explosion.h"
@@ -185,20 +186,8 @@ SimDataBlock* freshBlock(U8 kind)
    }
 }
 
-std::vector<U8> packed(SimDataBlock* block)
-{
-   std::vector<U8> bytes(65536);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->packData(&stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
-}
-
-void unpack(std::vector<U8> bytes, SimDataBlock* block)
-{
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->unpackData(&stream);
-}
+using fuzzSupport::packedBlock;
+using fuzzSupport::unpackBlock;
 
 /// An object of each kind made on the received block and run.
 void runBlock(SimDataBlock* block, GameConnection* client)
@@ -247,12 +236,12 @@ int fuzzOne(const U8* data, size_t size)
       return 0;
    EffectWorld world = startEffectWorld();
    SimDataBlock* block = freshBlock(data[0]);
-   unpack(std::vector<U8>(data + 1, data + size), block);
+   unpackBlock(std::vector<U8>(data + 1, data + size), block);
    // What a received block packs to reads back to the same packing.
-   const std::vector<U8> first = packed(block);
+   const std::vector<U8> first = packedBlock(block);
    SimDataBlock* again = freshBlock(data[0]);
-   unpack(first, again);
-   if (packed(again) != first)
+   unpackBlock(first, again);
+   if (packedBlock(again) != first)
       fuzzFail("a received block does not repack to its own packing");
    delete again;
    block->assignName(StringTable::insert("FuzzReceived"));
@@ -291,7 +280,7 @@ void fuzzSeeds(FuzzSeeds& seeds)
       SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(entry.name));
       if (!block)
          fuzzFail("a seed block is missing");
-      const std::vector<U8> bytes = packed(block);
+      const std::vector<U8> bytes = packedBlock(block);
       seeds.add(entry.name, joinSeed({entry.kind}, bytes.data(), bytes.size()));
    }
    stopGameWorld();
@@ -332,11 +321,7 @@ UpdateWorld& updateWorld()
 
 std::vector<U8> packedUpdate(GameBase* object, U32 mask)
 {
-   std::vector<U8> bytes(4096);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   object->packUpdate(updateWorld().game.server, mask, &stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
+   return fuzzSupport::packedGhostUpdate(object, updateWorld().game.server, mask, 4096);
 }
 
 GameBase* freshCopy(U8 kind)

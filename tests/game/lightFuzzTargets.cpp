@@ -23,6 +23,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
+#include "clientCopyFuzzSupport.h"
 #include "fuzzTarget.h"
 #include "game/billboard.h"
 #include "game/fxRenderObject.h"
@@ -133,20 +134,8 @@ void runLightFrames(SceneObject* object)
 
 namespace
 {
-std::vector<U8> packed(SimDataBlock* block)
-{
-   std::vector<U8> bytes(65536);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->packData(&stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
-}
-
-void unpack(std::vector<U8> bytes, SimDataBlock* block)
-{
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->unpackData(&stream);
-}
+using fuzzSupport::packedBlock;
+using fuzzSupport::unpackBlock;
 
 SimDataBlock* freshBlock(U8 kind)
 {
@@ -201,11 +190,11 @@ int fuzzOne(const U8* data, size_t size)
       return 0;
    startLightWorld();
    SimDataBlock* block = freshBlock(data[0]);
-   unpack(std::vector<U8>(data + 1, data + size), block);
-   const std::vector<U8> first = packed(block);
+   unpackBlock(std::vector<U8>(data + 1, data + size), block);
+   const std::vector<U8> first = packedBlock(block);
    SimDataBlock* again = freshBlock(data[0]);
-   unpack(first, again);
-   if (packed(again) != first)
+   unpackBlock(first, again);
+   if (packedBlock(again) != first)
       fuzzFail("a received block does not repack to its own packing");
    delete again;
    block->assignName(StringTable::insert("FuzzReceived"));
@@ -234,7 +223,7 @@ void fuzzSeeds(FuzzSeeds& seeds)
       SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(entry.name));
       if (!block)
          fuzzFail("a seed block is missing");
-      const std::vector<U8> bytes = packed(block);
+      const std::vector<U8> bytes = packedBlock(block);
       seeds.add(entry.name, joinSeed({entry.kind}, bytes.data(), bytes.size()));
    }
    stopGameWorld();
@@ -283,11 +272,7 @@ UpdateWorld& updateWorld()
 
 std::vector<U8> packedUpdate(NetObject* object, U32 mask)
 {
-   std::vector<U8> bytes(4096);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   object->packUpdate(updateWorld().game.server, mask, &stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
+   return fuzzSupport::packedGhostUpdate(object, updateWorld().game.server, mask, 4096);
 }
 
 SceneObject* freshCopy(U8 kind)

@@ -19,6 +19,7 @@
 #include "core/iTickable.h"
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
+#include "clientCopyFuzzSupport.h"
 #include "fuzzTarget.h"
 #include "game/engineParticleEmitterNode.h"
 #include "game/particleEmitterNode.h"
@@ -75,27 +76,15 @@ void startParticleWorld()
 }
 
 #if defined(FUZZ_NEW_PARTICLE_BLOCKS) || defined(FUZZ_ENGINE_PARTICLE_BLOCKS)
-std::vector<U8> packed(SimDataBlock* block)
-{
-   std::vector<U8> bytes(65536);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->packData(&stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
-}
-
-void unpack(std::vector<U8> bytes, SimDataBlock* block)
-{
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   block->unpackData(&stream);
-}
+using fuzzSupport::packedBlock;
+using fuzzSupport::unpackBlock;
 
 /// What a received block packs to reads back to the same packing.
 void checkRepacks(SimDataBlock* block, SimDataBlock* again)
 {
-   const std::vector<U8> first = packed(block);
-   unpack(first, again);
-   if (packed(again) != first)
+   const std::vector<U8> first = packedBlock(block);
+   unpackBlock(first, again);
+   if (packedBlock(again) != first)
       fuzzFail("a received block does not repack to its own packing");
    delete again;
 }
@@ -123,7 +112,7 @@ template <class T> void readBlock(const U8* data, size_t size, SimDataBlock* (*f
       return;
    startParticleWorld();
    SimDataBlock* block = fresh(data[0]);
-   unpack(std::vector<U8>(data + 1, data + size), block);
+   unpackBlock(std::vector<U8>(data + 1, data + size), block);
    checkRepacks(block, fresh(data[0]));
    if (registerAndPreload(block))
       if (T* ready = dynamic_cast<T*>(block))
@@ -139,7 +128,7 @@ void addBlockSeeds(FuzzSeeds& seeds, const std::vector<const char*>& names, cons
       SimDataBlock* block = dynamic_cast<SimDataBlock*>(Sim::findObject(names[i]));
       if (!block)
          fuzzFail("a seed block is missing");
-      const std::vector<U8> bytes = packed(block);
+      const std::vector<U8> bytes = packedBlock(block);
       seeds.add(names[i], joinSeed({kinds[i]}, bytes.data(), bytes.size()));
    }
 }
@@ -285,11 +274,11 @@ void fuzzSeeds(FuzzSeeds& seeds)
    addBlockSeeds(seeds, {"FuzzGlow", "FuzzSpark", "FuzzRock", "FuzzEmitter", "FuzzMist", "FuzzNode"},
                  {1, 1, 2, 3, 4, 5});
    NewParticleDataBlock plain;
-   const std::vector<U8> bytes = packed(&plain);
+   const std::vector<U8> bytes = packedBlock(&plain);
    seeds.add("plain", joinSeed({0}, bytes.data(), bytes.size()));
    StatePropParticleDataBlock props;
    props.propName = StringTable::insert("FuzzChest");
-   const std::vector<U8> propBytes = packed(&props);
+   const std::vector<U8> propBytes = packedBlock(&props);
    seeds.add("props", joinSeed({6}, propBytes.data(), propBytes.size()));
    stopGameWorld();
 }

@@ -80,11 +80,7 @@ template <class T> using GhostOf = fuzzSupport::ClientCopy<T>;
 
 std::vector<U8> packedUpdate(NetObject* object, U32 mask)
 {
-   std::vector<U8> bytes(8192);
-   BitStream stream(bytes.data(), S32(bytes.size()));
-   object->packUpdate(world().pair.server, mask, &stream);
-   bytes.resize(size_t(stream.getPosition()));
-   return bytes;
+   return fuzzSupport::packedGhostUpdate(object, world().pair.server, mask);
 }
 
 /// What a client copy that was not refused goes through: registered, a few
