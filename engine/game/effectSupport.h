@@ -136,6 +136,8 @@ void releaseShape(TSShape*& shape);
 S32 findSequence(const TSShape* shape, const char* name);
 /// value x units truncated to an integer, kept within the 32-bit range.
 S32 scaledInt(F32 value, F32 units);
+/// The ms between strikes of a storm striking perMinute times a minute; 0 (never) for 0 or fewer.
+inline U32 strikePeriodMs(S32 perMinute) { return perMinute > 0 ? 60000u / U32(perMinute) : 0u; }
 /// value truncated to an unsigned integer: 0 for a negative value or one
 /// that is not a number, at most 2^32 - 1 (seconds x 1000 as ms, counts).
 U32 truncatedU32(F32 value);

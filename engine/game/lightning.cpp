@@ -8,6 +8,7 @@
 #include "dgl/glDispatch.h"
 #include "dgl/glState.h"
 #include "game/effectSupport.h"
+#include "game/processList.h"
 #include "game/player.h"
 #include "net/netConnection.h"
 #include "platform/platformGL.h"
@@ -20,11 +21,8 @@ IMPLEMENT_CO_CLIENTEVENT_V1(LightningStrikeEvent);
 
 namespace
 {
-constexpr U32 TickMs = 32;
-constexpr U32 MsPerMinute = 60000;
 /// The reserved references of the block's network form: eight, then one.
 constexpr U32 ReservedRefs = 8;
-constexpr U32 MaxGhosts = 4096;
 constexpr S32 PointTextSize = 64;
 
 F32 chanceDraw() { return F32(globalRandom.nextInt()) * (1.0f / 2147483648.0f); }
@@ -187,7 +185,7 @@ void Lightning::onRemove()
    Parent::onRemove();
 }
 
-U32 Lightning::getStrikePeriod() const { return strikesPerMinute > 0 ? MsPerMinute / U32(strikesPerMinute) : 0u; }
+U32 Lightning::getStrikePeriod() const { return Effects::strikePeriodMs(strikesPerMinute); }
 
 void Lightning::processTick(const Move* move)
 {
@@ -195,7 +193,7 @@ void Lightning::processTick(const Move* move)
    const U32 period = getStrikePeriod();
    if (isGhost() || !period)
       return;
-   mStrikeTimer += TickMs;
+   mStrikeTimer += ProcessList::TickMs;
    if (mStrikeTimer > period)
    {
       if (enabled)
@@ -455,13 +453,14 @@ void LightningStrikeEvent::unpack(NetConnection* connection, BitStream* stream)
    const U32 index = stream->readInt(IndexBits);
    x = stream->readFloat(FractionBits);
    y = stream->readFloat(FractionBits);
-   if (index < MaxGhosts)
+   if (index < NetConnection::MaxGhostCount)
       lightning = dynamic_cast<Lightning*>(connection->resolveGhost(index));
    if (!stream->readFlag())
       return;
    const U32 targetIndex = stream->readInt(IndexBits);
-   SceneObject* object =
-      targetIndex < MaxGhosts ? dynamic_cast<SceneObject*>(connection->resolveGhost(targetIndex)) : nullptr;
+   SceneObject* object = targetIndex < NetConnection::MaxGhostCount
+                            ? dynamic_cast<SceneObject*>(connection->resolveGhost(targetIndex))
+                            : nullptr;
    if (!object)
       Con::errorf("LightningStrikeEvent::unpack: could not resolve target ghost properly");
    target = object;

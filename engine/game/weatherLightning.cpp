@@ -8,6 +8,7 @@
 #include "dgl/glDispatch.h"
 #include "dgl/glState.h"
 #include "game/effectSupport.h"
+#include "game/processList.h"
 #include "net/netConnection.h"
 #include "platform/platformGL.h"
 #include "sceneGraph/sceneState.h"
@@ -19,10 +20,7 @@ IMPLEMENT_CO_CLIENTEVENT_V1(WeatherLightningStrikeEvent);
 
 namespace
 {
-constexpr U32 TickMs = 32;
-constexpr U32 MsPerMinute = 60000;
 constexpr U32 ReservedRefs = 5;
-constexpr U32 MaxGhosts = 4096;
 
 /// The unit vector, or (0, 0, 1) for one too short to have a direction.
 Point3F unitOrUp(const Point3F& v)
@@ -219,7 +217,7 @@ void WeatherLightning::onRemove()
 
 U32 WeatherLightning::getStrikePeriod() const
 {
-   return strikesPerMinute > 0 ? MsPerMinute / U32(strikesPerMinute) : 0u;
+   return Effects::strikePeriodMs(strikesPerMinute);
 }
 
 void WeatherLightning::processTick(const Move* move)
@@ -228,7 +226,7 @@ void WeatherLightning::processTick(const Move* move)
    const U32 period = getStrikePeriod();
    if (isGhost() || !period)
       return;
-   mStrikeTimer += TickMs;
+   mStrikeTimer += ProcessList::TickMs;
    if (mStrikeTimer <= period)
       return;
    const F32 u1 = random().nextFloat();
@@ -402,7 +400,7 @@ void WeatherLightningStrikeEvent::unpack(NetConnection* connection, BitStream* s
    const U32 index = stream->readInt(IndexBits);
    x = stream->readFloat(FractionBits);
    y = stream->readFloat(FractionBits);
-   if (index < MaxGhosts)
+   if (index < NetConnection::MaxGhostCount)
       lightning = dynamic_cast<WeatherLightning*>(connection->resolveGhost(index));
 }
 
