@@ -2,6 +2,19 @@
 // workshop window's title bar posted as real pointer input, a key posted to
 // an action map of its own, frames run and saved with their CRCs.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
+/// A click posted at (%dx, %dy) inside %control (pointer move, down, up), then a frame.
+/// The scripts after this one use it too.
+function testClickControl(%control, %dx, %dy)
+{
+   %at = %control.getGlobalPosition();
+   %x = getWord(%at, 0) + %dx;
+   %y = getWord(%at, 1) + %dy;
+   testPostMouse("move", %x, %y);
+   testPostMouse("down", %x, %y);
+   testPostMouse("up", %x, %y);
+   testRunFrames(1, 16);
+}
+
 function testDriverCheck(%what, %got, %want)
 {
    if (%got $= %want)

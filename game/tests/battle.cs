@@ -38,17 +38,6 @@ function battleTestCheck(%what, %got, %want)
    }
 }
 
-function battleTestClick(%control, %dx, %dy)
-{
-   %at = %control.getGlobalPosition();
-   %x = getWord(%at, 0) + %dx;
-   %y = getWord(%at, 1) + %dy;
-   testPostMouse("move", %x, %y);
-   testPostMouse("down", %x, %y);
-   testPostMouse("up", %x, %y);
-   testRunFrames(1, 16);
-}
-
 /// The members of the client's connection to the server of class %class.
 function battleTestCount(%class)
 {
@@ -90,7 +79,7 @@ function battleTestRun()
    // New Game names the hero first; the start screen is opened directly.
    showStartScreen();
    testRunFrames(1, 16);
-   battleTestClick(StartViewButton, 70, 20);
+   testClickControl(StartViewButton, 70, 20);
    testRunFrames(30, 32);
    battleTestCheck("the party is formed", PlayerParty.getPartySize() SPC Orvin.isPC() SPC Vesk.isVesk() SPC
                    Ulmar.isUlmar() SPC Vesk.inParty(), "3 1 1 1 1");
@@ -105,7 +94,7 @@ function battleTestRun()
                    isObject(BattleRain) && sceneViewGhostOf(BattleRain) != 0 && !$Effects::raining, 1);
    %before = testSaveFrame("battle-before");
 
-   battleTestClick(SceneViewBattleButton, 60, 20);
+   testClickControl(SceneViewBattleButton, 60, 20);
    battleTestCheck("the Battle button begins combat", BattleDirector.combatIsActive() SPC
                    EncounterParty.getPartySize() SPC Goblin1.isEnemy() SPC OrvinBank.isActive(), "1 2 1 1");
    battleTestCheck("rain comes on", $Effects::raining, 1);
@@ -166,7 +155,7 @@ function battleTestRun()
    battleTestCheck("the blasts, their debris and the splashes are gone after their lives", battleTestEffectsLeft(),
                    "0 0 0");
 
-   battleTestClick(SceneViewBackButton, 60, 20);
+   testClickControl(SceneViewBackButton, 60, 20);
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
    showMainMenu();

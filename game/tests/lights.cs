@@ -21,17 +21,6 @@ function lightsCheck(%what, %got, %want)
    }
 }
 
-function lightsClick(%control, %dx, %dy)
-{
-   %at = %control.getGlobalPosition();
-   %x = getWord(%at, 0) + %dx;
-   %y = getWord(%at, 1) + %dy;
-   testPostMouse("move", %x, %y);
-   testPostMouse("down", %x, %y);
-   testPostMouse("up", %x, %y);
-   testRunFrames(1, 16);
-}
-
 /// The class of the client's ghost of %object ("" for none).
 function lightsGhostClass(%object)
 {
@@ -45,7 +34,7 @@ function lightsRun()
    $Battle::playerPicks = false;
    showStartScreen();
    testRunFrames(1, 16);
-   lightsClick(StartViewButton, 70, 20);
+   testClickControl(StartViewButton, 70, 20);
    testRunFrames(30, 32);
    lightsCheck("the torch, the sun, the glow and the storm reach the client",
                lightsGhostClass(VillageTorch) SPC lightsGhostClass(VillageSun) SPC lightsGhostClass(KeyGlow) SPC
@@ -58,7 +47,7 @@ function lightsRun()
    lightsCheck("the chest opens with its glow", DemoChest.stateName $= "Open" || DemoChest.stateName $= "Opening", 1);
    testSaveFrame("lights-chest");
 
-   lightsClick(SceneViewBattleButton, 60, 20);
+   testClickControl(SceneViewBattleButton, 60, 20);
    lightsCheck("the battle brings the storm", BattleDirector.combatIsActive() SPC BattleLightning.enabled SPC
                isObject(BattleStormLight), "1 1 1");
    testRunFrames(4, 32);
@@ -99,7 +88,7 @@ function lightsRun()
       testRunFrames(1, 32);
    lightsCheck("the battle ends", $Battle::over, 1);
    lightsCheck("the storm passes", BattleLightning.enabled SPC isObject(BattleStormLight), "0 0");
-   lightsClick(SceneViewBackButton, 60, 20);
+   testClickControl(SceneViewBackButton, 60, 20);
    lightsCheck("nothing lingers after the local game", isObject(VillageTorch) SPC isObject(BattleLightning), "0 0");
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
