@@ -167,7 +167,8 @@ bool Sky::loadMaterialList()
    // The name comes from the server: only a plain path inside the game's data.
    if (!TSShapeConstructor::isPlainDataPath(path))
    {
-      Con::errorf("Sky: refused the material list \"%s\"", path);
+      if (path[0])
+         Con::errorf("Sky: refused the material list \"%s\"", path);
       return false;
    }
    Stream* stream = ResourceAccess::openStream(path);
