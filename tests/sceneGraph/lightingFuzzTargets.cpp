@@ -13,7 +13,6 @@
 
 #include "clientCopyFuzzSupport.h"
 #include "core/bitStream.h"
-#include "core/fileStream.h"
 #include "dgl/glRecorder.h"
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
@@ -34,14 +33,11 @@ using fuzzSupport::ClientCopy;
 
 namespace
 {
-constexpr const char* SkyList = "lightingFuzzSky.dml";
-
 /// The local game, its blocks and one server object of each reader, made once.
 struct World
 {
    GameConnection* client = nullptr;
    GameConnection* server = nullptr;
-   NetObject* sky = nullptr;
    NetObject* light = nullptr;
    NetObject* staticLight = nullptr;
    NetObject* shaft = nullptr;
@@ -78,7 +74,6 @@ World& world()
    GLRecorder::setLogging(false);
    TextureManager::create();
    startGameWorld();
-   static WorldStopper stopper;
    createDecalManager();
    installLightingServices();
    Con::evaluate("datablock sgLightObjectData(FuzzLamp) { SpotLight = true; SpotAngle = 50; AnimColour = true;"
@@ -94,19 +89,14 @@ World& world()
    made->server->setControlObject(viewer);
    made->server->setScopeObject(viewer);
    made->server->activateGhosting();
-   // The sky's client copies need a material list to open: an empty one.
-   FileStream list;
-   if (!list.open(SkyList, File::FileWrite) || !list.write(U8('\n')))
-      fuzzFail("the sky's material list could not be written");
-   list.close();
-   made->sky = serverObject("return new Sky() { materialList = \"lightingFuzzSky.dml\"; fogVolume1 = \"100 0 10\"; fogStorm1 = true; visibleDistance = 900; };");
    made->light = serverObject("return new sgLightObject() { dataBlock = FuzzLamp; ParticleEmitterName = \"NoNode\"; };");
    made->staticLight = serverObject("return new sgUniversalStaticLight() { dataBlock = FuzzStatic; };");
    made->shaft = serverObject("return new volumeLight() { dataBlock = FuzzLamp; Texture = \"shafts/window\"; SubdivideU = 4; };");
    made->projector = serverObject("return new sgDecalProjector() { dataBlock = FuzzScorch; };");
    made->filter = serverObject("return new sgMissionLightingFilter() { dataBlock = FuzzFilter; };");
-   Con::evaluate("Sky.stormFog(0.5, 100); Sky.realFog(1, 0, 0.5, 1);");
    runFrames(4);
+   // Made last, so it is destroyed before the pools the world took from.
+   static WorldStopper stopper;
    return *made;
 }
 
@@ -168,13 +158,13 @@ template <class T> void readUpdate(const U8* data, size_t size)
       delete copy;
 }
 
-void addUpdateSeed(FuzzSeeds& seeds, const char* name, NetObject* object, std::initializer_list<U8> head = {})
+[[maybe_unused]] void addUpdateSeed(FuzzSeeds& seeds, const char* name, NetObject* object, std::initializer_list<U8> head = {})
 {
    const std::vector<U8> bytes = fuzzSupport::packedGhostUpdate(object, world().server, 0xFFFFFFFF);
-   seeds.add(name, joinSeed(head, bytes.data(), bytes.size()));
+   seeds.add(name, head.size() ? joinSeed(head, bytes.data(), bytes.size()) : bytes);
 }
 
-void addBlockSeed(FuzzSeeds& seeds, const char* name)
+[[maybe_unused]] void addBlockSeed(FuzzSeeds& seeds, const char* name)
 {
    world();
    const std::vector<U8> bytes = fuzzSupport::packedBlock(dynamic_cast<SimDataBlock*>(Sim::findObject(name)));
@@ -205,7 +195,16 @@ int fuzzOne(const U8* data, size_t size)
    return 0;
 }
 
-void fuzzSeeds(FuzzSeeds& seeds) { addUpdateSeed(seeds, "sky", world().sky); }
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   // Made and packed only: a client copy without a material list to open
+   // would fail to add, which ends the local game.
+   world();
+   NetObject* sky = serverObject("return new Sky() { fogVolume1 = \"100 0 10\"; fogStorm1 = true; visibleDistance = 900; };");
+   Con::evaluate("Sky.stormFog(0.5, 100); Sky.realFog(1, 0, 0.5, 1);");
+   addUpdateSeed(seeds, "sky", sky);
+   sky->deleteObject();
+}
 
 #elif defined(FUZZ_LIGHT_OBJECT_UPDATE)
 
