@@ -11,6 +11,7 @@
 #include "effectTestSupport.h"
 #include "game/decalManager.h"
 #include "game/particle.h"
+#include "game/particleEmitterNode.h"
 #include "game/sgDecalProjector.h"
 #include "game/sgLightObject.h"
 #include "game/sgMissionLightingFilter.h"
@@ -218,6 +219,34 @@ TEST_F(LightingAddOnTest, ALightGroupLightWeighsSixOnlyForItsObject)
    lighting.registerLight(&record);
    lighting.selectLights(viewer->getWorldBox(), SceneLighting::MaxDynamicLights, false);
    EXPECT_EQ(record.score, inGroup * 4 / 6) << "a static light outside the group weighs 4";
+}
+
+TEST_F(LightingAddOnTest, AnEmittersMeanColourTimesTheAttenuationColoursTheLight)
+{
+   ASSERT_NE(startLocalGame(), nullptr);
+   std::string keys;
+   for (int i = 0; i < 5; i++)
+      keys += "color[" + std::to_string(i) + "] = \"0.8 0.4 0.2 1\"; ";
+   sprite("Ember", "period = 20; lifetime = 5000; lifetimeVariance = 0; " + keys);
+   emitterOf("EmberEmitter", "Ember");
+   declare<NewParticleEmitterNodeData>("NewParticleEmitterNodeData", "EmberNodeData", "timeMultiple = 1;");
+   made.push_back(make<NewParticleEmitterNode>(
+      "new NewParticleEmitterNode(EmberNode) { dataBlock = EmberNodeData; emitter = EmberEmitter; position = \"0 0 1\"; }"));
+   declare<sgLightObjectData>("sgLightObjectData", "EmberLamp", "Colour = \"0 1 0 1\";");
+   sgLightObject* light = make<sgLightObject>("new sgLightObject(EmberLight) { dataBlock = EmberLamp; "
+                                              "ParticleEmitterName = \"EmberNode\"; ParticleColorAttenuation = 2; }");
+   made.push_back(light);
+   effectFrames(20);
+   sgLightObject* ghost = ghostOf(light);
+   ASSERT_NE(ghost, nullptr);
+   EXPECT_GE(ghost->getEmitterGhost(), 0);
+   LightInfo* info = registered(ghost);
+   ASSERT_NE(info, nullptr);
+   EXPECT_TRUE(info->colorFromEmitter);
+   EXPECT_NEAR(info->color.red, 1.0f, 1e-5f);
+   EXPECT_NEAR(info->color.green, 0.8f, 1e-5f);
+   EXPECT_NEAR(info->color.blue, 0.4f, 1e-5f);
+   EXPECT_EQ(info->color.alpha, 1.0f);
 }
 
 // ---- the mission lighting filter ----------------------------------------------------------------------------
