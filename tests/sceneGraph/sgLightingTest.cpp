@@ -409,7 +409,7 @@ TEST_F(SceneLightingTest, EnvironmentLightsIndoorsAndOut)
 
 TEST_F(SceneLightingTest, NoLightsStillTurnLightingOnAndResetTurnsItOff)
 {
-   LitObject object({});
+   LitObject object;
    object.mUseDefaultLighting = false;
    object.mReceiveSunLight = false;
    object.mReceiveLMLighting = false;
