@@ -601,6 +601,10 @@ TEST_F(VolumeLightTest, ColoursTravelAsBytesAndDisabledShaftsQueueNothing)
    EXPECT_EQ(light->footColour, (ColorF{0.5f, 1, 1, 0.2f})) << "settailColour changes only the tail";
    ghost->setLTexture("");
    EXPECT_EQ(ghost->getShaftTexture(), nullptr) << "no texture: no shaft";
+   TextureRef held(TextureManager::registerBitmap(StringTable::insert("shafts/test"), new GBitmap(4, 4),
+                                                  TextureType::Bitmap, true));
+   ghost->setLTexture("shafts/test");
+   ASSERT_NE(ghost->getShaftTexture(), nullptr);
    SceneStateSetup setup;
    setup.zoneCount = 1;
    setup.left = setup.bottom = -1;
@@ -613,6 +617,10 @@ TEST_F(VolumeLightTest, ColoursTravelAsBytesAndDisabledShaftsQueueNothing)
    zone.frustum[0] = zone.frustum[2] = -1;
    zone.frustum[1] = zone.frustum[3] = 1;
    ghost->prepRenderImage(&state, 1, 0, false);
-   EXPECT_TRUE(state.getImages(SceneState::PointSortedList).empty());
+   EXPECT_EQ(state.getImages(SceneState::PointSortedList).size(), 1u) << "enabled with a texture";
+   state.clearImages();
+   ghost->enable = false;
+   ghost->prepRenderImage(&state, 2, 0, false);
+   EXPECT_TRUE(state.getImages(SceneState::PointSortedList).empty()) << "Enable false";
 }
 } // namespace
