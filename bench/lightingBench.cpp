@@ -1,5 +1,5 @@
 // The lighting add-on in its steady state, over the recording GL table with
-// logging off, on a local game whose client holds 40 light objects:
+// logging off, with 40 client light objects in "LightSet":
 // - BM_SetupDynamicLights: setupDynamicLights and resetState for 50 objects,
 //   each naming 4 static lights as its light group; microseconds per object
 //   and heap allocations per frame of all 50 (goal 0).
@@ -19,6 +19,7 @@
 #include "game/volumeLight.h"
 #include "gameTestObjects.h"
 #include "net/netConnection.h"
+#include "platform/platform.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneLighting.h"
 #include "sim/simBase.h"
@@ -29,7 +30,15 @@ constexpr U32 LightCount = 40;
 constexpr U32 ObjectCount = 50;
 constexpr U32 GroupSize = 4;
 
-/// The local game with its light objects' ghosts, for one benchmark.
+/// A light object made a client copy by hand, as the ghosting layer makes one.
+class ClientLight : public sgLightObject
+{
+public:
+   ClientLight() { mNetFlags |= IsGhost; }
+};
+
+/// The game world with 40 client light objects in "LightSet" and a local
+/// game (the light group resolves through its connection), for one benchmark.
 struct World
 {
    World()
@@ -39,28 +48,36 @@ struct World
       TextureManager::create();
       gameTest::startGameWorld();
       installLightingServices();
-      gameTest::TestGameData* data = gameTest::makeTestData("BenchViewer");
-      gameTest::TestShape* viewer = gameTest::makeTestShape(data, {0, -5, 2});
+      Con::evaluate("datablock sgLightObjectData(BenchLamp) { Colour = \"1 0.8 0.6 1\"; AnimBrightness = true; BrightnessKeys = \"MZM\"; };"
+                    "datablock sgLightObjectData(BenchStatic) { StaticLight = true; EffectsDTSObjects = true; };");
       gameTest::connectGamePair(client, server);
-      server->transmitDataBlocks(1);
-      server->setControlObject(viewer);
-      server->setScopeObject(viewer);
-      server->activateGhosting();
-      Con::evaluate("datablock sgLightObjectData(BenchLamp) { AnimColour = true; RedKeys = \"AZA\"; };"
-                    "datablock sgLightObjectData(BenchStatic) { StaticLight = true; };");
       for (U32 i = 0; i < LightCount; i++)
       {
-         const std::string script = std::string("return new sgLightObject() { dataBlock = ") +
-                                    (i < GroupSize ? "BenchStatic" : "BenchLamp") + "; position = \"" +
-                                    std::to_string(F32(i % 8) * 3) + " " + std::to_string(F32(i / 8) * 3) + " 2\"; };";
-         lights.push_back(dynamic_cast<NetObject*>(Sim::findObject(Con::evaluate(script.c_str()))));
+         ClientLight* light = new ClientLight;
+         light->setDataBlock(dynamic_cast<GameBaseData*>(Sim::findObject(i < GroupSize ? "BenchStatic" : "BenchLamp")));
+         Matrix4F placed;
+         placed.setPosition({F32(i % 8) * 3, F32(i / 8) * 3, 2});
+         light->setTransform(placed);
+         if (light->registerObject())
+            lights.push_back(light);
+         else
+            delete light;
       }
-      gameTest::runFrames(8);
+      // Every lit object names four static lights as its group; the ghost
+      // indices are stand-ins, the hook hands the four records in turn.
+      for (U32 i = 0; i < GroupSize && i < lights.size(); i++)
+         groupLights[i] = lights[i];
+      SceneLighting::groupLight = [](NetObject*) -> LightInfo* {
+         static U32 next = 0;
+         return &groupLights[next++ % GroupSize]->getLightInfo();
+      };
       for (U32 i = 0; i < GroupSize; i++)
-         group.push_back(server->getGhostIndex(lights[i]));
+         group.push_back(S32(i));
    }
    ~World()
    {
+      for (sgLightObject* light : lights)
+         light->deleteObject();
       removeLightingServices();
       gameTest::stopGameWorld();
       TextureManager::shutdown();
@@ -68,9 +85,11 @@ struct World
    }
    GameConnection* client = nullptr;
    GameConnection* server = nullptr;
-   std::vector<NetObject*> lights;
+   std::vector<sgLightObject*> lights;
    std::vector<S32> group;
+   static sgLightObject* groupLights[GroupSize];
 };
+sgLightObject* World::groupLights[GroupSize] = {};
 
 /// A lit object: a box in zone 0 naming the light group.
 class LitBox : public SceneObject
@@ -127,9 +146,13 @@ BENCHMARK(BM_RegisterGlobalLights)->Unit(benchmark::kMicrosecond);
 void BM_DefaultShaft(benchmark::State& state)
 {
    World world;
-   Con::evaluate("datablock sgLightObjectData(BenchShaftLamp) { internalName = \"\"; };");
    volumeLight* shaft = dynamic_cast<volumeLight*>(
-      Sim::findObject(Con::evaluate("return new volumeLight() { dataBlock = BenchShaftLamp; };")));
+      Sim::findObject(Con::evaluate("return new volumeLight() { dataBlock = BenchLamp; };")));
+   if (!shaft)
+   {
+      state.SkipWithError("the shaft was refused");
+      return;
+   }
    GLRecorder::clear();
    U64 calls = 0;
    benchSupport::steady(state, [&] {
