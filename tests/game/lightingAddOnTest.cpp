@@ -389,19 +389,21 @@ TEST_F(DecalProjectorTest, TheScriptFunctionsPlaceFreeDecals)
 class SkyTest : public LightingAddOnTest
 {
 protected:
-   /// A material list of count entries under skyTest/, each naming a 2x2 texture.
+   /// A material list of count entries, each naming a 2x2 texture, in a
+   /// folder of the running test's own (ctest runs the cases side by side).
    static std::string materialList(U32 count)
    {
       testSupport::startResourceServices();
-      std::filesystem::create_directories("skyTest");
-      const std::string path = "skyTest/list" + std::to_string(count) + ".dml";
+      const std::string folder = std::string("skyTest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      std::filesystem::create_directories(folder);
+      const std::string path = folder + "/list" + std::to_string(count) + ".dml";
       std::string text;
       for (U32 i = 0; i < count; i++)
       {
          const std::string name = "face" + std::to_string(i);
          GBitmap bitmap(2, 2);
          FileStream file;
-         EXPECT_TRUE(file.open(("skyTest/" + name + ".png").c_str(), File::FileWrite));
+         EXPECT_TRUE(file.open((folder + "/" + name + ".png").c_str(), File::FileWrite));
          EXPECT_TRUE(bitmap.writePNG(file));
          file.close();
          text += name + "\r\n";
