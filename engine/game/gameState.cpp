@@ -125,7 +125,7 @@ bool GameState::onAdd()
 
 void GameState::onRemove()
 {
-   if (!isGhost() && smCurrent == this)
+   if (!isGhost())
       smCurrent = nullptr;
    Parent::onRemove();
 }
@@ -261,6 +261,9 @@ void GameState::updateCrap(const char* parts)
       while (count < CrapSlots)
       {
          values[count++] = dAtoi(piece);
+         // A piece's leading blanks belong to it.
+         while (*piece == ' ')
+            piece++;
          const char* blank = std::strchr(piece, ' ');
          // A blank at the very end ends the list; two blanks join the pieces around them.
          if (!blank || blank[1] == '\0')
