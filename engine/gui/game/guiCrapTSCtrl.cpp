@@ -170,8 +170,8 @@ bool GuiCrapTSCtrl::loadBodyType(U32 bodyType, bool initial)
       mItemSet.takeSnapshot(CrapItemSet::isMaleBodyType(bodyType));
    releaseModels();
    mInstance = new TSShapeInstance(TSShapeInstance::HoldsResource, shape, true);
-   if (mInstance->getMaterialList() && !mInstance->materialsSelfMapped())
-      mInstance->makeMaterialListUnique();
+   // Tints go into the instance's own shaders, not into every user of the shape.
+   mInstance->makeMaterialListUnique();
    mItemSet.buildFromShape(mInstance);
    updateAnimation(0);
    mPivotNode = mHairPivot[0] ? shape->findNode(shape->findName(mHairPivot)) : -1;
