@@ -7,6 +7,10 @@
 #include "game/contextZone.h"
 #include "game/encounter.h"
 #include "game/gameState.h"
+#include "game/guiPlayerView.h"
+#include "shapeBaseShapes.h"
+#include "ts/tsShape.h"
+#include "ts/tsShapeInstance.h"
 #include "sim/simBase.h"
 #include "worldObjectTestSupport.h"
 
@@ -163,5 +167,52 @@ TEST_F(AdventureObjectTest, TheDebugViewKeepsSixtyFourColouredLines)
    EXPECT_TRUE(console.mentions("addLine() - invalid color."));
    eval("Debug.clearLines();");
    EXPECT_EQ(view->getLine3DCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AdventureObjectTest, ThePlayerViewOrbitsWithinItsLimits)
+{
+   ASSERT_TRUE(shapeBaseTest::fileShapeResource("playerView/hero.dts", shapeBaseTest::potionShape()));
+   eval("new GuiPlayerView(HeroView) {}; new GuiNoMouseCtrl(Plain) {};");
+   GuiPlayerView* view = named<GuiPlayerView>("HeroView");
+   ASSERT_NE(view, nullptr);
+   ASSERT_NE(named<GuiNoMouseCtrl>("Plain"), nullptr);
+   for (const auto& [path, weapon] : std::vector<std::pair<const char*, const char*>>{
+           {"heavy_female", "shapes/weapon_mortar.dts"},
+           {"medium_male", "shapes/weapon_plasma.dts"},
+           {"Heavy_Male", "shapes/weapon_disc.dts"}})
+      EXPECT_STREQ(GuiPlayerView::weaponFor(path), weapon) << path;
+
+   eval("HeroView.setModel(\"playerView/hero.dts\", \"" + std::string(220, 's') + "\");");
+   EXPECT_TRUE(console.mentions("Skin name exceeds maximum length!"));
+   EXPECT_EQ(view->getModel(), nullptr) << "a refused skin loads nothing";
+   eval("HeroView.setModel(\"playerView/hero.dts\", \"red\");");
+   ASSERT_NE(view->getModel(), nullptr);
+   EXPECT_EQ(view->getWeapon(), nullptr) << "no weapon shape here";
+
+   eval("HeroView.setSeq(4); HeroView.setSeq(7); HeroView.setSeq(-1);");
+   EXPECT_EQ(view->mSequence, 4);
+
+   view->mAwake = true;
+   CameraQueryRecord query;
+   GuiEvent event;
+   event.mousePoint = {0, 0};
+   view->onRightMouseDown(event);
+   event.mousePoint = {0, 0.5f};
+   view->onRightMouseDragged(event);
+   view->processCameraQuery(&query);
+   const F32 distance = view->getOrbitDistance();
+   EXPECT_EQ(distance, 3.5f) << "less than a pixel changes nothing";
+   event.mousePoint = {0, 900};
+   view->onRightMouseDragged(event);
+   view->processCameraQuery(&query);
+   EXPECT_EQ(view->getOrbitDistance(), 5.0f);
+   event.mousePoint = {0, -2000};
+   view->onRightMouseDragged(event);
+   view->processCameraQuery(&query);
+   EXPECT_NEAR(view->getOrbitDistance(), view->getModel()->getShape()->radius, 1e-5f) << "no nearer than the radius";
+   view->onRightMouseUp(event);
 }
 } // namespace
