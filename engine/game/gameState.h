@@ -93,6 +93,14 @@ public:
    const ColorHSV& getCrapColor(U32 key, U32 slot) const { return mCrapColors[key][slot]; }
    bool getBool(const char* key);
 
+   // ---- save games (gameStateSave.cpp) ----
+   /// Whether text holds only the object writer's form of one game state; why when not.
+   static bool isSaveGameText(const std::string& text, std::string& why);
+   /// "saves/NAME.cs" with a plain name.
+   static bool isSaveGamePath(const char* path);
+   /// Executes a checked save game; false (nothing run) for a refused one.
+   static bool loadSaveGame(const char* path);
+
    bool onAdd() override;
    void onRemove() override;
    void onStaticModified(const char* slotName) override;

@@ -226,7 +226,7 @@ TEST_F(GameStateTest, ASaveGameReadsBackEveryKeyAndTextStaysText)
    }
    ASSERT_FALSE(saved.empty());
    state->deleteObject();
-   eval("exec(\"saves/slot1.cs\");");
+   EXPECT_EQ(eval("return loadGameState(\"saves/slot1.cs\");"), "1");
    GameState* loaded = GameState::smCurrent;
    ASSERT_NE(loaded, nullptr);
    EXPECT_EQ(eval("return Progress.OrvinName;"), "\"; quit(); \"");
@@ -237,5 +237,41 @@ TEST_F(GameStateTest, ASaveGameReadsBackEveryKeyAndTextStaysText)
    EXPECT_EQ(eval("return Progress.Crap_ColorG[3] @ \"|\" @ Progress.DLG_selectedChoices;"), "0.25 0.5 0.75 1|3 1 4");
    EXPECT_EQ(eval("return Progress.NPC_Dunmarsh SPC Progress.bodyType SPC Progress.Encounter_Bog;"), "1 female2 1");
    dFileDelete("saves/slot1.cs");
+}
+
+TEST_F(GameStateTest, LoadGameRunsOnlyTheWritersFormFromTheSavesFolder)
+{
+   const std::string good = "//--- OBJECT WRITE BEGIN ---\nnew GameState(Progress) {\n   XP_Orvin = \"5\";\n"
+                            "   Crap_Parts[2] = \"a \\\" b\";\n};\n//--- OBJECT WRITE END ---\n";
+   struct Case
+   {
+      std::string text;
+      bool accepted;
+   };
+   for (const Case& c : std::vector<Case>{
+           {good, true},
+           {good + "quit();\n", false},
+           {"new GameState(Progress) {\n   XP_Orvin = \"5\"; quit();\n};\n", false},
+           {"new GameState(Progress) {\n   XP_Orvin = 5;\n};\n", false},
+           {"new GameState(Progress) {\n   XP_Orvin = \"5\";\n", false},
+           {"new ScriptObject(Progress) {\n};\n", false},
+           {"new GameState(Progress) {\n};\nnew GameState(Other) {\n};\n", false},
+           {"new GameState(Progress) {\n   a = \"unterminated;\n};\n", false}})
+   {
+      std::string why;
+      EXPECT_EQ(GameState::isSaveGameText(c.text, why), c.accepted) << c.text;
+   }
+   for (const auto& [path, accepted] : std::vector<std::pair<const char*, bool>>{
+           {"saves/slot1.cs", true}, {"saves/../main.cs", false}, {"scripts/slot1.cs", false},
+           {"saves/slot1.cs.dso", false}, {"/tmp/saves/slot1.cs", false}, {"saves/sub/slot1.cs", false}})
+      EXPECT_EQ(GameState::isSaveGamePath(path), accepted) << path;
+
+   ASSERT_NE(make(), nullptr);
+   eval("Progress.CurrentMission = \"../../etc/passwd\"; Progress.save(\"saves/slot2.cs\"); Progress.delete();");
+   EXPECT_EQ(eval("return loadGameState(\"saves/slot2.cs\");"), "1");
+   EXPECT_EQ(eval("return Progress.CurrentMission;"), "") << "only the game's own missions";
+   EXPECT_TRUE(console.mentions("names a mission outside the game's data"));
+   dFileDelete("saves/slot2.cs");
+   EXPECT_EQ(eval("return loadGameState(\"main.cs\");"), "0");
 }
 } // namespace
