@@ -98,7 +98,8 @@ public:
    static bool isSaveGameText(const std::string& text, std::string& why);
    /// "saves/NAME.cs" with a plain name.
    static bool isSaveGamePath(const char* path);
-   /// Executes a checked save game; false (nothing run) for a refused one.
+   /// Executes a checked save game in place of the table in play; false
+   /// (nothing run, the table kept) for a refused one.
    static bool loadSaveGame(const char* path);
 
    bool onAdd() override;

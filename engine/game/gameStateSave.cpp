@@ -173,6 +173,9 @@ bool GameState::loadSaveGame(const char* path)
       Con::errorf("GameState: the save game \"%s\" is refused: %s.", path, why.c_str());
       return false;
    }
+   // The save takes the place of the table in play.
+   if (smCurrent)
+      smCurrent->deleteObject();
    Con::evaluate(text.c_str(), false, path);
    GameState* loaded = smCurrent;
    if (!loaded)
