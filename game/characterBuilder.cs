@@ -102,13 +102,11 @@ function builderDone()
 {
    if (!isObject(Progress))
       new GameState(Progress);
-   {
-      Progress.updateCrap(trim(BuilderPreview.enumerateCrap()));
-      BuilderPreview.enumerateCrapColors();
-      Progress.bodyType = BuilderPreview.bodyType;
-      Progress.bodyTypeString = BuilderPreview.getBodyTypeString(BuilderPreview.bodyType);
-      Progress.isMale = strstr(BuilderPreview.bodyType, "female") < 0;
-   }
+   Progress.updateCrap(trim(BuilderPreview.enumerateCrap()));
+   BuilderPreview.enumerateCrapColors();
+   Progress.bodyType = BuilderPreview.bodyType;
+   Progress.bodyTypeString = BuilderPreview.getBodyTypeString(BuilderPreview.bodyType);
+   Progress.isMale = strstr(BuilderPreview.bodyType, "female") < 0;
    echo("Demo: the hero's look is stored");
    showHeroScreen();
 }
