@@ -43,6 +43,13 @@ new GuiControl(CharacterBuilder)
       Extent = "600 40";
       text = "Build your hero";
    };
+   // The view draws only the figure: the panel behind it is its backdrop.
+   new GuiControl()
+   {
+      Profile = DemoPanelProfile;
+      Position = "40 70";
+      Extent = "360 480";
+   };
    new GuiCrapTSCtrl(BuilderPreview)
    {
       Profile = DemoPanelProfile;
@@ -54,12 +61,17 @@ new GuiControl(CharacterBuilder)
       animationSequenceNames[6] = "idle";
       animationSequenceNames[7] = "walkin";
       animationSequenceNames[2] = "turn";
-      cameraOffsets[6] = "0 3.2 1.1";
-      targetOffsets[6] = "-0.1";
+      cameraRotationZ = 0;
       minCameraZoom = "-1";
       maxCameraZoom = "2";
    };
 };
+// Every part is seen from the front, a little above the hips.
+for (%part = 0; %part < 8; %part++)
+{
+   BuilderPreview.cameraOffsets[%part] = "0 3.2 1.1";
+   BuilderPreview.targetOffsets[%part] = 0;
+}
 CharacterBuilder.add(builderButton(BuilderHair, "Next hair", "builderNextHair();", 0));
 CharacterBuilder.add(builderButton(BuilderBody, "Next body", "builderNextBody();", 1));
 CharacterBuilder.add(builderButton(BuilderShirt, "Shirt colour", "builderShirtColour();", 2));
