@@ -13,7 +13,7 @@ datablock ItemData(GroundPotionData)
    lightType = "PulsingLight";
    lightColor = "1 0.35 0.3 1";
    lightTime = 800;
-   lightRadius = 3;
+   lightRadius = 2;
 };
 
 datablock ItemData(GroundKeyData)
@@ -36,8 +36,10 @@ datablock ContextDatablock(TalkContext)
    Condition = "";
 };
 
-$Adventure::potionPlace = "1.6 -2.4 0.1";
-$Adventure::keyPlace = "-1.8 -2.2 0.05";
+// Far out on the grass, away from the stage and the battle: their spin and
+// glow keep no other view from holding still.
+$Adventure::potionPlace = "6.5 -6.5 0.1";
+$Adventure::keyPlace = "-6.5 -6.5 0.05";
 
 /// The progress table and the things on the ground, into %group.
 function adventurePlace(%group)

@@ -3,7 +3,7 @@
 // in and turns with a drag. Buttons change the hair, the body type, the
 // shirt's colour and the gloves; Done stores the look in the progress table
 // (its parts with updateCrap, its colours, the body type) and goes back to
-// the hero screen. Needs mainMenu.cs and heroScreen.cs (executed first).
+// the hero screen. Executed by heroScreen.cs, whose profiles it uses.
 
 $Builder::bodies = "male1 male2 male3 female1 female2";
 $Builder::body = 0;

@@ -303,3 +303,6 @@ function DialogueLog::onWake(%this)
 {
    %this.attach(DemoLog);
 }
+
+// The character builder "Your look" opens (it uses the profiles above).
+exec("characterBuilder.cs");

@@ -144,7 +144,6 @@ function openDemoWindow()
    exec("mainMenu.cs");
    exec("introScreen.cs");
    exec("heroScreen.cs");
-   exec("characterBuilder.cs");
    exec("loadGameScreen.cs");
    exec("optionsScreen.cs");
    exec("optionsChoices.cs");

@@ -449,8 +449,14 @@ F32 Item::lightIntensity(U32 now) const
 
 void Item::registerLights(LightManager* manager, bool lightingScene)
 {
-   if (lightingScene || !manager || !mItemData || mItemData->lightType == ItemData::NoLight)
+   // A hidden item gives no light either.
+   if (lightingScene || !manager || !mItemData || mItemData->lightType == ItemData::NoLight || isObjectHidden())
+   {
+      if (mLightManager)
+         mLightManager->removeLight(&mLight);
+      mLightManager = nullptr;
       return;
+   }
    if (mItemData->lightOnlyStatic && !mStatic)
       return;
    const F32 intensity = lightIntensity(Sim::getCurrentTime());

@@ -116,13 +116,13 @@ void GuiCrapTSCtrl::initPersistFields()
    addField("hairPivot", TypeString, Offset(mHairPivot, GuiCrapTSCtrl));
    addField("pivotAngle", TypeF32, Offset(mPivotAngle, GuiCrapTSCtrl));
    endGroup("HairAndFace");
-   addGroup("Color");
+   addGroup("ColorRanges");
    const char* const Ranges[] = {"maleColorRange", "femaleColorRange", "selectedMaleColorRange",
                                  "selectedFemaleColorRange"};
    for (U32 r = 0; r < 4; r++)
       addField(Ranges[r], TypeColorHSV, Offset(mColorRanges, GuiCrapTSCtrl) + r * AnimationSlots * sizeof(ColorHSV),
                AnimationSlots);
-   endGroup("Color");
+   endGroup("ColorRanges");
 }
 
 // ---- the model ----
