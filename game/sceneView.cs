@@ -43,6 +43,7 @@ exec("villagerHut.cs");
 exec("effects.cs");
 exec("lights.cs");
 exec("lighting.cs");
+exec("adventure.cs");
 exec("village.cs");
 exec("stateProps.cs");
 
@@ -355,6 +356,7 @@ function sceneViewStage(%client)
    villagerHutPlace(SceneViewGroup, %stage);
    effectsPlace(SceneViewGroup);
    lightsPlace(SceneViewGroup);
+   adventurePlace(SceneViewGroup);
    villagePlace(SceneViewGroup);
    projectilesPlace(SceneViewGroup);
    statePropsPlace(SceneViewGroup);
@@ -373,6 +375,8 @@ $SceneView::reach = "-3.5 -5 3.5 2.5";
 
 new ActionMap(ScenePlayerKeys);
 ScenePlayerKeys.bindCmd(keyboard, "right", "scenePlayerStep(1, 0);", "");
+// F5 saves the progress table to slot 1 (adventure.cs).
+ScenePlayerKeys.bindCmd(keyboard, "f5", "saveGame(1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "d", "scenePlayerStep(1, 0);", "");
 ScenePlayerKeys.bindCmd(keyboard, "left", "scenePlayerStep(-1, 0);", "");
 ScenePlayerKeys.bindCmd(keyboard, "a", "scenePlayerStep(-1, 0);", "");

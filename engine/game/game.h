@@ -88,10 +88,10 @@
 //   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
 //   next attack, blocking, stun, hit counter, weapon bonus, selection
 //   rings, the return marker's protections and the level-up from the level
-//   rows. What the characters name of later work is declared small and
-//   filled there: CrapItemSet (game/crapItemSet.h), Encounter
-//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
-//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
+//   rows. Each character embeds a CrapItemSet (its look) and owns a
+//   PlayerAttackWalk (see the adventure layer below); what it names of
+//   later work is declared small and filled there: the navigators
+//   AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
 // - The mission's world objects: TSStatic (game/tsStatic.h), the static
 //   scenery whose collision is the physics meshes of its shape's
 //   "collision-" details; StaticShape and ScopeAlwaysShape with their data
@@ -116,9 +116,22 @@
 //   "collision-" details (collision/hullMesh.h). Objects in "LightSet" add
 //   their dynamic lights each frame (SceneObject::addDynamicLights); the
 //   client scene graph hands them to its light manager.
-// - GameState (game/gameState.h): the game's progress table of named
-//   values; so far the keys the characters keep (hit counters, weapon
-//   bonuses).
+// - The adventure layer. GameState (game/gameState.h): the progress table,
+//   one ghosted object whose keys (the table of game/gameStateKeys.h) are
+//   script fields in 18 groups; GameState::get() is the engine's way in, a
+//   save game is the object written out (gameStateSave.cpp checks one before
+//   Load Game runs it). CrapItemSet (game/crapItemSet.h, colours in
+//   game/colorHSV.h): a character's appearance items found in its shape's
+//   mesh names, shown, tinted, snapshotted across body types and ghosted;
+//   CrapPlayerData is its characters' block (game/playerData.h).
+//   ContextDatablock and ContextList (game/contextList.h): what the player
+//   can do with an object; ContextZone (game/contextZone.h): a region that
+//   carries contexts. Encounter, DialogManager and DebugView
+//   (game/encounter.h). The attack approach moves (game/playerAttackMove.h):
+//   PlayerAttackMove, PlayerAttackWalk, PlayerAttackSlide. Item, ItemData
+//   and AdventureItemData (game/item.h): things to pick up, on physics
+//   rays. GuiPlayerView and GuiNoMouseCtrl (game/guiPlayerView.h). The
+//   character builder's preview, GuiCrapTSCtrl, is in gui/game.
 // - The battles (engine/game/combat, its map game/combat/combat.h):
 //   CombatDirector (the one director, CombatDirector::current, and its
 //   queue of CombatQueueItems), InitiativeTimerBank (one per combatant, in

@@ -284,6 +284,7 @@ void Player::processTick(const Move* move)
       scriptCallback("onStoppedByProximity");
    }
    checkActionFinished();
+   mAttackWalk->update();
    updateLifeCategories();
 }
 

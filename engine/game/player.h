@@ -483,6 +483,9 @@ public:
    void setFavouredTarget(Player* target) { mFavouredTarget = target; }
    void setReturnMarker(SimObject* marker) { mReturnMarker = marker; }
    SimObject* getReturnMarker() const { return mReturnMarker; }
+   /// The walk that carries the character to its targets and back.
+   PlayerAttackWalk* getAttackWalk() const { return mAttackWalk; }
+   CrapItemSet& getItemSet() { return mItemSet; }
 
    // ---- the weapon and thrown items (playerWeapon.cpp) ----
    /// Mounts the weapon's props in image slots 0 and 1; none empties both.

@@ -76,6 +76,11 @@ function battleTestRun()
 {
    %playerPicks = $Battle::playerPicks;
    $Battle::playerPicks = false;
+   // A fresh progress table: the weapon bonuses earlier battles added would
+   // end this one before its area attacks find two goblins.
+   if (isObject(Progress))
+      Progress.delete();
+   new GameState(Progress);
    // New Game names the hero first; the start screen is opened directly.
    showStartScreen();
    testRunFrames(1, 16);

@@ -213,7 +213,7 @@ TEST_F(PlayerCombatTest, TheHitCounterCountsToFortyAndIsKeptForTheNamedRoles)
    EXPECT_EQ(orvin->getHitCounter(), 0);
    orvin->loadHitCounter(99);
    EXPECT_EQ(orvin->getHitCounter(), 40) << "a loaded counter is clamped";
-   EXPECT_STREQ(GameState::get().getValue("OrvinHitCounter"), "") << "loading writes no key";
+   EXPECT_STREQ(GameState::get().getValue("OrvinHitCounter"), "0") << "loading writes no key";
 
    TestPlayer* vesk = hero("Vesk");
    TestPlayer* ulmar = hero("Ulmar");
