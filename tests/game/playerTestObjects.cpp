@@ -20,9 +20,10 @@ bool fileCharacterShape()
    return filed;
 }
 
-Floor::Floor(const Point3F& place)
-   : mShape(shapeFixtures::readShape(shapeWriter::writeShape(shapeFixtures::collisionShape()))),
-     mOwner(std::make_unique<SceneObject>())
+Floor::Floor(const Point3F& place) : Floor(place, shapeFixtures::collisionShape()) {}
+
+Floor::Floor(const Point3F& place, const shapeWriter::ShapeDesc& desc)
+   : mShape(shapeFixtures::readShape(shapeWriter::writeShape(desc))), mOwner(std::make_unique<SceneObject>())
 {
    if (!mShape)
       return;

@@ -29,6 +29,8 @@ class Floor
 {
 public:
    explicit Floor(const Point3F& place);
+   /// The collision meshes of desc's shape at place instead.
+   Floor(const Point3F& place, const shapeWriter::ShapeDesc& desc);
    ~Floor();
    Floor(const Floor&) = delete;
    Floor& operator=(const Floor&) = delete;
