@@ -196,7 +196,11 @@ void CombatJumpMover::buildPath(const Matrix4F& transform)
    mPath.setKnots(knots, 3);
 }
 
-F32 CombatJumpMover::progress() const { return mTotal > 0 ? (mTotal - mRemaining) / mTotal : 1.0f; }
+F32 CombatJumpMover::progress() const
+{
+   // Kept within the jump, whatever times a peer sent.
+   return mTotal > 0 ? std::clamp((mTotal - mRemaining) / mTotal, 0.0f, 1.0f) : 1.0f;
+}
 
 void CombatJumpMover::applyPathPose()
 {
@@ -212,7 +216,7 @@ void CombatJumpMover::applyPathPose()
    }
    const F32 g = progress();
    player->setScale(mRemaining > 0 ? mStartScale + (Point3F{1, 1, 1} - mStartScale) * g : Point3F{1, 1, 1});
-   const F32 t = mTotal > 0 ? mRemaining / mTotal * F32(mPath.size() - 1) : 0.0f;
+   const F32 t = (1 - g) * F32(mPath.size() - 1);
    mPath.value(t, &pose);
    player->setTransform(poseMatrix(pose.rotation, pose.position));
 }
