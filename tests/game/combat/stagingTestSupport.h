@@ -12,16 +12,8 @@
 
 namespace stagingTest
 {
-/// A stone box: its half sizes and its centre.
-struct Block
-{
-   Point3F half;
-   Point3F centre;
-};
-
-/// A square terrain quad of half size half at z = 0 (every face "terrain"),
-/// with the blocks in stone.
-shapeWriter::ShapeDesc groundShape(F32 half, const std::vector<Block>& blocks = {});
+using playerTest::Block;
+using playerTest::groundShape;
 
 /// The transform at position facing heading h: forward (sin h, cos h, 0).
 Matrix4F facing(const Point3F& position, F32 heading);
