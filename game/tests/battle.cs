@@ -86,8 +86,9 @@ function battleTestRun()
    testRunFrames(30, 32);
    battleTestCheck("the party is formed", PlayerParty.getPartySize() SPC Orvin.isPC() SPC Vesk.isVesk() SPC
                    Ulmar.isUlmar() SPC Vesk.inParty(), "3 1 1 1 1");
+   // Two goblins, their tactics, their two battle positions and the choreographer that brings them there.
    battleTestCheck("the encounter has two goblins and their tactics", EncounterGroup.getCount() SPC
-                   Goblin1.isAlive() SPC Goblin2.isAlive() SPC GoblinTactics.getClassName(), "3 1 1 AIBehaviourModifier");
+                   Goblin1.isAlive() SPC Goblin2.isAlive() SPC GoblinTactics.getClassName(), "6 1 1 AIBehaviourModifier");
    battleTestCheck("the potions are in the party's inventory",
                    OrvinInventory.getItemQuantityByItemDatablockId(Potion.getId()), $Level::potions);
    battleTestCheck("a potion has its item timer", OrvinBank.getItemTimer() >= 0 &&
@@ -192,7 +193,7 @@ function battleTestStaging()
    battleTestCheck("the party walks to its battle positions", Orvin.getState() SPC Vesk.getState(), "Move Move");
    for (%frame = 0; %frame < 150 && $Battle::staged < 2; %frame++)
       testRunFrames(1, 32);
-   battleTestCheck("both sides stand on their battle positions", $Battle::staged SPC %frame < 150, "2 1");
+   battleTestCheck("both sides stand on their battle positions", $Battle::staged SPC (%frame < 150), "2 1");
    battleTestCheck("the party on its markers, facing the goblins", battleTestOnSpots("Orvin Vesk Ulmar", PartyStage), 1);
    battleTestCheck("the goblins on theirs, facing the party", battleTestOnSpots("Goblin1 Goblin2", GoblinStage), 1);
    battleTestCheck("before the first turn, and then the timers run", $Battle::turns SPC OrvinBank.isActive(), "0 1");

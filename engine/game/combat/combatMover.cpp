@@ -194,6 +194,8 @@ void CombatJumpMover::buildPath(const Matrix4F& transform)
       {start, startRotation, 1},
    };
    mPath.setKnots(knots, 3);
+   // Built here, so the jump's ticks only read it.
+   mPath.buildTimeMap();
 }
 
 F32 CombatJumpMover::progress() const

@@ -272,12 +272,16 @@ TEST_F(AINavigatorTest, ComradesKeepTheirPlacesBehindAWalkingLeader)
       leader->disableAIFollowMode();
       ASSERT_TRUE(leader->setMoveDestination({0, 10, 0}, false, true)) << row.what;
       F32 seconds = 0;
-      while (seconds < 10 && (leader->isInMoveState() || left->isInMoveState() || right->isInMoveState()))
+      F32 leaderStopped = -1;
+      while (seconds < 12 && (leader->isInMoveState() || left->isInMoveState() || right->isInMoveState()))
       {
          frames(1);
          seconds += 0.032f;
+         if (leaderStopped < 0 && !leader->isInMoveState())
+            leaderStopped = seconds;
       }
-      EXPECT_LT(seconds, 4.0f + 5.0f) << row.what << ": the walk of 4 s and the followers within 5 s more";
+      EXPECT_NEAR(leaderStopped, 4.0f, 0.2f) << row.what << ": 20 m at 5 m/s";
+      EXPECT_LT(seconds - leaderStopped, 5.0f) << row.what << ": the followers arrive within 5 s";
       for (TestPlayer* comrade : {left, right})
       {
          const F32 gap = flat(comrade->getPosition(), leader->getPosition());

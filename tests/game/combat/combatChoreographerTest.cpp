@@ -270,6 +270,7 @@ TEST_F(ChoreographerTest, LateJoinersMoveAndRestartTheInitiativeOnce)
    }
    EXPECT_EQ(restarts, 1);
    EXPECT_LT(std::hypot(late->getPosition().x - 4, late->getPosition().y - 4), 0.3f);
+   EXPECT_EQ(late->getReturnMarker(), spot);
    EXPECT_EQ(phase(), "start started ");
 
    // No marker, no spawn markers: the default marker has no value, the mover does not start.
@@ -279,7 +280,6 @@ TEST_F(ChoreographerTest, LateJoinersMoveAndRestartTheInitiativeOnce)
    frames(3);
    EXPECT_EQ(early->getPosition().x, 8) << "it stays where it is";
    EXPECT_EQ(kinds(c), "");
-   (void)early;
 }
 
 TEST_F(ChoreographerTest, APlayerFindingNoFreeSlotIsNotMoved)
