@@ -190,9 +190,15 @@ function battleTestStaging()
 {
    %failedBefore = $battleFailed;
    battleTestCheck("no timer runs while the sides take their places", OrvinBank.isActive() SPC $Battle::turns, "0 0");
-   battleTestCheck("the party walks to its battle positions", Orvin.getState() SPC Vesk.getState(), "Move Move");
+   %walked = "";
    for (%frame = 0; %frame < 150 && $Battle::staged < 2; %frame++)
+   {
       testRunFrames(1, 32);
+      for (%i = 0; %i < 3; %i++)
+         if (getWord("Orvin Vesk Ulmar", %i).getState() $= "Move" && strpos(%walked, %i) < 0)
+            %walked = %walked @ %i;
+   }
+   battleTestCheck("the party walked to its battle positions", strlen(%walked), 3);
    battleTestCheck("both sides stand on their battle positions", $Battle::staged SPC (%frame < 150), "2 1");
    battleTestCheck("the party on its markers, facing the goblins", battleTestOnSpots("Orvin Vesk Ulmar", PartyStage), 1);
    battleTestCheck("the goblins on theirs, facing the party", battleTestOnSpots("Goblin1 Goblin2", GoblinStage), 1);
