@@ -80,10 +80,16 @@ function followRun()
    followCheck("and on to its goal once it is let go", Orvin.getState() SPC
                (VectorDist(Orvin.getMoveDestination(), $Follow::to) < 0.01), "Move 1");
    followCheck("the companions wait while it is near", Vesk.getState() SPC Ulmar.getState(), "Idle Idle");
-   for (%i = 0; %i < 40 && Vesk.getState() !$= "Move"; %i++)
+   // Each draws its own trigger distance (5 +- 1): they set off one after the other.
+   %veskOff = false;
+   %ulmarOff = false;
+   for (%i = 0; %i < 60 && !(%veskOff && %ulmarOff); %i++)
+   {
       testRunFrames(1, 32);
-   followCheck("they set off once it is farther than their trigger distance", Vesk.getState() SPC Ulmar.getState(),
-               "Move Move");
+      %veskOff = %veskOff || Vesk.getState() $= "Move";
+      %ulmarOff = %ulmarOff || Ulmar.getState() $= "Move";
+   }
+   followCheck("they set off once it is farther than their trigger distance", %veskOff SPC %ulmarOff, "1 1");
    testSaveFrame("follow-during");
    for (%i = 0; %i < 200 && !followAllIdle(); %i++)
       testRunFrames(1, 32);
