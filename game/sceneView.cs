@@ -401,7 +401,17 @@ function scenePlayerStep(%dx, %dy)
                        getWord($SceneView::reach, 2));
    %y = sceneViewClamp(getWord(%from, 1) + %dy * $SceneView::step, getWord($SceneView::reach, 1),
                        getWord($SceneView::reach, 3));
-   Orvin.setMoveDestination(%x SPC %y SPC getWord(%from, 2));
+   scenePlayerWalkTo(%x SPC %y SPC getWord(%from, 2));
+}
+
+/// Walks the player's character to %to as the keys (and scripts) steer it:
+/// its leader navigator, which walks it to the goal of the last mouse
+/// action, steps aside until a click hands it back (enableAIFollowMode).
+/// The companions go on following it. True when a walk started.
+function scenePlayerWalkTo(%to)
+{
+   Orvin.disableAIFollowMode();
+   return Orvin.setDestination(%to);
 }
 
 // A strike takes a hit point from the totem (never its last) and marks the

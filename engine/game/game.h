@@ -89,9 +89,13 @@
 //   next attack, blocking, stun, hit counter, weapon bonus, selection
 //   rings, the return marker's protections and the level-up from the level
 //   rows. Each character embeds a CrapItemSet (its look) and owns a
-//   PlayerAttackWalk (see the adventure layer below); what it names of
-//   later work is declared small and filled there: the navigators
-//   AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
+//   PlayerAttackWalk (see the adventure layer below).
+// - The follow AI (game/aiNavigator.h): every tick a character's navigator
+//   gives it its next destination. AILeaderNavigator leads the player
+//   character to the goal of the last mouse action (AIMouseUp/MouseDown
+//   behaviours) and past obstacles; AIFollowNavigator keeps a comrade at a
+//   jittered place near the player character (AIAngleFollowBehaviour),
+//   detouring by rays (the avoidance behaviours).
 // - The mission's world objects: TSStatic (game/tsStatic.h), the static
 //   scenery whose collision is the physics meshes of its shape's
 //   "collision-" details; StaticShape and ScopeAlwaysShape with their data
@@ -140,8 +144,10 @@
 //   InventoryIterator, CombatItem and CombatItemData (the thrown items),
 //   WeaponData and CombatButtonData, the Attack family with its gathering
 //   and damage, CombatStatePropInstance (destructible cover),
-//   AttackDebugRenderer, and the behaviour objects: BehaviourBase and the
-//   AIBehaviourModifier with its attack-probability table.
+//   AttackDebugRenderer, and the behaviour objects: BehaviourBase, the
+//   AIBehaviourModifier with its attack-probability table, the
+//   CombatChoreographer with its CombatMovers (the fighters brought to
+//   their markers) and the Pathfinder (characters led along a Path).
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds

@@ -46,8 +46,10 @@
 //   playerWeapon.cpp (the weapon and thrown items), playerScript.cpp and
 //   playerCombatScript.cpp (script methods).
 //
-// Seams filled later: the navigators' behaviours (game/aiNavigator.h), the
-// appearance item set, the attack walk, the encounter, the blood droplets
+// The follow AI (game/aiNavigator.h): the navigator, when set and out of
+// combat, gives the server object its destination every tick.
+//
+// Seams filled later: the appearance item set, the attack walk, the encounter, the blood droplets
 // and the animation-trigger handler.
 //
 // Rules: main thread only; nothing is locked. A steady tick, frame and
