@@ -114,11 +114,14 @@ TEST_F(GuiCrapTSCtrlTest, TheLookReachesTheGameStateAndSurvivesABodyChange)
    EXPECT_TRUE(state->isDirty());
 
    TSShapeInstance* before = preview->getShapeInstance();
+   const TSShape* shapeBefore = before->getShape();
    eval("Preview.bodyType = \"male2\"; Preview.newCrapBodyType();");
    EXPECT_EQ(preview->getShapeInstance(), before) << "no maleMuscular shape: the model stays";
    EXPECT_TRUE(console.mentions("no body shape"));
    eval("Preview.bodyType = \"female1\"; Preview.newCrapBodyType();");
-   EXPECT_NE(preview->getShapeInstance(), before);
+   // The new instance may take the old one's freed address; its shape, loaded
+   // while the old one was still held, cannot.
+   EXPECT_NE(preview->getShapeInstance()->getShape(), shapeBefore);
    EXPECT_EQ(eval("return Preview.getCurrentCrapItemType(hands);"), "") << "no pivot: the look is left unset";
 }
 
