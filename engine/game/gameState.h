@@ -101,6 +101,9 @@ public:
    /// Executes a checked save game in place of the table in play; false
    /// (nothing run, the table kept) for a refused one.
    static bool loadSaveGame(const char* path);
+   /// loadSaveGame's work once the file is read: the text named path is
+   /// checked, then executed in place of the table in play.
+   static bool loadSaveGameText(const std::string& text, const char* path);
 
    bool onAdd() override;
    void onRemove() override;

@@ -165,8 +165,18 @@ bool GameState::loadSaveGame(const char* path)
       return false;
    }
    std::string text(file.getStreamSize(), '\0');
-   file.read(U32(text.size()), text.data());
+   const bool read = text.empty() || file.read(U32(text.size()), text.data());
    file.close();
+   if (!read)
+   {
+      Con::errorf("GameState: cannot read the save game \"%s\".", path);
+      return false;
+   }
+   return loadSaveGameText(text, path);
+}
+
+bool GameState::loadSaveGameText(const std::string& text, const char* path)
+{
    std::string why;
    if (!isSaveGameText(text, why))
    {

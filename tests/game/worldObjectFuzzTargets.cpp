@@ -13,7 +13,9 @@
 //   update, an ItemData or an AdventureItemData block), FUZZ_CRAP_ITEM_RECORD
 //   (the appearance record read into a set built from a figure of three
 //   slots) and FUZZ_ATTACK_MOVE_PACKET (by the first byte: the walk's or the
-//   slide's packet record, then the slide placed on its line).
+//   slide's packet record, then the slide placed on its line), and
+//   FUZZ_SAVE_GAME (a save game's text, checked and, when let through,
+//   executed in place of the table in play, as Load Game does).
 // Seeds are the updates and blocks of a small world on a local pair.
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "fuzzTarget.h"
 #include "game/contextZone.h"
 #include "game/crapItemSet.h"
+#include "game/gameState.h"
 #include "game/item.h"
 #include "game/missionArea.h"
 #include "game/missionMarker.h"
@@ -389,6 +392,24 @@ void fuzzSeeds(FuzzSeeds& seeds)
    bytes.resize(size_t(stream.getPosition()));
    seeds.add("appearance", bytes);
    set.release();
+}
+#elif defined(FUZZ_SAVE_GAME)
+int fuzzOne(const U8* data, size_t size)
+{
+   world();
+   GameState::loadSaveGameText(std::string(reinterpret_cast<const char*>(data), size), "saves/fuzz.cs");
+   if (GameState::smCurrent)
+      GameState::smCurrent->deleteObject();
+   return 0;
+}
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   seeds.add("save", std::string_view("// saved by the game\nnew GameState(Progress) {\n   OrvinName = \"Orvin\";\n"
+                                      "   XP_Vesk = \"120\";\n   Crap_Parts[2] = \"9\";\n"
+                                      "   CurrentMission = \"quorl/data/missions/village.mis\";\n};\n"));
+   seeds.add("escapes", std::string_view("new GameState(\"Progress\") {\n   OrvinName = \"\\\"; quit(); \\\"\";\n"
+                                         "   CurrentMission = \"../elsewhere.mis\";\n};\n"));
+   seeds.add("refused", std::string_view("new GameState(Progress) {\n   OrvinName = \"a\";\n};\necho(1);\n"));
 }
 #elif defined(FUZZ_ATTACK_MOVE_PACKET)
 int fuzzOne(const U8* data, size_t size)
