@@ -7,6 +7,9 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "game/aiNavigator.h"
+#include "game/cameraFX.h"
+#include "game/combat/combatDirector.h"
+#include "game/gameConnection.h"
 #include "game/processList.h"
 #include "game/shapeBaseText.h"
 #include "math/mathUtils.h"
@@ -128,6 +131,7 @@ bool Player::onAdd()
    if (isServerObject())
       refreshAction(-1.0f);
    addToScene();
+   setupOutlineMaterials();
    if (isServerObject())
    {
       scriptOnAdd();
@@ -156,6 +160,9 @@ void Player::onRemove()
       scriptOnRemove();
    }
    removeFromScene();
+   releaseEmitters();
+   mOutlineMaterials.clear();
+   mOutlineOn = false;
    if (isGhost())
    {
       if (Player* server = getLinkedServer())
@@ -273,9 +280,16 @@ void Player::processTick(const Move* move)
    }
    if (!mPlayerData)
       return;
+   if (mAttackWalk->isActive())
+      mAttackWalk->update();
+   if (this == smPlayerCharacter)
+   {
+      const CombatDirector* director = CombatDirector::current;
+      if (!mInCombat && !(director && director->combatActive) && !Con::getBoolVariable("quorl::noCombat"))
+         testForCombatProximity();
+   }
    // A walking pedestrian stops for the player's party.
-   if (this != smPlayerCharacter && mPlayerData->isPedestrian && mAnimState == MoveState &&
-       testForPartyProximity())
+   else if (mPlayerData->isPedestrian && mAnimState == MoveState && testForPartyProximity())
    {
       parkBody(false);
       goIdle();
@@ -307,6 +321,11 @@ void Player::advanceTime(F32 dt)
    checkAnimationDone(dt);
    processAnimationTriggers();
    updateClientPhysicsBox();
+   updateSpeechBubble();
+   advanceSprays(U32(dt * 1000.0f));
+   GameConnection* connection = dynamic_cast<GameConnection*>(NetConnection::getServerConnection());
+   if (connection && connection->getControlObject() == this)
+      gCameraFXManager.update(dt);
 }
 
 void Player::interpolateTick(F32 delta)

@@ -6,6 +6,8 @@
 // Rules: main thread only.
 #pragma once
 
+#include "math/mPoint.h"
+
 class Player;
 
 class PlayerAttackWalk
@@ -16,6 +18,12 @@ public:
    bool isActive() const { return mActive; }
    /// The per-tick step: ends the attack move once the owner has left Move.
    void update() {}
+   /// A move with a, b and flag from one point to another (script's doAttackMove).
+   void startMove(F32 a, F32 b, bool flag, const Point3F& from, const Point3F& to) {}
+   /// Where the owner stops to attack a target standing at target.
+   Point3F getApproachPoint(F32 value, const Point3F& target) const { return target; }
+   /// Ends the melee move with the value.
+   void finishMeleeMove(F32 value) {}
 
 private:
    Player* mOwner = nullptr;
