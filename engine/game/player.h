@@ -557,8 +557,16 @@ public:
    const char* footfallEventFor(U32 surfaceBits) const;
    /// Hides the visible sound-marker objects and plays their events.
    void processSoundTriggers();
-   /// True (and hidden again) when an object of that name was visible.
-   bool takeVisibleObject(const char* name);
+   /// The marker objects the animations show, by their bit in mShownMarkers.
+   enum ShownMarkers : U32
+   {
+      CombatSoundMarkers = 0,
+      InterruptibleSoundMarkers = 20,
+      HitSoundMarkers = 40,
+      LastHitMarker = 44,
+   };
+   /// True once per showing of the marker object of that name (hidden again at once).
+   bool takeShownMarker(const char* name, U32 marker);
    /// Whether an object named "lastHit" is visible (unchanged).
    bool isLastHitVisible();
    void showZZZs();
@@ -811,6 +819,8 @@ protected:
    FMOD::Event mInterruptibleSound;
    /// Virtual ms of the first ring frame drawn dead and unselected; 0 none.
    U32 mDeathTime = 0;
+   /// The marker objects seen shown (ShownMarkers).
+   U64 mShownMarkers = 0;
    /// Server: the outline the ring drawing asks for.
    ColorF mOutlineColor{0, 0, 0, 1};
    F32 mOutlineWidth = 3.0f;

@@ -47,8 +47,11 @@ constexpr F32 SplatterReach = 2.0f;
 constexpr F32 SplatterNear = 0.5f;
 constexpr F32 SplatterJitter = 0.25f;
 constexpr F32 AttackerHeightLift = 0.3f;
-/// A marker object at or above this visibility counts as shown.
+/// A marker object at or above this visibility counts as shown; a taken
+/// marker is hidden with a value the animation never keys, so that one
+/// showing plays its sound once however many frames it lasts.
 constexpr F32 ShownVisibility = 0.5f;
+constexpr F32 HiddenMarker = -1.0f;
 
 template <class T> T* findNamed(const char* name) { return name && name[0] ? dynamic_cast<T*>(Sim::findObject(name)) : nullptr; }
 
@@ -379,13 +382,27 @@ void Player::playFootfallSound(U32 surfaceBits)
 
 void Player::playInterruptible(const char* name) { gFMODManager.playInterruptibleEvent(name, mInterruptibleSound); }
 
-bool Player::takeVisibleObject(const char* name)
+bool Player::takeShownMarker(const char* name, U32 marker)
 {
    TSShapeInstance::MeshObjectInstance* object = mShapeInstance ? mShapeInstance->findObjectByName(name) : nullptr;
-   if (!object || object->visibility < ShownVisibility)
+   if (!object || marker >= 64)
       return false;
-   object->visibility = 0;
-   return true;
+   const U64 bit = U64(1) << marker;
+   // Only the animation playing now shows a marker; at rest they are markers, not meshes.
+   if (!mShapeInstance->isNodeVisibilityAnimated(object->nodeIndex))
+   {
+      mShownMarkers &= ~bit;
+      return false;
+   }
+   // Our own mark: the animation has not shown it again since it was taken.
+   if (object->visibility == HiddenMarker)
+      return false;
+   const bool shown = object->visibility >= ShownVisibility;
+   const bool rising = shown && !(mShownMarkers & bit);
+   mShownMarkers = shown ? mShownMarkers | bit : mShownMarkers & ~bit;
+   if (shown)
+      object->visibility = HiddenMarker;
+   return rising;
 }
 
 bool Player::isLastHitVisible()
@@ -404,13 +421,13 @@ void Player::processSoundTriggers()
    for (U32 i = 0; i < PlayerData::CombatSounds; i++)
    {
       std::snprintf(name, sizeof(name), "combatSoundTrigger%u", i);
-      if (mPlayerData->combatSound[i][0] && takeVisibleObject(name))
+      if (mPlayerData->combatSound[i][0] && takeShownMarker(name, CombatSoundMarkers + i))
          gFMODManager.playEvent(mPlayerData->combatSound[i], &position);
    }
    for (U32 i = 0; i < PlayerData::CombatSounds; i++)
    {
       std::snprintf(name, sizeof(name), "interruptibleSoundTrigger%u", i);
-      if (mPlayerData->interruptibleSound[i][0] && takeVisibleObject(name))
+      if (mPlayerData->interruptibleSound[i][0] && takeShownMarker(name, InterruptibleSoundMarkers + i))
          playInterruptible(mPlayerData->interruptibleSound[i]);
    }
    const Attack* attack = getServerPlayer()->getCurrentAttack();
@@ -423,7 +440,7 @@ void Player::processSoundTriggers()
       const char* sound = blocked ? (mPlayerData->combatBlockSound[i][0] ? mPlayerData->combatBlockSound[i]
                                                                           : DefaultBlockSound)
                                   : mPlayerData->combatHitSound[i];
-      if (sound[0] && takeVisibleObject(name))
+      if (sound[0] && takeShownMarker(name, HitSoundMarkers + i))
          playInterruptible(sound);
    }
 }

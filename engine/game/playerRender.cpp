@@ -51,6 +51,18 @@ const BarColorRow BarColors[] = {
 constexpr F32 RingUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 constexpr F32 BarUV[4][2] = {{0.273f, 0}, {0.727f, 0}, {0.727f, 1}, {0.273f, 1}};
 
+/// The toon shader classes (the GL forms and the settings that stand in before GL starts).
+constexpr const char* ToonShaderNames[] = {"ToonShader", "ToonShaderSettings", "FixedFunctionToonShader",
+                                           "ARBPerFragmentToonShader"};
+
+bool isToonShader(const Shader* shader)
+{
+   for (const char* name : ToonShaderNames)
+      if (std::strcmp(shader->getName(), name) == 0)
+         return true;
+   return false;
+}
+
 U32 lineColorHash() { return ShaderManager::hashName("lineColor"); }
 U32 lineWidthHash() { return ShaderManager::hashName("lineWidth"); }
 
@@ -308,12 +320,14 @@ void Player::setupOutlineMaterials()
    mOutlineMaterials.clear();
    if (!mShapeInstance)
       return;
+   // Its own shaders: an outline marks this character, not every one of its shape.
+   mShapeInstance->makeMaterialListUnique();
    Shader* shaders[MaxOutlineShaders];
    const S32 count = mShapeInstance->collectShaders(shaders, MaxOutlineShaders);
    const Player* server = getLinkedServer();
    for (S32 i = 0; i < count; i++)
    {
-      if (std::strcmp(shaders[i]->getName(), "ToonShader") != 0)
+      if (!isToonShader(shaders[i]))
          continue;
       ShaderParamValue color = ShaderParamValue::ofKind(ShaderParamValue::KindFloat4);
       ShaderParamValue width = ShaderParamValue::ofKind(ShaderParamValue::KindFloat);

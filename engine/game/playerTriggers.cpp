@@ -490,9 +490,9 @@ void Player::processAnimationTriggers()
 
    // 25: the hit.
    // The last hit is a trigger, or the "lastHit" object the animation shows
-   // (hidden again so that one showing is one last hit).
+   // (taken once per showing).
    const bool hit = fired("hit");
-   const bool lastHit = instance->checkTriggerNamed("lastHit", false) || takeVisibleObject("lastHit");
+   const bool lastHit = instance->checkTriggerNamed("lastHit", false) || takeShownMarker("lastHit", LastHitMarker);
    if (hit || lastHit)
       processHitTrigger(server, lastHit);
 }
