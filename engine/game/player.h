@@ -677,6 +677,9 @@ protected:
    virtual void startBloodDroplets() { startCharacterBlood(); }
    /// The face-part mesh indexes of the data block's face-part names.
    void findFaceParts();
+   /// "%f %f %f" of a point in a script argument buffer, bounded (a huge or
+   /// non-number position is cut, never written past the buffer).
+   static const char* positionArgument(const Point3F& p);
    /// The ghost update's parts.
    void packSpeech(U32 mask, BitStream* stream);
    void unpackSpeech(BitStream* stream);

@@ -40,17 +40,9 @@ constexpr F32 StompBack = 7.0f;
 constexpr F32 SlowTimeScale = 0.1f;
 /// Below this squared length per component a direction counts as none.
 constexpr F32 TinyComponent = 0.0001f;
-/// The bubble arguments are bounded: a huge or non-number position must not overrun them.
-constexpr U32 PositionTextSize = 128;
 
 const char* nameOf(const SimObject* object) { return object && object->getName() ? object->getName() : ""; }
 
-/// "%f %f %f", bounded.
-struct PositionText
-{
-   char text[PositionTextSize];
-   explicit PositionText(const Point3F& p) { std::snprintf(text, sizeof(text), "%f %f %f", p.x, p.y, p.z); }
-};
 
 template <class T> T* findNamed(const char* name) { return name && name[0] ? dynamic_cast<T*>(Sim::findObject(name)) : nullptr; }
 
@@ -155,10 +147,10 @@ void Player::updateSpeechBubble()
    if (!bubble || !mPlayerData)
       return;
    const Point3F position = server->getPosition();
-   const PositionText bubbleText(position + mPlayerData->bubbleOffset);
-   const PositionText characterText(position);
+   const char* bubbleText = positionArgument(position + mPlayerData->bubbleOffset);
+   const char* characterText = positionArgument(position);
    const Int id{S32(bubble->getId())};
-   Con::executef(4, "UpdateBubblePosTS", bubbleText.text, characterText.text, id.text);
+   Con::executef(4, "UpdateBubblePosTS", bubbleText, characterText, id.text);
 }
 
 void Player::advanceSprays(U32 ms)
