@@ -51,6 +51,8 @@ Player::Player()
    for (StringTableEntry& name : mFacePartNames)
       name = StringTable::EmptyString;
    mShallowestContactDepth = FLT_MAX;
+   for (S16& object : mMarkerObjects)
+      object = -1;
    mAttackWalk = new PlayerAttackWalk;
    mAttackWalk->setOwner(this);
 }
@@ -221,6 +223,7 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    if (mPlayerData->hairPivot[0])
       mHairPivotNode = findNodeNamed(shape, mPlayerData->hairPivot);
    findFaceParts();
+   findMarkerObjects();
    mItemSet.buildFromShape(mShapeInstance);
    if (isServerObject() && mItemSet.getItemCount() > 0)
       setMaskBits(AppearanceMask);

@@ -564,9 +564,12 @@ public:
       InterruptibleSoundMarkers = 20,
       HitSoundMarkers = 40,
       LastHitMarker = 44,
+      MarkerCount = 45,
    };
-   /// True once per showing of the marker object of that name (hidden again at once).
-   bool takeShownMarker(const char* name, U32 marker);
+   /// The marker objects' names ("combatSoundTrigger0" ...), by ShownMarkers.
+   static const char* getMarkerName(U32 marker);
+   /// True once per showing of that marker object (hidden again at once).
+   bool takeShownMarker(U32 marker);
    /// Whether an object named "lastHit" is visible (unchanged).
    bool isLastHitVisible();
    void showZZZs();
@@ -677,6 +680,7 @@ protected:
    virtual void startBloodDroplets() { startCharacterBlood(); }
    /// The face-part mesh indexes of the data block's face-part names.
    void findFaceParts();
+   void findMarkerObjects();
    /// "%f %f %f" of a point in a script argument buffer, bounded (a huge or
    /// non-number position is cut, never written past the buffer).
    static const char* positionArgument(const Point3F& p);
@@ -824,6 +828,8 @@ protected:
    U32 mDeathTime = 0;
    /// The marker objects seen shown (ShownMarkers).
    U64 mShownMarkers = 0;
+   /// The instance's mesh object of each marker, -1 none (found with the data block).
+   S16 mMarkerObjects[MarkerCount];
    /// Server: the outline the ring drawing asks for.
    ColorF mOutlineColor{0, 0, 0, 1};
    F32 mOutlineWidth = 3.0f;

@@ -382,11 +382,43 @@ void Player::playFootfallSound(U32 surfaceBits)
 
 void Player::playInterruptible(const char* name) { gFMODManager.playInterruptibleEvent(name, mInterruptibleSound); }
 
-bool Player::takeShownMarker(const char* name, U32 marker)
+const char* Player::getMarkerName(U32 marker)
 {
-   TSShapeInstance::MeshObjectInstance* object = mShapeInstance ? mShapeInstance->findObjectByName(name) : nullptr;
-   if (!object || marker >= 64)
+   // Built once: the names are looked up when a data block is bound, never per frame.
+   static const struct Names
+   {
+      char text[MarkerCount][32];
+      Names()
+      {
+         for (U32 i = 0; i < PlayerData::CombatSounds; i++)
+         {
+            std::snprintf(text[CombatSoundMarkers + i], sizeof(text[0]), "combatSoundTrigger%u", i);
+            std::snprintf(text[InterruptibleSoundMarkers + i], sizeof(text[0]), "interruptibleSoundTrigger%u", i);
+         }
+         for (U32 i = 0; i < PlayerData::CombatHitSounds; i++)
+            std::snprintf(text[HitSoundMarkers + i], sizeof(text[0]), "combatHitSoundTrigger%u", i);
+         std::snprintf(text[LastHitMarker], sizeof(text[0]), "lastHit");
+      }
+   } names;
+   return marker < MarkerCount ? names.text[marker] : "";
+}
+
+void Player::findMarkerObjects()
+{
+   for (U32 i = 0; i < MarkerCount; i++)
+   {
+      const TSShapeInstance::MeshObjectInstance* object =
+         mShapeInstance ? mShapeInstance->findObjectByName(getMarkerName(i)) : nullptr;
+      mMarkerObjects[i] = object ? S16(object - mShapeInstance->meshObjects.data()) : S16(-1);
+   }
+}
+
+bool Player::takeShownMarker(U32 marker)
+{
+   if (marker >= MarkerCount || mMarkerObjects[marker] < 0 || !mShapeInstance ||
+       size_t(mMarkerObjects[marker]) >= mShapeInstance->meshObjects.size())
       return false;
+   TSShapeInstance::MeshObjectInstance* object = &mShapeInstance->meshObjects[size_t(mMarkerObjects[marker])];
    const U64 bit = U64(1) << marker;
    // Only the animation playing now shows a marker; at rest they are markers, not meshes.
    if (!mShapeInstance->isNodeVisibilityAnimated(object->nodeIndex))
@@ -407,40 +439,32 @@ bool Player::takeShownMarker(const char* name, U32 marker)
 
 bool Player::isLastHitVisible()
 {
-   const TSShapeInstance::MeshObjectInstance* object =
-      mShapeInstance ? mShapeInstance->findObjectByName("lastHit") : nullptr;
-   return object && object->visibility >= ShownVisibility;
+   const S16 index = mMarkerObjects[LastHitMarker];
+   return index >= 0 && mShapeInstance && size_t(index) < mShapeInstance->meshObjects.size() &&
+          mShapeInstance->meshObjects[size_t(index)].visibility >= ShownVisibility;
 }
 
 void Player::processSoundTriggers()
 {
    if (!mPlayerData)
       return;
-   char name[48];
    const Point3F position = getPosition();
    for (U32 i = 0; i < PlayerData::CombatSounds; i++)
-   {
-      std::snprintf(name, sizeof(name), "combatSoundTrigger%u", i);
-      if (mPlayerData->combatSound[i][0] && takeShownMarker(name, CombatSoundMarkers + i))
+      if (mPlayerData->combatSound[i][0] && takeShownMarker(CombatSoundMarkers + i))
          gFMODManager.playEvent(mPlayerData->combatSound[i], &position);
-   }
    for (U32 i = 0; i < PlayerData::CombatSounds; i++)
-   {
-      std::snprintf(name, sizeof(name), "interruptibleSoundTrigger%u", i);
-      if (mPlayerData->interruptibleSound[i][0] && takeShownMarker(name, InterruptibleSoundMarkers + i))
+      if (mPlayerData->interruptibleSound[i][0] && takeShownMarker(InterruptibleSoundMarkers + i))
          playInterruptible(mPlayerData->interruptibleSound[i]);
-   }
    const Attack* attack = getServerPlayer()->getCurrentAttack();
    bool blocked = false;
    for (S32 result : BlockedResults)
       blocked = blocked || (attack && attack->blockResult == result);
    for (U32 i = 0; i < PlayerData::CombatHitSounds; i++)
    {
-      std::snprintf(name, sizeof(name), "combatHitSoundTrigger%u", i);
       const char* sound = blocked ? (mPlayerData->combatBlockSound[i][0] ? mPlayerData->combatBlockSound[i]
                                                                           : DefaultBlockSound)
                                   : mPlayerData->combatHitSound[i];
-      if (sound[0] && takeShownMarker(name, HitSoundMarkers + i))
+      if (sound[0] && takeShownMarker(HitSoundMarkers + i))
          playInterruptible(sound);
    }
 }

@@ -257,7 +257,9 @@ void Player::processAnimationTriggers()
    TSShapeInstance* instance = mShapeInstance;
    if (!instance || !mPlayerData)
       return;
-   auto fired = [instance](const char* name) { return instance->checkTriggerNamed(name, true); };
+   // Most frames set no trigger at all: then every test is one flag.
+   const bool anySet = instance->hasAnyTriggerState();
+   auto fired = [instance, anySet](const char* name) { return anySet && instance->checkTriggerNamed(name, true); };
    const CombatDirector* director = CombatDirector::current;
    const bool fullDamageSpecial = director && director->isFullDamageSpecialAttack;
    const TSShape* dataShape = mPlayerData->shape;
@@ -484,7 +486,7 @@ void Player::processAnimationTriggers()
    // The last hit is a trigger, or the "lastHit" object the animation shows
    // (taken once per showing).
    const bool hit = fired("hit");
-   const bool lastHit = instance->checkTriggerNamed("lastHit", false) || takeShownMarker("lastHit", LastHitMarker);
+   const bool lastHit = (anySet && instance->checkTriggerNamed("lastHit", false)) || takeShownMarker(LastHitMarker);
    if (hit || lastHit)
       processHitTrigger(server, lastHit);
 }
