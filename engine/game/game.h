@@ -88,7 +88,14 @@
 //   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
 //   next attack, blocking, stun, hit counter, weapon bonus, selection
 //   rings, the return marker's protections and the level-up from the level
-//   rows. What the characters name of later work is declared small and
+//   rows. Its presentation: playerTriggers.cpp (the player character's walk
+//   into taunts and encounters, the speech bubble, and the animation-trigger
+//   handler whose lines run in one order each frame), playerEffects.cpp (8
+//   spray and 8 dust emitter slots, hit effects and blood decals, footfalls
+//   by ground surface, the sound markers the animations show, sleep, stun,
+//   shake, trails, props), playerRender.cpp (the ring on the ground, node
+//   billboards and the toon outline that marks selection) and
+//   playerEffectsScript.cpp. What the characters name of later work is declared small and
 //   filled there: CrapItemSet (game/crapItemSet.h), Encounter
 //   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
 //   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).

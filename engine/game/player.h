@@ -39,16 +39,25 @@
 //   weapon bonus (both kept in the GameState table), the selection rings
 //   and the level-up from the level rows. The combat director and the
 //   parties (engine/game/combat) drive it.
+// - The presentation (client object): the animation-trigger handler tests
+//   its trigger names in one fixed order each frame (consumed when fired;
+//   a hit clears them all), emitter slots follow nodes of the character or
+//   of its mounted images, marker objects shown by an animation play their
+//   sound once per showing, and the ring drawing sets the server object's
+//   outline every frame from the ghosted selection.
 // - The file split: player.cpp (life, pairing, ticks, frames),
 //   playerAnimation.cpp (states and actions), playerMove.cpp (destinations,
 //   steering, facing), playerPhysics.cpp (the body and the contact filter),
 //   playerNet.cpp (the ghost update), playerCombat.cpp (the combat state),
-//   playerWeapon.cpp (the weapon and thrown items), playerScript.cpp and
-//   playerCombatScript.cpp (script methods).
+//   playerWeapon.cpp (the weapon and thrown items), playerTriggers.cpp (the
+//   encounter walk and the trigger handler), playerEffects.cpp (emitters,
+//   hit effects, sounds), playerRender.cpp (rings, billboards, outline),
+//   playerScript.cpp, playerCombatScript.cpp and playerEffectsScript.cpp
+//   (script methods).
 //
 // Seams filled later: the navigators' behaviours (game/aiNavigator.h), the
-// appearance item set, the attack walk, the encounter, the blood droplets
-// and the animation-trigger handler.
+// appearance item set's choices and colours, the attack walk's moves, and
+// the encounter's group, activity and script object.
 //
 // Rules: main thread only; nothing is locked. A steady tick, frame and
 // physics step allocate nothing.
