@@ -222,6 +222,15 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    }
    if (mPlayerData->hairPivot[0])
       mHairPivotNode = findNodeNamed(shape, mPlayerData->hairPivot);
+   // The face turns with the viewing side as the pivot node animates.
+   if (isGhost() && mShapeInstance && mHairPivotNode >= 0)
+   {
+      mShapeInstance->nodeCallback = [](TSShapeInstance*, Matrix4F& transform, S32, void* data) {
+         static_cast<Player*>(data)->updateFacePartsForView(transform);
+      };
+      mShapeInstance->nodeCallbackData = this;
+      mShapeInstance->setNodeControlFlags(U32(mHairPivotNode), TSShapeInstance::MaskNodeCallback);
+   }
    findFaceParts();
    findMarkerObjects();
    mItemSet.buildFromShape(mShapeInstance);

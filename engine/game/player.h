@@ -572,6 +572,7 @@ public:
       CombatSoundMarkers = 0,
       InterruptibleSoundMarkers = 20,
       HitSoundMarkers = 40,
+      /// Read by isLastHitVisible only.
       LastHitMarker = 44,
       MarkerCount = 45,
    };
@@ -855,8 +856,9 @@ private:
    // Helpers of the presentation files.
    /// Both hit branches: the callback, then the images' state 1 and no trigger flags.
    void processHitTrigger(Player* server, bool lastHit);
-   void sprayNamed(const char* emitterName, const char* nodeName, const Point3F* direction, const Point3F* offset,
-                   bool orient, bool useBloodColors);
+   /// A spray of the emitter named at the named node of shape (no blood colours).
+   void sprayNamed(const char* emitterName, const TSShape* shape, const char* nodeName, const Point3F* direction,
+                   const Point3F* offset, bool orient);
    /// The opponent's direction (none without a director or opponent).
    bool directionToOpponent(Point3F& direction);
    void footstep(bool left);

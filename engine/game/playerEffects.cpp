@@ -446,8 +446,19 @@ bool Player::isLastHitVisible()
 
 void Player::processSoundTriggers()
 {
-   if (!mPlayerData)
+   if (!mPlayerData || !mShapeInstance)
       return;
+   // The markers' visibility as the threads stand now (the last drawing's may be a frame old).
+   bool animated = false;
+   for (U32 i = 0; i < MarkerCount && !animated; i++)
+      animated = mMarkerObjects[i] >= 0 &&
+                 mShapeInstance->isNodeVisibilityAnimated(mShapeInstance->meshObjects[size_t(mMarkerObjects[i])].nodeIndex);
+   if (!animated || mShapeInstance->getShape()->subShapeFirstObject.empty())
+   {
+      mShownMarkers = 0;
+      return;
+   }
+   mShapeInstance->animateVisibility(0);
    const Point3F position = getPosition();
    for (U32 i = 0; i < PlayerData::CombatSounds; i++)
       if (mPlayerData->combatSound[i][0] && takeShownMarker(CombatSoundMarkers + i))

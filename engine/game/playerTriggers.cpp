@@ -192,14 +192,11 @@ bool Player::directionToOpponent(Point3F& direction)
    return true;
 }
 
-void Player::sprayNamed(const char* emitterName, const char* nodeName, const Point3F* direction,
-                        const Point3F* offset, bool orient, bool useBloodColors)
+void Player::sprayNamed(const char* emitterName, const TSShape* shape, const char* nodeName, const Point3F* direction,
+                        const Point3F* offset, bool orient)
 {
-   NewParticleEmitterDataBlock* data = findNamed<NewParticleEmitterDataBlock>(emitterName);
-   const TSShape* shape = mPlayerData->shape;
-   if (data)
-      startSprayEmitter(data, shape ? shape->findNodeByName(nodeName) : -1, direction, offset, orient, -1,
-                        useBloodColors);
+   if (NewParticleEmitterDataBlock* data = findNamed<NewParticleEmitterDataBlock>(emitterName))
+      startSprayEmitter(data, shape ? shape->findNodeByName(nodeName) : -1, direction, offset, orient, -1, false);
 }
 
 void Player::footstep(bool left)
@@ -318,7 +315,7 @@ void Player::processAnimationTriggers()
       if (!findNamed<NewParticleEmitterDataBlock>("GarbageSprayEmitter"))
          Con::errorf("Could not find the garbage emitter data!");
       else
-         sprayNamed("GarbageSprayEmitter", node, &direction, &offset, true, false);
+         sprayNamed("GarbageSprayEmitter", dataShape, node, &direction, &offset, true);
    };
    if (fired("garbageSpray1"))
       garbage("neck_JNT", up);
@@ -343,9 +340,9 @@ void Player::processAnimationTriggers()
       mMusicNoteSlot = -1;
    }
    if (fired("boom"))
-      sprayNamed("Exp3", "mount1", nullptr, nullptr, true, false);
+      sprayNamed("Exp3", dataShape, "mount1", nullptr, nullptr, true);
    if (fired("genericAttack") && mPlayerData->genericHitNode[0])
-      sprayNamed(mPlayerData->meleeHitEffect, mPlayerData->genericHitNode, nullptr, nullptr, true, false);
+      sprayNamed(mPlayerData->meleeHitEffect, ownShape, mPlayerData->genericHitNode, nullptr, nullptr, true);
    static const char* const EffectTriggers[PlayerData::AttackEffects] = {
       "genericParticleEffect", "genericParticleEffect2", "genericParticleEffect3", "genericParticleEffect4"};
    for (U32 n = 0; n < PlayerData::AttackEffects; n++)
@@ -387,7 +384,7 @@ void Player::processAnimationTriggers()
    }
    if (fired("JorlinDarkSteamEffect"))
       for (const char* wrist : {"Rwrist_JNT", "Lwrist_JNT"})
-         sprayNamed("JorlinDarkSteamEffect", wrist, &up, nullptr, true, false);
+         sprayNamed("JorlinDarkSteamEffect", ownShape, wrist, &up, nullptr, true);
 
    // 15-17: the camera, time and the stomp.
    if (fired("shake") || (fired("specialAttackShake") && fullDamageSpecial))
@@ -413,11 +410,11 @@ void Player::processAnimationTriggers()
 
    // 18: melee sprays at the hands.
    if (fired("leftHandAttack"))
-      sprayNamed(mPlayerData->meleeHitEffect, "Mount1", nullptr, nullptr, true, false);
+      sprayNamed(mPlayerData->meleeHitEffect, ownShape, "Mount1", nullptr, nullptr, true);
    if (fired("rightHandAttack"))
-      sprayNamed(mPlayerData->meleeHitEffect, "Mount0", nullptr, nullptr, true, false);
+      sprayNamed(mPlayerData->meleeHitEffect, ownShape, "Mount0", nullptr, nullptr, true);
    if (fired("rightHandDING"))
-      sprayNamed(mPlayerData->meleeDINGEffect, "Mount0", nullptr, nullptr, true, false);
+      sprayNamed(mPlayerData->meleeDINGEffect, ownShape, "Mount0", nullptr, nullptr, true);
 
    // 19-20: trails.
    static const char* const StartTrail[MotionTrailSlots] = {"startTrail0", "startTrail1", "startTrail2", "startTrail3"};
@@ -483,10 +480,8 @@ void Player::processAnimationTriggers()
       server->setNodeStationary(server->mLockdownNode, false);
 
    // 25: the hit.
-   // The last hit is a trigger, or the "lastHit" object the animation shows
-   // (taken once per showing).
    const bool hit = fired("hit");
-   const bool lastHit = (anySet && instance->checkTriggerNamed("lastHit", false)) || takeShownMarker(LastHitMarker);
+   const bool lastHit = anySet && instance->checkTriggerNamed("lastHit", false);
    if (hit || lastHit)
       processHitTrigger(server, lastHit);
 }

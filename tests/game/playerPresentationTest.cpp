@@ -218,6 +218,45 @@ TEST_F(PresentationTest, TimeShakeAndPropsFollowTheirTriggers)
    EXPECT_FLOAT_EQ(Con::getFloatVariable("timeScale"), 1.0f) << "no director: nothing";
 }
 
+TEST_F(PresentationTest, TheAnimationsLabelledTriggersPlayThroughTheirFrames)
+{
+   ASSERT_NE(shapeBaseTest::fileShapeResource("playerFiles/labelled.dts", playerTest::characterShape()), nullptr);
+   eval("datablock TSShapeConstructor(LabelledDts) { baseShape = \"playerFiles/labelled.dts\";"
+        " animTrigger = \"attack 0.3 throwItem\"; animTrigger = \"attack 0.5 hit\";"
+        " animTrigger = \"run 0.25 leftStep\"; animTrigger = \"run 0.75 rightStep\"; };"
+        "datablock PlayerData(LabelledData : HeroData) { shapeFile = \"playerFiles/labelled.dts\"; };");
+   char error[256] = "";
+   SimDataBlock* constructor = named<SimDataBlock>("LabelledDts");
+   PlayerData* labelled = named<PlayerData>("LabelledData");
+   ASSERT_TRUE(constructor && constructor->preload(true, error, sizeof(error))) << error;
+   ASSERT_TRUE(labelled && labelled->preload(true, error, sizeof(error))) << error;
+   shapeBaseTest::logCallbacks("LabelledData", PresentationCallbacks);
+   TestPlayer* fighter = playerTest::makeCharacter(labelled, {});
+   TestPlayer* foe = goblin("Foe", {2, 0, 0});
+   ASSERT_TRUE(fighter && foe);
+   TestPlayer* client = playerTest::makeClientOf(fighter);
+   ASSERT_NE(client, nullptr);
+
+   fighter->mOpponent = foe;
+   shapeBaseTest::clearCallLog();
+   fighter->setAnimState(Player::CombatAttackState);
+   for (int frame = 0; frame < 40; frame++)
+      client->advanceTime(0.032f);
+   const std::string log = shapeBaseTest::callLog();
+   EXPECT_EQ(log.rfind("throwItem ", 0), 0u) << log;
+   EXPECT_NE(log.find("|onHitOpponent false 0"), std::string::npos) << "the throw at 0.3, the hit at 0.5: " << log;
+
+   testSupport::AudioSession audio;
+   eval("FMODInit();");
+   Ground grass(OdeCategory::Grass);
+   audio.log().clear();
+   client->setActionThread(PlayerData::RunAction, true, 0, true);
+   for (int frame = 0; frame < 30; frame++)
+      client->advanceTime(0.032f);
+   EXPECT_GE(audio.log().count("EventSystem::getEvent(quorl_ep1/permanent/Global/footfall_grass"), 2u) << "both feet on grass: " << audio.log().joined();
+   eval("FMODShutdown();");
+}
+
 // ---- steps and sounds -------------------------------------------------------------------------------------
 
 TEST_F(PresentationTest, FootfallEventsFollowTheSurface)
