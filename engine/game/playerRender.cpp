@@ -176,7 +176,11 @@ void Player::renderSelectionRings(SceneState* state)
       centre.x = root.x;
       centre.y = root.y;
    }
-   const Point3F forward = flatDirection(state->getCameraForward());
+   Point3F forward = flatDirection(state->getCameraForward());
+   // A camera looking straight down gives no horizontal direction: the
+   // character's own forward axis then, so that the ring is not a point.
+   if (forward.lenSquared() < 0.5f)
+      forward = flatDirection(getRenderTransform().getColumn3(1));
    Point3F up{0, 0, 1};
    RayInfo ground;
    const Point3F above = centre + Point3F{0, 0, 1.0f};
