@@ -1,6 +1,8 @@
 #include "console/codeBlock.h"
 
 #include <bit>
+#include <type_traits>
+#include <vector>
 
 #include "console/ast.h"
 #include "console/codePaths.h"
@@ -210,13 +212,35 @@ bool fail(char* reason, U32 reasonSize, const char* format, ...)
    return false;
 }
 
-void writeCodeWord(Stream& stream, U32 word, bool& ok)
+/// The bytes of a compiled file, gathered in memory so the file is written
+/// in one call rather than one stream call per code word.
+class FileBytes
 {
-   if (word <= LargestShortWord)
-      ok = ok && stream.write(U8(word));
-   else
-      ok = ok && stream.write(LongWordMarker) && stream.write(word);
-}
+public:
+   template <typename T> void put(T value)
+   {
+      static_assert(std::is_arithmetic_v<T>, "plain numbers only");
+      const size_t at = mBytes.size();
+      mBytes.resize(at + sizeof(T));
+      dMemcpy(mBytes.data() + at, &value, sizeof(T));
+   }
+   void put(const std::vector<U8>& bytes) { mBytes.insert(mBytes.end(), bytes.begin(), bytes.end()); }
+   void putCodeWord(U32 word)
+   {
+      if (word <= LargestShortWord)
+         mBytes.push_back(U8(word));
+      else
+      {
+         mBytes.push_back(LongWordMarker);
+         put(word);
+      }
+   }
+   void reserve(size_t size) { mBytes.reserve(size); }
+   bool writeTo(Stream& stream) const { return stream.write(U32(mBytes.size()), mBytes.data()); }
+
+private:
+   std::vector<U8> mBytes;
+};
 
 /// A copy of a table with a terminator behind it (so every offset inside
 /// finds one); none for an empty table.
@@ -262,31 +286,37 @@ bool CompiledScript::compile(const char* fileName, const char* script, bool* gen
 
 bool CompiledScript::write(Stream& stream) const
 {
-   bool ok = stream.write(Version);
+   FileBytes out;
+   // A code word takes at most five bytes.
+   out.reserve(64 + globalStrings.size() + functionStrings.size() +
+               8 * (globalFloats.size() + functionFloats.size()) + 5 * code.size() + 4 * lineTable.size());
+   out.put(Version);
    for (const std::vector<U8>* table : {&globalStrings, &functionStrings})
    {
-      ok = ok && stream.write(U32(table->size()));
-      ok = ok && (table->empty() || stream.write(U32(table->size()), table->data()));
+      out.put(U32(table->size()));
+      out.put(*table);
    }
    for (const std::vector<F64>* table : {&globalFloats, &functionFloats})
    {
-      ok = ok && stream.write(U32(table->size()));
+      out.put(U32(table->size()));
       for (F64 value : *table)
-         ok = ok && stream.write(value);
+         out.put(value);
    }
-   ok = ok && stream.write(U32(code.size())) && stream.write(U32(lineTable.size() / 2));
+   out.put(U32(code.size()));
+   out.put(U32(lineTable.size() / 2));
    for (U32 word : code)
-      writeCodeWord(stream, word, ok);
+      out.putCodeWord(word);
    for (U32 word : lineTable)
-      ok = ok && stream.write(word);
-   ok = ok && stream.write(U32(fixups.size()));
+      out.put(word);
+   out.put(U32(fixups.size()));
    for (const Fixup& fixup : fixups)
    {
-      ok = ok && stream.write(fixup.offset) && stream.write(U32(fixup.indexes.size()));
+      out.put(fixup.offset);
+      out.put(U32(fixup.indexes.size()));
       for (U32 index : fixup.indexes)
-         ok = ok && stream.write(index);
+         out.put(index);
    }
-   return ok;
+   return out.writeTo(stream);
 }
 
 bool CompiledScript::read(Stream& stream, char* reason, U32 reasonSize)
@@ -510,6 +540,12 @@ bool CodeBlock::read(StringTableEntry fileName, Stream& stream)
       reportDamaged("Compiled script", fileName, reason, ConsoleTypeScript);
       return false;
    }
+   adopt(fileName, script);
+   return true;
+}
+
+void CodeBlock::adopt(StringTableEntry fileName, const CompiledScript& script)
+{
    name = fileName;
    if (const char* slash = fileName ? dStrchr(fileName, '/') : nullptr)
    {
@@ -519,7 +555,6 @@ bool CodeBlock::read(StringTableEntry fileName, Stream& stream)
    install(script, true);
    if (name)
       addToCodeList();
-   return true;
 }
 
 bool CodeBlock::readFile(StringTableEntry fileName, Stream& stream)
@@ -535,17 +570,36 @@ bool CodeBlock::readFile(StringTableEntry fileName, Stream& stream)
    return read(fileName, stream);
 }
 
-bool CodeBlock::compile(const char* codeFileName, const char* fileName, const char* script, bool* generatorFault)
+namespace
 {
-   CompiledScript compiled;
-   if (!compiled.compile(fileName, script, generatorFault))
-      return false;
+/// Writes a compiled script to codeFileName; false (reported) when it cannot.
+bool writeCompiledFile(const CompiledScript& compiled, const char* codeFileName)
+{
    FileStream stream;
    const bool written = stream.open(codeFileName, File::FileWrite) && compiled.write(stream);
    stream.close();
    if (!written)
       Con::errorf("CodeBlock::compile - could not write %s", codeFileName);
    return written;
+}
+} // namespace
+
+bool CodeBlock::compile(const char* codeFileName, const char* fileName, const char* script, bool* generatorFault)
+{
+   CompiledScript compiled;
+   return compiled.compile(fileName, script, generatorFault) && writeCompiledFile(compiled, codeFileName);
+}
+
+CodeBlock* CodeBlock::compileToFileAndLoad(const char* codeFileName, StringTableEntry fileName, const char* script)
+{
+   CompiledScript compiled;
+   if (!compiled.compile(fileName, script) || !writeCompiledFile(compiled, codeFileName))
+      return nullptr;
+   // The script just written is what reading the file back would give, and
+   // it passed the reader's checks when it was generated.
+   CodeBlock* block = new CodeBlock;
+   block->adopt(fileName, compiled);
+   return block;
 }
 
 const char* CodeBlock::compileExec(StringTableEntry fileName, const char* script, bool noCalls, S32 setFrame)

@@ -129,6 +129,9 @@ public:
    /// generatorFault as for CompiledScript::compile.
    static bool compile(const char* codeFileName, const char* fileName, const char* script,
                        bool* generatorFault = nullptr);
+   /// As compile, and then a new block (named fileName, listed) holding what
+   /// reading the written file back gives; none when nothing was written.
+   static CodeBlock* compileToFileAndLoad(const char* codeFileName, StringTableEntry fileName, const char* script);
 
    /// Fills this empty block from a stream positioned behind the version
    /// word; on a damaged file prints an error and leaves the block empty.
@@ -185,4 +188,6 @@ private:
    /// Takes the tables, code and line table of a compiled script; name
    /// operands become identifier words (through the fix-ups when useFixups).
    void install(const CompiledScript& script, bool useFixups);
+   /// Names this empty block fileName, installs script (its names as fix-ups) and lists it.
+   void adopt(StringTableEntry fileName, const CompiledScript& script);
 };

@@ -75,10 +75,21 @@ static std::string foldCase(const char* text)
    return folded;
 }
 
+/// foldCase into a buffer kept between calls, for lookups (no allocation once it is grown).
+static std::string_view foldCaseForLookup(const char* text)
+{
+   static std::string folded;
+   folded.assign(text);
+   for (char& c : folded)
+      if (c >= 'A' && c <= 'Z')
+         c = char(c - 'A' + 'a');
+   return folded;
+}
+
 U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
 {
    auto& index = caseSensitive ? mExact[tagged] : mFolded[tagged];
-   const auto found = caseSensitive ? index.find(std::string_view(text)) : index.find(foldCase(text));
+   const auto found = index.find(caseSensitive ? std::string_view(text) : foldCaseForLookup(text));
    if (found != index.end())
       return found->second;
    Entry entry;
@@ -93,6 +104,17 @@ U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
    mFolded[tagged].emplace(foldCase(text), entry.offset);
    entries.push_back(std::move(entry));
    return entries.back().offset;
+}
+
+U32 ScriptStringPool::addName(StringTableEntry name, bool caseSensitive)
+{
+   auto& known = mNameOffsets[caseSensitive];
+   const auto found = known.find(name);
+   if (found != known.end())
+      return found->second;
+   const U32 offset = add(name, caseSensitive, false);
+   known.emplace(name, offset);
+   return offset;
 }
 
 U32 ScriptStringPool::addIntText(S32 value)
@@ -125,6 +147,7 @@ void ScriptStringPool::reset()
    {
       mExact[tagged].clear();
       mFolded[tagged].clear();
+      mNameOffsets[tagged].clear();
    }
 }
 
@@ -145,15 +168,26 @@ U32 ScriptFloatPool::add(F64 value)
 
 U32 NameFixupList::add(StringTableEntry name, U32 ip)
 {
-   const U32 offset = globalStrings.add(name, false, false);
+   if (const auto known = mByName.find(name); known != mByName.end())
+   {
+      names[known->second].indexes.push_back(ip);
+      return 0;
+   }
+   const U32 offset = globalStrings.addName(name, false);
    const auto found = mByOffset.find(offset);
+   U32 index;
    if (found != mByOffset.end())
-      names[found->second].indexes.push_back(ip);
+   {
+      index = found->second;
+      names[index].indexes.push_back(ip);
+   }
    else
    {
-      mByOffset.emplace(offset, U32(names.size()));
+      index = U32(names.size());
+      mByOffset.emplace(offset, index);
       names.push_back(Name{offset, {ip}});
    }
+   mByName.emplace(name, index);
    return 0;
 }
 
@@ -192,7 +226,7 @@ StringTableEntry wordToIdent(U32 word)
 void registerName(StringTableEntry name)
 {
    if (name)
-      globalStrings.add(name, true, false);
+      globalStrings.addName(name, true);
 }
 
 void recordLineEntry(const StmtNode* node, U32 ip)

@@ -57,6 +57,9 @@ struct ScriptStringPool
    /// add of the "%d" / "%g" text of value (case-sensitive, untagged).
    U32 addIntText(S32 value);
    U32 addFloatText(F64 value);
+   /// add of an interned name (untagged); a name met before is found by its
+   /// pointer instead of its text.
+   U32 addName(StringTableEntry name, bool caseSensitive);
    /// The table's bytes, every text at its offset (padding zeroed).
    std::vector<U8> build() const;
    void reset();
@@ -72,6 +75,8 @@ private:
    };
    std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mExact[2];
    std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mFolded[2];
+   /// addName's answers, by case sensitivity: an entry's offset never changes.
+   std::unordered_map<StringTableEntry, U32> mNameOffsets[2];
 };
 
 struct ScriptFloatPool
@@ -107,10 +112,12 @@ struct NameFixupList
    {
       names.clear();
       mByOffset.clear();
+      mByName.clear();
    }
 
 private:
    std::unordered_map<U32, U32> mByOffset; ///< offset -> index in names
+   std::unordered_map<StringTableEntry, U32> mByName; ///< the same, by interned name
 };
 
 // ---- working storage ------------------------------------------------------------

@@ -155,14 +155,19 @@ void runCompiledBlock(CodeBlock* block, StringTableEntry scriptName, bool noCall
    printTiming(start);
 }
 
+/// An older compiled file must never run in place of a source that failed to compile.
+void dropStaleCompiledFile(const char* codeFileName)
+{
+   if (Platform::isFile(codeFileName))
+      dFileDelete(codeFileName);
+}
+
 /// Compiles text into codeFileName; on failure no compiled file is left.
 bool compileToFile(const char* codeFileName, const char* scriptName, const char* text)
 {
    if (CodeBlock::compile(codeFileName, scriptName, text))
       return true;
-   // An older compiled file must never run in place of the failed source.
-   if (Platform::isFile(codeFileName))
-      dFileDelete(codeFileName);
+   dropStaleCompiledFile(codeFileName);
    return false;
 }
 
@@ -300,20 +305,19 @@ bool executeFile(const char* fileName, bool noCalls, bool journal)
 
    Con::printf("exec: Compiling %s", scriptName);
    const U32 start = Platform::getRealMilliseconds();
-   const bool built = compileToFile(codeFileName, scriptName, text.data());
-   StreamPtr codeFile = built && Platform::isFile(codeFileName) ? openDiskFile(codeFileName) : nullptr;
-   U32 version = 0;
-   if (codeFile && !codeFile->read(&version))
-      codeFile.reset();
+   // The block comes from the compile itself rather than from reading the
+   // file just written back: the same code, without decoding and checking it twice.
+   CodeBlock* block = CodeBlock::compileToFileAndLoad(codeFileName, scriptName, text.data());
+   if (!block)
+      dropStaleCompiledFile(codeFileName);
    text.clear();
    printTiming(start);
-   CodeBlock* block = codeFile ? readCompiledBlock(scriptName, codeFileName, *codeFile) : nullptr;
    if (!block)
    {
       Con::warnf(ConsoleTypeScript, "exec: Missing %s", scriptName);
       return false;
    }
-   codeFile.reset();
+   Con::noteCompiledScriptRead(codeFileName);
    runCompiledBlock(block, scriptName, noCalls);
    return true;
 }

@@ -113,6 +113,74 @@ struct SingleChars
 };
 constexpr SingleChars gSingleChars;
 
+constexpr U32 rowBit(Row row) { return 1u << row; }
+
+/// Per first byte, the rows that can match a token starting with it, for the
+/// bytes that are neither blank, a letter nor a digit (those take rows of
+/// their own). A row left out cannot match there, so skipping it changes
+/// nothing; a byte with one candidate row is decided at once.
+struct RowCandidates
+{
+   TextRules keywordRules{};
+   const RulesByFirstByte* keywords = nullptr;
+   bool remComments = false;
+   bool leadingDotFloat = false;
+   bool blockComments = false;
+   U32 rows[256] = {};
+};
+
+bool startsARule(const RulesByFirstByte& index, U8 c) { return index.begin[c] < index.begin[c + 1]; }
+
+/// The candidates of a syntax's rules (and its keywords' index); each
+/// syntax's table is built once, and the last one found is looked at first.
+const RowCandidates& candidatesFor(const ScanRules& rules, const RulesByFirstByte& operators,
+                                   const RulesByFirstByte& concatWords)
+{
+   static std::vector<std::unique_ptr<RowCandidates>> tables;
+   static const RowCandidates* last = nullptr;
+   const bool blockComments = rules.reportOpenComment != nullptr;
+   const auto same = [&](const RowCandidates& table) {
+      return table.keywordRules.rows == rules.keywords.rows && table.keywordRules.count == rules.keywords.count &&
+             table.remComments == rules.remComments && table.leadingDotFloat == rules.leadingDotFloat &&
+             table.blockComments == blockComments;
+   };
+   if (last && same(*last))
+      return *last;
+   for (const auto& table : tables)
+      if (same(*table))
+         return *(last = table.get());
+   const RulesByFirstByte& keywords = indexOf(rules.keywords);
+   auto table = std::make_unique<RowCandidates>();
+   table->keywordRules = rules.keywords;
+   table->keywords = &keywords;
+   table->remComments = rules.remComments;
+   table->leadingDotFloat = rules.leadingDotFloat;
+   table->blockComments = blockComments;
+   for (U32 i = 1; i < 256; i++)
+   {
+      const U8 c = U8(i);
+      U32 rows = 0;
+      const auto add = [&](bool can, Row row) { rows |= can ? rowBit(row) : 0; };
+      add(c == '/' || (c == 'r' && rules.remComments), RowComment);
+      add(c == '\r', RowReturn);
+      add(c == '\n', RowLineFeed);
+      add(c == '"', RowString);
+      add(c == '\'', RowTaggedString);
+      add(startsARule(operators, c), RowOperator);
+      add(startsARule(concatWords, c), RowConcatWord);
+      add(c == '@', RowConcat);
+      add(c == '/' && blockComments, RowBlockComment);
+      add(gSingleChars.has[c], RowSingleChar);
+      add(startsARule(keywords, c), RowKeyword);
+      add(c == '$' || c == '%', RowVariable);
+      add(c == '.', RowFloat);
+      add(c == '$' || c == '%', RowIllegalVariable);
+      table->rows[c] = rows;
+   }
+   tables.push_back(std::move(table));
+   return *(last = tables.back().get());
+}
+
 /// The token rules over one text; each match returns the length it matches at p (0: none).
 class Matcher
 {
@@ -370,7 +438,8 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
 {
    static const RulesByFirstByte& operators = indexOf(csTokenRules(opEQ, opSRASN));
    static const RulesByFirstByte& concatWords = indexOf({gConcatWords, sizeof(gConcatWords) / sizeof(gConcatWords[0])});
-   const RulesByFirstByte& keywords = indexOf(rules.keywords);
+   const RowCandidates& candidates = candidatesFor(rules, operators, concatWords);
+   const RulesByFirstByte& keywords = *candidates.keywords;
    Matcher m(scan, rules);
    value = CsTokenValue();
    for (;;)
@@ -412,21 +481,46 @@ S32 scanToken(ScanText& scan, const ScanRules& rules, CsTokenValue& value, S32* 
       }
       else
       {
-         best.consider(m.matchLineComment(p), RowComment);
+         const U32 can = candidates.rows[first];
+         // The commonest bytes of all can be nothing else.
+         if (can == rowBit(RowLineFeed))
+         {
+            scan.pos = p + 1;
+            scan.line++;
+            continue;
+         }
+         if (can == rowBit(RowSingleChar))
+         {
+            scan.pos = p + 1;
+            value.i = first;
+            return value.i;
+         }
+         const auto may = [can](Row row) { return (can & rowBit(row)) != 0; };
+         if (may(RowComment))
+            best.consider(m.matchLineComment(p), RowComment);
          best.consider(first == '\r' ? 1 : 0, RowReturn);
-         best.consider(first == '\n' ? 1 : 0, RowLineFeed);
-         best.consider(m.matchQuoted(p, '"'), RowString);
-         best.consider(m.matchQuoted(p, '\''), RowTaggedString);
-         best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
-         best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
+         if (may(RowString))
+            best.consider(m.matchQuoted(p, '"'), RowString);
+         if (may(RowTaggedString))
+            best.consider(m.matchQuoted(p, '\''), RowTaggedString);
+         if (may(RowOperator))
+            best.consider(m.matchTextRules(p, operators, &opKind), RowOperator);
+         if (may(RowConcatWord))
+            best.consider(m.matchTextRules(p, concatWords, &joinChar), RowConcatWord);
          best.consider(first == '@' ? 1 : 0, RowConcat);
-         best.consider(rules.reportOpenComment && m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
-         best.consider(m.matchSingleChar(p), RowSingleChar);
-         best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
-         best.consider(m.matchVariable(p), RowVariable);
+         if (may(RowBlockComment))
+            best.consider(m.matchesText(p, "/*") ? 2 : 0, RowBlockComment);
+         best.consider(may(RowSingleChar) ? 1 : 0, RowSingleChar);
+         if (may(RowKeyword))
+            best.consider(m.matchTextRules(p, keywords, &keywordKind), RowKeyword);
+         if (may(RowVariable))
+         {
+            best.consider(m.matchVariable(p), RowVariable);
+            best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
+         }
          // Without a digit first, only a leading point may start a float.
-         best.consider(first == '.' ? m.matchFloat(p) : 0, RowFloat);
-         best.consider(m.matchIllegalVariable(p), RowIllegalVariable);
+         if (may(RowFloat))
+            best.consider(m.matchFloat(p), RowFloat);
       }
       best.consider(1, RowIllegal);
 

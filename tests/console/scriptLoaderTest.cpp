@@ -244,6 +244,32 @@ TEST_F(ScriptLoaderTest, NoCallsSkipsDeclarationsAndCalls)
    EXPECT_TRUE(Con::isFunction("ncCalled"));
 }
 
+TEST_F(ScriptLoaderTest, CodeJustCompiledRunsAsItsFileReadBack)
+{
+   // Names (fix-ups), both string and float tables, a function body and an
+   // object: what exec runs right after compiling must be what the file holds.
+   const char* const source =
+      "function jcScale(%v) { return %v * 2.5 @ \"|\" @ $jcName; }\n"
+      "$jcName = \"ribbon\";\n"
+      "new ScriptObject(JcObject) { label = \"tag\" SPC 0.125; count = 3; };\n"
+      "echo(\"from run \" @ jcScale(4) @ \"|\" @ JcObject.label @ \"|\" @ JcObject.count + 1.5);\n"
+      "JcObject.delete();";
+   ASSERT_TRUE(writeUserFile("interp/fresh/run.cs", source));
+   setModifyTime(userPath("interp/fresh/run.cs"), SourceTime);
+   EXPECT_TRUE(Con::executeFile("interp/fresh/run.cs"));
+   EXPECT_EQ(loaderLines(prints.lines()), "exec: Compiling interp/fresh/run.cs\nexec: ***DSO*** Executing "
+                                          "interp/fresh/run.cs\nfrom run 10|ribbon|tag 0.125|4.5");
+
+   std::ifstream file(userPath("interp/fresh/run.cs.dso"), std::ios::binary);
+   const std::vector<U8> written{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+   EXPECT_EQ(written, compiledImage(source));
+
+   // The compiled file is newer than the source now: the second exec reads it.
+   prints.clear();
+   EXPECT_TRUE(Con::executeFile("interp/fresh/run.cs"));
+   EXPECT_EQ(loaderLines(prints.lines()), "exec: ***DSO*** Executing interp/fresh/run.cs\nfrom run 10|ribbon|tag 0.125|4.5");
+}
+
 TEST_F(ScriptLoaderTest, NamesExpandAgainstTheRunningScript)
 {
    ASSERT_TRUE(writeUserFile("interp/rel/outer.cs", "exec(\"./inner.cs\");"));
