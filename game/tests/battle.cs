@@ -249,8 +249,6 @@ function battleTestPotion()
       echo("PASS item heal " @ %companion.getName() @ " " @ %hurt @ " " @ %companion.getHitPoints());
 }
 
-battleTestRun();
-
 /// The character sound events playing now added to %heard (each named once).
 function battleTestHeard(%heard)
 {
@@ -275,3 +273,5 @@ function battleTestPresentation(%heard)
    if ($battleFailed == %failedBefore)
       echo("PASS presentation hits=" @ $Battle::hitTriggers @ " heard=" @ %heard);
 }
+
+battleTestRun();
