@@ -342,6 +342,8 @@ function battleUseAttack(%attack, %attackers, %target)
    if (getWordCount(%attackers) == 1 && isObject(%attacker) && %attacker.isAlive())
    {
       %attacker.setOpponent(%target);
+      // From the start, also when its last swing still plays.
+      %attacker.setIdleState();
       %attacker.setAttackState();
       // The ring under the chosen target: red for a foe of the party, green for a member.
       $Battle::blowTarget = %target;
