@@ -73,6 +73,7 @@ protected:
       orvin = hero("Orvin");
       ASSERT_NE(orvin, nullptr);
       gCameraFXManager.clear();
+      Con::setFloatVariable("timeScale", 1.0f);
    }
    void TearDown() override
    {
