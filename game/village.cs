@@ -42,6 +42,8 @@ function VillagerSpawn::onSpawnNPC(%this, %tiny)
    MissionGroup.add(%villager);
    %villager.setTransform(%this.getPosition() SPC "0 0 1 0");
    %villager.enableGravityOnPlayer(false);
+   // The player may talk to the villager (adventure.cs).
+   %villager.addContext(TalkContext);
    $Village::spawned = %villager;
    %this.setSpawnedNPC(%villager);
 }

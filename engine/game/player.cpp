@@ -294,6 +294,12 @@ void Player::processTick(const Move* move)
       return;
    if (mAttackWalk->isActive())
       mAttackWalk->update();
+   if (mNavigator && !mInCombat)
+   {
+      const Point3F destination = mNavigator->getNextDestination(this);
+      if (mNavigator->shouldMove())
+         setMoveDestination(destination, false, false);
+   }
    if (this == smPlayerCharacter)
    {
       const CombatDirector* director = CombatDirector::current;

@@ -55,9 +55,10 @@
 //   playerScript.cpp, playerCombatScript.cpp and playerEffectsScript.cpp
 //   (script methods).
 //
-// Seams filled later: the navigators' behaviours (game/aiNavigator.h), the
-// appearance item set's choices and colours, the attack walk's moves, and
-// the encounter's group, activity and script object.
+// The follow AI (game/aiNavigator.h): the navigator, when set and out of
+// combat, gives the server object its destination every tick.
+//
+// Seams filled later: the blood droplets.
 //
 // Rules: main thread only; nothing is locked. A steady tick, frame and
 // physics step allocate nothing.
@@ -499,6 +500,9 @@ public:
    void setFavouredTarget(Player* target) { mFavouredTarget = target; }
    void setReturnMarker(SimObject* marker) { mReturnMarker = marker; }
    SimObject* getReturnMarker() const { return mReturnMarker; }
+   /// The walk that carries the character to its targets and back.
+   PlayerAttackWalk* getAttackWalk() const { return mAttackWalk; }
+   CrapItemSet& getItemSet() { return mItemSet; }
 
    // ---- the weapon and thrown items (playerWeapon.cpp) ----
    /// Mounts the weapon's props in image slots 0 and 1; none empties both.
@@ -621,7 +625,6 @@ public:
    /// "%d %d %d 255" of a colour given as hue, saturation and value (0..1),
    /// each channel scaled (capped at 255) when scale is 0 or more.
    static const char* itemColorText(char* out, U32 size, F32 hue, F32 saturation, F32 value, F32 scale);
-   PlayerAttackWalk* getAttackWalk() const { return mAttackWalk; }
    /// Face parts by the viewing side (the "hairPivot" node's callback).
    void updateFacePartsForView(Matrix4F& nodeTransform);
    StringTableEntry getFacePartName(U32 part) const { return mFacePartNames[part]; }

@@ -4,14 +4,18 @@
 // sounds, sleep and stun, the camera shake, weapon trails, the particle
 // force, the props the triggers mount and the face parts by viewing side.
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "audio/fmodManager.h"
 #include "collision/odePhysics.h"
 #include "console/console.h"
+#include "console/stringStack.h"
 #include "game/cameraFX.h"
 #include "game/combat/attack.h"
 #include "game/decalManager.h"
 #include "game/gameConnection.h"
+#include "game/gameState.h"
 #include "game/particleEmitter.h"
 #include "game/player.h"
 #include "game/shapeBaseImage.h"
@@ -622,6 +626,16 @@ void Player::setLockdownNode(const char* nodeName)
 
 // ---- face parts ---------------------------------------------------------------------------------------
 
+namespace
+{
+/// The item-set slots of the face parts, in mFacePartNames' order: the
+/// left-side items and their right-side twins.
+const char* const FacePartSlots[Player::FacePartNames] = {"eyebrows", "eyes", "nose", "mouth"};
+const char* const FacePartTwinSlots[Player::FacePartNames] = {"eyebrows1", "eyes1", "nose1", "mouth1"};
+
+U32 gameStateBodyType() { return U32(GameState::get().getInt("bodyType")); }
+} // namespace
+
 void Player::updateFacePartsForView(Matrix4F& nodeTransform)
 {
    if (!mPlayerData)
@@ -644,7 +658,17 @@ void Player::updateFacePartsForView(Matrix4F& nodeTransform)
       for (U32 i = 0; i < mLeftFacePartCount; i++)
          mShapeInstance->meshObjects[size_t(mLeftFacePartObjects[i])].visibility = side < 0 ? 1.0f : 0.0f;
    }
-   // The item set's face-part slots switch with the appearance items.
+   else
+   {
+      // Chosen face parts: one side's items show the chosen types, the twins hide.
+      const char* const* shown = side >= 0 ? FacePartTwinSlots : FacePartSlots;
+      const char* const* hidden = side >= 0 ? FacePartSlots : FacePartTwinSlots;
+      for (U32 part = 0; part < FacePartNames; part++)
+      {
+         mItemSet.hideItemByName(hidden[part]);
+         mItemSet.setItemType(shown[part], mFacePartNames[part]);
+      }
+   }
    AngleAxisF turn;
    turn.axis = nodeTransform.getColumn3(2);
    turn.axis.normalize();
@@ -653,36 +677,78 @@ void Player::updateFacePartsForView(Matrix4F& nodeTransform)
 }
 
 // ---- appearance items ---------------------------------------------------------------------------------
-// The item set's choices and colours come with the set's item data; until a
-// shape offers items, every slot is empty and the answers are neutral.
 
 void Player::randomCrap()
 {
    if (isGhost())
       return;
+   mItemSet.randomize(gameStateBodyType());
+   for (U32 part = 0; part < FacePartNames; part++)
+   {
+      const U32 n = mItemSet.getItemTypeCount(FacePartSlots[part]);
+      if (n == 0)
+         continue;
+      StringTableEntry type = mItemSet.getItemTypeNameByIndex(FacePartSlots[part], U32(globalRandom.nextInt()) % n);
+      mFacePartNames[part] = type ? type : StringTable::insert("");
+   }
    setMaskBits(AppearanceMask);
 }
 
 void Player::setCrap(const char* slot, const char* type)
 {
-   if (!isGhost())
-      setMaskBits(AppearanceMask);
+   if (isGhost())
+      return;
+   mItemSet.setItemType(slot, type);
+   setMaskBits(AppearanceMask);
 }
 
 void Player::setNextCrapItemType(const char* slot, bool forward)
 {
-   if (!isGhost())
-      setMaskBits(AppearanceMask);
+   if (isGhost())
+      return;
+   mItemSet.setNextItemType(slot, gameStateBodyType(), forward);
+   setMaskBits(AppearanceMask);
 }
 
 void Player::dumpCrap()
 {
    if (!isGhost())
-      Con::printf("%s: %u appearance items", nameOf(this), mItemSet.getItemCount());
+      mItemSet.dump();
 }
 
-const char* Player::getCrapItems() { return ""; }
+const char* Player::getCrapItems()
+{
+   if (isGhost())
+      return "";
+   std::string names;
+   for (U32 i = 0; i < mItemSet.getItemCount(); i++)
+   {
+      if (i > 0)
+         names += ' ';
+      names += mItemSet.getItemName(i);
+   }
+   char* out = Con::getReturnBuffer(U32(names.size() + 1));
+   std::memcpy(out, names.c_str(), names.size() + 1);
+   return out;
+}
 
-const char* Player::getCurrentCrapItemType(const char* slot) { return ""; }
+const char* Player::getCurrentCrapItemType(const char* slot)
+{
+   StringTableEntry type = mItemSet.getCurrentItemTypeName(slot);
+   return type ? type : "";
+}
 
-bool Player::getItemColor(const char* slot, const char* type, S32 index, ColorF& hsv) { return false; }
+bool Player::getItemColor(const char* slot, const char* type, S32 index, ColorF& hsv)
+{
+   if (index < 0 || index > 2)
+      return false;
+   const ColorHSV color = type ? mItemSet.getItemTypeColor(slot, type, U32(index)) : mItemSet.getItemColor(slot, U32(index));
+   // A colour the set keeps from the mesh (or none at all) has no text.
+   if (color.h < 0 || color.s < 0 || color.v < 0)
+      return false;
+   hsv.red = color.h;
+   hsv.green = color.s;
+   hsv.blue = color.v;
+   hsv.alpha = color.a;
+   return true;
+}

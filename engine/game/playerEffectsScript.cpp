@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/stringStack.h"
+#include "game/colorHSV.h"
 #include "game/player.h"
 #include "game/shapeBaseText.h"
 #include "sim/simBase.h"
@@ -17,34 +18,17 @@ namespace
 {
 template <class T> T* findAs(const char* text) { return dynamic_cast<T*>(Sim::findObject(text)); }
 
-/// The six sectors of the hue circle: which of (v, t, p, q) gives red, green and blue.
-enum HsvPart
-{
-   V,
-   T,
-   P,
-   Q
-};
-constexpr HsvPart HueSectors[6][3] = {{V, T, P}, {Q, V, P}, {P, V, T}, {P, Q, V}, {T, P, V}, {V, P, Q}};
-
 S32 roundedChannel(F32 x) { return S32(x * 255.0f + 0.5f); }
 } // namespace
 
 const char* Player::itemColorText(char* out, U32 size, F32 h, F32 s, F32 v, F32 scale)
 {
-   F32 rgb[3] = {v, v, v};
-   if (s != 0)
-   {
-      F32 sector = h * 6.0f;
-      if (sector >= 6.0f)
-         sector = 0;
-      const S32 i = S32(std::floor(sector));
-      const F32 f = sector - F32(i);
-      const F32 parts[4] = {v, v * (1 - s * (1 - f)), v * (1 - s), v * (1 - s * f)};
-      const HsvPart* row = HueSectors[i >= 0 && i < 6 ? i : 0];
-      for (int c = 0; c < 3; c++)
-         rgb[c] = parts[row[c]];
-   }
+   F32 rgb[3];
+   ColorHSV color;
+   color.h = h;
+   color.s = s;
+   color.v = v;
+   ColorConvert::hsvToRgb(color, rgb);
    S32 channels[3];
    for (int c = 0; c < 3; c++)
    {
@@ -71,13 +55,14 @@ ConsoleMethod(Player, doAttackMove, void, 6, 6, "")
    SceneObject* target = findAs<SceneObject>(argv[5]);
    if (!target)
       return;
-   object->getAttackWalk()->startMove(dAtof(argv[2]), dAtof(argv[3]), dAtob(argv[4]), object->getPosition(),
-                                      target->getAttackPosition());
+   // Duration in ms, distance from the target, whether to face it on arrival.
+   object->getAttackWalk()->begin(dAtof(argv[2]), dAtof(argv[3]), dAtob(argv[4]), target->getAttackPosition());
 }
 
 ConsoleMethod(Player, doPositionedAttackMove, void, 6, 6, "")
 {
-   object->getAttackWalk()->startMove(dAtof(argv[4]), 0, dAtob(argv[5]), scanVector(argv[2]), scanVector(argv[3]));
+   // Attack position, facing there, duration in ms, whether to face on arrival.
+   object->getAttackWalk()->beginAt(scanVector(argv[2]), scanVector(argv[3]), dAtof(argv[4]), dAtob(argv[5]));
 }
 
 ConsoleMethod(Player, getBasicAttackPosition, const char*, 4, 4, "")
@@ -85,10 +70,10 @@ ConsoleMethod(Player, getBasicAttackPosition, const char*, 4, 4, "")
    SceneObject* target = findAs<SceneObject>(argv[3]);
    if (!target)
       return "";
-   return returnVector(object->getAttackWalk()->getApproachPoint(dAtof(argv[2]), target->getAttackPosition()));
+   return returnVector(object->getAttackWalk()->getAttackPosition(dAtof(argv[2]), target->getAttackPosition()));
 }
 
-ConsoleMethod(Player, finishMeleeAttack, void, 3, 3, "") { object->getAttackWalk()->finishMeleeMove(dAtof(argv[2])); }
+ConsoleMethod(Player, finishMeleeAttack, void, 3, 3, "") { object->getAttackWalk()->beginReturn(dAtof(argv[2])); }
 
 // ---- hit effects and sprays -------------------------------------------------------------------------------
 

@@ -58,12 +58,6 @@ bool groundRay(RayInfo& hit, Point3F start, Point3F end, U32 mask)
    return odeRayCast(&hit, &start, &end, mask);
 }
 
-// The encounter's parts reached through one place each: the encounter
-// object holds its enemies' group and its activity with the game state.
-SimGroup* encounterGroup(Encounter* encounter) { return encounter->getGroup(); }
-bool encounterActive(Encounter*) { return true; }
-SimObject* encounterScriptObject(Encounter* encounter) { return encounter; }
-
 /// The scene colour adjustments of the "colorAdjustments" letters.
 struct ColorAdjustmentKind
 {
@@ -120,20 +114,22 @@ void Player::testForCombatProximity()
          Con::errorf("TestForCombatProximity: Can't find combat encounter object for: %s.", nameOf(other));
          continue;
       }
-      SimGroup* group = encounterGroup(encounter);
+      SimGroup* group = encounter->getGroup();
       if (!group)
       {
          Con::errorf("TestForCombatProximity: Can't find group for: %s.", nameOf(other));
          continue;
       }
-      if (!encounterActive(encounter))
+      if (!encounter->mActive)
          return;
       setInCombat(true);
       if (CombatDirector::current)
          CombatDirector::current->combatActive = true;
       const Int groupId{S32(group->getId())};
       const Int pcId{S32(getId())};
-      Con::executef(encounterScriptObject(encounter), 3, "beginTransition", groupId.text, pcId.text);
+      // An encounter without a script object has no one to tell.
+      if (encounter->mScript)
+         Con::executef(encounter->mScript, 3, "beginTransition", groupId.text, pcId.text);
       return;
    }
 }

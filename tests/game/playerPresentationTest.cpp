@@ -404,23 +404,38 @@ TEST_F(PresentationTest, ATauntComesOnceAndAnEncounterStartsTheBattle)
    CombatDirector::current = &director;
    testSupport::ConsoleCapture console;
    shapeBaseTest::clearCallLog();
+   // The player character's navigator speaks too: count the taunts alone.
+   const auto taunts = [] {
+      const std::string log = shapeBaseTest::callLog();
+      size_t count = 0;
+      for (size_t at = log.find("onTaunt"); at != std::string::npos; at = log.find("onTaunt", at + 1))
+         count++;
+      return count;
+   };
    orvin->processTick(nullptr);
-   EXPECT_EQ(shapeBaseTest::callLog(), "onTaunt");
+   EXPECT_EQ(taunts(), 1u);
    EXPECT_TRUE(foe->hasTaunted);
    orvin->processTick(nullptr);
-   EXPECT_EQ(shapeBaseTest::callLog(), "onTaunt") << "once";
+   EXPECT_EQ(taunts(), 1u) << "once";
 
    foe->setTransform(Matrix4F());
    orvin->processTick(nullptr);
    EXPECT_TRUE(console.mentions("TestForCombatProximity: Can't find combat encounter object for: Foe."));
    EXPECT_FALSE(orvin->isInCombat());
 
-   // The encounter is found in the outer group of the foe's group.
-   eval("new SimGroup(Outer) { new Encounter(Camp); new SimGroup(Enemies); };"
-        "function Encounter::beginTransition(%this, %group, %pc) { $transition = %group SPC %pc; }");
+   // The encounter is found in the outer group of the foe's group; while
+   // it is inactive the walk ends there.
+   eval("new ScriptObject(CampScript);"
+        "new SimGroup(Outer) { new Encounter(Camp) { script = CampScript; }; new SimGroup(Enemies); };"
+        "function CampScript::beginTransition(%this, %group, %pc) { $transition = %group SPC %pc; }");
    named<SimGroup>("Enemies")->addObject(foe);
    orvin->processTick(nullptr);
    EXPECT_EQ(foe->getEncounter(), named<SimObject>("Camp"));
+   EXPECT_FALSE(orvin->isInCombat());
+   EXPECT_EQ(Con::getVariable("transition"), std::string());
+
+   eval("Camp.active = true;");
+   orvin->processTick(nullptr);
    EXPECT_TRUE(orvin->isInCombat());
    EXPECT_TRUE(director.combatActive);
    EXPECT_EQ(Con::getVariable("transition"),
