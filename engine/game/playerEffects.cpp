@@ -742,7 +742,16 @@ bool Player::getItemColor(const char* slot, const char* type, S32 index, ColorF&
 {
    if (index < 0 || index > 2)
       return false;
-   const ColorHSV color = type ? mItemSet.getItemTypeColor(slot, type, U32(index)) : mItemSet.getItemColor(slot, U32(index));
+   // A slot answers with its stored colour; one never set (and a type's)
+   // is read from the meshes, which only a client object's shape tints.
+   ColorHSV stored[3];
+   ColorHSV color;
+   if (type)
+      color = mItemSet.getItemTypeColor(slot, type, U32(index));
+   else if (mItemSet.getItemColors(slot, stored) && stored[index].v >= 0)
+      color = stored[index];
+   else
+      color = mItemSet.getItemColor(slot, U32(index));
    // A colour the set keeps from the mesh (or none at all) has no text.
    if (color.h < 0 || color.s < 0 || color.v < 0)
       return false;

@@ -442,6 +442,54 @@ TEST_F(PresentationTest, ATauntComesOnceAndAnEncounterStartsTheBattle)
              std::to_string(named<SimObject>("Outer")->getId()) + " " + std::to_string(orvin->getId()));
 }
 
+// ---- appearance items -------------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, AppearanceItemsComeFromTheBodysShapeAndTheFaceFollowsTheViewingSide)
+{
+   const char* const path = "playerFiles/maleSkinny.dts";
+   ASSERT_NE(shapeBaseTest::fileShapeResource(path, shapeBaseTest::demoShape("crap/maleSkinny.txt")), nullptr);
+   PlayerData* body = playerTest::makeCharacterData(nullptr);
+   ASSERT_NE(body, nullptr);
+   body->shapeName = StringTable::insert(path);
+   char error[256] = "";
+   ASSERT_TRUE(body->preload(true, error, sizeof(error))) << error;
+   TestPlayer* figure = playerTest::makeCharacter(body, {0, 9, 0});
+   ASSERT_NE(figure, nullptr);
+   const std::string id = std::to_string(figure->getId());
+   const auto call = [&](const std::string& method) { return eval("return " + id + "." + method + ";"); };
+
+   EXPECT_NE(call("getCrapItems()").find("hair head torso"), std::string::npos) << call("getCrapItems()");
+   call("setCrap(hair, bun)");
+   EXPECT_EQ(call("getCurrentCrapItemType(hair)"), "bun");
+   EXPECT_TRUE(figure->getDirtyMaskBits() & Player::AppearanceMask);
+   call("setNextCrapItemType(hair)");
+   EXPECT_EQ(call("getCurrentCrapItemType(hair)"), "short") << "wraps after the last type";
+   EXPECT_EQ(call("getCurrentCrapItemType(wings)"), "");
+   EXPECT_EQ(call("getItemColorIRGB(wings, 0)"), "");
+   // The client object's shape carries the tints: the hair's red is its shader's.
+   TestPlayer* client = playerTest::makeClientOf(figure);
+   ASSERT_NE(client, nullptr);
+   const std::string clientId = std::to_string(client->getId());
+   client->getItemSet().setItemType("hair", "bun");
+   EXPECT_EQ(eval("return " + clientId + ".getItemColorIRGB(hair, 0);"), "115 77 38 255");
+   EXPECT_EQ(eval("return " + clientId + ".getItemTypeColorIRGB(hair, bun, 0, 2);"), "230 154 76 255");
+
+   // The eyes are one of the body's two; without eyebrows the face stays fixed.
+   call("randomCrap()");
+   const std::string eyes = call("getCurrentCrapEyes()");
+   EXPECT_TRUE(eyes == "round" || eyes == "narrow") << eyes;
+   EXPECT_EQ(call("getCurrentCrapEyebrows()"), "");
+
+   // Chosen face parts: with no camera the right-side twins show them.
+   figure->mFacePartNames[0] = StringTable::insert("bushy");
+   figure->mFacePartNames[1] = StringTable::insert("narrow");
+   Matrix4F pivot;
+   figure->updateFacePartsForView(pivot);
+   CrapItemSet& items = figure->getItemSet();
+   EXPECT_TRUE(items.isItemHidden("eyes"));
+   EXPECT_STREQ(items.getCurrentItemTypeName("eyes1"), "narrow");
+}
+
 // ---- rings and outline ------------------------------------------------------------------------------------
 
 class RingTest : public PresentationTest
