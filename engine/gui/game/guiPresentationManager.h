@@ -206,6 +206,7 @@ public:
    const std::string& getPopupList() const { return mPopupList; }
    /// Fills the item entries and the first-time pop-up list from the item list.
    void buildVictoryItems();
+   void setVictoryItemList(const char* items) { mItemList = items; }
 
 private:
    GuiPresentationManager();
