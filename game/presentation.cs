@@ -135,7 +135,13 @@ function presentationAddVictoryScreen(%screen)
    }
    %gui.add(new GuiTextCtrl(CombatVictoryClickToContinue)
    {
-      Profile = PresentationTextProfile; Position = "320 480"; Extent = "200 20"; text = "Click to continue"; Visible = false;
+      Profile = PresentationTextProfile; Position = "320 470"; Extent = "200 20"; text = "Click to continue"; Visible = false;
+   });
+   // A click hurries the bars along, and once they are done goes on.
+   %gui.add(new GuiButtonCtrl(CombatVictoryContinueButton)
+   {
+      Profile = DemoButtonProfile; Position = "340 500"; Extent = "120 32"; text = "Continue";
+      Command = "PresentationManager_CombatVictoryGuiClick();";
    });
    %gui.add(new GuiControl(CombatVictoryGuiSpecialAttackInfo) { Extent = "800 600"; Visible = false; });
 }
@@ -249,4 +255,59 @@ function presentationLevelIntro()
    }
    PresentationManager_BeginFirstTimeLevelIntro("gui/title", "quorl_ep1/permanent/Global/welcome_chime", "",
                                                 LevelIntroStart, LocalClientConnection.Camera);
+}
+
+// ---- the battle's presentations ----------------------------------------------------------------
+
+// Walking into the encounter's zone starts the battle behind the combat
+// entry (village.cs); a battle won after it ends on the victory screen,
+// which hands out the experience and the found items.
+$Presentation::battleOnTrigger = true;
+$Presentation::battle = false;
+$Presentation::foundItems = "Potion 2 Potion 3";
+
+datablock ContextDatablock(TalkContext)
+{
+   Direction = "talk";
+};
+
+/// The group of the goblins' encounter the combat entry names (its music plays at the battle's start).
+function presentationEncounterGroup()
+{
+   if (!isObject(GoblinEncounters))
+   {
+      %group = new SimGroup(GoblinEncounters);
+      SceneViewGroup.add(%group);
+      %group.add(new Encounter(GoblinEncounter) { encounterMusic = "quorl_ep1/permanent/Global/welcome_chime"; });
+      SceneViewGroup.add(new ScriptObject(BattleEntry));
+   }
+   return GoblinEncounters;
+}
+
+function presentationBattleOnTrigger()
+{
+   if (!$Presentation::battleOnTrigger || !isObject(BattleDirector) || BattleDirector.combatIsActive() ||
+       PresentationManager_getState() != 0)
+      return;
+   PresentationManager_UponLevelEntryInitObjects();
+   PresentationManager_BeginCombatEncounterTransition(BattleEntry, presentationEncounterGroup(), 0);
+}
+
+/// The entry's end: the battle begins.
+function BattleEntry::start(%this, %group, %second)
+{
+   $Presentation::battle = startSceneBattle();
+   echo("Demo: the combat entry is done");
+}
+
+/// Whether the battle's end is the victory screen's (which then credits the experience).
+function presentationVictory(%winners)
+{
+   if (!$Presentation::battle)
+      return false;
+   $Presentation::battle = false;
+   if (%winners.getName() !$= "PlayerParty")
+      return false;
+   PresentationManager_CombatVictory($Battle::experience, $Presentation::foundItems);
+   return true;
 }

@@ -617,6 +617,8 @@ function battlePanelRefresh()
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
 function PlayGuiBase::onSleep(%this)
 {
+   // A presentation running gives back what it holds (the world, the cursor).
+   PresentationManager_Reset();
    BattlePanel.setVisible(false);
    battleHudClose(0);
    ScenePlayerKeys.pop();
