@@ -80,6 +80,7 @@ function presentationAddControls(%screen)
       };
    });
    presentationAddVictoryScreen(%screen);
+   presentationAddItemPresentation(%screen);
    for (%i = 0; %i < 3; %i++)
    {
       %member = getWord("Orvin Vesk Ulmar", %i);
@@ -145,6 +146,49 @@ function presentationAddVictoryScreen(%screen)
    });
    %gui.add(new GuiControl(CombatVictoryGuiSpecialAttackInfo) { Extent = "800 600"; Visible = false; });
 }
+
+/// The bar that shows an item just received, and the click that puts it away.
+function presentationAddItemPresentation(%screen)
+{
+   %screen.add(new GuiBitmapCtrl(InGameItemPresentationBar)
+   {
+      Profile = PresentationPanelProfile; Position = "220 60"; Extent = "360 90"; Visible = false;
+      new GuiMLTextCtrl(InGameItemPresentationText) { Profile = PresentationTextProfile; Position = "100 12"; Extent = "250 20"; };
+      new GuiMLTextCtrl(InGameItemPresentationTooltipText) { Profile = PresentationTextProfile; Position = "100 40"; Extent = "250 20"; };
+   });
+   %screen.add(new GuiBitmapCtrl(InGameItemPresentationBmpBackground)
+   {
+      Profile = PresentationPanelProfile; Position = "230 70"; Extent = "70 70"; Visible = false;
+   });
+   %screen.add(new GuiSplatCtrl(InGameItemPresentationSplat)
+   {
+      Position = "235 75"; Extent = "60 60"; timeToSplat = 0.3; Visible = false;
+      new GuiBitmapCtrl(InGameItemPresentationBmp) { Extent = "60 60"; };
+   });
+   %screen.add(new GuiBitmapCtrl(InGameItemPresentationMaxBmp) { Position = "280 120"; Extent = "20 20"; Visible = false; });
+   %screen.add(new GuiControl(InGameItemPresentationClick)
+   {
+      Position = "340 160"; Extent = "120 60"; Visible = false;
+      new GuiButtonCtrl(InGameItemPresentationOkButton)
+      {
+         Profile = DemoButtonProfile; Position = "0 24"; Extent = "120 32"; text = "OK";
+         Command = "PresentationManager_InGameItemPresentationClick();";
+      };
+   });
+   %screen.add(new GuiTextCtrl(InGameItemPresentationClickToContinue)
+   {
+      Profile = PresentationTextProfile; Position = "330 160"; Extent = "140 20"; text = "Click to continue"; Visible = false;
+   });
+}
+
+/// What the glint held: the item presentation shows it (particles.cs).
+function presentationItemFound(%item)
+{
+   PresentationManager_UponLevelEntryInitObjects();
+   PresentationManager_TriggerInGameItemPresentation(%item);
+}
+
+function enableInGameItemsActionMap() { $Presentation::itemShown++; }
 
 // ---- the game view's callbacks ---------------------------------------------------------------
 

@@ -21,7 +21,11 @@ function introCheck(%what, %got, %want)
 function introRunToIdle(%limit)
 {
    for (%i = 0; %i < %limit && PresentationManager_getState() != 0; %i++)
+   {
       testRunFrames(1, 32);
+      if (%i % 10 == 0)
+         echo("intro state " @ PresentationManager_getState());
+   }
    return %i;
 }
 
@@ -42,7 +46,7 @@ function introRun()
    introCheck("the title card shows", LevelIntroText.isVisible(), 1);
    introCheck("the intro camera is the view's camera", LocalClientConnection.getCameraObject() == levelIntroCam.getId(), 1);
    testSaveFrame("level-intro");
-   introRunToIdle(400);
+   introRunToIdle(150);
    introCheck("the intro ends and says so", $Presentation::introDone, 1);
    introCheck("the gameplay camera is back", LocalClientConnection.getCameraObject() == LocalClientConnection.Camera.getId(), 1);
    introCheck("the cursor shows again", Canvas.isCursorShown(), 1);

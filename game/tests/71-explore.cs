@@ -4,7 +4,8 @@
 // cursor, the border pulses, and a click opens the talk pop-up, whose Talk
 // button sends the party to three places before the villager and flies the
 // camera to the conversation, and back when it is over. A cell transition
-// then moves the party behind a screen slide.
+// then moves the party behind a screen slide; picking up the glint presents
+// the potion it held.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 $exploreFailed = 0;
 
@@ -91,6 +92,16 @@ function exploreRun()
       testRunFrames(1, 32);
    exploreCheck("the gameplay camera is back after the talk", LocalClientConnection.getCameraObject() == LocalClientConnection.Camera.getId(), 1);
    VillagerSpawn.despawnNPC();
+
+   // Picking up the glint presents the potion it held, until its OK.
+   $Presentation::itemShown = 0;
+   testClickControl(SceneViewPickupButton, 60, 20);
+   for (%i = 0; %i < 100 && PresentationManager_getState() != 80; %i++)
+      testRunFrames(1, 32);
+   exploreCheck("the pick-up presents the item and waits", InGameItemPresentationBar.isVisible() SPC $Presentation::itemShown, "1 1");
+   testClickControl(InGameItemPresentationOkButton, 60, 16);
+   testRunFrames(2, 32);
+   exploreCheck("OK puts it away", InGameItemPresentationBar.isVisible() SPC PresentationManager_getState(), "0 0");
 
    // The cell transition: the party goes to the left edge of the village behind a slide.
    $exploreCellDone = 0;
