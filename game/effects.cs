@@ -4,7 +4,7 @@
 // thrown up and trailing smoke, a light and a shake of the camera), and the
 // rain that falls while the battle goes on (a Precipitation in the view's
 // scene, which a hit's storm brings from nothing to full in a second and a
-// half); the area attack (the Area button, or G) raises a splash among the
+// half); an area attack (the party's Sweep, chosen in the battle) raises a splash among the
 // party (a Splash made on the server end; its client copy throws rings of
 // spray, its spray emitter and a small burst). The drops and ripples are
 // written by guiskin (quorl/data/textures/raindrops and ripples), the

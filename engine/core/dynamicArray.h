@@ -150,6 +150,14 @@ class DynamicArray
             return S32(i);
       return -1;
    }
+   /// Index of the last element equal to value, or -1.
+   S32 lastIndexOf(const T& value) const
+   {
+      for (U32 i = mCount; i-- > 0;)
+         if (mArray[i] == value)
+            return S32(i);
+      return -1;
+   }
    /// Empties the array, keeping the storage for reuse.
    void clear() { mCount = 0; }
    /// Resizes explicitly (reallocating to the rounded capacity); new elements are value-initialised.

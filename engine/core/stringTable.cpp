@@ -1,5 +1,7 @@
 #include "core/stringTable.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace
@@ -27,22 +29,47 @@ void buildHashTable()
 /// Length of text, but at most n.
 U32 boundedLength(const char* text, U32 n)
 {
-   U32 length = 0;
-   while (length < n && text[length])
-      ++length;
-   return length;
+   if (n == U32_MAX)
+      return U32(std::strlen(text));
+   const void* end = std::memchr(text, 0, n);
+   return end ? U32(static_cast<const char*>(end) - text) : n;
 }
 
-/// FNV-1a over the text with ASCII capitals folded: the index's hash.
+/// The eight bytes of w with ASCII capitals folded to lower case.
+U64 foldWord(U64 w)
+{
+   constexpr U64 Ones = 0x0101010101010101ull;
+   constexpr U64 High = 0x8080808080808080ull;
+   const U64 low7 = w & ~High;
+   const U64 atLeastA = low7 + Ones * (0x80 - 'A');
+   const U64 pastZ = low7 + Ones * (0x80 - 'Z' - 1);
+   const U64 capitals = atLeastA & ~pastZ & ~w & High;
+   return w | (capitals >> 2);
+}
+
+/// A well-mixed hash of the text with ASCII capitals folded: the index's
+/// hash, taken eight bytes at a time.
 U32 foldedHash(const char* text, U32 length)
 {
-   U32 hash = 2166136261u;
-   for (U32 i = 0; i < length; ++i)
+   U64 hash = 0x9E3779B97F4A7C15ull ^ length;
+   U32 i = 0;
+   for (; i + 8 <= length; i += 8)
    {
-      const U8 b = U8(text[i]);
-      hash = (hash ^ ((b >= 'A' && b <= 'Z') ? b + 32u : b)) * 16777619u;
+      U64 w;
+      std::memcpy(&w, text + i, 8);
+      hash = (hash ^ foldWord(w)) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
    }
-   return hash;
+   if (i < length)
+   {
+      U64 w = 0;
+      std::memcpy(&w, text + i, length - i);
+      hash = (hash ^ foldWord(w)) * 0xFF51AFD7ED558CCDull;
+   }
+   hash ^= hash >> 33;
+   hash *= 0xC4CEB9FE1A85EC53ull;
+   hash ^= hash >> 33;
+   return U32(hash);
 }
 
 /// The stored text equals the first length bytes of text and ends there.

@@ -304,7 +304,7 @@ void SimObject::setStaticField(const AbstractClassRep::Field& field, const char*
       char prepared[FieldWriteSize];
       char copy[FieldWriteSize];
       const char* text = type->prepData(value, prepared, sizeof(prepared));
-      dMemset(copy, 0, sizeof(copy));
+      // Terminated within its bound: no need to clear the 2 KB first.
       dStrcpyBounded(copy, sizeof(copy), text);
       if (field.setFn(this, copy))
          Con::setData(field.type, elementAddress(this, field), element, 1, &value, field.table, 0);

@@ -60,7 +60,10 @@ protected:
    /// Sorts the members by ascending id (teardown order, highest id first).
    void sortById();
    /// Index of object in the list, or -1.
-   S32 indexOf(SimObject* object) const { return mObjectList.indexOf(object); }
+   /// A member is listed once, so the search may start at the end: the
+   /// newest members, which are the likeliest to leave (a group emptied from
+   /// its last, an object deleted soon after it was made), are found at once.
+   S32 indexOf(SimObject* object) const { return mObjectList.lastIndexOf(object); }
 
    ObjectList mObjectList;
    void* mMutex;
