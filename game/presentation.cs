@@ -288,7 +288,7 @@ function presentationLevelIntro()
    UlmarNamePlate.setControlObject(sceneViewGhostOf(Ulmar));
    if (!isObject(levelStartInterpolationPath))
    {
-      %path = new Path(levelStartInterpolationPath);
+      %path = new Path(levelStartInterpolationPath) { isLooping = false; };
       SceneViewGroup.add(%path);
       %path.add(new Marker(levelStartInterpolationPath_m0));
       %path.add(new Marker(levelStartInterpolationPath_m1));
@@ -303,10 +303,11 @@ function presentationLevelIntro()
 
 // ---- the battle's presentations ----------------------------------------------------------------
 
-// Walking into the encounter's zone starts the battle behind the combat
-// entry (village.cs); a battle won after it ends on the victory screen,
-// which hands out the experience and the found items.
-$Presentation::battleOnTrigger = true;
+// With $Presentation::battleOnTrigger set, walking into the encounter's
+// zone starts the battle behind the combat entry (village.cs); a battle won
+// after it ends on the victory screen, which hands out the experience and
+// the found items. Off until the end-to-end scripts play it through.
+$Presentation::battleOnTrigger = false;
 $Presentation::battle = false;
 $Presentation::foundItems = "Potion 2 Potion 3";
 

@@ -21,11 +21,7 @@ function introCheck(%what, %got, %want)
 function introRunToIdle(%limit)
 {
    for (%i = 0; %i < %limit && PresentationManager_getState() != 0; %i++)
-   {
       testRunFrames(1, 32);
-      if (%i % 10 == 0)
-         echo("intro state " @ PresentationManager_getState());
-   }
    return %i;
 }
 
