@@ -44,6 +44,7 @@ exec("particles.cs");
 exec("villagerHut.cs");
 exec("effects.cs");
 exec("lights.cs");
+exec("lighting.cs");
 exec("village.cs");
 exec("stateProps.cs");
 exec("presentation.cs");

@@ -17,12 +17,12 @@ cd "$root"
 
 # The folders below the platform implementation and the game (but for
 # engine/gui/game and engine/gui/editor, which sit above the game).
-portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/swf engine/ts engine/sceneGraph engine/collision engine/platform engine/gui"
+portable="engine/core engine/math engine/console engine/sim engine/net engine/dgl engine/audio engine/swf engine/ts engine/sceneGraph engine/terrain engine/collision engine/platform engine/gui"
 # The folder order, lowest first. A sub-folder named here has its own place;
 # any other belongs to the folder above it (gui/core is gui). Folders joined
 # by "=" share a place: the shape base's statistics use the combat rules'
 # level table and timer banks, which work on shape bases.
-order="platform core console math sim net dgl sceneGraph ts collision audio swf gui game=game/combat gui/game gui/editor platformX86UNIX platformWindows util"
+order="platform core console math sim net dgl sceneGraph ts terrain collision audio swf gui game=game/combat gui/game gui/editor platformX86UNIX platformWindows util"
 baseline=tools/include-order-baseline.txt
 status=0
 

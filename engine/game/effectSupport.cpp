@@ -101,6 +101,17 @@ U32 truncatedU32(F32 value)
    return value >= 4294967295.0f ? 0xFFFFFFFFu : U32(value);
 }
 
+void writeByteFlag(BitStream* stream, bool value) { stream->write(U8(value ? 1 : 0)); }
+
+bool readByteFlag(BitStream* stream, bool* value)
+{
+   U8 byte = 0;
+   if (!stream->read(&byte))
+      return false;
+   *value = byte != 0;
+   return true;
+}
+
 bool isLoadableName(const char* name) { return !name || !name[0] || TSShapeConstructor::isPlainDataPath(name); }
 
 const char* nameOf(const SimObject* object) { return object->getName() ? object->getName() : ""; }

@@ -73,6 +73,10 @@ template <class T> bool resolveBlock(T*& slot, U32 id)
 
 /// A raw 32-bit float from the server; a value that is not finite reads as 0.
 void readFinite(BitStream* stream, F32* value);
+/// A flag sent as a whole byte (0 or 1).
+void writeByteFlag(BitStream* stream, bool value);
+/// A byte flag: anything but 0 is on; value is kept when the read fails.
+bool readByteFlag(BitStream* stream, bool* value);
 
 /// uniform integer in -variance .. +variance: nextInt mod (2 variance + 1) - variance.
 S32 drawVariance(MRandomGenerator& random, S32 variance);

@@ -190,6 +190,16 @@
 //   (game/fxLight.h): a light of "LightSet" animated by key letters, with a
 //   lens flare a ray from the camera fades; fxSunLight (game/fxSunLight.h):
 //   the sun's two flares at the visible distance.
+// - The lighting add-on's objects (its models and light selection are
+//   sceneGraph/sgLightingModel.h and sceneGraph/sceneLighting.h):
+//   sgLightObject and sgUniversalStaticLight (game/sgLightObject.h), fxLights
+//   whose animated state becomes a LightInfo each frame, filtered by the
+//   sgMissionLightingFilter of their zone (game/sgMissionLightingFilter.h);
+//   volumeLight (game/volumeLight.h), a light object that draws a shaft of
+//   light; sgDecalProjector (game/sgDecalProjector.h), a decal where its +z
+//   axis meets the ground. installLightingServices (game start) fills the
+//   particles', shadows' and sky's hooks. The sky (terrain/sky.h) carries
+//   the mission's fog, visible distance and wind.
 // - Lightning (game/lightning.h): a storm whose server strikes random
 //   points (a damageable object under one hears "applyDamage" through its
 //   block) and tells each client by a LightningStrikeEvent; the client draws

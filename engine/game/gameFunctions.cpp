@@ -19,6 +19,7 @@
 #include "game/collisionTest.h"
 #include "game/gameConnection.h"
 #include "game/gameServices.h"
+#include "game/sgLightObject.h"
 #include "game/shadowManager.h"
 #include "game/shapeBase.h"
 #include "game/startupServices.h"
@@ -267,6 +268,7 @@ void gameInit()
    odeInit();
    gameServices().stepPhysics = odeStepWorld;
    gameServices().purgeShadowCache = ShadowManager::purgeStaleShadows;
+   installLightingServices();
    gameServices().advanceShapeViewer = gDeveloperTools.advanceShapeViewer;
    FMODManager::cameraTransform = listenerCamera;
 }
@@ -278,6 +280,7 @@ void gameShutdown()
    gCameraFXManager.clear();
    gameServices().stepPhysics = nullptr;
    gameServices().purgeShadowCache = nullptr;
+   removeLightingServices();
    gameServices().advanceShapeViewer = nullptr;
    odeShutdown();
 }

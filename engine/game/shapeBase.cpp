@@ -17,6 +17,7 @@
 #include "net/netStringTable.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/simBase.h"
+#include "terrain/sky.h"
 #include "ts/tsShapeInstance.h"
 
 IMPLEMENT_CO_NETOBJECT_V1(ShapeBase);
@@ -25,7 +26,7 @@ using ShapeBaseText::Int;
 
 namespace
 {
-/// Without a scene graph distance the scoping distance is 1000 units.
+/// Without a sky the scoping distance is 1000 units.
 constexpr F32 DefaultVisibleDistance = 1000.0f;
 constexpr F32 DefaultScopeFovDegrees = 90.0f;
 /// Image slot 0 is wet above this water coverage.
@@ -535,8 +536,8 @@ void ShapeBase::onCameraScopeQuery(NetConnection* connection, CameraScopeQuery* 
    getEyeTransform(&eye);
    query->pos = eye.getPosition();
    query->orientation = eye.getColumn3(1);
-   const F32 sceneDistance = gServerSceneGraph ? gServerSceneGraph->getVisibleDistance() : 0.0f;
-   query->visibleDistance = sceneDistance > 0 ? sceneDistance : DefaultVisibleDistance;
+   const Sky* sky = gServerSceneGraph ? gServerSceneGraph->getCurrentSky() : nullptr;
+   query->visibleDistance = sky ? sky->visibleDistance : DefaultVisibleDistance;
 
    connection->objectInScope(this);
    if (mMount.object)

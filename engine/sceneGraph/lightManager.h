@@ -178,10 +178,16 @@ public:
 class LightInfoList
 {
 public:
-   void push(LightInfo* light) { mLights.push_back(light); }
+   /// A null light is ignored.
+   void push(LightInfo* light)
+   {
+      if (light)
+         mLights.push_back(light);
+   }
    void clear() { mLights.clear(); }
    U32 size() const { return mLights.size(); }
    LightInfo* operator[](U32 i) const { return mLights[i]; }
+   const DynamicArray<LightInfo*>& items() const { return mLights; }
 
 private:
    DynamicArray<LightInfo*> mLights;

@@ -367,23 +367,14 @@ void SceneGraph::registerObjectLights()
    for (U32 i = 0; i < mDynamicManagedCount; i++)
       mLightManager.removeLight(&mDynamicManaged[i]);
    mDynamicManagedCount = 0;
-   mDynamicLights.clear();
-   SimSet* set = Sim::getLightSet();
-   if (!set)
-      return;
-   for (SimObject* member : *set)
-      if (SceneObject* object = dynamic_cast<SceneObject*>(member))
-         if (object->getSceneGraph() == this)
-         {
-            object->registerLights(&mLightManager, false);
-            object->addDynamicLights(&mDynamicLights, false);
-         }
+   mSceneLighting.registerGlobalLights(this, &mLightManager, false);
+   const LightInfoList& dynamicLights = mSceneLighting.getGlobalLights();
    // None is registered now, so the records may move as they grow.
-   if (mDynamicManaged.size() < mDynamicLights.size())
-      mDynamicManaged.resize(mDynamicLights.size());
-   for (U32 i = 0; i < mDynamicLights.size(); i++)
+   if (mDynamicManaged.size() < dynamicLights.size())
+      mDynamicManaged.resize(dynamicLights.size());
+   for (U32 i = 0; i < dynamicLights.size(); i++)
    {
-      const LightInfo& info = *mDynamicLights[i];
+      const LightInfo& info = *dynamicLights[i];
       ManagedLight& light = mDynamicManaged[i];
       light = ManagedLight();
       // The add-on's static point and spot (4, 5) light as point and spot.
@@ -397,7 +388,7 @@ void SceneGraph::registerObjectLights()
       light.spotAngle = info.spotAngle * 0.5f;
       mLightManager.addLight(&light);
    }
-   mDynamicManagedCount = mDynamicLights.size();
+   mDynamicManagedCount = dynamicLights.size();
 }
 
 void SceneGraph::queueShadowImages(SceneState* state)

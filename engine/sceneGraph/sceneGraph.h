@@ -14,8 +14,8 @@
 //   are freed only with the scene graph. A zone's members form a doubly
 //   linked list headed by its SceneZoneRecord; an object's zones a singly
 //   linked list through nextInObj (also the free-list link).
-// - Fog: fog distance (haze begins), visible distance (always 5000: the far
-//   plane and full haze), fog colour and up to three height-banded fog
+// - Fog: fog distance (haze begins), visible distance (5000 until a sky
+//   sets it: the far plane and full haze), fog colour and up to three height-banded fog
 //   volumes. The sky pushes them; every SceneState copies them.
 // - renderScene (client): the lights of "LightSet" members registered
 //   (SceneObject::registerLights), a SceneState from the GL camera, the zone
@@ -25,7 +25,7 @@
 //   connection; puts the scopeable objects of the flagged zones in scope.
 // - traversalSerial grows at every traversal and scoping pass; objects
 //   stamped with it have been visited.
-// - The current sky is a slot for the class that comes later; the current
+// - The current sky is the last Sky added to the graph; the current
 //   decal manager is the one the game's effects place decals in
 //   (game/decalManager.h), remembered while it is in the graph.
 //
@@ -133,8 +133,8 @@ public:
    // ---- fog ----
    void setFogColor(const ColorF& color) { mFogColor = color; }
    void setFogDistance(F32 distance) { mFogDistance = distance; }
-   /// Accepted and ignored: the visible distance stays 5000.
-   void setVisibleDistance(F32) {}
+   /// The far plane and full haze (the sky's visible distance).
+   void setVisibleDistance(F32 distance) { mVisibleDistance = distance; }
    /// Stores min(count, 3) volumes.
    void setFogVolumes(U32 count, const FogVolume* volumes);
    const ColorF& getFogColor() const { return mFogColor; }
@@ -159,11 +159,13 @@ public:
    /// manager, then appends its dynamic lights, which the manager holds for this frame.
    void registerObjectLights();
    /// The frame's dynamic lights as the light manager holds them (tests).
-   const LightInfoList& getDynamicLights() const { return mDynamicLights; }
+   const LightInfoList& getDynamicLights() const { return mSceneLighting.getGlobalLights(); }
    void drawSceneState(SceneState* state) { state->renderCurrentImages(); }
 
    // ---- what others read ----
    Sky* getCurrentSky() const { return mCurrentSky; }
+   /// Set by a sky entering this graph; null clears it.
+   void setCurrentSky(Sky* sky) { mCurrentSky = sky; }
    DecalManager* getCurrentDecalManager() const { return mCurrentDecalManager; }
    /// Set by a decal manager (type bit 512) entering this graph, cleared as it leaves.
    void setCurrentDecalManager(DecalManager* manager) { mCurrentDecalManager = manager; }
@@ -201,7 +203,6 @@ private:
    ColorF mFogColor{128, 128, 128, 1};
    SceneLighting mSceneLighting;
    LightManager mLightManager;
-   LightInfoList mDynamicLights;
    /// The light manager's records of the frame's dynamic lights (kept storage).
    std::vector<ManagedLight> mDynamicManaged;
    U32 mDynamicManagedCount = 0;

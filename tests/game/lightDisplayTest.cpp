@@ -2,7 +2,9 @@
 // scene graph: a red Light lights the toon-shaded pillar that a black one
 // leaves dark, a StormLight's flash lights it more than the
 // dark between flashes, and a BillboardedQuad glows far from the camera and
-// is black (nothing added) within 3 units. The frames are kept as
+// is black (nothing added) within 3 units, and a red light object to the
+// left of the pillar reddens its left side until a zone-0 lighting filter
+// that passes only blue takes the red away. The frames are kept as
 // LIGHT_SCREEN_OUTPUT-*.png in the build folder.
 #include <memory>
 #include <string>
@@ -10,6 +12,8 @@
 #include "core/fileStream.h"
 #include "game/billboard.h"
 #include "game/light.h"
+#include "game/sgLightObject.h"
+#include "game/sgMissionLightingFilter.h"
 #include "shapeDisplayTestSupport.h"
 
 namespace
@@ -157,5 +161,36 @@ TEST_F(LightDisplayTest, ABillboardedQuadIsBlackWithinThreeUnits)
       quad->deleteObject();
       made.pop_back();
    }
+}
+TEST_F(LightDisplayTest, ARedLightObjectReddensThePillarsLeftUntilABlueFilter)
+{
+   ASSERT_NE(makeGhost({0, 0, 0}), nullptr);
+   Con::evaluate("datablock sgLightObjectData(PillarRedLamp) { Colour = \"1 0 0 1\"; Radius = 4; };"
+                 "datablock sgMissionLightingFilterData(PillarBlueOnly) { LightingFilter = \"0 0 1 1\"; };");
+   ClientCopy<sgLightObject>* lamp = new ClientCopy<sgLightObject>;
+   lamp->setDataBlock(dynamic_cast<GameBaseData*>(Sim::findObject("PillarRedLamp")));
+   Matrix4F placed;
+   placed.setPosition({-2, -3, 1});
+   lamp->setTransform(placed);
+   ASSERT_NE(added(lamp), nullptr);
+   auto redness = [](const ColorI& c) { return S32(c.red) - S32(c.green); };
+   std::unique_ptr<GBitmap> lit = draw("light-object");
+   ASSERT_TRUE(lit);
+   const ColorI left = at(*lit, onScreen({-0.7f, -1, 1}));
+   const ColorI right = at(*lit, onScreen({0.7f, -1, 1}));
+   EXPECT_FALSE(isGround(left)) << text(left);
+   EXPECT_GT(redness(left), redness(right) + 10) << text(left) << " against " << text(right);
+
+   ClientCopy<sgMissionLightingFilter>* filter = new ClientCopy<sgMissionLightingFilter>;
+   filter->setDataBlock(dynamic_cast<GameBaseData*>(Sim::findObject("PillarBlueOnly")));
+   ASSERT_NE(added(filter), nullptr);
+   std::unique_ptr<GBitmap> filtered = draw("light-object-filtered");
+   ASSERT_TRUE(filtered);
+   const ColorI leftFiltered = at(*filtered, onScreen({-0.7f, -1, 1}));
+   const ColorI rightFiltered = at(*filtered, onScreen({0.7f, -1, 1}));
+   EXPECT_FALSE(isGround(leftFiltered)) << text(leftFiltered);
+   EXPECT_LT(std::abs(redness(leftFiltered) - redness(rightFiltered)), 10)
+      << text(leftFiltered) << " against " << text(rightFiltered);
+   EXPECT_LT(redness(leftFiltered), redness(left) - 10);
 }
 } // namespace

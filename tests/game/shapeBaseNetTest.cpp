@@ -383,13 +383,12 @@ TEST_F(ShapeBaseNetTest, TheGhostCarriesTheServersStateOnTheLocalPair)
    EXPECT_EQ(ghost->getObjectMount(), nullptr);
 }
 // The scope object's eye scopes what the server scene holds within the
-// visible distance (5000).
+// server sky's visible distance (1000 without a sky).
 TEST_F(ShapeBaseNetTest, TheScopeIsTheSceneWithinTheVisibleDistanceOfTheEye)
 {
-   // (Positions stay within 5000 of the origin.)
    TestShape* eye = makeShapeOn(data, {-4000, 0, 0});
-   TestShape* near = makeShapeOn(data, {0, 0, 0});
-   TestShape* far = makeShapeOn(data, {3000, 0, 0});
+   TestShape* near = makeShapeOn(data, {-3200, 0, 0});
+   TestShape* far = makeShapeOn(data, {-2500, 0, 0});
    pair.server->setSendsGhosts(true);
    pair.client->setReceivesGhosts(true);
    pair.server->setScopeObject(eye);

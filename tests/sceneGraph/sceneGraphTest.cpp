@@ -93,7 +93,8 @@ TEST_F(SceneGraphTest, FogDefaultsAndVolumes)
    EXPECT_EQ(graph.getVisibleDistance(), 5000.0f);
    EXPECT_EQ(graph.getFogColor(), (ColorF{128, 128, 128, 1}));
    graph.setVisibleDistance(100);
-   EXPECT_EQ(graph.getVisibleDistance(), 5000.0f);
+   EXPECT_EQ(graph.getVisibleDistance(), 100.0f) << "a sky sets it";
+   graph.setVisibleDistance(SceneGraph::DefaultVisibleDistance);
 
    FogVolume volumes[5];
    for (U32 i = 0; i < 5; ++i)
