@@ -1,7 +1,9 @@
 // The demo's battles, on the server end of the local game: the level rows
 // of the two character types, their attacks (and Orvin and Vesk's team-up
 // attack) and the potion, the combat director, each fighter's inventory and
-// initiative timer bank. In battle the goblins attack when their attack
+// initiative timer bank. A battle begins with both sides' choreographers
+// (level.cs) bringing their fighters to their battle positions; once both
+// stand ("onAttackPhaseStarted") the timers run. In battle the goblins attack when their attack
 // timer runs out ("onTimerExpiration" queues the attack their behaviour
 // table picked: GoblinTactics, an AIBehaviourModifier in the encounter's
 // group, makes them stomp more often than the defaults would); the party's
@@ -148,11 +150,35 @@ function battleStart()
    $Battle::winner = "";
    if (!BattleDirector.beginCombat(EncounterGroup))
       return false;
+   // Both sides go to their battle positions first; the fight starts once both stand.
+   $Battle::staged = 0;
+   for (%i = 0; %i < 2; %i++)
+   {
+      %stage = getWord("PartyStage GoblinStage", %i);
+      %stage.restart();
+      if (!%stage.enable())
+         $Battle::staged++;
+   }
+   return true;
+}
+
+/// A side stands on its battle positions; with both the timers start.
+function CombatChoreographer::onAttackPhaseStarted(%this)
+{
+   if (!BattleDirector.combatIsActive() || $Battle::staged >= 2)
+      return;
+   $Battle::staged++;
+   echo("Demo: " @ %this.getName() @ " stands on its battle positions");
+   if ($Battle::staged == 2)
+      battleFight();
+}
+
+/// The timers run; the first attack may leave the queue as soon as one is queued.
+function battleFight()
+{
    BattleDirector.maxInitiative();
    BattleDirector.restartInitiative();
-   // The first attack may leave the queue as soon as one is queued.
    BattleDirector.doNextAttack();
-   return true;
 }
 
 function CombatDirector::onCombatStart(%this)

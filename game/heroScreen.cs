@@ -121,6 +121,17 @@ new GuiControl(HeroScreen)
          Extent = "368 24";
          text = "";
       };
+      new GuiBitmapButtonTextCtrl(HeroLook)
+      {
+         Profile = MenuButtonProfile;
+         HorizSizing = "center";
+         VertSizing = "top";
+         Position = "100 184";
+         Extent = "200 40";
+         bitmap = $MainMenu::buttonImages;
+         text = "Your look";
+         Command = "showCharacterBuilder();";
+      };
       new GuiBitmapButtonTextCtrl(HeroBegin)
       {
          Profile = MenuButtonProfile;
@@ -292,3 +303,6 @@ function DialogueLog::onWake(%this)
 {
    %this.attach(DemoLog);
 }
+
+// The character builder "Your look" opens (it uses the profiles above).
+exec("characterBuilder.cs");

@@ -1,10 +1,10 @@
 // The Load Game screen: the saved games of the user folder ($LoadGame::folder,
 // "saves": slot1.cs to slot8.cs) in a text list with columns (slot, hero,
 // date), the most recent first, or the inactive row "No saved games" when
-// there are none. A save is a script, but listing it only reads it as text:
-// the lines
-//    $Save::hero = "Aria";
-//    $Save::date = "2026-05-01 18:30";
+// there are none. A save is the progress table written out as script
+// (adventure.cs), but listing it only reads it as text: its lines
+//    OrvinName = "Aria";
+//    SaveDate = "2026-05-01 18:30";
 // fill its row. Load, Return or a double click on a row loads that slot
 // (through the game's onLoadGame); Back returns to the main menu. Needs
 // startScreen.cs and mainMenu.cs (executed first).
@@ -118,14 +118,14 @@ function loadGameFile(%slot)
    return $LoadGame::folder @ "/slot" @ %slot @ ".cs";
 }
 
-/// The quoted value of the line "$Save::<field> = "...";" of a save, read as text.
+/// The quoted value of the line "<field> = "...";" of a save, read as text.
 function loadGameField(%file, %field)
 {
    %reader = new FileObject();
    %value = "";
    if (%reader.openForRead(%file))
    {
-      %start = "$Save::" @ %field;
+      %start = %field @ " = ";
       while (!%reader.isEOF())
       {
          %line = trim(%reader.readLine());
@@ -152,8 +152,8 @@ function loadGameRefresh()
       %file = loadGameFile(%slot);
       if (!isFile(%file))
          continue;
-      %hero = loadGameField(%file, "hero");
-      %date = loadGameField(%file, "date");
+      %hero = loadGameField(%file, "OrvinName");
+      %date = loadGameField(%file, "SaveDate");
       LoadGameList.addRow(%slot, %slot TAB (%hero $= "" ? "?" : %hero) TAB %date);
    }
    if (LoadGameList.rowCount() == 0)

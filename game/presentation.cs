@@ -311,11 +311,6 @@ $Presentation::battleOnTrigger = false;
 $Presentation::battle = false;
 $Presentation::foundItems = "Potion 2 Potion 3";
 
-datablock ContextDatablock(TalkContext)
-{
-   Direction = "talk";
-};
-
 /// The group of the goblins' encounter the combat entry names (its music plays at the battle's start).
 function presentationEncounterGroup()
 {

@@ -45,6 +45,7 @@ exec("villagerHut.cs");
 exec("effects.cs");
 exec("lights.cs");
 exec("lighting.cs");
+exec("adventure.cs");
 exec("village.cs");
 exec("stateProps.cs");
 exec("presentation.cs");
@@ -360,6 +361,7 @@ function sceneViewStage(%client)
    villagerHutPlace(SceneViewGroup, %stage);
    effectsPlace(SceneViewGroup);
    lightsPlace(SceneViewGroup);
+   adventurePlace(SceneViewGroup);
    villagePlace(SceneViewGroup);
    projectilesPlace(SceneViewGroup);
    statePropsPlace(SceneViewGroup);
@@ -378,6 +380,8 @@ $SceneView::reach = "-3.5 -5 3.5 2.5";
 
 new ActionMap(ScenePlayerKeys);
 ScenePlayerKeys.bindCmd(keyboard, "right", "scenePlayerStep(1, 0);", "");
+// F5 saves the progress table to slot 1 (adventure.cs).
+ScenePlayerKeys.bindCmd(keyboard, "f5", "saveGame(1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "d", "scenePlayerStep(1, 0);", "");
 ScenePlayerKeys.bindCmd(keyboard, "left", "scenePlayerStep(-1, 0);", "");
 ScenePlayerKeys.bindCmd(keyboard, "a", "scenePlayerStep(-1, 0);", "");
@@ -402,7 +406,17 @@ function scenePlayerStep(%dx, %dy)
                        getWord($SceneView::reach, 2));
    %y = sceneViewClamp(getWord(%from, 1) + %dy * $SceneView::step, getWord($SceneView::reach, 1),
                        getWord($SceneView::reach, 3));
-   Orvin.setMoveDestination(%x SPC %y SPC getWord(%from, 2));
+   scenePlayerWalkTo(%x SPC %y SPC getWord(%from, 2));
+}
+
+/// Walks the player's character to %to as the keys (and scripts) steer it:
+/// its leader navigator, which walks it to the goal of the last mouse
+/// action, steps aside until a click hands it back (enableAIFollowMode).
+/// The companions go on following it. True when a walk started.
+function scenePlayerWalkTo(%to)
+{
+   Orvin.disableAIFollowMode();
+   return Orvin.setDestination(%to);
 }
 
 // A strike takes a hit point from the totem (never its last) and marks the

@@ -45,7 +45,8 @@ function VillagerSpawn::onSpawnNPC(%this, %tiny)
    MissionGroup.add(%villager);
    %villager.setTransform(%this.getPosition() SPC "0 0 1 0");
    %villager.enableGravityOnPlayer(false);
-   // She has something to say: the game view's talk pop-up (presentation.cs).
+   // The player may talk to the villager (adventure.cs); a click on her opens
+   // the game view's talk pop-up (presentation.cs).
    %villager.addContext(TalkContext);
    $Village::spawned = %villager;
    %this.setSpawnedNPC(%villager);

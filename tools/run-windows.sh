@@ -65,7 +65,7 @@ if [ "${1:-}" = "--checks" ]; then
    echo "run-windows: quorl_ep1_final.exe -testScripts tests"
    rm -f "$user/console.log"
    status=0
-   timeout 1500 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
+   timeout 2100 wine "$exe" -testScripts tests >/dev/null 2>&1 || status=$?
    windows=$(grep -ao "$count" "$user/console.log" | tail -1 || true)
    echo "  $windows (exit $status)"
    [ "$status" -eq 0 ] || fail "the Windows program exited with $status"

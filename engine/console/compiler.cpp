@@ -65,17 +65,8 @@ void compilerFreeAll() { pool().freeBlocks(); }
 
 // ---- ScriptStringPool ------------------------------------------------------------
 
-/// Text with ASCII capitals folded, as dStrcasecmp compares.
-static std::string foldCase(const char* text)
-{
-   std::string folded = text;
-   for (char& c : folded)
-      if (c >= 'A' && c <= 'Z')
-         c = char(c - 'A' + 'a');
-   return folded;
-}
-
-/// foldCase into a buffer kept between calls, for lookups (no allocation once it is grown).
+/// Text with ASCII capitals folded, as dStrcasecmp compares, in a buffer
+/// kept between calls (no allocation once it is grown): valid until the next call.
 static std::string_view foldCaseForLookup(const char* text)
 {
    static std::string folded;
@@ -85,6 +76,9 @@ static std::string_view foldCaseForLookup(const char* text)
          c = char(c - 'A' + 'a');
    return folded;
 }
+
+/// foldCase as a text of its own, for a key that is kept.
+static std::string foldCase(const char* text) { return std::string(foldCaseForLookup(text)); }
 
 U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
 {

@@ -72,20 +72,14 @@ struct RulesByFirstByte
 };
 
 /// The index of rules; the few tables the syntaxes have (static ones, which
-/// never move) are indexed once each.
+/// never move) are indexed once each. Asked only while the scanner builds
+/// its tables (a syntax's candidates keep their keywords' index).
 const RulesByFirstByte& indexOf(TextRules rules)
 {
    static std::vector<std::unique_ptr<RulesByFirstByte>> indexes;
-   // Each token asks for its syntax's keywords: the last index found is looked at first.
-   static const RulesByFirstByte* last = nullptr;
-   if (last && last->table == rules.rows && last->count == rules.count)
-      return *last;
    for (const auto& index : indexes)
       if (index->table == rules.rows && index->count == rules.count)
-      {
-         last = index.get();
          return *index;
-      }
    auto index = std::make_unique<RulesByFirstByte>();
    index->table = rules.rows;
    index->count = rules.count;

@@ -1,9 +1,41 @@
 #include "game/contextList.h"
 
 #include "console/console.h"
+#include "core/bitStream.h"
 #include "sim/simBase.h"
 
 IMPLEMENT_CO_DATABLOCK_V1(ContextDatablock);
+
+namespace
+{
+/// The four texts in their order of registration and transmission.
+StringTableEntry ContextDatablock::* const ContextTexts[] = {&ContextDatablock::mIcon, &ContextDatablock::mCommand,
+                                                              &ContextDatablock::mDirection,
+                                                              &ContextDatablock::mCondition};
+} // namespace
+
+void ContextDatablock::initPersistFields()
+{
+   Parent::initPersistFields();
+   addField("Icon", TypeFilename, Offset(mIcon, ContextDatablock));
+   addField("Command", TypeString, Offset(mCommand, ContextDatablock));
+   addField("Direction", TypeString, Offset(mDirection, ContextDatablock));
+   addField("Condition", TypeString, Offset(mCondition, ContextDatablock));
+}
+
+void ContextDatablock::packData(BitStream* stream)
+{
+   Parent::packData(stream);
+   for (StringTableEntry ContextDatablock::*text : ContextTexts)
+      stream->writeString(this->*text ? this->*text : "");
+}
+
+void ContextDatablock::unpackData(BitStream* stream)
+{
+   Parent::unpackData(stream);
+   for (StringTableEntry ContextDatablock::*text : ContextTexts)
+      this->*text = stream->readInternedString();
+}
 
 ContextList::~ContextList() { clear(); }
 
@@ -57,6 +89,22 @@ bool ContextList::add(ContextDatablock* context)
       }
    Con::errorf("Too many contexts added!");
    return false;
+}
+
+bool ContextList::addId(U32 id)
+{
+   ContextDatablock* context = dynamic_cast<ContextDatablock*>(Sim::findObject(id));
+   return context && add(context);
+}
+
+ContextDatablock* ContextList::getChecked(U32 slot) const
+{
+   if (slot >= MaxContexts)
+   {
+      Con::errorf("No such context!");
+      return nullptr;
+   }
+   return get(slot);
 }
 
 bool ContextList::set(U32 slot, ContextDatablock* context)

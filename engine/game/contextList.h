@@ -1,6 +1,17 @@
-// Interaction contexts: the data blocks of what the player can do with an
-// object (talk, pick up, ...), four slots per game object. The adventure
-// gameplay fills ContextDatablock with its fields.
+// Interaction contexts: what the player can do with an object (talk, pick
+// up, an exit, ...).
+//
+// Concepts:
+// - ContextDatablock: one context, declared by scripts: "Icon" (the bitmap
+//   shown), "Command" (its script command), "Direction" (an exit's way),
+//   "Condition" (when it is offered). The engine stores and sends them; the
+//   scripts and the main game view interpret them. A client never
+//   evaluates a "Command" or "Condition" it received from a server.
+// - ContextList: the four slots of a game object's (and a state prop's)
+//   "Contexts" field; slots may be empty anywhere; it owns nothing.
+// - TypeContextDatablockPtr: the field's console type.
+//
+// Rules: main thread only.
 #pragma once
 
 #include "console/consoleTypes.h"
@@ -11,7 +22,16 @@ class ContextDatablock : public SimDataBlock
    typedef SimDataBlock Parent;
 
 public:
+   void packData(BitStream* stream) override;
+   void unpackData(BitStream* stream) override;
+
+   static void initPersistFields();
    DECLARE_CONOBJECT(ContextDatablock);
+
+   StringTableEntry mIcon = nullptr;
+   StringTableEntry mCommand = nullptr;
+   StringTableEntry mDirection = nullptr;
+   StringTableEntry mCondition = nullptr;
 };
 
 class ContextList
@@ -26,6 +46,9 @@ public:
 
    /// Into the first free slot; "Too many contexts added!" and false when full.
    bool add(ContextDatablock* context);
+   /// The context data block of that id into the first free slot; false
+   /// (and no slot taken) when the id names none.
+   bool addId(U32 id);
    /// "No such context!" for a slot above 3.
    bool set(U32 slot, ContextDatablock* context);
    /// "Do not have object!" when absent.
@@ -37,6 +60,8 @@ public:
    {
       return slot < MaxContexts ? static_cast<ContextDatablock*>(mSlots[slot]) : nullptr;
    }
+   /// get with "No such context!" above 3 (the script's way in).
+   ContextDatablock* getChecked(U32 slot) const;
    /// Empties every slot.
    void clear();
 

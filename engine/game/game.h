@@ -96,10 +96,14 @@
 //   Its combat state (playerCombat.cpp): roles, opponent, the pick of the
 //   next attack, blocking, stun, hit counter, weapon bonus, selection
 //   rings, the return marker's protections and the level-up from the level
-//   rows. What the characters name of later work is declared small and
-//   filled there: CrapItemSet (game/crapItemSet.h), Encounter
-//   (game/encounter.h), PlayerAttackWalk (game/playerAttackMove.h), the
-//   navigators AILeaderNavigator and AIFollowNavigator (game/aiNavigator.h).
+//   rows. Each character embeds a CrapItemSet (its look) and owns a
+//   PlayerAttackWalk (see the adventure layer below).
+// - The follow AI (game/aiNavigator.h): every tick a character's navigator
+//   gives it its next destination. AILeaderNavigator leads the player
+//   character to the goal of the last mouse action (AIMouseUp/MouseDown
+//   behaviours) and past obstacles; AIFollowNavigator keeps a comrade at a
+//   jittered place near the player character (AIAngleFollowBehaviour),
+//   detouring by rays (the avoidance behaviours).
 // - The mission's world objects: TSStatic (game/tsStatic.h), the static
 //   scenery whose collision is the physics meshes of its shape's
 //   "collision-" details; StaticShape and ScopeAlwaysShape with their data
@@ -124,9 +128,22 @@
 //   "collision-" details (collision/hullMesh.h). Objects in "LightSet" add
 //   their dynamic lights each frame (SceneObject::addDynamicLights); the
 //   client scene graph hands them to its light manager.
-// - GameState (game/gameState.h): the game's progress table of named
-//   values; so far the keys the characters keep (hit counters, weapon
-//   bonuses).
+// - The adventure layer. GameState (game/gameState.h): the progress table,
+//   one ghosted object whose keys (the table of game/gameStateKeys.h) are
+//   script fields in 18 groups; GameState::get() is the engine's way in, a
+//   save game is the object written out (gameStateSave.cpp checks one before
+//   Load Game runs it). CrapItemSet (game/crapItemSet.h, colours in
+//   game/colorHSV.h): a character's appearance items found in its shape's
+//   mesh names, shown, tinted, snapshotted across body types and ghosted;
+//   CrapPlayerData is its characters' block (game/playerData.h).
+//   ContextDatablock and ContextList (game/contextList.h): what the player
+//   can do with an object; ContextZone (game/contextZone.h): a region that
+//   carries contexts. Encounter, DialogManager and DebugView
+//   (game/encounter.h). The attack approach moves (game/playerAttackMove.h):
+//   PlayerAttackMove, PlayerAttackWalk, PlayerAttackSlide. Item, ItemData
+//   and AdventureItemData (game/item.h): things to pick up, on physics
+//   rays. GuiPlayerView and GuiNoMouseCtrl (game/guiPlayerView.h). The
+//   character builder's preview, GuiCrapTSCtrl, is in gui/game.
 // - The battles (engine/game/combat, its map game/combat/combat.h):
 //   CombatDirector (the one director, CombatDirector::current, and its
 //   queue of CombatQueueItems), InitiativeTimerBank (one per combatant, in
@@ -135,8 +152,10 @@
 //   InventoryIterator, CombatItem and CombatItemData (the thrown items),
 //   WeaponData and CombatButtonData, the Attack family with its gathering
 //   and damage, CombatStatePropInstance (destructible cover),
-//   AttackDebugRenderer, and the behaviour objects: BehaviourBase and the
-//   AIBehaviourModifier with its attack-probability table.
+//   AttackDebugRenderer, and the behaviour objects: BehaviourBase, the
+//   AIBehaviourModifier with its attack-probability table, the
+//   CombatChoreographer with its CombatMovers (the fighters brought to
+//   their markers) and the Pathfinder (characters led along a Path).
 // - The game's particles (client-side effects): NewParticleDataBlock and
 //   NewParticle (game/particle.h), a kind of particle with its five-key
 //   curves and pool, and the wind every particle reads; the kinds

@@ -273,6 +273,12 @@ void Player::processTick(const Move* move)
    }
    if (!mPlayerData)
       return;
+   if (mNavigator && !mInCombat)
+   {
+      const Point3F destination = mNavigator->getNextDestination(this);
+      if (mNavigator->shouldMove())
+         setMoveDestination(destination, false, false);
+   }
    // A walking pedestrian stops for the player's party.
    if (this != smPlayerCharacter && mPlayerData->isPedestrian && mAnimState == MoveState &&
        testForPartyProximity())
@@ -284,6 +290,7 @@ void Player::processTick(const Move* move)
       scriptCallback("onStoppedByProximity");
    }
    checkActionFinished();
+   mAttackWalk->update();
    updateLifeCategories();
 }
 

@@ -46,8 +46,10 @@
 //   playerWeapon.cpp (the weapon and thrown items), playerScript.cpp and
 //   playerCombatScript.cpp (script methods).
 //
-// Seams filled later: the navigators' behaviours (game/aiNavigator.h), the
-// appearance item set, the attack walk, the encounter, the blood droplets
+// The follow AI (game/aiNavigator.h): the navigator, when set and out of
+// combat, gives the server object its destination every tick.
+//
+// Seams filled later: the appearance item set, the attack walk, the encounter, the blood droplets
 // and the animation-trigger handler.
 //
 // Rules: main thread only; nothing is locked. A steady tick, frame and
@@ -485,6 +487,9 @@ public:
    void setFavouredTarget(Player* target) { mFavouredTarget = target; }
    void setReturnMarker(SimObject* marker) { mReturnMarker = marker; }
    SimObject* getReturnMarker() const { return mReturnMarker; }
+   /// The walk that carries the character to its targets and back.
+   PlayerAttackWalk* getAttackWalk() const { return mAttackWalk; }
+   CrapItemSet& getItemSet() { return mItemSet; }
 
    // ---- the weapon and thrown items (playerWeapon.cpp) ----
    /// Mounts the weapon's props in image slots 0 and 1; none empties both.

@@ -404,14 +404,13 @@ void Player::disableAIFollowMode()
 
 void Player::enableAIFollowMode()
 {
-   if (mParkedNavigator)
-   {
-      delete mNavigator;
-      mNavigator = mParkedNavigator;
-      mParkedNavigator = nullptr;
-   }
-   if (mNavigator)
-      mNavigator->reset(nullptr);
+   // An active navigator keeps its goal: only one set aside comes back, reset.
+   if (!mParkedNavigator)
+      return;
+   delete mNavigator;
+   mNavigator = mParkedNavigator;
+   mParkedNavigator = nullptr;
+   mNavigator->reset(nullptr);
 }
 
 // ---- the combat proximity discs -----------------------------------------------------------------------

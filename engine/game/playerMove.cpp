@@ -128,7 +128,7 @@ void Player::moveTowardsDestination(F32 dt)
       goIdle();
       mStopOnContact = false;
       if (mNavigator)
-         mNavigator->onArrival(this);
+         mNavigator->onReachDestination(this);
       scriptCallback("onReachDestination");
       return;
    }

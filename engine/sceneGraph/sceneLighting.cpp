@@ -353,7 +353,7 @@ void SceneLighting::resetLightingStats()
 
 void SceneLighting::printLightingStats()
 {
-   Con::printf("");
+   Con::printf("%s", "");
    Con::printf("  Glimmerset lighting system stats:");
    Con::printf("    Interior Lexel Count:                %d", gStatCounts[0]);
    Con::printf("    Interior Lexel Time:                 %f", gStatTimes[0]);

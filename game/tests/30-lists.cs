@@ -23,8 +23,10 @@ function listsWriteSave(%slot, %hero, %date)
    %writer = new FileObject();
    %writer.openForWrite(%file);
    %writer.writeLine("// A test save");
-   %writer.writeLine("$Save::hero = \"" @ %hero @ "\";");
-   %writer.writeLine("$Save::date = \"" @ %date @ "\";");
+   %writer.writeLine("new GameState(Progress) {");
+   %writer.writeLine("   OrvinName = \"" @ %hero @ "\";");
+   %writer.writeLine("   SaveDate = \"" @ %date @ "\";");
+   %writer.writeLine("};");
    %writer.close();
    %writer.delete();
 }

@@ -19,7 +19,7 @@ function decalsCheck(%what, %got, %want)
    }
 }
 
-/// Hides every character and state prop of %group and of the groups in it
+/// Hides every character, state prop and item (the potion turns and glows) of %group and of the groups in it
 /// (the encounter's goblins; the barrel rests on physics, which never holds
 /// quite still) and stops its particle emitters.
 function decalsHoldStill(%group)
@@ -28,7 +28,7 @@ function decalsHoldStill(%group)
    {
       %object = %group.getObject(%i);
       %class = %object.getClassName();
-      if (%class $= "Player" || %class $= "StatePropInstance")
+      if (%class $= "Player" || %class $= "StatePropInstance" || %class $= "Item")
          %object.setHidden(true);
       else if (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode")
          %object.deactivate();

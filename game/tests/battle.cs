@@ -2,7 +2,10 @@
 // player's character, and the companions Vesk and Ulmar, sharing an
 // inventory with potions) and an encounter of two goblins with their
 // behaviour table (GoblinTactics). A posted click on the Battle button
-// begins combat (beginCombat); each full attack timer ("onTimerExpiration")
+// begins combat (beginCombat); both sides' choreographers bring the
+// fighters to their battle positions (the party walks there, the goblins
+// are put there), checked before the first turn ("PASS battle staging");
+// then each full attack timer ("onTimerExpiration")
 // queues its fighter's attack, and the script queues Orvin and Vesk's twin
 // strike as one entry naming both, as the HUD's team-up button does. Each
 // attack the director hands out ("AttackDequeued") is played through its
@@ -76,6 +79,11 @@ function battleTestRun()
 {
    %playerPicks = $Battle::playerPicks;
    $Battle::playerPicks = false;
+   // A fresh progress table: the weapon bonuses earlier battles added would
+   // end this one before its area attacks find two goblins.
+   if (isObject(Progress))
+      Progress.delete();
+   new GameState(Progress);
    // New Game names the hero first; the start screen is opened directly.
    showStartScreen();
    testRunFrames(1, 16);
@@ -83,8 +91,9 @@ function battleTestRun()
    testRunFrames(30, 32);
    battleTestCheck("the party is formed", PlayerParty.getPartySize() SPC Orvin.isPC() SPC Vesk.isVesk() SPC
                    Ulmar.isUlmar() SPC Vesk.inParty(), "3 1 1 1 1");
+   // Two goblins, their tactics, their two battle positions and the choreographer that brings them there.
    battleTestCheck("the encounter has two goblins and their tactics", EncounterGroup.getCount() SPC
-                   Goblin1.isAlive() SPC Goblin2.isAlive() SPC GoblinTactics.getClassName(), "3 1 1 AIBehaviourModifier");
+                   Goblin1.isAlive() SPC Goblin2.isAlive() SPC GoblinTactics.getClassName(), "6 1 1 AIBehaviourModifier");
    battleTestCheck("the potions are in the party's inventory",
                    OrvinInventory.getItemQuantityByItemDatablockId(Potion.getId()), $Level::potions);
    battleTestCheck("a potion has its item timer", OrvinBank.getItemTimer() >= 0 &&
@@ -96,7 +105,8 @@ function battleTestRun()
 
    testClickControl(SceneViewBattleButton, 60, 20);
    battleTestCheck("the Battle button begins combat", BattleDirector.combatIsActive() SPC
-                   EncounterParty.getPartySize() SPC Goblin1.isEnemy() SPC OrvinBank.isActive(), "1 2 1 1");
+                   EncounterParty.getPartySize() SPC Goblin1.isEnemy(), "1 2 1");
+   battleTestStaging();
    battleTestCheck("rain comes on", $Effects::raining, 1);
    battleTestCheck("the panel lists the five fighters", BattlePanel.isVisible() SPC $BattlePanel::rows, "1 5");
    // The team-up button's entry: one queue entry naming both attackers.
@@ -160,6 +170,46 @@ function battleTestRun()
    testRunFrames(1, 16);
    showMainMenu();
    $Battle::playerPicks = %playerPicks;
+}
+
+/// Whether each of %names stands within 0.3 of %stage's marker at its
+/// place in the list and faces the marker's way; "1", or the first that does not.
+function battleTestOnSpots(%names, %stage)
+{
+   for (%i = 0; %i < getWordCount(%names); %i++)
+   {
+      %character = getWord(%names, %i);
+      %spot = %stage @ "Spot" @ %i;
+      %at = %character.getPosition();
+      %want = %spot.getPosition();
+      %gap = VectorDist(getWords(%at, 0, 1) SPC 0, getWords(%want, 0, 1) SPC 0);
+      if (%gap >= 0.3 || VectorDot(%character.getForwardVector(), %spot.getForwardVector()) < 0.99)
+         return %character SPC %at SPC "for" SPC %want;
+   }
+   return 1;
+}
+
+/// Both sides take their battle positions before the first turn: the party
+/// walks there, the goblins are put there; the timers wait until both stand.
+function battleTestStaging()
+{
+   %failedBefore = $battleFailed;
+   battleTestCheck("no timer runs while the sides take their places", OrvinBank.isActive() SPC $Battle::turns, "0 0");
+   %walked = "";
+   for (%frame = 0; %frame < 150 && $Battle::staged < 2; %frame++)
+   {
+      testRunFrames(1, 32);
+      for (%i = 0; %i < 3; %i++)
+         if (getWord("Orvin Vesk Ulmar", %i).getState() $= "Move" && strpos(%walked, %i) < 0)
+            %walked = %walked @ %i;
+   }
+   battleTestCheck("the party walked to its battle positions", strlen(%walked), 3);
+   battleTestCheck("both sides stand on their battle positions", $Battle::staged SPC (%frame < 150), "2 1");
+   battleTestCheck("the party on its markers, facing the goblins", battleTestOnSpots("Orvin Vesk Ulmar", PartyStage), 1);
+   battleTestCheck("the goblins on theirs, facing the party", battleTestOnSpots("Goblin1 Goblin2", GoblinStage), 1);
+   battleTestCheck("before the first turn, and then the timers run", $Battle::turns SPC OrvinBank.isActive(), "0 1");
+   if ($battleFailed == %failedBefore)
+      echo("PASS battle staging frames=" @ %frame @ " Orvin " @ Orvin.getPosition() @ ", Goblin1 " @ Goblin1.getPosition());
 }
 
 /// The targets of %use ("Name by A B: T1 40>31 T2 ... block N"), or 0 when

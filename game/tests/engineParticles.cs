@@ -109,7 +109,7 @@ function engineParticlesHoldStillBut(%node)
    SceneFigure.pauseThread(0);
 }
 
-// Hides the characters and the state props (a resting body never holds quite
+// Hides the characters, the items (the potion turns and glows) and the state props (a resting body never holds quite
 // still), puts out the flickering torch and stops the emitter nodes but %node in %group and the groups
 // within it (the encounter's goblins have a group of their own).
 function engineParticlesStopGroupBut(%group, %node)
@@ -118,7 +118,7 @@ function engineParticlesStopGroupBut(%group, %node)
    {
       %object = %group.getObject(%i);
       %class = %object.getClassName();
-      if (%class $= "Player" || %class $= "StatePropInstance")
+      if (%class $= "Player" || %class $= "StatePropInstance" || %class $= "Item")
          %object.setHidden(true);
       else if (%object != %node.getId() && (%class $= "NewParticleEmitterNode" || %class $= "ParticleEmitterNode"))
          %object.deactivate();

@@ -36,7 +36,7 @@ function missionGhostOf(%object)
 /// Walks Orvin to %to and waits (at most about four seconds) until he stands again.
 function missionWalk(%to)
 {
-   Orvin.setMoveDestination(%to);
+   scenePlayerWalkTo(%to);
    for (%i = 0; %i < 130 && Orvin.getState() $= "Move"; %i++)
       testRunFrames(1, 32);
 }

@@ -65,7 +65,10 @@ function walkRun()
    Orvin.setDestinationFacing("0 -1 0");
    Vesk.setDestinationFacing("0 -1 0");
    Ulmar.setDestinationFacing("0 -1 0");
-   walkCheck("the player's character starts walking", Orvin.setDestination($Walk::orvinTo), 1);
+   walkCheck("the player's character starts walking", scenePlayerWalkTo($Walk::orvinTo), 1);
+   // Walked by script, the companions' follow navigators step aside (follow.cs has them follow).
+   Vesk.disableAIFollowMode();
+   Ulmar.disableAIFollowMode();
    Vesk.setMoveDestination($Walk::veskTo);
    Ulmar.setMoveDestination($Walk::ulmarTo);
    walkCheck("the client object reads Move", %orvinGhost.getState(), "Move");

@@ -22,6 +22,10 @@
 // - FUZZ_PLAYER_GHOST: a character ghost's update (the shape base's part,
 //   then the character's) read by a fresh client object or an added one
 //   (the first byte picks); an accepted update is run for a few frames.
+// - FUZZ_CHOREOGRAPHER_GHOST: a combat choreographer's update with its
+//   mover records read by a fresh client object or an added one (the first
+//   byte picks), the characters it names ghosted; an accepted update is run
+//   (its jump movers replay) for a few frames.
 // - FUZZ_TIMER_BANK_GHOST: an initiative timer bank's update read by a ghost
 //   copy holding as many button timers of its own as the first byte says
 //   (at most 15); an accepted update is interpolated and queried.
@@ -34,6 +38,7 @@
 #include "core/resManager.h"
 #include "dgl/textureManager.h"
 #include "fuzzTarget.h"
+#include "game/combat/combatChoreographer.h"
 #include "game/combat/combatItem.h"
 #include "game/combat/initiativeTimerBank.h"
 #include "game/combat/weaponData.h"
@@ -43,6 +48,7 @@
 #include "game/processList.h"
 #include "game/projectile.h"
 #include "game/shapeBaseImage.h"
+#include "game/simPath.h"
 #include "gameTestObjects.h"
 #include "net/netConnection.h"
 #include "net/netEvent.h"
@@ -186,7 +192,7 @@ template <class Ghost> void runGhostOn(Ghost* ghost, GameBaseData* block, void (
 }
 #endif
 
-#if defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_PLAYER_GHOST)
+#if defined(FUZZ_SHAPE_BASE_GHOST) || defined(FUZZ_PLAYER_GHOST) || defined(FUZZ_CHOREOGRAPHER_GHOST)
 /// Ghosting on the pair from scope's view, run until the ghosts are there.
 void startGhosting(testSupport::LocalPair& pair, GameBase* scope)
 {
@@ -236,6 +242,41 @@ void readGhostUpdate(const U8* data, size_t size, ShapeBase* ghost, GameBaseData
       ghost->deleteObject();
    else
       delete ghost;
+}
+#endif
+
+#if defined(FUZZ_PLAYER_GHOST) || defined(FUZZ_CHOREOGRAPHER_GHOST)
+/// The pair with a character ghosted (so references resolve) and its data
+/// block, made once: each input adds and removes only its own client object.
+struct CharacterWorld
+{
+   testSupport::LocalPair pair;
+   PlayerData* data = nullptr;
+   playerTest::TestPlayer* character = nullptr;
+   playerTest::TestPlayer* other = nullptr;
+};
+
+CharacterWorld& characterWorld()
+{
+   static CharacterWorld* world = nullptr;
+   if (world)
+      return *world;
+   world = new CharacterWorld;
+   startGameWorld();
+   if (!playerTest::fileCharacterShape())
+      fuzzFail("the character shape could not be filed");
+   TextureManager::create();
+   if (!startLocalPair(world->pair))
+      fuzzFail("the local pair could not be made");
+   world->data = playerTest::makeCharacterData("GhostHero");
+   if (!world->data)
+      fuzzFail("the character data block was refused");
+   world->character = playerTest::makeCharacter(world->data, {});
+   world->other = playerTest::makeCharacter(world->data, {0, 3, 0});
+   startGhosting(world->pair, world->character);
+   if (world->pair.server->getGhostIndex(world->other) < 0)
+      fuzzFail("the other character was not ghosted");
+   return *world;
 }
 #endif
 } // namespace
@@ -563,39 +604,6 @@ void fuzzSeeds(FuzzSeeds& seeds)
 
 namespace
 {
-/// The pair with a character ghosted (so references resolve) and its data
-/// block, made once: each input adds and removes only its own client object.
-struct CharacterWorld
-{
-   testSupport::LocalPair pair;
-   PlayerData* data = nullptr;
-   playerTest::TestPlayer* character = nullptr;
-   playerTest::TestPlayer* other = nullptr;
-};
-
-CharacterWorld& characterWorld()
-{
-   static CharacterWorld* world = nullptr;
-   if (world)
-      return *world;
-   world = new CharacterWorld;
-   startGameWorld();
-   if (!playerTest::fileCharacterShape())
-      fuzzFail("the character shape could not be filed");
-   TextureManager::create();
-   if (!startLocalPair(world->pair))
-      fuzzFail("the local pair could not be made");
-   world->data = playerTest::makeCharacterData("GhostHero");
-   if (!world->data)
-      fuzzFail("the character data block was refused");
-   world->character = playerTest::makeCharacter(world->data, {});
-   world->other = playerTest::makeCharacter(world->data, {0, 3, 0});
-   startGhosting(world->pair, world->character);
-   if (world->pair.server->getGhostIndex(world->other) < 0)
-      fuzzFail("the other character was not ghosted");
-   return *world;
-}
-
 std::vector<U8> packedUpdate(U8 mode, Player* character, U32 mask)
 {
    return packedUpdate(characterWorld().pair.server, mode, character, mask);
@@ -639,6 +647,71 @@ void fuzzSeeds(FuzzSeeds& seeds)
    seeds.add("appearance", packedUpdate(1, character, Player::AppearanceMask));
    character->clearSpeak();
    seeds.add("stop", packedUpdate(1, character, Player::SpeechMask | Player::PartyMask));
+}
+
+#elif defined(FUZZ_CHOREOGRAPHER_GHOST)
+
+namespace
+{
+/// A client object made by hand, as the ghosting layer makes one.
+class ChoreographerGhost : public CombatChoreographer
+{
+public:
+   ChoreographerGhost() { mNetFlags = IsGhost; }
+};
+
+/// The choreographer's data block, made once.
+BehaviourBaseData* stageData()
+{
+   static BehaviourBaseData* data = nullptr;
+   if (data)
+      return data;
+   data = new BehaviourBaseData;
+   data->assignName("GhostStage");
+   char error[256] = "";
+   if (!data->assignId() || !data->registerObject() || !data->preload(true, error, sizeof(error)))
+      fuzzFail("the choreographer's data block was refused");
+   return data;
+}
+} // namespace
+
+int fuzzOne(const U8* data, size_t size)
+{
+   if (size < 1)
+      return 0;
+   CharacterWorld& world = characterWorld();
+   readGhostUpdate(data, size, new ChoreographerGhost, stageData(), world.pair.client);
+   return 0;
+}
+
+void fuzzSeeds(FuzzSeeds& seeds)
+{
+   CharacterWorld& world = characterWorld();
+   CombatChoreographer* stage = new CombatChoreographer;
+   stage->setDataBlock(stageData());
+   Marker* spot = new Marker;
+   Matrix4F placement;
+   placement.setPosition({2, 5, 0});
+   spot->setTransform(placement);
+   if (!stage->registerObject() || !spot->registerObject())
+      fuzzFail("the choreographer or its marker was refused");
+   // One mover of each kind: a small character's jump, a walk, a teleport never started.
+   world.character->setScale({0.5f, 0.5f, 0.5f});
+   stage->createMover(JumpMovement, 0);
+   stage->getMover(0)->start(world.character, spot, 1.0f);
+   stage->createMover(WalkMovement, 3);
+   stage->getMover(3)->start(world.other, spot, 1.0f);
+   stage->createMover(TeleportMovement, 7);
+   NetConnection* server = world.pair.server;
+   for (U8 mode = 0; mode < 2; mode++)
+      seeds.add("initial" + std::to_string(mode), packedUpdate(server, mode, stage, 0xFFFFFFFF));
+   stage->getMover(0)->processTick();
+   seeds.add("states", packedUpdate(server, 1, stage, CombatChoreographer::MoverStateMask));
+   stage->createMover(5, 9);
+   seeds.add("list", packedUpdate(server, 1, stage, CombatChoreographer::MoverListMask));
+   world.character->setScale({1, 1, 1});
+   stage->deleteObject();
+   spot->deleteObject();
 }
 
 #elif defined(FUZZ_IMAGE_DATA)

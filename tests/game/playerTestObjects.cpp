@@ -20,9 +20,10 @@ bool fileCharacterShape()
    return filed;
 }
 
-Floor::Floor(const Point3F& place)
-   : mShape(shapeFixtures::readShape(shapeWriter::writeShape(shapeFixtures::collisionShape()))),
-     mOwner(std::make_unique<SceneObject>())
+Floor::Floor(const Point3F& place) : Floor(place, shapeFixtures::collisionShape()) {}
+
+Floor::Floor(const Point3F& place, const shapeWriter::ShapeDesc& desc)
+   : mShape(shapeFixtures::readShape(shapeWriter::writeShape(desc))), mOwner(std::make_unique<SceneObject>())
 {
    if (!mShape)
       return;
@@ -34,6 +35,36 @@ Floor::Floor(const Point3F& place)
 }
 
 Floor::~Floor() { mMesh.release(); }
+
+shapeWriter::ShapeDesc groundShape(F32 half, const std::vector<Block>& blocks)
+{
+   shapeWriter::ShapeDesc d;
+   d.radius = half * 2;
+   d.bounds = {{-half, -half, -1}, {half, half, 5}};
+   const S32 root = d.addNode("root", -1);
+   shapeWriter::MeshDesc floor;
+   floor.verts = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+   floor.indices = {0, 2, 1, 0, 3, 2};
+   floor.primitives = {{0, 3, 0}, {3, 3, 0}};
+   floor.bounds = {{-half, -half, 0}, {half, half, 0}};
+   floor.fillDefaults();
+   d.addObject("floor", root, {floor});
+   for (size_t i = 0; i < blocks.size(); i++)
+   {
+      shapeWriter::MeshDesc box = shapeWriter::makeBox(blocks[i].half, blocks[i].centre, 1);
+      shapeWriter::toTriangleLists(box);
+      d.addObject("block" + std::to_string(i), root, {box});
+   }
+   d.addDetail("Collision-1", -1, 0, 0);
+   for (const char* name : {"Rough_Concrete_Terrain", "stone"})
+   {
+      shapeWriter::MaterialDesc material;
+      material.name = name;
+      d.materials.push_back(material);
+   }
+   d.finish();
+   return d;
+}
 
 PlayerData* makeCharacterData(const char* name)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "collision/odeTriMesh.h"
 #include "game/player.h"
@@ -29,6 +30,8 @@ class Floor
 {
 public:
    explicit Floor(const Point3F& place);
+   /// The collision meshes of desc's shape at place instead.
+   Floor(const Point3F& place, const shapeWriter::ShapeDesc& desc);
    ~Floor();
    Floor(const Floor&) = delete;
    Floor& operator=(const Floor&) = delete;
@@ -39,6 +42,17 @@ private:
    std::unique_ptr<SceneObject> mOwner;
    OdeTriMesh mMesh;
 };
+
+/// A stone box: its half sizes and its centre.
+struct Block
+{
+   Point3F half;
+   Point3F centre;
+};
+
+/// A square terrain quad of half size half at z = 0 (every face "terrain"),
+/// with the blocks in stone: a Floor's shape for open ground.
+shapeWriter::ShapeDesc groundShape(F32 half, const std::vector<Block>& blocks = {});
 
 /// A character whose inner values a test may set.
 class TestPlayer : public Player

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
 {
-   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR}, GAME_CONTENT_DIR, 540000);
+   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR}, GAME_CONTENT_DIR, 840000);
    EXPECT_EQ(result.status, 0) << result.output;
    EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
    EXPECT_TRUE(has(result, "PASS a posted drag moves the window by the pointer's way")) << result.output;

@@ -42,6 +42,10 @@
 //   change, switched by "Enabled", restricted by a "Name" pattern.
 //   AIBehaviourModifier and its data (aiBehaviourModifier.h): the
 //   attack-probability table a group's characters pick by.
+//   CombatChoreographer (combatChoreographer.h): brings a battle's fighters
+//   to their markers through CombatMovers (combatMover.h: teleport, walk,
+//   jump), then starts the attack phase; ghosted with its movers.
+//   Pathfinder (pathfinder.h): leads up to 8 characters along a Path.
 // - The characters' own combat state is Player's (game/playerCombat.cpp).
 //
 // Rules: main thread only; nothing here is locked. Script callbacks may
@@ -54,12 +58,15 @@
 #include "game/combat/attackDebugRenderer.h"
 #include "game/combat/behaviourBase.h"
 #include "game/combat/combatButtonData.h"
+#include "game/combat/combatChoreographer.h"
 #include "game/combat/combatDirector.h"
 #include "game/combat/combatItem.h"
+#include "game/combat/combatMover.h"
 #include "game/combat/combatSets.h"
 #include "game/combat/combatStateProp.h"
 #include "game/combat/initiativeTimerBank.h"
 #include "game/combat/inventory.h"
 #include "game/combat/levelStats.h"
+#include "game/combat/pathfinder.h"
 #include "game/combat/party.h"
 #include "game/combat/weaponData.h"

@@ -51,8 +51,7 @@ const char* firstContextDirection(GameBase* object)
    ContextDatablock* context = object->getContextList()->get(0);
    if (!context)
       return "";
-   const char* direction = context->getDataField(StringTable::insert("Direction"), nullptr);
-   return direction ? direction : "";
+   return context->mDirection ? context->mDirection : "";
 }
 } // namespace
 

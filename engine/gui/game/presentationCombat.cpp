@@ -95,8 +95,7 @@ void GuiPresentationManager::beginCombatTransition(const char* starter, const ch
    mEnemyGroup = enemies;
    mSecondObject = Sim::findObject(second);
    mEncounter = encounter;
-   const char* music = encounter->getDataField(StringTable::insert("encounterMusic"), nullptr);
-   mCombatMusic = music ? music : "";
+   mCombatMusic = encounter->mEncounterMusic ? encounter->mEncounterMusic : "";
    if (mCurrentBorder)
       mCurrentBorder->setVisible(false);
    mCurrentBorder = mCombatBorder;
