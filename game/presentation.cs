@@ -10,11 +10,20 @@
 // brings the party into place and flies the camera to the conversation.
 // Name plates follow the party on screen.
 
+// Texts take no clicks: a name plate over a button leaves it the click.
 new GuiControlProfile(PresentationTextProfile)
 {
+   modal = false;
    fontType = "Arial";
    fontSize = 16;
    fontColor = "255 255 255 255";
+};
+
+// The screen-wide overlays (borders, gloom, still pictures, the title card)
+// let the clicks through to the game view under them.
+new GuiControlProfile(PresentationOverlayProfile)
+{
+   modal = false;
 };
 
 new GuiControlProfile(PresentationPanelProfile)
@@ -33,40 +42,49 @@ new GuiControlProfile(PresentationBarProfile)
 /// The presentation controls on the play screen, over the 3D view.
 function presentationAddControls(%screen)
 {
+   // The cell transition slides the game view away and back: it rides a
+   // slider of its own, behind everything else on the play screen.
+   %slider = new GuiSlideInCtrl(PlayGuiSlider)
+   {
+      Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
+   };
+   %screen.add(%slider);
+   %slider.add(PlayGui);
+   %screen.bringToFront(%slider);
    %screen.add(new GuiPanelCtrl(RegularBorderGui)
    {
-      HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
+      Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
       bitmap = "gui/frame"; Visible = false;
    });
    %screen.add(new GuiPanelCtrl(CombatBorderGui)
    {
-      HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
+      Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
       bitmap = "gui/frame"; Visible = false;
    });
    %screen.add(new GuiFadeinAlphaBitmapCtrl(CombatEntryGloomOverlay)
    {
-      HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
+      Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
       bitmap = "gui/frame"; waitTime = 0; fadeinTime = 300; Visible = false;
    });
    %screen.add(new GuiSlideInCtrl(ScreenShotGuiSlider)
    {
-      HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
+      Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
       Visible = false;
-      new GuiBitmapCtrl(ScreenShotGui) { HorizSizing = "width"; VertSizing = "height"; Extent = "800 600"; };
+      new GuiBitmapCtrl(ScreenShotGui) { Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Extent = "800 600"; };
    });
    %screen.add(new GuiUnveilChildCtrl(CombatEntryUnveilCtrl)
    {
-      Position = "200 250"; Extent = "400 100"; timeToUnveil = 0.4; wipeTime = 0.3; Visible = false;
-      new GuiBitmapCtrl(CombatEntryBanner) { Extent = "400 100"; bitmap = "gui/title"; };
+      Profile = PresentationOverlayProfile; Position = "200 250"; Extent = "400 100"; timeToUnveil = 0.4; wipeTime = 0.3; Visible = false;
+      new GuiBitmapCtrl(CombatEntryBanner) { Profile = PresentationOverlayProfile; Extent = "400 100"; bitmap = "gui/title"; };
    });
    %screen.add(new GuiFadeoutBitmapCtrl(FullScreenFadeoutBitmap)
    {
-      HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
+      Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
       waitTime = 200; fadeoutTime = 600; Visible = false;
    });
    %screen.add(new GuiFadeinAlphaBitmapCtrl(LevelIntroText)
    {
-      Position = "144 60"; Extent = "512 256"; bitmap = "gui/splash";
+      Profile = PresentationOverlayProfile; Position = "144 60"; Extent = "512 256"; bitmap = "gui/splash";
       waitTime = 0; fadeinTime = 500; holdTime = 600; fadeOutTime = 400; Visible = false;
    });
    %screen.add(new GuiControl(TalkPopup)
@@ -86,7 +104,7 @@ function presentationAddControls(%screen)
       %member = getWord("Orvin Vesk Ulmar", %i);
       %screen.add(new GuiPlayerFollowingCtrl(%member @ "NamePlate")
       {
-         Extent = "80 20"; TSControl = "PlayGui"; offset = "0 -40";
+         Profile = PresentationOverlayProfile; Extent = "80 20"; TSControl = "PlayGui"; offset = "0 -40";
          new GuiTextCtrl() { Profile = PresentationTextProfile; Extent = "80 20"; text = %member; };
       });
    }
@@ -197,12 +215,16 @@ function GameTSCtrl::setGroundCursor(%this) { $Presentation::cursor = "ground"; 
 function GameTSCtrl::setAttackCursor(%this) { $Presentation::cursor = "attack"; }
 function GameTSCtrl::setContextCursor(%this, %target) { $Presentation::cursor = "context"; }
 
-/// The player's character walks where the button is held (on the server of the local game).
+/// The player's character walks where the button is held (on the server of
+/// the local game): the click hands it back to its leader navigator, which
+/// takes the point where the button is let go as its goal.
 function GameTSCtrl::clientClickedMoveTo(%this, %point)
 {
    $Presentation::moves++;
-   if (isObject(Orvin))
-      Orvin.setMoveDestination(%point);
+   if (!isObject(Orvin))
+      return;
+   Orvin.enableAIFollowMode();
+   Orvin.setMoveDestination(%point);
 }
 
 function GameTSCtrl::enableContext(%this, %x, %y, %z, %mouseX, %mouseY, %target)
@@ -235,6 +257,7 @@ function presentationTalk()
    new Marker(TalkCameraSpot);
    SceneViewGroup.add(TalkCameraSpot);
    TalkCameraSpot.setTransform(getWord(%at, 0) SPC (getWord(%at, 1) - 7) SPC (getWord(%at, 2) + 2) SPC "0 0 1 0");
+   presentationCameraPath();
    SetConversationCamera(TalkCameraSpot);
    echo("Demo: the conversation begins");
 }
@@ -279,6 +302,23 @@ function combatEndPresentationDone(%result)
    echo("Demo: the victory screen is done");
 }
 
+/// The path the intro camera flies (the level intro and the conversation
+/// camera set its two markers), made once per scene and bound to the manager.
+function presentationCameraPath()
+{
+   if (isObject(levelStartInterpolationPath))
+      return;
+   %path = new Path(levelStartInterpolationPath) { isLooping = false; };
+   SceneViewGroup.add(%path);
+   %path.add(new Marker(levelStartInterpolationPath_m0));
+   // The flight ends at the second marker: nothing comes after it.
+   %path.add(new Marker(levelStartInterpolationPath_m1) { msToNext = 0; });
+   %start = new Marker(LevelIntroStart);
+   SceneViewGroup.add(%start);
+   %start.setTransform("0 -16 8 1 0 0 0.4");
+   PresentationManager_UponLevelEntryInitObjects();
+}
+
 /// The level intro from the intro camera's start to the player's character.
 function presentationLevelIntro()
 {
@@ -286,17 +326,7 @@ function presentationLevelIntro()
    OrvinNamePlate.setControlObject(sceneViewGhostOf(Orvin));
    VeskNamePlate.setControlObject(sceneViewGhostOf(Vesk));
    UlmarNamePlate.setControlObject(sceneViewGhostOf(Ulmar));
-   if (!isObject(levelStartInterpolationPath))
-   {
-      %path = new Path(levelStartInterpolationPath) { isLooping = false; };
-      SceneViewGroup.add(%path);
-      %path.add(new Marker(levelStartInterpolationPath_m0));
-      %path.add(new Marker(levelStartInterpolationPath_m1));
-      %start = new Marker(LevelIntroStart);
-      SceneViewGroup.add(%start);
-      %start.setTransform("0 -16 8 1 0 0 0.4");
-      PresentationManager_UponLevelEntryInitObjects();
-   }
+   presentationCameraPath();
    PresentationManager_BeginFirstTimeLevelIntro("gui/title", "quorl_ep1/permanent/Global/welcome_chime", "",
                                                 LevelIntroStart, LocalClientConnection.Camera);
 }
@@ -307,7 +337,7 @@ function presentationLevelIntro()
 // zone starts the battle behind the combat entry (village.cs); a battle won
 // after it ends on the victory screen, which hands out the experience and
 // the found items. Off until the end-to-end scripts play it through.
-$Presentation::battleOnTrigger = false;
+$Presentation::battleOnTrigger = true;
 $Presentation::battle = false;
 $Presentation::foundItems = "Potion 2 Potion 3";
 

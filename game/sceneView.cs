@@ -34,7 +34,8 @@
 // and flashes, a torch burns by the hut under the sun's flare, and a glow
 // hangs over the glint (lights.cs). The view is the game's main view, "PlayGui"
 // (a GameTSCtrl: the cursor, click-to-move, the villager's talk pop-up and
-// the presentations of presentation.cs), on the play screen "PlayGuiBase",
+// the presentations of presentation.cs, the level intro on L), on the play
+// screen "PlayGuiBase",
 // which the menus' particle effects wait for. In the Windows program the
 // loading screen shows while the local game starts, until the party has
 // reached the client.
@@ -389,6 +390,8 @@ ScenePlayerKeys.bindCmd(keyboard, "up", "scenePlayerStep(0, 1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "w", "scenePlayerStep(0, 1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "down", "scenePlayerStep(0, -1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "s", "scenePlayerStep(0, -1);", "");
+// L plays the level intro (presentation.cs).
+ScenePlayerKeys.bindCmd(keyboard, "l", "presentationLevelIntro();", "");
 
 function sceneViewClamp(%value, %low, %high)
 {
