@@ -54,17 +54,17 @@ function presentationAddControls(%screen)
    %screen.add(new GuiPanelCtrl(RegularBorderGui)
    {
       Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
-      bitmap = "gui/frame"; Visible = false;
+      bitmap = "gui/border"; backgroundColor = "0 0 0 0"; Visible = false;
    });
    %screen.add(new GuiPanelCtrl(CombatBorderGui)
    {
       Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
-      bitmap = "gui/frame"; Visible = false;
+      bitmap = "gui/border"; backgroundColor = "0 0 0 0"; Visible = false;
    });
    %screen.add(new GuiFadeinAlphaBitmapCtrl(CombatEntryGloomOverlay)
    {
       Profile = PresentationOverlayProfile; HorizSizing = "width"; VertSizing = "height"; Position = "0 0"; Extent = "800 600";
-      bitmap = "gui/frame"; waitTime = 0; fadeinTime = 300; Visible = false;
+      bitmap = "gui/gloom"; waitTime = 0; fadeinTime = 300; Visible = false;
    });
    %screen.add(new GuiSlideInCtrl(ScreenShotGuiSlider)
    {
