@@ -698,7 +698,7 @@ int main(int argc, char** argv)
                                                       : nullptr;
    if (!bitmap)
       return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, "
-                  "toonramp, glow, cog, caption, ring, cloud, splash, drops or ripples",
+                  "toonramp, glow, cog, caption, ring, cloud, splash, drops, ripples, banner or gloom",
                   kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
