@@ -336,7 +336,8 @@ function presentationLevelIntro()
 // With $Presentation::battleOnTrigger set, walking into the encounter's
 // zone starts the battle behind the combat entry (village.cs); a battle won
 // after it ends on the victory screen, which hands out the experience and
-// the found items. Off until the end-to-end scripts play it through.
+// the found items. Scripts that walk the party there for other reasons
+// may clear it.
 $Presentation::battleOnTrigger = true;
 $Presentation::battle = false;
 $Presentation::foundItems = "Potion 2 Potion 3";
