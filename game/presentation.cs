@@ -319,13 +319,21 @@ function presentationCameraPath()
    PresentationManager_UponLevelEntryInitObjects();
 }
 
+/// Each name plate follows its member's client copy.
+function presentationSceneArrived()
+{
+   for (%i = 0; %i < 3; %i++)
+   {
+      %member = getWord("Orvin Vesk Ulmar", %i);
+      (%member @ "NamePlate").setControlObject(isObject(%member) ? sceneViewGhostOf(%member) : 0);
+   }
+}
+
 /// The level intro from the intro camera's start to the player's character.
 function presentationLevelIntro()
 {
    PresentationManager_UponLevelEntryInitObjects();
-   OrvinNamePlate.setControlObject(sceneViewGhostOf(Orvin));
-   VeskNamePlate.setControlObject(sceneViewGhostOf(Vesk));
-   UlmarNamePlate.setControlObject(sceneViewGhostOf(Ulmar));
+   presentationSceneArrived();
    presentationCameraPath();
    PresentationManager_BeginFirstTimeLevelIntro("gui/title", "quorl_ep1/permanent/Global/welcome_chime", "",
                                                 LevelIntroStart, LocalClientConnection.Camera);

@@ -533,6 +533,9 @@ function sceneViewCheckLoaded()
       return;
    }
    sceneViewEndLoading();
+   // The name plates find the party's client copies (presentation.cs).
+   if (isFunction("presentationSceneArrived"))
+      presentationSceneArrived();
    echo("Demo: the 3D view's scene has arrived");
 }
 
