@@ -33,6 +33,8 @@ datablock ContextDatablock(TalkContext)
 {
    Icon = "quorl/data/gui/talk.png";
    Command = "adventureTalk";
+   // A way of its own: the game view pulses the border over her (presentation.cs).
+   Direction = "talk";
    Condition = "";
 };
 

@@ -254,8 +254,8 @@ new GuiControl(BattleBossFrame)
 };
 battleHudAddSplat(BattleBossFrame, "BattleFoeSplat", "8 32", "80 32");
 
-SceneViewScreen.add(BattleHudMenu);
-SceneViewScreen.add(BattleBossFrame);
+PlayGuiBase.add(BattleHudMenu);
+PlayGuiBase.add(BattleBossFrame);
 
 // ---- the battle --------------------------------------------------------------------------------------
 

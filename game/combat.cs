@@ -479,7 +479,9 @@ function battleEnd(%winners)
    $Battle::over = true;
    $Battle::winner = %winners.getName();
    BattleDirector.stopInitiative();
-   $Battle::levelledUp = %winners.addXPToLivingPlayers($Battle::experience);
+   // After the combat entry the victory screen credits the experience (presentation.cs).
+   if (!(isFunction("presentationVictory") && presentationVictory(%winners)))
+      $Battle::levelledUp = %winners.addXPToLivingPlayers($Battle::experience);
    for (%i = 0; %i < %winners.getPartySize(); %i++)
    {
       %member = %winners.getPlayer(%i);

@@ -146,5 +146,8 @@ function particlesPickUp()
    PickupGlint.setEmitterDataBlock(PickupSparkEmitter);
    PickupGlint.schedule(100, delete);
    echo("Demo: the glint is picked up");
+   // It held a potion, which the item presentation shows (presentation.cs).
+   if (isFunction("presentationItemFound"))
+      presentationItemFound(Potion);
    return true;
 }

@@ -32,7 +32,10 @@
 // blasts its target, Ulmar's sweep raises a splash and rain falls while the
 // battle lasts (effects.cs); a storm breaks over the goblins with lightning
 // and flashes, a torch burns by the hut under the sun's flare, and a glow
-// hangs over the glint (lights.cs). The view is the game's main view, "PlayGui",
+// hangs over the glint (lights.cs). The view is the game's main view, "PlayGui"
+// (a GameTSCtrl: the cursor, click-to-move, the villager's talk pop-up and
+// the presentations of presentation.cs, the level intro on L), on the play
+// screen "PlayGuiBase",
 // which the menus' particle effects wait for. In the Windows program the
 // loading screen shows while the local game starts, until the party has
 // reached the client.
@@ -46,6 +49,7 @@ exec("lighting.cs");
 exec("adventure.cs");
 exec("village.cs");
 exec("stateProps.cs");
+exec("presentation.cs");
 
 datablock ShapeBaseData(SceneStageData)
 {
@@ -116,13 +120,13 @@ new GuiControlProfile(BattleFoeTimerProfile)
    fillColor = "220 80 60 255";
 };
 
-new GuiControl(SceneViewScreen)
+new GuiControl(PlayGuiBase)
 {
    HorizSizing = "width";
    VertSizing = "height";
    Extent = "800 600";
 
-   new GuiSceneViewCtrl(PlayGui)
+   new GameTSCtrl(PlayGui)
    {
       Profile = SceneViewProfile;
       HorizSizing = "width";
@@ -288,6 +292,8 @@ new GuiControl(SceneViewScreen)
    };
 };
 
+presentationAddControls(PlayGuiBase);
+
 function SceneViewPickupButton::onMouseUp(%this, %unused)
 {
    eval(%this.Command);
@@ -384,6 +390,8 @@ ScenePlayerKeys.bindCmd(keyboard, "up", "scenePlayerStep(0, 1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "w", "scenePlayerStep(0, 1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "down", "scenePlayerStep(0, -1);", "");
 ScenePlayerKeys.bindCmd(keyboard, "s", "scenePlayerStep(0, -1);", "");
+// L plays the level intro (presentation.cs).
+ScenePlayerKeys.bindCmd(keyboard, "l", "presentationLevelIntro();", "");
 
 function sceneViewClamp(%value, %low, %high)
 {
@@ -501,7 +509,7 @@ function openSceneView()
    }
    // The gameplay camera brings its own field of view when it reaches the client.
    $SceneView::zoomed = false;
-   Canvas.setContent(SceneViewScreen);
+   Canvas.setContent(PlayGuiBase);
    ScenePlayerKeys.push();
    echo("Demo: the 3D view is open");
    return true;
@@ -525,6 +533,9 @@ function sceneViewCheckLoaded()
       return;
    }
    sceneViewEndLoading();
+   // The name plates find the party's client copies (presentation.cs).
+   if (isFunction("presentationSceneArrived"))
+      presentationSceneArrived();
    echo("Demo: the 3D view's scene has arrived");
 }
 
@@ -622,8 +633,10 @@ function battlePanelRefresh()
 }
 
 // Leaving the view (Back, or Escape to the main menu) ends the local game.
-function SceneViewScreen::onSleep(%this)
+function PlayGuiBase::onSleep(%this)
 {
+   // A presentation running gives back what it holds (the world, the cursor).
+   PresentationManager_Reset();
    BattlePanel.setVisible(false);
    battleHudClose(0);
    ScenePlayerKeys.pop();

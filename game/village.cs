@@ -1,9 +1,10 @@
 // The village, the demo's first level (quorl/data/missions/village.mis):
 // its data blocks and callbacks, and its placing on the server end of the
 // 3D view's local game. The encounter's trigger zone lies to the right of
-// the party: the player's character walking in says "encounter start"
-// (the battle itself starts from the Battle button, combat.cs) and rings
-// the chime in the zone's group. The spawn marker by the path makes a
+// the party: the player's character walking in says "encounter start",
+// rings the chime in the zone's group and starts the battle behind the
+// combat entry (presentation.cs; the Battle button starts it at once,
+// combat.cs). The spawn marker by the path makes a
 // villager on demand (spawnNPC).
 
 datablock TriggerData(VillageEncounterData)
@@ -25,6 +26,8 @@ function VillageEncounterData::onEnterTrigger(%data, %trigger, %obj)
    {
       $Village::encounters++;
       echo("Demo: encounter start");
+      // The battle begins behind the combat entry (presentation.cs).
+      presentationBattleOnTrigger();
    }
    // The zone's group hears it too (the chime).
    Parent::onEnterTrigger(%data, %trigger, %obj);
@@ -42,7 +45,8 @@ function VillagerSpawn::onSpawnNPC(%this, %tiny)
    MissionGroup.add(%villager);
    %villager.setTransform(%this.getPosition() SPC "0 0 1 0");
    %villager.enableGravityOnPlayer(false);
-   // The player may talk to the villager (adventure.cs).
+   // The player may talk to the villager (adventure.cs); a click on her opens
+   // the game view's talk pop-up (presentation.cs).
    %villager.addContext(TalkContext);
    $Village::spawned = %villager;
    %this.setSpawnedNPC(%villager);

@@ -64,6 +64,14 @@
 //   aspect, GuiMovementZoneCtrl drifts its children, GuiProgressCtrl fills a
 //   bar behind its text. BossHealth (game/bossHealth.h) lets a boss's shown
 //   health follow the set one and pushes both into two controls' alpha.
+// - The game view and the presentations (gui/game): GameTSCtrl
+//   (gameTSCtrl.h), the 3D view the player plays in, turns the cursor into
+//   rays, cursor requests and clicks (click-to-move, contexts, selections);
+//   GuiPresentationManager (guiPresentationManager.h), the one sequencer of
+//   the splash screens, intros, combat entry and exit, victory screen,
+//   Flash cutscenes, item presentation, cell transition and conversation
+//   camera, which records what each machine holds so it is given back;
+//   GuiPlayerFollowingCtrl keeps a control over a character on screen.
 // - The cameras (each a ShapeBase with its data block; what they share is
 //   CameraShape, game/cameraShape.h): Camera (game/camera.h), the scripted
 //   camera that stands still or rides a Path ("levelIntroCam" of the level

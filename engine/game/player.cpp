@@ -329,9 +329,11 @@ void Player::updateLifeCategories()
                       (mPlayerData->lowPriorityContext ? LowPriorityLivingCategory : LivingCategory));
 }
 
+bool Player::smAnimationPaused = false;
+
 void Player::advanceTime(F32 dt)
 {
-   if (ProcessList::isPaused())
+   if (ProcessList::isPaused() || smAnimationPaused)
       return;
    Parent::advanceTime(dt);
    if (isGhost() && !getLinkedServer())

@@ -487,6 +487,8 @@ public:
    /// The combat proximity discs of a character the player character may meet in battle.
    void renderCombatProximity();
    /// Whether renderCombatProximity draws ("toggleCombatProximityRendering").
+   /// While set (PauseAnimation), the characters' animation stands still.
+   static bool smAnimationPaused;
    static bool smRenderCombatProximity;
    /// Whether the characters' destinations are drawn ("toggleDestinationRendering").
    static bool smRenderDestination;

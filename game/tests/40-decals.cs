@@ -45,7 +45,7 @@ function decalsRun()
    testRunFrames(1, 16);
    testPostKey("v");
    testRunFrames(30, 32);
-   decalsCheck("the 3D view is open on the local game", Canvas.getContent() == SceneViewScreen.getId() &&
+   decalsCheck("the 3D view is open on the local game", Canvas.getContent() == PlayGuiBase.getId() &&
                isObject(SceneTotem), 1);
 
    // Held still (the characters out of sight, the totem and the figure

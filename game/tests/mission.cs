@@ -68,14 +68,18 @@ function missionRun()
    missionCheck("the area is the village's", VillageArea.getArea(), "-12 -12 24 24");
    testSaveFrame("mission-village");
 
-   // Down past the companions, then right into the zone.
+   // Down past the companions, then right into the zone (without the
+   // battle it would start: 72-battle.cs plays that).
    $Village::encounters = 0;
+   %battleOnTrigger = $Presentation::battleOnTrigger;
+   $Presentation::battleOnTrigger = false;
    missionWalk("0 -4.6 0");
    missionWalk("2.75 -4.2 0");
    testRunFrames(6, 32);
    missionCheck("walking into the zone says encounter start", $Village::encounters >= 1, 1);
    missionCheck("the zone holds the player's character", VillageEncounterZone.getNumObjects() >= 1, 1);
    testSaveFrame("mission-encounter-zone");
+   $Presentation::battleOnTrigger = %battleOnTrigger;
 
    %npc = VillagerSpawn.spawnNPC();
    missionCheck("spawnNPC answers what onSpawnNPC made", %npc != 0 && %npc == $Village::spawned.getId(), 1);

@@ -45,7 +45,7 @@ function shapeBaseRun()
    %panel = StartPanel.getPosition();
    %button = StartViewButton.getPosition();
    shapeBaseClick(getWord(%panel, 0) + getWord(%button, 0) + 70, getWord(%panel, 1) + getWord(%button, 1) + 20);
-   shapeBaseCheck("the 3D view button opens the view", Canvas.getContent() == SceneViewScreen.getId(), 1);
+   shapeBaseCheck("the 3D view button opens the view", Canvas.getContent() == PlayGuiBase.getId(), 1);
 
    // The data blocks go over, the scene is staged and ghosted.
    testRunFrames(30, 32);

@@ -34,7 +34,7 @@ TEST_F(WorldObjectDisplayTest, TheGroundFillsTheViewFromAboveAndOnlyPhysicsRaysH
 {
    ASSERT_TRUE(odeInit());
    for (bool clamp : {false, true})
-      textures.emplace_back("quorl/data/shapes/grass", shaderTest::solidBitmap(2, 2, {Grass}), TextureType::Mesh, clamp);
+      textures.emplace_back("quorl/data/shapes/grass_terrain", shaderTest::solidBitmap(2, 2, {Grass}), TextureType::Mesh, clamp);
    ASSERT_NE(shapeBaseTest::fileShapeResource("quorl/data/shapes/ground.dts", shapeBaseTest::demoShape("ground.txt")),
              nullptr);
    TSStatic* server = new TSStatic;

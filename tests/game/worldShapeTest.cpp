@@ -171,7 +171,7 @@ TEST_F(TSStaticTest, ItCollidesUnscaledAndRefusesALaterScale)
    TSStatic* plate = ground("scale = \"2 2 2\";");
    ASSERT_NE(plate, nullptr);
    EXPECT_EQ(plate->getType(), TSStatic::TSStaticTypeMask);
-   EXPECT_EQ(plate->getCategoryBits(), U32(OdeCategory::Grass));
+   EXPECT_EQ(plate->getCategoryBits(), U32(OdeCategory::Grass | OdeCategory::Terrain)) << "walkable grass";
    RayInfo hit;
    ASSERT_TRUE(physicsHit(6, &hit)) << "a physics ray hits the meshes";
    EXPECT_NEAR(hit.point.z, -0.07f, 0.001f) << "the meshes keep the shape's own size";

@@ -28,7 +28,9 @@ TEST(GuiSkinToolTest, HelpAndRefusals)
       {"", 2, "usage: guiskin"},
       {"blob " + folder.file("x.png"), 2,
        "the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, toonramp, "
-        "glow, cog, caption, ring, cloud, splash, drops or ripples"},
+        "glow, cog, caption, ring, cloud, splash, drops, ripples, banner or gloom"},
+      {"banner --text FIGHT " + folder.file("x.png"), 2, "--text takes 1 to 8 of the letters"},
+      {"banner --text ENGAGEENGAGE " + folder.file("x.png"), 2, "--text takes 1 to 8 of the letters"},
       {"button --size 0x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --size 2000x4 " + folder.file("x.png"), 2, "--size takes WxH"},
       {"button --state pressed " + folder.file("x.png"), 2, "--state is normal, hover, down or inactive"},
@@ -163,6 +165,39 @@ TEST_F(GuiSkinTest, TheShapedImagesAreClearAroundWhatTheyPaint)
       EXPECT_EQ(clear.alpha, 0) << row.kind;
       EXPECT_EQ(painted.alpha, row.paintedAlpha) << row.kind;
    }
+}
+
+TEST_F(GuiSkinTest, TheBannerIsABandWithItsWordAndTheGloomDarkensOutward)
+{
+   testSupport::TempFolder folder("guiskin");
+   auto read = [&](const std::string& arguments, GBitmap& bitmap) {
+      const std::string file = folder.file("out.png");
+      ASSERT_EQ(runGuiskin(arguments + " " + file), 0) << arguments;
+      FileStream stream;
+      ASSERT_TRUE(stream.open(file.c_str(), File::FileRead));
+      ASSERT_TRUE(BitmapReadPng(bitmap, stream)) << arguments;
+   };
+   GBitmap banner;
+   read("banner --color 150,40,35 --text DONE", banner);
+   ASSERT_EQ(banner.getWidth(), 256u);
+   ASSERT_EQ(banner.getHeight(), 64u);
+   ColorI rim, band, letter;
+   // "DONE" is 23 cells of 5 pixels, centred: the D's top-left cell starts at (70, 14).
+   ASSERT_TRUE(banner.getPixelColor(1, 1, rim) && banner.getPixelColor(20, 32, band) &&
+               banner.getPixelColor(72, 16, letter));
+   EXPECT_EQ(rim.alpha, 255);
+   EXPECT_LT(rim.red, band.red) << "a darker rim";
+   EXPECT_EQ(band.red, 150);
+   EXPECT_GT(letter.green, band.green + 60) << "light letters";
+
+   GBitmap gloom;
+   read("gloom --color 12,10,24", gloom);
+   ASSERT_EQ(gloom.getWidth(), 64u);
+   ColorI middle, corner;
+   ASSERT_TRUE(gloom.getPixelColor(32, 32, middle) && gloom.getPixelColor(0, 0, corner));
+   EXPECT_EQ(middle.blue, 24);
+   EXPECT_NEAR(middle.alpha, 78, 3) << "partly clear in the middle";
+   EXPECT_EQ(corner.alpha, 217) << "darkest in the corners";
 }
 
 TEST_F(GuiSkinTest, RoundImagesAreOpaqueAtTheirCentreAndClearPastTheirRim)

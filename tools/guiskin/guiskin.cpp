@@ -2,7 +2,7 @@
 // by a separator colour (the colour of the top-left pixel), and cursors;
 // and the plain textures its shapes are painted with.
 //
-//   guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] OUTPUT.png
+//   guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] [--text WORD] OUTPUT.png
 //
 // Skins: frame: a nine-piece frame (8-pixel corners and edges around a
 // centre) in three bands; bar: a three-piece bar (8-pixel ends, a middle) in
@@ -32,7 +32,11 @@
 // a ring above "HALCYNE" in block letters; drops: precipitation's 16 drop
 // images, a 4 x 4 grid of thin streaks of the colour on a clear 64 x 64
 // image, each its own length, most opaque at its foot; ripples: a splash's
-// four frames, a 2 x 2 grid of rings widening and thinning out (64 x 64).
+// four frames, a 2 x 2 grid of rings widening and thinning out (64 x 64);
+// banner: a 256 x 64 band of the colour with --text (default "ENGAGE") in
+// light block letters, the combat entry's and exit's banner; gloom: a veil
+// of the colour, partly clear in the middle and darker toward the corners
+// (--size, default 64x64).
 // --color gives the fill (frame centre, bar middle, arrow body, button face,
 // tree boxes, icon, texture; default 70,90,140). Exit status: 0 written, 1 the
 // file could not be written, 2 wrong arguments.
@@ -65,7 +69,7 @@ constexpr U32 Edge = 8;
 
 int usage(FILE* out)
 {
-   std::fprintf(out, "usage: guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] OUTPUT.png\n"
+   std::fprintf(out, "usage: guiskin KIND [--color R,G,B] [--size WxH] [--state STATE] [--text WORD] OUTPUT.png\n"
                      "  KIND frame: a nine-piece frame skin; bar: a three-piece bar skin;\n"
                      "  window: the 23-piece window skin; slider: the 5-piece slider skin;\n"
                      "  checkbox: the 4-piece check box skin; tree: the 13-piece tree view skin;\n"
@@ -76,10 +80,11 @@ int usage(FILE* out)
                      "  toonramp: the toon shaders' 4 x 1 grey light ramp; glow: a particle's soft dot;\n"
                      "  cog: a 64 x 64 cog wheel; caption: \"LOADING\" in block letters (128 x 32);\n"
                      "  ring: a gauge's ring; cloud: soft puffs; splash: the title card (256 x 128);\n"
-                     "  drops: 16 drop streaks in a 4 x 4 grid; ripples: 4 ring frames in a 2 x 2 grid (64 x 64).\n"
+                     "  drops: 16 drop streaks in a 4 x 4 grid; ripples: 4 ring frames in a 2 x 2 grid (64 x 64);\n"
+                     "  banner: a band with --text in block letters (256 x 64); gloom: a darkening veil.\n"
                      "  --color is the fill (70,90,140); --size the image's size\n"
                      "  (button 200x40, meter 128x16, texture 8x8, mark 32x32, glow 32x32, ring 64x64,\n"
-                     "  cloud 128x64).\n");
+                     "  cloud 128x64, gloom 64x64); --text the banner's word, of the letters ACDEGHILNOY.\n");
    return out == stdout ? 0 : 2;
 }
 
@@ -522,6 +527,39 @@ void drawBlockText(GBitmap& bitmap, const char* text, U32 top, U32 cell, const C
                      fill(bitmap, left + (i * 6 + column) * cell, top + row * cell, cell, cell, color);
 }
 
+/// Whether every letter of text is in the block font (and there is one).
+bool isBlockText(const char* text)
+{
+   if (!text[0] || std::strlen(text) > 8)
+      return false;
+   for (U32 i = 0; text[i]; ++i)
+   {
+      bool found = false;
+      for (const BlockLetter& glyph : BlockLetters)
+         found = found || glyph.letter == text[i];
+      if (!found)
+         return false;
+   }
+   return true;
+}
+
+/// A 256 x 64 band of the colour, darker at its rims, with text in light block letters of 5-pixel cells.
+GBitmap* makeBanner(const ColorI& color, const char* text)
+{
+   constexpr U32 Width = 256, Height = 64, Cell = 5, Rim = 4;
+   GBitmap* bitmap = new GBitmap(Width, Height, false, TextureFormat::RGBA);
+   fill(*bitmap, 0, 0, Width, Height, shade(color, -40));
+   fill(*bitmap, Rim, Rim, Width - 2 * Rim, Height - 2 * Rim, color);
+   drawBlockText(*bitmap, text, (Height - 7 * Cell) / 2, Cell, shade(color, 110));
+   return bitmap;
+}
+
+/// A veil of the colour: a third opaque at the middle, darker toward the corners.
+GBitmap* makeGloom(const ColorI& color, U32 width, U32 height)
+{
+   return makeRound(color, width, height, [](F32 d) { return std::fmin(0.3f + 0.4f * d, 0.85f); });
+}
+
 /// "LOADING" in block letters of 3-pixel cells on a clear 128 x 32 image.
 GBitmap* makeCaption(const ColorI& color)
 {
@@ -590,6 +628,7 @@ int main(int argc, char** argv)
    ColorI color = {70, 90, 140, 255};
    U32 width = 0, height = 0;
    ButtonState state = ButtonState::Normal;
+   const char* text = "ENGAGE";
    for (int i = 1; i < argc; i++)
    {
       const char* arg = argv[i];
@@ -612,6 +651,13 @@ int main(int argc, char** argv)
       {
          if (!parseState(value, state))
             return fail("--state is normal, hover, down or inactive", value);
+         i++;
+      }
+      else if (!std::strcmp(arg, "--text"))
+      {
+         if (!isBlockText(value))
+            return fail("--text takes 1 to 8 of the letters ACDEGHILNOY", value);
+         text = value;
          i++;
       }
       else if (arg[0] == '-')
@@ -647,10 +693,12 @@ int main(int argc, char** argv)
                      : !std::strcmp(kind, "splash")   ? makeSplash(color)
                      : !std::strcmp(kind, "drops")    ? makeDrops(color)
                      : !std::strcmp(kind, "ripples")  ? makeRipples(color)
+                     : !std::strcmp(kind, "banner")   ? makeBanner(color, text)
+                     : !std::strcmp(kind, "gloom")    ? makeGloom(color, sized ? width : 64, sized ? height : 64)
                                                       : nullptr;
    if (!bitmap)
       return fail("the kind is frame, bar, window, slider, checkbox, tree, cursor, icon, button, meter, texture, mark, "
-                  "toonramp, glow, cog, caption, ring, cloud, splash, drops or ripples",
+                  "toonramp, glow, cog, caption, ring, cloud, splash, drops, ripples, banner or gloom",
                   kind);
    // The PNG writer takes its scratch from the frame allocator and reports through the console.
    StringTable::create();
