@@ -40,17 +40,6 @@ void compilerFreeAll();
 // ---- constant tables ----------------------------------------------------------
 struct ScriptStringPool
 {
-   struct Entry
-   {
-      std::string text;
-      U32 offset;  ///< start of the entry in the table
-      U32 length;  ///< bytes reserved: text + terminator, at least 7 when tagged
-      bool isTagged;
-   };
-
-   U32 totalLength = 0;
-   std::vector<Entry> entries; ///< in order of addition
-
    /// Offset of the first entry equal to text (exactly when caseSensitive, else
    /// ignoring case) among entries of the same taggedness; appends when none.
    U32 add(const char* text, bool caseSensitive = true, bool tagged = false);
@@ -61,20 +50,34 @@ struct ScriptStringPool
    /// pointer instead of its text.
    U32 addName(StringTableEntry name, bool caseSensitive);
    /// The table's bytes, every text at its offset (padding zeroed).
-   std::vector<U8> build() const;
+   std::vector<U8> build() const { return mBytes; }
+   /// Bytes the table has.
+   U32 size() const { return U32(mBytes.size()); }
    void reset();
 
 private:
-   // The first entry of each text, exact and with case folded, by taggedness;
-   // so a lookup needs no walk over the entries.
-   /// Hashes texts of every string type alike, so a lookup needs no std::string.
-   struct TextHash
+   /// The first entry of each text, by its hash (exact or with case folded),
+   /// open-addressed over the table's own bytes: a lookup or an addition
+   /// allocates nothing once the slots are grown.
+   struct Index
    {
-      using is_transparent = void;
-      size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+      struct Slot
+      {
+         U32 offsetPlusOne = 0; ///< 0: free
+         U32 hash = 0;
+      };
+      std::vector<Slot> slots; ///< a power of two of them, or none
+      U32 used = 0;
+
+      /// The offset of the entry at hash whose text matches, or -1.
+      template <typename Same> S32 find(U32 hash, Same same) const;
+      void insert(U32 hash, U32 offset);
+      void clear();
    };
-   std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mExact[2];
-   std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mFolded[2];
+
+   std::vector<U8> mBytes;
+   /// By [case folded][tagged].
+   Index mIndexes[2][2];
    /// addName's answers, by case sensitivity: an entry's offset never changes.
    std::unordered_map<StringTableEntry, U32> mNameOffsets[2];
 };

@@ -150,7 +150,9 @@ TEST_F(AstCodegenTest, StringPoolSharesAndReserves)
    EXPECT_EQ(pool.add("abc", true, true), 8u);       // tagged: its own 7-byte entry
    EXPECT_EQ(pool.add("abcdefghij", true, true), 15u); // 10 characters reserve 11
    EXPECT_EQ(pool.add("ab", true, true), 26u);       // 2 characters reserve 7
-   EXPECT_EQ(pool.totalLength, 33u);
+   EXPECT_EQ(pool.add("aBc", false, false), 0u); // the first spelling, not the later "ABC"
+   EXPECT_EQ(pool.add("ABC", false, true), 8u);
+   EXPECT_EQ(pool.size(), 33u);
    EXPECT_EQ(pool.addIntText(-3), 33u);
    EXPECT_EQ(pool.addFloatText(2.5), 36u);
    const std::vector<U8> bytes = pool.build();
@@ -158,6 +160,16 @@ TEST_F(AstCodegenTest, StringPoolSharesAndReserves)
    EXPECT_STREQ((const char*)bytes.data() + 8, "abc");
    EXPECT_EQ(bytes[12], 0); // padding is zeroed
    EXPECT_STREQ((const char*)bytes.data() + 36, "2.5");
+
+   // Past many entries (the index grows) each text still finds its own; a reset forgets them all.
+   pool.reset();
+   std::vector<U32> offsets;
+   for (S32 i = 0; i < 3000; i++)
+      offsets.push_back(pool.addIntText(i));
+   for (S32 i = 0; i < 3000; i++)
+      ASSERT_EQ(pool.add(std::to_string(i).c_str(), i % 2 == 0, false), offsets[size_t(i)]) << i;
+   EXPECT_EQ(offsets[0], 0u);
+   EXPECT_EQ(offsets[2999], pool.size() - 5);
 
    Compiler::ScriptFloatPool floats;
    EXPECT_EQ(floats.add(1.0), 0u);
