@@ -215,6 +215,9 @@ struct IntNode : ExprNode
 struct FloatNode : ExprNode
 {
    F64 value = 0;
+   /// Its "%g" text in the compiler's pool, made when first emitted as a text
+   /// (both code-generation passes, and a loop condition's second copy, use it).
+   const char* text = nullptr;
 
    static FloatNode* alloc(F64 value);
    EXPR_NODE_OPERATIONS

@@ -8,6 +8,7 @@
 #include "console/compiler.h"
 #include "console/console.h"
 #include "console/scriptOperators.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 
 using namespace Compiler;
@@ -403,7 +404,14 @@ void FloatNode::emit(CodeStream& code, TypeReq type)
    switch (type)
    {
    case TypeReqNone: break;
-   case TypeReqString: code.emit(OP_LOAD_STR, {currentStrings->addFloatText(value)}); break;
+   case TypeReqString:
+      if (!text)
+      {
+         char buffer[NumberText::BufferSize];
+         text = compilerStrdup(buffer, NumberText::formatFloat(buffer, value));
+      }
+      code.emit(OP_LOAD_STR, {currentStrings->add(text)});
+      break;
    default: emitNumber(code, value, type); break;
    }
 }

@@ -141,20 +141,20 @@ U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
       return mIndexes[folded][tagged].find(
          hash, [&](U32 offset) { return sameStored(mBytes.data() + offset, bytes, length, folded); });
    };
-   const U32 foldedHash = textHash(bytes, length, true);
-   const U32 exactHash = caseSensitive ? textHash(bytes, length, false) : 0;
-   const S32 found = lookup(!caseSensitive, caseSensitive ? exactHash : foldedHash);
+   const U32 hash = textHash(bytes, length, !caseSensitive);
+   const S32 found = lookup(!caseSensitive, hash);
    if (found >= 0)
       return U32(found);
    // No entry matches (exactly or, for a case-folded lookup, at all): the new
    // one is the first of its exact text, and of its folded text unless an
    // entry spelled otherwise is.
-   const U32 offset = U32(mBytes.size());
+   const U32 foldedHash = caseSensitive ? textHash(bytes, length, true) : hash;
    const bool firstFolded = !caseSensitive || lookup(true, foldedHash) < 0;
+   const U32 offset = U32(mBytes.size());
    const U32 reserved = tagged && length + 1 < TaggedEntryMinimum ? TaggedEntryMinimum : length + 1;
    mBytes.insert(mBytes.end(), bytes, bytes + length);
    mBytes.resize(size_t(offset) + reserved, 0);
-   mIndexes[false][tagged].insert(caseSensitive ? exactHash : textHash(bytes, length, false), offset);
+   mIndexes[false][tagged].insert(caseSensitive ? hash : textHash(bytes, length, false), offset);
    if (firstFolded)
       mIndexes[true][tagged].insert(foldedHash, offset);
    return offset;
@@ -177,14 +177,6 @@ U32 ScriptStringPool::addIntText(S32 value)
    NumberText::formatInt(buffer, value);
    return add(buffer, true, false);
 }
-
-U32 ScriptStringPool::addFloatText(F64 value)
-{
-   char buffer[NumberText::BufferSize];
-   NumberText::formatFloat(buffer, value);
-   return add(buffer, true, false);
-}
-
 
 void ScriptStringPool::reset()
 {

@@ -43,9 +43,8 @@ struct ScriptStringPool
    /// Offset of the first entry equal to text (exactly when caseSensitive, else
    /// ignoring case) among entries of the same taggedness; appends when none.
    U32 add(const char* text, bool caseSensitive = true, bool tagged = false);
-   /// add of the "%d" / "%g" text of value (case-sensitive, untagged).
+   /// add of the "%d" text of value (case-sensitive, untagged).
    U32 addIntText(S32 value);
-   U32 addFloatText(F64 value);
    /// add of an interned name (untagged); a name met before is found by its
    /// pointer instead of its text.
    U32 addName(StringTableEntry name, bool caseSensitive);

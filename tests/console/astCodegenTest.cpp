@@ -154,7 +154,7 @@ TEST_F(AstCodegenTest, StringPoolSharesAndReserves)
    EXPECT_EQ(pool.add("ABC", false, true), 8u);
    EXPECT_EQ(pool.size(), 33u);
    EXPECT_EQ(pool.addIntText(-3), 33u);
-   EXPECT_EQ(pool.addFloatText(2.5), 36u);
+   EXPECT_EQ(pool.add("2.5"), 36u);
    const std::vector<U8> bytes = pool.build();
    ASSERT_EQ(bytes.size(), 40u);
    EXPECT_STREQ((const char*)bytes.data() + 8, "abc");
