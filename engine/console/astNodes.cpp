@@ -210,7 +210,7 @@ void LoopStmtNode::emitStmt(CodeStream& code, const LoopTargets& outer)
       condition->emit(code, kind);
       code.emit(zeroJump(kind), {end});
    }
-   if (isDoWhile && code.isCounting())
+   if (isDoWhile && code.fillsTables())
    {
       // The condition's constants enter the tables before the body's, as
       // they always have in the compiled files.
@@ -315,9 +315,9 @@ TypeReq StrcatExprNode::getPreferredType() { return TypeReqString; }
 void CommaCatExprNode::emit(CodeStream& code, TypeReq type)
 {
    emitJoin(code, left, right, OP_STR_ADVANCE_COMMA, {});
-   if ((type == TypeReqUInt || type == TypeReqFloat) && code.secondPassWarnings())
-      Con::warnf(ConsoleTypeGeneral, "%s (%d): converting comma string to a number... probably wrong.", fileName,
-                 lineNumber);
+   if (type == TypeReqUInt || type == TypeReqFloat)
+      code.lateWarning(std::string(fileName ? fileName : "(null)") + " (" + std::to_string(lineNumber) +
+                       "): converting comma string to a number... probably wrong.");
    emitStringToNumber(code, type);
 }
 

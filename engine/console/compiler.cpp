@@ -47,9 +47,6 @@ ScriptFloatPool* currentFloats = &globalFloats;
 NameFixupList nameFixups;
 StmtNode* statementList = nullptr;
 ScriptSyntax* activeSyntax = nullptr;
-U32 lineEntryCount = 0;
-U32* lineTable = nullptr;
-U32 lineTableCapacity = 0;
 IdentifierHook identifierHook = fixupIdentifier;
 
 void* compilerAlloc(U32 bytes) { return pool().alloc(bytes); }
@@ -264,16 +261,6 @@ void registerName(StringTableEntry name)
 {
    if (name)
       globalStrings.addName(name, true);
-}
-
-void recordLineEntry(const StmtNode* node, U32 ip)
-{
-   const U32 entry = lineEntryCount++;
-   if (lineTable && entry < lineTableCapacity)
-   {
-      lineTable[entry * 2] = U32(node->lineNumber);
-      lineTable[entry * 2 + 1] = ip;
-   }
 }
 
 bool parseUnit(const char* fileName, const char* script)

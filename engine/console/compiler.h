@@ -136,13 +136,6 @@ extern StmtNode* statementList;
 /// The syntax of the unit being compiled; node constructors ask it for the
 /// file name and line.
 extern ScriptSyntax* activeSyntax;
-/// Line entries counted by the counting pass / written by the writing pass.
-extern U32 lineEntryCount;
-/// Where the writing pass puts line entries: pairs (line, code index), or
-/// none during the counting pass.
-extern U32* lineTable;
-/// Entries lineTable has room for; entries past it are counted, not written.
-extern U32 lineTableCapacity;
 
 typedef U32 (*IdentifierHook)(StringTableEntry name, U32 ip);
 /// How name operands are written (fixupIdentifier or directIdentifier).
@@ -171,8 +164,6 @@ extern IdentifierNames gIdentifierNames;
 /// Adds a name the code will hold to the global strings (case-sensitive), so
 /// the table is complete before it is written. Null is ignored.
 void registerName(StringTableEntry name);
-/// Next line entry: written into lineTable when there is one.
-void recordLineEntry(const StmtNode* node, U32 ip);
 
 /// Resets the working storage and parses script with the syntax its file
 /// name picks; statementList then holds the unit. False after a syntax

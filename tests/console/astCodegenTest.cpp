@@ -1,6 +1,6 @@
 // Code generation: a few layouts word for word, the code stream's checks,
-// the compiler tables, the line table, compile-time warnings, and the
-// agreement of the two passes over the whole script corpus.
+// the compiler tables, the line table, compile-time warnings and their
+// order, and the whole script corpus through the generator.
 #include "console/codeStream.h"
 #include "console/compiler.h"
 #include "console/compilerTestSupport.h"
@@ -57,19 +57,27 @@ TEST_F(AstCodegenTest, FormatGoldens)
 }
 
 // The stream refuses instructions its opcode table does not describe, and
-// code that outgrows what was counted; jumps find labels placed later.
+// code that outgrows a fixed buffer; jumps find labels placed later, in a
+// fixed buffer and in the one-pass stream's growing code.
 TEST_F(AstCodegenTest, CodeStreamChecksEveryInstruction)
 {
    U32 words[8] = {};
+   std::vector<U32> grown, lines;
    {
-      CodeStream code(words, 8);
-      const CodeLabel end = code.newLabel();
-      code.emit(OP_JUMP, {end});
-      code.emit(OP_LOAD_INT, {7u});
-      code.place(end);
-      code.emit(OP_RETURN);
-      EXPECT_TRUE(code.finish()) << code.fault();
-      EXPECT_EQ(std::vector<U32>(words, words + 5), (std::vector<U32>{OP_JUMP, 4, OP_LOAD_INT, 7, OP_RETURN}));
+      CodeStream fixed(words, 8);
+      CodeStream growing(grown, lines);
+      for (CodeStream* code : {&fixed, &growing})
+      {
+         const CodeLabel end = code->newLabel();
+         code->emit(OP_JUMP, {end});
+         code->emit(OP_LOAD_INT, {7u});
+         code->place(end);
+         code->emit(OP_RETURN);
+         EXPECT_TRUE(code->finish()) << code->fault();
+      }
+      const std::vector<U32> expected{OP_JUMP, 4, OP_LOAD_INT, 7, OP_RETURN};
+      EXPECT_EQ(std::vector<U32>(words, words + 5), expected);
+      EXPECT_EQ(grown, expected);
    }
    struct Bad
    {
@@ -99,6 +107,28 @@ TEST_F(AstCodegenTest, CodeStreamChecksEveryInstruction)
       EXPECT_FALSE(code.finish()) << b.what;
       EXPECT_NE(code.fault(), "") << b.what;
    }
+}
+
+// A writing-pass warning follows every first-pass one: the one-pass stream
+// holds it until it finishes; a counting stream gives none.
+TEST_F(AstCodegenTest, LateWarningsFollowTheFirstPass)
+{
+   std::vector<U32> code, lines;
+   CodeStream growing(code, lines);
+   CodeStream counting;
+   prints.clear();
+   counting.lateWarning("never given");
+   growing.lateWarning("late");
+   EXPECT_TRUE(growing.firstPassWarnings());
+   Con::warnf(ConsoleTypeGeneral, "first");
+   EXPECT_TRUE(growing.finish());
+   EXPECT_EQ(prints.joined(), "first\nlate");
+   prints.clear();
+   U32 words[4] = {};
+   CodeStream fixed(words, 4);
+   EXPECT_FALSE(fixed.firstPassWarnings());
+   fixed.lateWarning("at once");
+   EXPECT_EQ(prints.joined(), "at once");
 }
 
 TEST_F(AstCodegenTest, CompileTimeWarnings)

@@ -65,7 +65,7 @@ void checkBalanced()
 #endif
 
 #if defined(FUZZ_SCRIPT_SOURCE) || defined(FUZZ_SCRIPT_EVAL)
-/// Compiles text as for a file: the generator's two passes must agree and
+/// Compiles text as for a file: the generator must keep its own rules and
 /// its code pass the reader's checks.
 void checkGeneratedCode(const std::string& text)
 {
