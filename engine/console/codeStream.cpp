@@ -103,10 +103,21 @@ void CodeStream::place(CodeLabel label)
 
 void CodeStream::patch(U32 index, U32 word)
 {
-   if (mGrowing && index < mGrowing->size())
-      (*mGrowing)[index] = word;
-   else if (mCode && index < mCapacity)
+   if (index < mCapacity)
       mCode[index] = word;
+}
+
+void CodeStream::putPastTheEnd(U32 word)
+{
+   if (mMode != Growing)
+   {
+      faultOverflow();
+      return;
+   }
+   mGrowing->resize(mGrowing->size() < 256 ? 256 : mGrowing->size() * 2);
+   mCode = mGrowing->data();
+   mCapacity = U32(mGrowing->size());
+   mCode[mIp] = word;
 }
 
 void CodeStream::lineEntry(const StmtNode* node)
@@ -120,14 +131,16 @@ void CodeStream::lineEntry(const StmtNode* node)
 
 void CodeStream::lateWarning(std::string text)
 {
-   if (mGrowing)
+   if (mMode == Growing)
       mLateWarnings.push_back(std::move(text));
-   else if (mCode)
+   else if (mMode == Fixed)
       Con::warnf(ConsoleTypeGeneral, "%s", text.c_str());
 }
 
 bool CodeStream::finish()
 {
+   if (mMode == Growing)
+      mGrowing->resize(mIp);
    if (!mPatches.empty())
       setFault("a jump to a label that was never placed");
    for (const std::string& text : mLateWarnings)

@@ -67,17 +67,21 @@ public:
    /// A counting stream.
    CodeStream() = default;
    /// A writing stream over capacity words at code.
-   CodeStream(U32* code, U32 capacity) : mCode(code), mCapacity(capacity) {}
-   /// The one-pass stream: fills the tables, appends the code to code and
-   /// the line entries (pairs line, code index) to lines.
-   CodeStream(std::vector<U32>& code, std::vector<U32>& lines) : mGrowing(&code), mLines(&lines) {}
+   CodeStream(U32* code, U32 capacity) : mMode(Fixed), mCode(code), mCapacity(capacity) {}
+   /// The one-pass stream: fills the tables, writes the code to code (its
+   /// size is the code's once finish is called) and appends the line
+   /// entries (pairs line, code index) to lines.
+   CodeStream(std::vector<U32>& code, std::vector<U32>& lines) : mMode(Growing), mGrowing(&code), mLines(&lines)
+   {
+      code.clear();
+   }
    CodeStream(const CodeStream&) = delete;
    CodeStream& operator=(const CodeStream&) = delete;
 
    /// Whether the stream writes no code (it only fills the tables).
-   bool isCounting() const { return mCode == nullptr && mGrowing == nullptr; }
+   bool isCounting() const { return mMode == Counting; }
    /// Whether the stream enters constants and names in the tables.
-   bool fillsTables() const { return mCode == nullptr; }
+   bool fillsTables() const { return mMode != Fixed; }
    /// Index of the next word.
    U32 ip() const { return mIp; }
 
@@ -117,26 +121,31 @@ public:
 private:
    static constexpr U32 Unplaced = ~0u;
 
+   enum Mode : U8
+   {
+      Counting,
+      Fixed,
+      Growing,
+   };
+
    void put(U32 word)
    {
-      if (mGrowing)
-         mGrowing->push_back(word);
-      else if (mCode)
-      {
-         if (mIp < mCapacity)
-            mCode[mIp] = word;
-         else
-            faultOverflow();
-      }
+      if (mIp < mCapacity)
+         mCode[mIp] = word;
+      else if (mMode != Counting)
+         putPastTheEnd(word);
       mIp++;
    }
+   /// A word at mIp past the room: the growing stream makes room, a fixed one faults.
+   void putPastTheEnd(U32 word);
    /// The word at index, written already (a patch).
    void patch(U32 index, U32 word);
    void faultOverflow();
    void setFault(const std::string& text);
    bool operandsFit(U32 opcode, const CodeOperand* operands, U32 count) const;
 
-   U32* mCode = nullptr;
+   Mode mMode = Counting;
+   U32* mCode = nullptr; ///< the room for code (the growing stream's vector's data)
    U32 mCapacity = 0;
    std::vector<U32>* mGrowing = nullptr;
    std::vector<U32>* mLines = nullptr;
