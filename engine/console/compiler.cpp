@@ -28,7 +28,7 @@ struct IdentifierTable
 {
    std::vector<StringTableEntry> names; ///< word - 1 -> name
    std::vector<U32> lengths;            ///< word - 1 -> length of the name
-   std::unordered_map<StringTableEntry, U32> words;
+   NameWordMap words;
 };
 
 IdentifierTable& identifiers()
@@ -159,13 +159,60 @@ U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
 
 U32 ScriptStringPool::addName(StringTableEntry name, bool caseSensitive)
 {
-   auto& known = mNameOffsets[caseSensitive];
-   const auto found = known.find(name);
-   if (found != known.end())
-      return found->second;
+   NameWordMap& known = mNameOffsets[caseSensitive];
+   if (const U32* found = known.find(name))
+      return *found;
    const U32 offset = add(name, caseSensitive, false);
-   known.emplace(name, offset);
+   known.insert(name, offset);
    return offset;
+}
+
+// ---- NameWordMap ------------------------------------------------------------
+
+U32 NameWordMap::hashOf(StringTableEntry name)
+{
+   const U64 bits = U64(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+   return U32(bits >> 32);
+}
+
+const U32* NameWordMap::find(StringTableEntry name) const
+{
+   if (mSlots.empty())
+      return nullptr;
+   const U32 mask = U32(mSlots.size() - 1);
+   for (U32 i = hashOf(name) & mask;; i = (i + 1) & mask)
+   {
+      const Slot& slot = mSlots[i];
+      if (slot.name == name)
+         return &slot.word;
+      if (!slot.name)
+         return nullptr;
+   }
+}
+
+void NameWordMap::insert(StringTableEntry name, U32 word)
+{
+   if (2 * (mUsed + 1) > mSlots.size())
+   {
+      std::vector<Slot> old = std::move(mSlots);
+      mSlots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+      mUsed = 0;
+      for (const Slot& slot : old)
+         if (slot.name)
+            insert(slot.name, slot.word);
+   }
+   const U32 mask = U32(mSlots.size() - 1);
+   U32 i = hashOf(name) & mask;
+   while (mSlots[i].name)
+      i = (i + 1) & mask;
+   mSlots[i] = Slot{name, word};
+   mUsed++;
+}
+
+void NameWordMap::clear()
+{
+   std::fill(mSlots.begin(), mSlots.end(), Slot{});
+   mUsed = 0;
 }
 
 U32 ScriptStringPool::addIntText(S32 value)
@@ -202,9 +249,9 @@ U32 ScriptFloatPool::add(F64 value)
 
 U32 NameFixupList::add(StringTableEntry name, U32 ip)
 {
-   if (const auto known = mByName.find(name); known != mByName.end())
+   if (const U32* known = mByName.find(name))
    {
-      names[known->second].indexes.push_back(ip);
+      names[*known].indexes.push_back(ip);
       return 0;
    }
    const U32 offset = globalStrings.addName(name, false);
@@ -221,7 +268,7 @@ U32 NameFixupList::add(StringTableEntry name, U32 ip)
       mByOffset.emplace(offset, index);
       names.push_back(Name{offset, {ip}});
    }
-   mByName.emplace(name, index);
+   mByName.insert(name, index);
    return 0;
 }
 
@@ -236,13 +283,12 @@ U32 identToWord(StringTableEntry name)
    if (!name)
       return 0;
    IdentifierTable& table = identifiers();
-   auto found = table.words.find(name);
-   if (found != table.words.end())
-      return found->second;
+   if (const U32* found = table.words.find(name))
+      return *found;
    table.names.push_back(name);
    table.lengths.push_back(U32(dStrlen(name)));
    const U32 word = U32(table.names.size());
-   table.words.emplace(name, word);
+   table.words.insert(name, word);
    gIdentifierNames.names = table.names.data();
    gIdentifierNames.lengths = table.lengths.data();
    gIdentifierNames.count = word;

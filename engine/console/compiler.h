@@ -38,6 +38,29 @@ char* compilerStrdup(const char* text, U32 length);
 void compilerFreeAll();
 
 // ---- constant tables ----------------------------------------------------------
+/// A map from interned names (by pointer) to words, open-addressed: a
+/// lookup hashes the pointer and allocates nothing; an addition grows the
+/// slots now and then.
+class NameWordMap
+{
+public:
+   /// The word of name, or null when it has none.
+   const U32* find(StringTableEntry name) const;
+   /// Gives name (not there yet) its word.
+   void insert(StringTableEntry name, U32 word);
+   void clear();
+
+private:
+   struct Slot
+   {
+      StringTableEntry name = nullptr; ///< null: free
+      U32 word = 0;
+   };
+   static U32 hashOf(StringTableEntry name);
+   std::vector<Slot> mSlots; ///< a power of two of them, or none
+   U32 mUsed = 0;
+};
+
 struct ScriptStringPool
 {
    /// Offset of the first entry equal to text (exactly when caseSensitive, else
@@ -78,7 +101,7 @@ private:
    /// By [case folded][tagged].
    Index mIndexes[2][2];
    /// addName's answers, by case sensitivity: an entry's offset never changes.
-   std::unordered_map<StringTableEntry, U32> mNameOffsets[2];
+   NameWordMap mNameOffsets[2];
 };
 
 struct ScriptFloatPool
@@ -119,7 +142,7 @@ struct NameFixupList
 
 private:
    std::unordered_map<U32, U32> mByOffset; ///< offset -> index in names
-   std::unordered_map<StringTableEntry, U32> mByName; ///< the same, by interned name
+   NameWordMap mByName; ///< the same, by interned name
 };
 
 // ---- working storage ------------------------------------------------------------

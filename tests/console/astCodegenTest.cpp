@@ -201,6 +201,24 @@ TEST_F(AstCodegenTest, StringPoolSharesAndReserves)
    EXPECT_EQ(offsets[0], 0u);
    EXPECT_EQ(offsets[2999], pool.size() - 5);
 
+   // The names' map: every name keeps its word past growth; clear forgets them.
+   Compiler::NameWordMap words;
+   std::vector<StringTableEntry> names;
+   for (U32 i = 0; i < 500; i++)
+   {
+      names.push_back(StringTable::insert(("poolName" + std::to_string(i)).c_str()));
+      words.insert(names.back(), i * 3);
+   }
+   for (U32 i = 0; i < 500; i++)
+   {
+      const U32* word = words.find(names[i]);
+      ASSERT_NE(word, nullptr) << i;
+      EXPECT_EQ(*word, i * 3);
+   }
+   EXPECT_EQ(words.find(StringTable::insert("poolNameAbsent")), nullptr);
+   words.clear();
+   EXPECT_EQ(words.find(names[7]), nullptr);
+
    Compiler::ScriptFloatPool floats;
    EXPECT_EQ(floats.add(1.0), 0u);
    EXPECT_EQ(floats.add(1.0), 0u);
