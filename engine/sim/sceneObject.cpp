@@ -105,6 +105,12 @@ SceneObject::~SceneObject()
    // The physics step must not call an object that is gone.
    if (mPhysicsStepRegistered)
       odeUnregisterPhysicsObject(this);
+   // Deleted while filed (never registered, or onAdd failed after filing it):
+   // the container's bins and the scene's zones must not keep the pointer.
+   if (mSceneGraph)
+      mSceneGraph->removeObjectFromScene(this);
+   if (mContainer)
+      mContainer->removeFromBins(this);
    Container::Link::unlink();
 }
 

@@ -19,6 +19,7 @@
 #include "net/netInterface.h"
 #include "net/netStringTable.h"
 #include "platform/platform.h"
+#include "sim/sceneObject.h"
 #include "sim/simBase.h"
 #include "support/connectionPair.h"
 #include "support/testSupport.h"
@@ -75,6 +76,9 @@ void setUp()
 {
    if (NetEventNote::getLiveCount() != 0)
       fuzzFail("event notes outlive their connections");
+   // A ghost made by an event must leave the scene with its connection.
+   if (gClientContainer.getFirstObject() || gServerContainer.getFirstObject())
+      fuzzFail("scene objects outlive their connections");
 }
 
 /// Events of every transport kind and a remote command, posted on sender.

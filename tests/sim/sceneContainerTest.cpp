@@ -1,4 +1,5 @@
-// The spatial container: bin ranges and filing, re-filing on moves, box
+// The spatial container: bin ranges and filing, re-filing on moves, objects
+// deleted while filed, box
 // queries, segment casts (hit, miss, inside, zero scale, rotated objects),
 // radius searches and the container script functions.
 #include <algorithm>
@@ -82,6 +83,20 @@ TEST_F(SceneContainerTest, ObjectsAreReFiledOnlyWhenTheirBinsChange)
    object->setTransform(translation({300, 10, 0}));
    EXPECT_EQ(gServerContainer.countRefsInBin(object, 1, 0), 1u);
    EXPECT_EQ(gServerContainer.countRefsInBin(object, 4, 0), 0u);
+}
+
+TEST_F(SceneContainerTest, AnObjectDeletedWhileFiledLeavesTheBinsAndTheScene)
+{
+   // As a ghost does when its first update files it and its creation is then dropped.
+   BoxObject* unregistered = new BoxObject;
+   unregistered->setTransform(translation({200, 200, 0}));
+   unregistered->addToScene();
+   ASSERT_EQ(find({{199, 199, -1}, {201, 201, 1}}), std::vector<SceneObject*>{unregistered});
+   delete unregistered;
+   EXPECT_TRUE(find({{199, 199, -1}, {201, 201, 1}}).empty());
+   EXPECT_EQ(gServerContainer.getFirstObject(), nullptr);
+   BoxObject* later = place({200, 200, 0});
+   EXPECT_EQ(find({{199, 199, -1}, {201, 201, 1}}), std::vector<SceneObject*>{later}) << "its refs were reused";
 }
 
 TEST_F(SceneContainerTest, BoxQueriesFilterByTheRealWorldBox)

@@ -31,7 +31,15 @@ void AttackDebugRenderer::initPersistFields()
    addField("ObjColor", TypeColorI, Offset(objColor, AttackDebugRenderer));
 }
 
-bool AttackDebugRenderer::onAdd() { return Parent::onAdd(); }
+bool AttackDebugRenderer::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   // A ghost's first update arrives before it is registered: it is filed now.
+   if (active)
+      onActiveChanged();
+   return true;
+}
 
 void AttackDebugRenderer::onRemove()
 {
@@ -145,7 +153,9 @@ void AttackDebugRenderer::onActiveChanged()
    mObjBox = box;
    resetWorldBox();
    setRenderTransform(getTransform());
-   addToScene();
+   // An object not yet registered may be deleted unregistered: it is not filed until onAdd.
+   if (isProperlyAdded())
+      addToScene();
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------

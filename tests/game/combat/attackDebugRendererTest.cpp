@@ -1,6 +1,7 @@
 // The attack debug renderer, headless: the shapes the area and arc attacks
 // give it, its ghost update and the updates it refuses, the box a showing
-// keeps, and the last update of a renderer that goes.
+// keeps, a ghost filed only once registered, and the last update of a
+// renderer that goes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,6 +143,26 @@ TEST_F(AttackDebugRendererTest, TheShapeReachesAGhostWhichKeepsItsFirstBox)
    EXPECT_TRUE(read(ghost, packed()));
    EXPECT_FALSE(ghost->isActive());
    delete renderer;
+}
+
+TEST_F(AttackDebugRendererTest, AGhostIsFiledInTheSceneOnlyOnceRegistered)
+{
+   shown("AreaAttack", "Ring", {5, 0, 0});
+   // The ghosting layer reads a ghost's first update before registering it, and
+   // may delete it unregistered: then nothing may stay filed.
+   RendererGhost* dropped = new RendererGhost;
+   ASSERT_TRUE(read(dropped, packed()));
+   EXPECT_TRUE(dropped->isActive());
+   EXPECT_EQ(dropped->getContainer(), nullptr);
+   delete dropped;
+   EXPECT_EQ(gClientContainer.getFirstObject(), nullptr);
+
+   RendererGhost* ghost = new RendererGhost;
+   ASSERT_TRUE(read(ghost, packed()));
+   ASSERT_TRUE(ghost->registerObject());
+   Sim::getRootGroup()->addObject(ghost);
+   EXPECT_EQ(ghost->getContainer(), &gClientContainer);
+   EXPECT_EQ(ghost->getObjBox().max.x, 15) << "filed with the first shape's box";
 }
 
 TEST_F(AttackDebugRendererTest, BrokenUpdatesAreRefused)
