@@ -1,7 +1,9 @@
 // The demo's characters: the player's own character and the two companions,
 // Vesk and Ulmar, on the character shape (quorl/data/shapes/character.dts).
 // The shape's footsteps are labelled here ("leftStep", "rightStep" on
-// "run"); the character presentation plays them. Each character echoes
+// "run") and the blow of "attack" ("hit"); the characters play the
+// footfall of the ground they step on, and the swing and impact sounds
+// their attack shows (the block sound when the blow was blocked). Each character echoes
 // when it reaches the destination it was given.
 
 datablock TSShapeConstructor(CharacterDts)
@@ -9,6 +11,8 @@ datablock TSShapeConstructor(CharacterDts)
    baseShape = "quorl/data/shapes/character.dts";
    animTrigger = "run 0.25 leftStep";
    animTrigger = "run 0.75 rightStep";
+   // The blow lands as the swing comes down (combat.cs applies it then).
+   animTrigger = "attack 0.5 hit";
 };
 
 // The created character's block: its appearance items come from the game state.
@@ -24,6 +28,8 @@ datablock CrapPlayerData(OrvinData)
    particleForceActive = true;
    particleForceRadius = 1.2;
    particleForceAmount = 0.4;
+   combatSound0 = "quorl_ep1/permanent/Animation/gen_swing";
+   combatHitSound0 = "quorl_ep1/permanent/Animation/gen_impact";
 };
 
 datablock PlayerData(VeskData)
@@ -37,6 +43,8 @@ datablock PlayerData(VeskData)
    particleForceActive = true;
    particleForceRadius = 1.2;
    particleForceAmount = 0.4;
+   combatSound0 = "quorl_ep1/permanent/Animation/gen_swing";
+   combatHitSound0 = "quorl_ep1/permanent/Animation/gen_impact";
 };
 
 datablock PlayerData(UlmarData : VeskData)

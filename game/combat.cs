@@ -27,6 +27,8 @@
 // mission brings a ground it falls out of the world, which stops it too.
 
 $Battle::experience = 120;
+/// A swing whose "hit" never comes lands after this long.
+$Battle::blowFallbackMs = 1500;
 /// The party's attacks wait for the player's picks on the battle HUD.
 $Battle::playerPicks = true;
 
@@ -148,6 +150,9 @@ function battleStart()
    }
    $Battle::over = false;
    $Battle::winner = "";
+   $Battle::blow = "";
+   $Battle::after = "";
+   $Battle::hitTriggers = 0;
    if (!BattleDirector.beginCombat(EncounterGroup))
       return false;
    // Both sides go to their battle positions first; the fight starts once both stand.
@@ -272,9 +277,29 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
          PlaytestSpecialAttack(%logName);
       else
          PlaytestAttack(%logName);
-      if (%target)
-         battleUseAttack(battleAttackOf(%attackers, %attackName), %attackers, %target);
-      PlaytestAttackEnd();
+      $Battle::after = %attacker SPC %bank SPC %timerId;
+      // A lone attacker swings first: the blow lands on its "hit" trigger.
+      if (%target && battleUseAttack(battleAttackOf(%attackers, %attackName), %attackers, %target))
+         return;
+      battleAfterAttack();
+      return;
+   }
+   battleCheckEnd();
+   if (!$Battle::over)
+      BattleDirector.doNextAttack();
+}
+
+/// After a use (or at once without one): the attacker's next pick or its
+/// timer again, the end check, the next attack let go.
+function battleAfterAttack()
+{
+   %attacker = getWord($Battle::after, 0);
+   %bank = getWord($Battle::after, 1);
+   %timerId = getWord($Battle::after, 2);
+   $Battle::after = "";
+   PlaytestAttackEnd();
+   if (isObject(%attacker))
+   {
       if (%attacker.isEnemy())
          %attacker.pickNextAttack(%bank);
       else
@@ -286,7 +311,11 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
 }
 
 /// One use of %attack by %attackers (ids; every living one swings and adds
-/// its combat rating) aimed at %target. Records the last unblocked use of
+/// its combat rating) aimed at %target: aimed, its targets gathered, its
+/// damage computed and blocked. A lone attacker plays its attack and the
+/// blow lands when the animation's "hit" trigger calls "onHitOpponent"
+/// (true is returned: battleLandBlow and battleAfterAttack follow then);
+/// a team-up lands at once (false). The use is recorded by battleLandBlow. Records the last unblocked use of
 /// each class as $Battle::use[<class>] ("Sweep by Ulmar: Goblin1 40>31
 /// Goblin2 40>33 block -1"), the last blocked one as $Battle::blocked, the
 /// uses of each class as $Battle::uses[<class>] and the use of an area
@@ -332,6 +361,64 @@ function battleUseAttack(%attack, %attackers, %target)
          %attack.checkForAIBlock(%attack.getTargetedPlayer(%i));
       %block = -1;
    }
+   $Battle::blow = %attack SPC %attacker SPC %block SPC %count;
+   $Battle::blowNames = %names;
+   for (%i = 0; %i < %count; %i++)
+      $Battle::blowBefore[%i] = %before[%i];
+   if (getWordCount(%attackers) == 1 && isObject(%attacker) && %attacker.isAlive())
+   {
+      %attacker.setOpponent(%target);
+      // From the start, also when its last swing still plays.
+      %attacker.setIdleState();
+      %attacker.setAttackState();
+      // The ring under the chosen target: red for a foe of the party, green for a member.
+      $Battle::blowTarget = %target;
+      %target.markAsSelected(true, %target.inParty());
+      // Should the animation never reach its hit, the blow still lands.
+      $Battle::blowFallback = schedule($Battle::blowFallbackMs, 0, battleBlowLands, %attacker);
+      return true;
+   }
+   battleLandBlow();
+   return false;
+}
+
+/// The pending blow lands when its attacker's animation hits.
+function battleBlowLands(%attacker)
+{
+   if (getWord($Battle::blow, 1) !$= %attacker.getId() && getWord($Battle::blow, 1) !$= %attacker)
+      return;
+   cancel($Battle::blowFallback);
+   battleLandBlow();
+   battleAfterAttack();
+}
+
+function battleHitOpponent(%attacker, %last)
+{
+   $Battle::hitTriggers++;
+   battleBlowLands(%attacker);
+}
+
+function OrvinData::onHitOpponent(%data, %obj, %last, %unused) { battleHitOpponent(%obj, %last); }
+function VeskData::onHitOpponent(%data, %obj, %last, %unused) { battleHitOpponent(%obj, %last); }
+function UlmarData::onHitOpponent(%data, %obj, %last, %unused) { battleHitOpponent(%obj, %last); }
+function GoblinData::onHitOpponent(%data, %obj, %last, %unused) { battleHitOpponent(%obj, %last); }
+
+/// The pending blow's damage applied, its targets shown hit, the use recorded.
+function battleLandBlow()
+{
+   if ($Battle::blow $= "")
+      return;
+   %attack = getWord($Battle::blow, 0);
+   %attacker = getWord($Battle::blow, 1);
+   %block = getWord($Battle::blow, 2);
+   %count = getWord($Battle::blow, 3);
+   %names = $Battle::blowNames;
+   $Battle::blow = "";
+   if (isObject($Battle::blowTarget))
+      $Battle::blowTarget.markAsSelected(false, true);
+   $Battle::blowTarget = "";
+   for (%i = 0; %i < %count; %i++)
+      %before[%i] = $Battle::blowBefore[%i];
    %attack.applyDamage();
    %text = %attack.getName() @ " by " @ %names @ ":";
    for (%i = 0; %i < %count; %i++)

@@ -92,6 +92,8 @@ function levelPlaceEncounter(%group)
       %goblin = levelPlaceCharacter(EncounterGroup, "Goblin" @ (%i + 1), GoblinData, getField($Level::goblinPlaces, %i),
                                     getWord($Level::goblinAngles, %i));
       battleEquip(%group, %goblin, "Claw Stomp");
+      // The battle begins from the Battle button, not by walking up to them.
+      %goblin.testAgainstThisGuyForCombat = false;
    }
    levelPlaceStage(EncounterGroup, GoblinStage, $Level::goblinSpots, $Level::goblinSpotAngles, "Teleport");
    // The goblins' behaviour table: joining their group gives it to each "Goblin..." at once.

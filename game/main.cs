@@ -61,6 +61,10 @@ function demoTick(%count)
       quit();
 }
 
+// The shipped game reads its scripts and data from its archives beside this
+// script; the build's content folder has none, and then nothing is added.
+setModPaths("quorl_scripts;quorl_data");
+
 // The settings' defaults, then the saved ones.
 $Demo::prefsFile = "prefs.cs";
 $pref::Audio::musicVolume = 0.8;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the packages, builds the release configuration and runs the game
-# program on the demo content (build/game/) in its window; Escape quits.
+# program as it ships (build/ship/: the start-up script and the archives
+# packed from the demo content in build/game/) in its window; Escape quits.
 # Without an X display the window opens on a private X server
 # (tools/run-on-private-display.sh) and the program quits by itself after
 # five seconds. The arguments go to the program: "-dedicated" runs it
@@ -22,10 +23,10 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=OFF \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-# The program, its content and the caches of its movies (written by the program).
-cmake --build build -j "$jobs" --target quorl_ep1 game_flash_caches
+# The program, its content, the caches of its movies (written by the program) and the archives.
+cmake --build build -j "$jobs" --target quorl_ep1 game_flash_caches game_archives
 [ "$buildOnly" -eq 0 ] || exit 0
-cd build/game
+cd build/ship
 
 dedicated=0
 for arg in "$@"; do

@@ -89,7 +89,15 @@
 //   next attack, blocking, stun, hit counter, weapon bonus, selection
 //   rings, the return marker's protections and the level-up from the level
 //   rows. Each character embeds a CrapItemSet (its look) and owns a
-//   PlayerAttackWalk (see the adventure layer below).
+//   PlayerAttackWalk (see the adventure layer below). Its presentation:
+//   playerTriggers.cpp (the player character's walk into taunts and
+//   encounters, the speech bubble, and the animation-trigger handler whose
+//   lines run in one order each frame), playerEffects.cpp (8 spray and 8
+//   dust emitter slots, hit effects and blood decals, footfalls by ground
+//   surface, the sound markers the animations show, sleep, stun, shake,
+//   trails, props), playerRender.cpp (the ring on the ground, node
+//   billboards and the toon outline that marks selection) and
+//   playerEffectsScript.cpp.
 // - The follow AI (game/aiNavigator.h): every tick a character's navigator
 //   gives it its next destination. AILeaderNavigator leads the player
 //   character to the goal of the last mouse action (AIMouseUp/MouseDown

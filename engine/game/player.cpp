@@ -7,6 +7,9 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "game/aiNavigator.h"
+#include "game/cameraFX.h"
+#include "game/combat/combatDirector.h"
+#include "game/gameConnection.h"
 #include "game/processList.h"
 #include "game/shapeBaseText.h"
 #include "math/mathUtils.h"
@@ -48,6 +51,8 @@ Player::Player()
    for (StringTableEntry& name : mFacePartNames)
       name = StringTable::EmptyString;
    mShallowestContactDepth = FLT_MAX;
+   for (S16& object : mMarkerObjects)
+      object = -1;
    mAttackWalk = new PlayerAttackWalk;
    mAttackWalk->setOwner(this);
 }
@@ -128,6 +133,7 @@ bool Player::onAdd()
    if (isServerObject())
       refreshAction(-1.0f);
    addToScene();
+   setupOutlineMaterials();
    if (isServerObject())
    {
       scriptOnAdd();
@@ -156,6 +162,9 @@ void Player::onRemove()
       scriptOnRemove();
    }
    removeFromScene();
+   releaseEmitters();
+   mOutlineMaterials.clear();
+   mOutlineOn = false;
    if (isGhost())
    {
       if (Player* server = getLinkedServer())
@@ -213,7 +222,17 @@ bool Player::onNewDataBlock(GameBaseData* dataBlock)
    }
    if (mPlayerData->hairPivot[0])
       mHairPivotNode = findNodeNamed(shape, mPlayerData->hairPivot);
+   // The face turns with the viewing side as the pivot node animates.
+   if (isGhost() && mShapeInstance && mHairPivotNode >= 0)
+   {
+      mShapeInstance->nodeCallback = [](TSShapeInstance*, Matrix4F& transform, S32, void* data) {
+         static_cast<Player*>(data)->updateFacePartsForView(transform);
+      };
+      mShapeInstance->nodeCallbackData = this;
+      mShapeInstance->setNodeControlFlags(U32(mHairPivotNode), TSShapeInstance::MaskNodeCallback);
+   }
    findFaceParts();
+   findMarkerObjects();
    mItemSet.buildFromShape(mShapeInstance);
    if (isServerObject() && mItemSet.getItemCount() > 0)
       setMaskBits(AppearanceMask);
@@ -273,15 +292,22 @@ void Player::processTick(const Move* move)
    }
    if (!mPlayerData)
       return;
+   if (mAttackWalk->isActive())
+      mAttackWalk->update();
    if (mNavigator && !mInCombat)
    {
       const Point3F destination = mNavigator->getNextDestination(this);
       if (mNavigator->shouldMove())
          setMoveDestination(destination, false, false);
    }
+   if (this == smPlayerCharacter)
+   {
+      const CombatDirector* director = CombatDirector::current;
+      if (!mInCombat && !(director && director->combatActive) && !Con::getBoolVariable("quorl::noCombat"))
+         testForCombatProximity();
+   }
    // A walking pedestrian stops for the player's party.
-   if (this != smPlayerCharacter && mPlayerData->isPedestrian && mAnimState == MoveState &&
-       testForPartyProximity())
+   else if (mPlayerData->isPedestrian && mAnimState == MoveState && testForPartyProximity())
    {
       parkBody(false);
       goIdle();
@@ -290,7 +316,6 @@ void Player::processTick(const Move* move)
       scriptCallback("onStoppedByProximity");
    }
    checkActionFinished();
-   mAttackWalk->update();
    updateLifeCategories();
 }
 
@@ -314,6 +339,11 @@ void Player::advanceTime(F32 dt)
    checkAnimationDone(dt);
    processAnimationTriggers();
    updateClientPhysicsBox();
+   updateSpeechBubble();
+   advanceSprays(U32(dt * 1000.0f));
+   GameConnection* connection = dynamic_cast<GameConnection*>(NetConnection::getServerConnection());
+   if (connection && connection->getControlObject() == this)
+      gCameraFXManager.update(dt);
 }
 
 void Player::interpolateTick(F32 delta)

@@ -39,18 +39,26 @@
 //   weapon bonus (both kept in the GameState table), the selection rings
 //   and the level-up from the level rows. The combat director and the
 //   parties (engine/game/combat) drive it.
+// - The presentation (client object): the animation-trigger handler tests
+//   its trigger names in one fixed order each frame (consumed when fired;
+//   a hit clears them all), emitter slots follow nodes of the character or
+//   of its mounted images, marker objects shown by an animation play their
+//   sound once per showing, and the ring drawing sets the server object's
+//   outline every frame from the ghosted selection.
 // - The file split: player.cpp (life, pairing, ticks, frames),
 //   playerAnimation.cpp (states and actions), playerMove.cpp (destinations,
 //   steering, facing), playerPhysics.cpp (the body and the contact filter),
 //   playerNet.cpp (the ghost update), playerCombat.cpp (the combat state),
-//   playerWeapon.cpp (the weapon and thrown items), playerScript.cpp and
-//   playerCombatScript.cpp (script methods).
+//   playerWeapon.cpp (the weapon and thrown items), playerTriggers.cpp (the
+//   encounter walk and the trigger handler), playerEffects.cpp (emitters,
+//   hit effects, sounds), playerRender.cpp (rings, billboards, outline),
+//   playerScript.cpp, playerCombatScript.cpp and playerEffectsScript.cpp
+//   (script methods).
 //
 // The follow AI (game/aiNavigator.h): the navigator, when set and out of
 // combat, gives the server object its destination every tick.
 //
-// Seams filled later: the appearance item set, the attack walk, the encounter, the blood droplets
-// and the animation-trigger handler.
+// Seams filled later: the blood droplets.
 //
 // Rules: main thread only; nothing is locked. A steady tick, frame and
 // physics step allocate nothing.
@@ -58,6 +66,7 @@
 
 #include <initializer_list>
 
+#include "audio/fmodEvent.h"
 #include "game/crapItemSet.h"
 #include "game/playerAttackMove.h"
 #include "game/playerData.h"
@@ -65,6 +74,9 @@
 #include "math/mQuat.h"
 
 class AIBehaviourModifierData;
+class NewParticleEmitter;
+class NewParticleEmitterDataBlock;
+class Shader;
 class AINavigator;
 class CombatItem;
 class Attack;
@@ -177,6 +189,8 @@ public:
    static constexpr S32 MaxSelectionRingMode = 2;
    static constexpr U32 FacePartNames = 4;
    static constexpr U32 MotionTrailSlots = 4;
+   /// Footprints left in blood after walking through a bleeding character.
+   static constexpr S32 BloodyFootprintSteps = 5;
 
    /// One row of the state table.
    struct StateRow
@@ -433,7 +447,8 @@ public:
    void onEndCombat();
    void setCurrentAttack(Attack* attack);
    Attack* getCurrentAttack() const;
-   void setStunned(bool stunned) { mStunned = stunned; }
+   /// The flag (an Idle action refreshes) and the "stun" spray at "Neck_JNT" (playerEffects.cpp).
+   void setStunned(bool stunned);
    bool isStunned() const { return mStunned; }
    void setDistractionCount(S32 count) { mDistractionCount = count; }
    S32 getDistractionCount() const { return mDistractionCount; }
@@ -503,6 +518,131 @@ public:
    void throwItem(CombatItem* item, const Point3F& start, const Point3F* target);
    StringTableEntry getPersistentPropName() const { return mPersistentPropName; }
 
+   // ---- the tick's encounter test and the frame's triggers (playerTriggers.cpp) ----
+   /// The player character walks the characters for a taunt or a battle.
+   void testForCombatProximity();
+   /// "encounter" from the first Encounter in the outer group of the character's group.
+   void findEncounter();
+   /// The animation-trigger handler (TriggerLines, in order) on the client object.
+   void processAnimationTriggers();
+   /// The 25 trigger lines in handler order (each tested once per frame).
+   static constexpr U32 TriggerLines = 25;
+
+   // ---- emitters, sounds and hit effects (playerEffects.cpp) ----
+   static constexpr U32 SpraySlots = 8;
+   static constexpr U32 DustSlots = 8;
+   /// One spray: an emitter following a node of the character's shape
+   /// (imageSlot -1) or of a mounted image.
+   struct SpraySlot
+   {
+      SimObjectPtr<NewParticleEmitter> emitter;
+      S32 imageSlot = -1;
+      S32 node = -1;
+      Point3F offset;
+      Point3F direction{0, 0, 1};
+      bool orient = false;
+      bool emitWhenHidden = true;
+   };
+   struct DustSlot
+   {
+      SimObjectPtr<NewParticleEmitter> emitter;
+      Matrix4F transform;
+   };
+   /// On the client object's slots: reuses a running slot of the same
+   /// unstackable data and node, else takes a free one; the slot or -1.
+   S32 startSprayEmitter(NewParticleEmitterDataBlock* data, S32 node, const Point3F* direction,
+                         const Point3F* offset, bool orient, S32 imageSlot, bool useBloodColors);
+   /// The first free slot, no reuse and no blood colours (constant particles).
+   S32 addSimpleSprayEmitter(NewParticleEmitterDataBlock* data, S32 node, const Point3F& direction,
+                             const Point3F& offset, bool orient, bool emitWhenHidden);
+   /// Stops emission (the emitter keeps its slot); false for a slot outside 0..7.
+   bool stopSprayEmitter(S32 slot);
+   /// false for a slot outside 0..7.
+   bool setSprayEmissionWhenHidden(S32 slot, bool on);
+   const SpraySlot& getSpraySlot(U32 slot) const { return mSprayEmitters[slot]; }
+   void addDustEmitter(NewParticleEmitterDataBlock* data, const Matrix4F& transform);
+   const DustSlot& getDustSlot(U32 slot) const { return mDustEmitters[slot]; }
+   /// This character's "bloodDropletName" at "defaultHitJoint", in blood colours.
+   void startCharacterBlood();
+   /// The footfall event for ground of these category bits, played at the transform.
+   void playFootfallSound(U32 surfaceBits);
+   /// The footfall event name for ground of these category bits (SurfaceFootfalls).
+   const char* footfallEventFor(U32 surfaceBits) const;
+   /// Hides the visible sound-marker objects and plays their events.
+   void processSoundTriggers();
+   /// The marker objects the animations show, by their bit in mShownMarkers.
+   enum ShownMarkers : U32
+   {
+      CombatSoundMarkers = 0,
+      InterruptibleSoundMarkers = 20,
+      HitSoundMarkers = 40,
+      /// Read by isLastHitVisible only.
+      LastHitMarker = 44,
+      MarkerCount = 45,
+   };
+   /// The marker objects' names ("combatSoundTrigger0" ...), by ShownMarkers.
+   static const char* getMarkerName(U32 marker);
+   /// True once per showing of that marker object (hidden again at once).
+   bool takeShownMarker(U32 marker);
+   /// Whether an object named "lastHit" is visible (unchanged).
+   bool isLastHitVisible();
+   void showZZZs();
+   void wakeUp();
+   void doCameraShake();
+   void startWeaponTrail(U32 index);
+   void stopWeaponTrail(U32 index);
+   void setParticleForceActive(bool on);
+   /// Blood towards a Player attacker (nothing unless damage is pending).
+   void doBasicHitEffect(SceneObject* attacker, bool useAttackerHeight);
+   void doGoryHitEffect(SceneObject* attacker);
+   void doBloodGeyser();
+   void doGibs();
+   void doBloodSprayAt(const Point3F& direction, const Point3F& offset, const char* nodeName);
+   /// The script's generic sprays: the slot, or -1 (with the error).
+   S32 doGenericSpray(const char* emitterName, const char* nodeName, const Point3F* direction, bool orient,
+                      bool useBloodColors, S32 imageSlot);
+   void dropDecalUnderPlayer(const char* decalName);
+   void setCurrentMountPropName(const char* name, bool alternate);
+   void setPersistentPropName(const char* name);
+   void setLockdownNode(const char* nodeName);
+   S32 getLockdownNode() const { return mLockdownNode; }
+   S32 getMusicNoteSlot() const { return mMusicNoteSlot; }
+   S32 getGenericParticleSlot() const { return mGenericParticleSlot; }
+   S32 getStunEmitterSlot() const { return mStunEmitterSlot; }
+   S32 getMotionTrail(U32 index) const { return mMotionTrails[index]; }
+   S32 getWeaponTrail(U32 index) const { return mWeaponTrails[index]; }
+   // The appearance items (server object; the setters mark AppearanceMask).
+   void randomCrap();
+   void setCrap(const char* slot, const char* type);
+   void setNextCrapItemType(const char* slot, bool forward);
+   void dumpCrap();
+   /// The item names separated by spaces ("" on a client object).
+   const char* getCrapItems();
+   const char* getCurrentCrapItemType(const char* slot);
+   /// Colour index of the slot's (or, given a type, that type's) colour as
+   /// hue, saturation, value and alpha; false when there is none.
+   bool getItemColor(const char* slot, const char* type, S32 index, ColorF& hsv);
+   /// "%d %d %d 255" of a colour given as hue, saturation and value (0..1),
+   /// each channel scaled (capped at 255) when scale is 0 or more.
+   static const char* itemColorText(char* out, U32 size, F32 hue, F32 saturation, F32 value, F32 scale);
+   /// Face parts by the viewing side (the "hairPivot" node's callback).
+   void updateFacePartsForView(Matrix4F& nodeTransform);
+   StringTableEntry getFacePartName(U32 part) const { return mFacePartNames[part]; }
+
+   // ---- rings, billboards and the outline (playerRender.cpp) ----
+   void renderShape(SceneState* state, SceneRenderImage* image) override;
+   void renderSelectionRings(SceneState* state);
+   void renderBillboards(SceneState* state);
+   /// Client: the toon materials with their own line colour and width.
+   void setupOutlineMaterials();
+   /// Server: the outline drawn in every toon material of the client object.
+   void setOutline(const ColorF& color, F32 width);
+   void clearOutline();
+   bool isOutlineOn() const { return mOutlineOn; }
+   const ColorF& getOutlineColor() const { return mOutlineColor; }
+   U32 getOutlineMaterialCount() const { return mOutlineMaterials.size(); }
+   U32 getDeathTime() const { return mDeathTime; }
+
    static void initPersistFields();
    DECLARE_CONOBJECT(Player);
 
@@ -549,12 +689,14 @@ protected:
    bool hasBody() const { return mPhysicsBody && mCapsuleGeom; }
    /// The blood effects of walking through another character (the client object).
    void walkThroughCharacter(Player* other);
-   /// Starts this character's blood droplets (the hit effects fill it).
-   virtual void startBloodDroplets() {}
-   /// The animation-trigger handler of the client frame (filled by the character presentation).
-   void processAnimationTriggers() {}
+   /// Starts this character's blood droplets (startCharacterBlood; tests count them).
+   virtual void startBloodDroplets() { startCharacterBlood(); }
    /// The face-part mesh indexes of the data block's face-part names.
    void findFaceParts();
+   void findMarkerObjects();
+   /// "%f %f %f" of a point in a script argument buffer, bounded (a huge or
+   /// non-number position is cut, never written past the buffer).
+   static const char* positionArgument(const Point3F& p);
    /// The ghost update's parts.
    void packSpeech(U32 mask, BitStream* stream);
    void unpackSpeech(BitStream* stream);
@@ -687,4 +829,50 @@ protected:
    StringTableEntry mPersistentPropName;
    SimObjectPtr<Player> mOpponent;
    SimObjectPtr<NetObject> mTargetProp;
+
+   // The presentation (client object unless noted).
+   SpraySlot mSprayEmitters[SpraySlots];
+   DustSlot mDustEmitters[DustSlots];
+   S32 mMusicNoteSlot = -1;
+   S32 mGenericParticleSlot = -1;
+   S32 mStunEmitterSlot = -1;
+   FMOD::Event mInterruptibleSound;
+   /// Virtual ms of the first ring frame drawn dead and unselected; 0 none.
+   U32 mDeathTime = 0;
+   /// The marker objects seen shown (ShownMarkers).
+   U64 mShownMarkers = 0;
+   /// The instance's mesh object of each marker, -1 none (found with the data block).
+   S16 mMarkerObjects[MarkerCount];
+   /// Server: the outline the ring drawing asks for.
+   ColorF mOutlineColor{0, 0, 0, 1};
+   F32 mOutlineWidth = 3.0f;
+   bool mOutlineOn = false;
+   struct OutlineMaterial
+   {
+      Shader* shader;
+      ColorF lineColor;
+      F32 lineWidth;
+   };
+   DynamicArray<OutlineMaterial> mOutlineMaterials;
+
+private:
+   // Helpers of the presentation files.
+   /// Both hit branches: the callback, then the images' state 1 and no trigger flags.
+   void processHitTrigger(Player* server, bool lastHit);
+   /// A spray of the emitter named at the named node of shape (no blood colours).
+   void sprayNamed(const char* emitterName, const TSShape* shape, const char* nodeName, const Point3F* direction,
+                   const Point3F* offset, bool orient);
+   /// The opponent's direction (none without a director or opponent).
+   bool directionToOpponent(Point3F& direction);
+   void footstep(bool left);
+   void advanceSprays(U32 ms);
+   void updateSpeechBubble();
+   /// The interruptible slot's event stops, then name plays in it.
+   void playInterruptible(const char* name);
+   /// A spray's slot filled (reused or new) and started.
+   void fillSpraySlot(SpraySlot& slot, S32 node, const Point3F* direction, const Point3F* offset, bool orient,
+                      S32 imageSlot, bool useBloodColors);
+   void releaseEmitters();
+   void bloodSplatter(const Point3F& from);
+   void drawRingQuad(const Point3F* corners, const F32 (*uv)[2], const ColorF& color, TextureRef& texture);
 };

@@ -31,14 +31,14 @@ void copyBubbleName(char (&to)[Player::SpeechBubbleNameLength + 1], const char* 
    to[length] = 0;
 }
 
-/// "%f %f %f" of a point in a script argument buffer.
-const char* positionArgument(const Point3F& p)
+} // namespace
+
+const char* Player::positionArgument(const Point3F& p)
 {
    char* text = Con::getArgBuffer(PositionArgumentSize);
    std::snprintf(text, PositionArgumentSize, "%f %f %f", p.x, p.y, p.z);
    return text;
 }
-} // namespace
 
 // ---- setters of the ghosted values -------------------------------------------------------------------
 

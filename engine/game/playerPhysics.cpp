@@ -21,8 +21,6 @@ constexpr int CapsuleAxisZ = 3;
 constexpr F32 AxisEpsilon = 1e-8f;
 /// The ground ray of a falling character: this far below its feet.
 constexpr F32 GroundRayLength = 1.0f;
-/// Footprints left bloody after walking through a character.
-constexpr S32 BloodyFootprintSteps = 5;
 /// The dead character's render box: wider by this on both sides of x, longer by the other towards -y.
 constexpr F32 DeadBoxWidening = 1.0f;
 constexpr F32 DeadBoxLengthening = 10.0f;

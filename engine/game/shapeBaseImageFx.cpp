@@ -50,14 +50,6 @@ S32 imageNodeNamed(const TSShapeInstance* instance, const char* name)
       return -1;
    return instance->getShape()->findNodeByName(name);
 }
-
-/// The world direction the scene's camera looks along: the camera space's
-/// y axis (the projection swaps it into GL's view axis).
-Point3F cameraForward(const SceneState* state)
-{
-   const Matrix4F& view = state->getCameraMatrix();
-   return {view(1, 0), view(1, 1), view(1, 2)};
-}
 } // namespace
 
 // ---- transforms ----------------------------------------------------------------------------------
@@ -467,7 +459,7 @@ void ShapeBase::renderImageBillboard(const StateData& state, U32 slot, SceneStat
    }
    else
    {
-      Point3F direction = cameraForward(sceneState);
+      Point3F direction = sceneState->getCameraForward();
       if (state.billboardClampZ)
          direction.z = 0;
       if (!isNearZero(direction))

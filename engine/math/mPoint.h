@@ -63,6 +63,14 @@ public:
    F32& operator[](U32 i) { return i == 0 ? x : (i == 1 ? y : z); }
    F32 lenSquared() const { return x * x + y * y + z * z; }
    F32 len() const { return std::sqrt(lenSquared()); }
+   Point3F operator/(F32 s) const { return {x / s, y / s, z / s}; }
+   /// Unit length; a zero vector stays zero.
+   void normalize()
+   {
+      const F32 l = len();
+      if (l > 0)
+         *this = *this / l;
+   }
 };
 
 class Point3D

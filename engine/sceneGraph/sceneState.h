@@ -180,6 +180,9 @@ public:
 
    const Point3F& getCameraPosition() const { return mCameraPosition; }
    const Matrix4F& getCameraMatrix() const { return mCameraMatrix; }
+   /// The world direction the camera looks along: the camera space's y axis
+   /// (the projection swaps it into GL's view axis).
+   Point3F getCameraForward() const { return {mCameraMatrix(1, 0), mCameraMatrix(1, 1), mCameraMatrix(1, 2)}; }
    const ColorF& getFogColor() const { return mFogColor; }
    F32 getVisibleDistance() const { return mVisibleDistance; }
    F32 getFogDistance() const { return mFogDistance; }

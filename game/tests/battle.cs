@@ -27,6 +27,11 @@
 // where it stops ("onCombatItemStop") it heals the companion: prints "PASS
 // item heal" with the hit points before and after. By then the blasts,
 // chips and splashes are gone.
+// The blows land on the attack animation's "hit" trigger: the attacker's
+// data block hears "onHitOpponent" and combat.cs applies the damage then;
+// the swing and impact (or block) sounds play from the marker objects the
+// animation shows. Prints "PASS presentation" with the hits and the sound
+// events heard.
 // Run by quorl_ep1 -testScripts (see the README); the main menu is shown again at the end.
 $battleFailed = 0;
 
@@ -128,9 +133,11 @@ function battleTestRun()
    %blasts = 0;
    %chips = 0;
    %splashes = 0;
+   %heard = "";
    for (%frame = 0; %frame < 900 && !$Battle::over; %frame++)
    {
       testRunFrames(1, 32);
+      %heard = battleTestHeard(%heard);
       %blasts = battleTestMost(%blasts, battleTestCount("Explosion"));
       %chips = battleTestMost(%chips, battleTestCount("Debris"));
       %splashes = battleTestMost(%splashes, battleTestCount("Splash"));
@@ -147,6 +154,7 @@ function battleTestRun()
    battleTestCheck("and level up", Orvin.getLevel() SPC Orvin.levelIncreased() SPC Orvin.hitPointsIncreased() SPC
                    Orvin.getMaxHitPoints(), "2 1 1 120");
    battleTestAttacks();
+   battleTestPresentation(%heard);
    // The last hit's blast reaches the client with the next packet.
    testRunFrames(4, 32);
    battleTestCheck("the hits blast their targets", $effectsHits - %hitsBefore == $Battle::hits - %battleHitsBefore &&
@@ -289,6 +297,31 @@ function battleTestPotion()
    battleTestCheck("and goes", isObject(%potion), 0);
    if ($battleFailed == %failedBefore)
       echo("PASS item heal " @ %companion.getName() @ " " @ %hurt @ " " @ %companion.getHitPoints());
+}
+
+/// The character sound events playing now added to %heard (each named once).
+function battleTestHeard(%heard)
+{
+   for (%i = 0; %i < 3; %i++)
+   {
+      %name = getWord("gen_swing gen_impact gen_impact_block", %i);
+      if (strpos(" " @ %heard @ " ", " " @ %name @ " ") < 0 &&
+          testAudioEventsPlaying("quorl_ep1/permanent/Animation/" @ %name) > 0)
+         %heard = trim(%heard SPC %name);
+   }
+   return %heard;
+}
+
+/// Every lone attacker's blow came from its animation's "hit" trigger, and the sounds were heard.
+function battleTestPresentation(%heard)
+{
+   %failedBefore = $battleFailed;
+   %single = $Battle::uses["SingleTargetAttack"] + $Battle::uses["AreaAttack"];
+   battleTestCheck("the blows land on the attack animation's hit", $Battle::hitTriggers >= %single && %single > 0, 1);
+   battleTestCheck("the swing and impact sounds play from the animation",
+                   strpos(%heard, "gen_swing") >= 0 && strpos(%heard, "gen_impact") >= 0, 1);
+   if ($battleFailed == %failedBefore)
+      echo("PASS presentation hits=" @ $Battle::hitTriggers @ " heard=" @ %heard);
 }
 
 battleTestRun();

@@ -53,7 +53,7 @@ function viewerRows(%list)
 // Each demo shape and the sequences it carries.
 $viewerSequences["blast.dts"] = "ambient";
 $viewerSequences["chest.dts"] = "open";
-$viewerSequences["character.dts"] = "root run hit death victory1";
+$viewerSequences["character.dts"] = "root combatroot combatidle run hit death victory1 Attack";
 $viewerSequences["figure.dts"] = "walk";
 $viewerSequences["sword.dts"] = "fire_vis fire ambient spin";
 $viewerSequences["totem.dts"] = "swing walk";

@@ -273,6 +273,11 @@ CharacterWorld& characterWorld()
       fuzzFail("the character data block was refused");
    world->character = playerTest::makeCharacter(world->data, {});
    world->other = playerTest::makeCharacter(world->data, {0, 3, 0});
+   // The speech an update asks for reaches the script and the bubble it names.
+   Con::evaluate("function SpeakTS(%bubble, %at, %name, %a, %b, %clear) { $fuzzSpoke++; }"
+                 "function UpdateBubblePosTS(%bubble, %at, %id) { $fuzzBubbleMoved++; }"
+                 "function ShutUp(%name) {}"
+                 "new GuiControl(Bubble);");
    startGhosting(world->pair, world->character);
    if (world->pair.server->getGhostIndex(world->other) < 0)
       fuzzFail("the other character was not ghosted");

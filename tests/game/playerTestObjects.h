@@ -77,6 +77,7 @@ public:
    using Player::mPendingContactNotify;
    using Player::mRightFacePartCount;
    using Player::mSelected;
+   using Player::mSelectedFriendly;
    using Player::mSelectionRingMode;
    using Player::mSpeechArg1;
    using Player::mStunned;

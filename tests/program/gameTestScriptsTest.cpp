@@ -1,15 +1,19 @@
 // The demo's end-to-end scripts (game/tests) in the built program on its
 // content (build/game), on a private X server: every script passes and the
-// frames they save stay under build/game/testFrames.
+// frames they save stay under build/game/testFrames. The shipped game
+// (build/ship: the start-up script and the archives, nothing loose) plays
+// the episode's scripts too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "../platform/xvfbServer.h"
 #include "programRunner.h"
 
 using namespace programTest;
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -68,5 +72,36 @@ TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
       EXPECT_NE(result.output.find(saved), std::string::npos) << saved << "\n" << result.output;
       EXPECT_TRUE(fileExists(std::string(GAME_CONTENT_DIR "/testFrames/") + frame + ".png")) << frame;
    }
+}
+
+TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
+{
+   // The episode's steps; the developer tools that show sources or list the
+   // disk (debugger, shape viewer) need the loose files a player lacks.
+   const char* const episode[] = {"00-test-driver.cs", "05-splash.cs", "10-main-menu.cs", "40-character.cs",
+                                  "41-save-load.cs",   "walk.cs",      "follow.cs",       "chest.cs",
+                                  "battle.cs"};
+   const std::string game = makeTempDir();
+   const std::string scripts = makeTempDir();
+   for (const fs::directory_entry& file : fs::directory_iterator(GAME_SHIP_DIR))
+      fs::copy_file(file.path(), game + "/" + file.path().filename().string());
+   for (const char* script : episode)
+      fs::copy_file(std::string(GAME_TEST_SCRIPTS_DIR "/") + script, scripts + "/" + script);
+   const std::vector<std::string> shipped = {"main.cs.dso", "quorl_data.vra", "quorl_scripts.vra"};
+   std::vector<std::string> present;
+   for (const fs::directory_entry& file : fs::directory_iterator(game))
+      present.push_back(file.path().filename().string());
+   std::sort(present.begin(), present.end());
+   ASSERT_EQ(present, shipped) << "the shipped folder holds the start-up script and the archives only";
+
+   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", scripts}, game, 840000);
+   EXPECT_EQ(result.status, 0) << result.output;
+   EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
+   EXPECT_TRUE(has(result, "exec: ***DSO*** Executing startScreen.cs")) << result.output;
+   for (const char* step : {"PASS a click skips the splash", "PASS every key reads as saved"})
+      EXPECT_TRUE(has(result, step)) << step << "\n" << result.output;
+   EXPECT_FALSE(fileExists(game + "/startScreen.cs.dso")) << "no script was compiled or written beside it";
+   fs::remove_all(game);
+   fs::remove_all(scripts);
 }
 } // namespace
