@@ -8,8 +8,8 @@
 // - Statements chain through `next` (so do argument, parameter, field, child
 //   and case-value lists).
 // - Each node emits its code once, through a CodeStream (codeStream.h); the
-//   compile driver runs the tree through a counting stream (sizes, constant
-//   tables) and then a writing one, so the two passes cannot disagree.
+//   compile driver runs the tree once, through a stream that fills the
+//   constant tables and writes the code as it goes.
 // - An expression is compiled for one requested kind and leaves exactly that
 //   on the value stacks (a conversion word follows when its natural kind
 //   differs).
@@ -215,6 +215,9 @@ struct IntNode : ExprNode
 struct FloatNode : ExprNode
 {
    F64 value = 0;
+   /// Its "%g" text in the compiler's pool, made when first emitted as a text
+   /// (both code-generation passes, and a loop condition's second copy, use it).
+   const char* text = nullptr;
 
    static FloatNode* alloc(F64 value);
    EXPR_NODE_OPERATIONS

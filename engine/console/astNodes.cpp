@@ -8,6 +8,7 @@
 #include "console/compiler.h"
 #include "console/console.h"
 #include "console/scriptOperators.h"
+#include "platform/numberText.h"
 #include "platform/platform.h"
 
 using namespace Compiler;
@@ -209,7 +210,7 @@ void LoopStmtNode::emitStmt(CodeStream& code, const LoopTargets& outer)
       condition->emit(code, kind);
       code.emit(zeroJump(kind), {end});
    }
-   if (isDoWhile && code.isCounting())
+   if (isDoWhile && code.fillsTables())
    {
       // The condition's constants enter the tables before the body's, as
       // they always have in the compiled files.
@@ -314,9 +315,9 @@ TypeReq StrcatExprNode::getPreferredType() { return TypeReqString; }
 void CommaCatExprNode::emit(CodeStream& code, TypeReq type)
 {
    emitJoin(code, left, right, OP_STR_ADVANCE_COMMA, {});
-   if ((type == TypeReqUInt || type == TypeReqFloat) && code.secondPassWarnings())
-      Con::warnf(ConsoleTypeGeneral, "%s (%d): converting comma string to a number... probably wrong.", fileName,
-                 lineNumber);
+   if (type == TypeReqUInt || type == TypeReqFloat)
+      code.lateWarning(std::string(fileName ? fileName : "(null)") + " (" + std::to_string(lineNumber) +
+                       "): converting comma string to a number... probably wrong.");
    emitStringToNumber(code, type);
 }
 
@@ -403,7 +404,14 @@ void FloatNode::emit(CodeStream& code, TypeReq type)
    switch (type)
    {
    case TypeReqNone: break;
-   case TypeReqString: code.emit(OP_LOAD_STR, {currentStrings->addFloatText(value)}); break;
+   case TypeReqString:
+      if (!text)
+      {
+         char buffer[NumberText::BufferSize];
+         text = compilerStrdup(buffer, NumberText::formatFloat(buffer, value));
+      }
+      code.emit(OP_LOAD_STR, {currentStrings->add(text)});
+      break;
    default: emitNumber(code, value, type); break;
    }
 }

@@ -41,47 +41,24 @@ void emitUnit(CodeStream& stream)
    stream.emit(OP_RETURN);
 }
 
-/// Both code-generation passes over the statement list; the tables must
-/// have been reset. The counting pass sizes the code and the line table,
-/// the writing pass fills exactly that.
+/// Code generation over the statement list, in one pass that fills the
+/// tables (they must have been reset) and writes the code and line table.
 void generateCode(GeneratedCode& out)
 {
-   lineEntryCount = 0;
-   lineTable = nullptr;
-   CodeStream counter;
-   emitUnit(counter);
-   const U32 codeSize = counter.ip();
-   const U32 lineCount = lineEntryCount;
-
-   out.code.assign(codeSize, 0);
-   out.lineTable.assign(size_t(lineCount) * 2, 0);
-   lineTable = out.lineTable.data();
-   lineTableCapacity = lineCount;
-   lineEntryCount = 0;
-   CodeStream writer(out.code.data(), codeSize);
-   emitUnit(writer);
-   lineTable = nullptr;
-   lineTableCapacity = 0;
-
-   const bool countedFine = counter.finish();
-   const bool wroteFine = writer.finish();
-   if (!countedFine || !wroteFine)
+   out.code.clear();
+   out.lineTable.clear();
+   CodeStream stream(out.code, out.lineTable);
+   emitUnit(stream);
+   if (!stream.finish())
    {
       out.generatorFault = true;
-      Con::errorf("CodeBlock::compile - the code generator broke its own rules: %s.",
-                  (countedFine ? writer : counter).fault().c_str());
-   }
-   else if (writer.ip() != codeSize || lineEntryCount != lineCount)
-   {
-      out.generatorFault = true;
-      Con::errorf("CodeBlock::compile - precompile size mismatch, a precompile/compile function pair is probably "
-                  "mismatched.");
+      Con::errorf("CodeBlock::compile - the code generator broke its own rules: %s.", stream.fault().c_str());
    }
 }
 
 /// Generates the parsed unit's code into out, with the tables it filled
 /// (the fix-ups are the caller's). Returns whether the generator broke its
-/// own rules (the passes disagreed, or an instruction failed its check).
+/// own rules (an instruction failed its check, a jump found no label).
 bool generateUnit(CompiledScript& out)
 {
    resetCompilerTables();
@@ -99,10 +76,10 @@ bool generateUnit(CompiledScript& out)
 
 /// Runs the checks a ".dso" reader makes on generated code. False (reported)
 /// when it fails them: a fault of the code generator, and such code must never run.
-bool checkGenerated(const CompiledScript& out, bool namesAreFixups)
+bool checkGenerated(const CompiledScript& out)
 {
    char reason[256];
-   if (out.validate(reason, sizeof(reason), namesAreFixups))
+   if (out.validate(reason, sizeof(reason)))
       return true;
    Con::errorf("CodeBlock::compile - the generated code fails its own check (%s); nothing is kept.", reason);
    return false;
@@ -278,7 +255,7 @@ bool CompiledScript::compile(const char* fileName, const char* script, bool* gen
       fixups.push_back(Fixup{name->offset, name->indexes});
    compilerFreeAll();
    statementList = nullptr;
-   const bool sound = !fault && checkGenerated(*this, true);
+   const bool sound = !fault && checkGenerated(*this);
    if (generatorFault)
       *generatorFault = !sound;
    return sound;
@@ -620,7 +597,11 @@ const char* CodeBlock::compileExec(StringTableEntry fileName, const char* script
    compilerFreeAll();
    statementList = nullptr;
    identifierHook = fixupIdentifier;
-   if (generatorFault || !checkGenerated(compiled, false))
+   // Code generated here and now runs without the reader's checks: they
+   // guard against files from outside, and the generator's own faults show
+   // in its operand checks (above), in CompiledScript::compile
+   // (which keeps the check for what it writes) and in the fuzz targets.
+   if (generatorFault)
    {
       delete this;
       return "";

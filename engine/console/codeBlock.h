@@ -62,8 +62,8 @@ struct CompiledScript
    /// Compiles source for a file (name operands as fix-ups). False, with
    /// nothing usable produced, after a syntax error (already reported) or
    /// when the code generator broke its own rules. generatorFault tells the
-   /// latter (its two passes disagreed, an instruction failed its operand
-   /// check, or its code fails the reader's checks).
+   /// latter (an instruction failed its operand check, a jump found no
+   /// label, or its code fails the reader's checks).
    bool compile(const char* fileName, const char* script, bool* generatorFault = nullptr);
    /// The whole file, version word first.
    bool write(Stream& stream) const;

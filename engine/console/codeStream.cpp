@@ -1,6 +1,8 @@
 #include "console/codeStream.h"
 
+#include "console/ast.h"
 #include "console/compiler.h"
+#include "console/console.h"
 
 CodeOperand CodeOperand::ofName(StringTableEntry name)
 {
@@ -26,7 +28,7 @@ void CodeStream::emit(U32 opcode, const CodeOperand* operands, U32 count)
       {
       case CodeOperand::Word: put(operand->word); break;
       case CodeOperand::Name:
-         if (isCounting())
+         if (fillsTables())
             Compiler::registerName(operand->name);
          put(isCounting() ? 0 : Compiler::identifierHook(operand->name, mIp));
          break;
@@ -93,19 +95,57 @@ void CodeStream::place(CodeLabel label)
          i++;
          continue;
       }
-      if (!isCounting() && mPatches[i].second < mCapacity)
-         mCode[mPatches[i].second] = mIp;
+      patch(mPatches[i].second, mIp);
       mPatches[i] = mPatches.back();
       mPatches.pop_back();
    }
 }
 
-void CodeStream::lineEntry(const StmtNode* node) { Compiler::recordLineEntry(node, mIp); }
+void CodeStream::patch(U32 index, U32 word)
+{
+   if (index < mCapacity)
+      mCode[index] = word;
+}
+
+void CodeStream::putPastTheEnd(U32 word)
+{
+   if (mMode != Growing)
+   {
+      faultOverflow();
+      return;
+   }
+   mGrowing->resize(mGrowing->size() < 256 ? 256 : mGrowing->size() * 2);
+   mCode = mGrowing->data();
+   mCapacity = U32(mGrowing->size());
+   mCode[mIp] = word;
+}
+
+void CodeStream::lineEntry(const StmtNode* node)
+{
+   if (mLines)
+   {
+      mLines->push_back(U32(node->lineNumber));
+      mLines->push_back(mIp);
+   }
+}
+
+void CodeStream::lateWarning(std::string text)
+{
+   if (mMode == Growing)
+      mLateWarnings.push_back(std::move(text));
+   else if (mMode == Fixed)
+      Con::warnf(ConsoleTypeGeneral, "%s", text.c_str());
+}
 
 bool CodeStream::finish()
 {
+   if (mMode == Growing)
+      mGrowing->resize(mIp);
    if (!mPatches.empty())
       setFault("a jump to a label that was never placed");
+   for (const std::string& text : mLateWarnings)
+      Con::warnf(ConsoleTypeGeneral, "%s", text.c_str());
+   mLateWarnings.clear();
    return mFault.empty();
 }
 

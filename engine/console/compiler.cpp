@@ -1,5 +1,6 @@
 #include "console/compiler.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "console/ast.h"
@@ -27,7 +28,7 @@ struct IdentifierTable
 {
    std::vector<StringTableEntry> names; ///< word - 1 -> name
    std::vector<U32> lengths;            ///< word - 1 -> length of the name
-   std::unordered_map<StringTableEntry, U32> words;
+   NameWordMap words;
 };
 
 IdentifierTable& identifiers()
@@ -46,9 +47,6 @@ ScriptFloatPool* currentFloats = &globalFloats;
 NameFixupList nameFixups;
 StmtNode* statementList = nullptr;
 ScriptSyntax* activeSyntax = nullptr;
-U32 lineEntryCount = 0;
-U32* lineTable = nullptr;
-U32 lineTableCapacity = 0;
 IdentifierHook identifierHook = fixupIdentifier;
 
 void* compilerAlloc(U32 bytes) { return pool().alloc(bytes); }
@@ -65,50 +63,156 @@ void compilerFreeAll() { pool().freeBlocks(); }
 
 // ---- ScriptStringPool ------------------------------------------------------------
 
-/// Text with ASCII capitals folded, as dStrcasecmp compares, in a buffer
-/// kept between calls (no allocation once it is grown): valid until the next call.
-static std::string_view foldCaseForLookup(const char* text)
+namespace
 {
-   static std::string folded;
-   folded.assign(text);
-   for (char& c : folded)
-      if (c >= 'A' && c <= 'Z')
-         c = char(c - 'A' + 'a');
-   return folded;
+U8 foldByte(U8 c) { return c >= 'A' && c <= 'Z' ? U8(c - 'A' + 'a') : c; }
+
+/// FNV-1a of the text's bytes, capitals folded as dStrcasecmp compares when folded.
+U32 textHash(const U8* text, U32 length, bool folded)
+{
+   U32 hash = 2166136261u;
+   for (U32 i = 0; i < length; i++)
+      hash = (hash ^ (folded ? foldByte(text[i]) : text[i])) * 16777619u;
+   return hash;
 }
 
-/// foldCase as a text of its own, for a key that is kept.
-static std::string foldCase(const char* text) { return std::string(foldCaseForLookup(text)); }
+/// The stored text at stored equals the length bytes of text and ends there.
+bool sameStored(const U8* stored, const U8* text, U32 length, bool folded)
+{
+   if (stored[length] != 0)
+      return false;
+   if (!folded)
+      return dMemcmp(stored, text, length) == 0;
+   for (U32 i = 0; i < length; i++)
+      if (foldByte(stored[i]) != foldByte(text[i]))
+         return false;
+   return true;
+}
+} // namespace
+
+template <typename Same> S32 ScriptStringPool::Index::find(U32 hash, Same same) const
+{
+   if (slots.empty())
+      return -1;
+   const U32 mask = U32(slots.size() - 1);
+   for (U32 i = hash & mask;; i = (i + 1) & mask)
+   {
+      const Slot& slot = slots[i];
+      if (slot.offsetPlusOne == 0)
+         return -1;
+      if (slot.hash == hash && same(slot.offsetPlusOne - 1))
+         return S32(slot.offsetPlusOne - 1);
+   }
+}
+
+void ScriptStringPool::Index::insert(U32 hash, U32 offset)
+{
+   if (2 * (used + 1) > slots.size())
+   {
+      std::vector<Slot> old = std::move(slots);
+      slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+      used = 0;
+      for (const Slot& slot : old)
+         if (slot.offsetPlusOne)
+            insert(slot.hash, slot.offsetPlusOne - 1);
+   }
+   const U32 mask = U32(slots.size() - 1);
+   U32 i = hash & mask;
+   while (slots[i].offsetPlusOne)
+      i = (i + 1) & mask;
+   slots[i] = Slot{offset + 1, hash};
+   used++;
+}
+
+void ScriptStringPool::Index::clear()
+{
+   std::fill(slots.begin(), slots.end(), Slot{});
+   used = 0;
+}
 
 U32 ScriptStringPool::add(const char* text, bool caseSensitive, bool tagged)
 {
-   auto& index = caseSensitive ? mExact[tagged] : mFolded[tagged];
-   const auto found = index.find(caseSensitive ? std::string_view(text) : foldCaseForLookup(text));
-   if (found != index.end())
-      return found->second;
-   Entry entry;
-   entry.text = text;
-   entry.offset = totalLength;
-   entry.length = U32(entry.text.size()) + 1;
-   if (tagged && entry.length < TaggedEntryMinimum)
-      entry.length = TaggedEntryMinimum;
-   entry.isTagged = tagged;
-   totalLength += entry.length;
-   mExact[tagged].emplace(entry.text, entry.offset);
-   mFolded[tagged].emplace(foldCase(text), entry.offset);
-   entries.push_back(std::move(entry));
-   return entries.back().offset;
+   const U8* bytes = reinterpret_cast<const U8*>(text);
+   const U32 length = U32(dStrlen(text));
+   const auto lookup = [&](bool folded, U32 hash) {
+      return mIndexes[folded][tagged].find(
+         hash, [&](U32 offset) { return sameStored(mBytes.data() + offset, bytes, length, folded); });
+   };
+   const U32 hash = textHash(bytes, length, !caseSensitive);
+   const S32 found = lookup(!caseSensitive, hash);
+   if (found >= 0)
+      return U32(found);
+   // No entry matches (exactly or, for a case-folded lookup, at all): the new
+   // one is the first of its exact text, and of its folded text unless an
+   // entry spelled otherwise is.
+   const U32 foldedHash = caseSensitive ? textHash(bytes, length, true) : hash;
+   const bool firstFolded = !caseSensitive || lookup(true, foldedHash) < 0;
+   const U32 offset = U32(mBytes.size());
+   const U32 reserved = tagged && length + 1 < TaggedEntryMinimum ? TaggedEntryMinimum : length + 1;
+   mBytes.insert(mBytes.end(), bytes, bytes + length);
+   mBytes.resize(size_t(offset) + reserved, 0);
+   mIndexes[false][tagged].insert(caseSensitive ? hash : textHash(bytes, length, false), offset);
+   if (firstFolded)
+      mIndexes[true][tagged].insert(foldedHash, offset);
+   return offset;
 }
 
 U32 ScriptStringPool::addName(StringTableEntry name, bool caseSensitive)
 {
-   auto& known = mNameOffsets[caseSensitive];
-   const auto found = known.find(name);
-   if (found != known.end())
-      return found->second;
+   NameWordMap& known = mNameOffsets[caseSensitive];
+   if (const U32* found = known.find(name))
+      return *found;
    const U32 offset = add(name, caseSensitive, false);
-   known.emplace(name, offset);
+   known.insert(name, offset);
    return offset;
+}
+
+// ---- NameWordMap ------------------------------------------------------------
+
+U32 NameWordMap::hashOf(StringTableEntry name)
+{
+   const U64 bits = U64(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+   return U32(bits >> 32);
+}
+
+const U32* NameWordMap::find(StringTableEntry name) const
+{
+   if (mSlots.empty())
+      return nullptr;
+   const U32 mask = U32(mSlots.size() - 1);
+   for (U32 i = hashOf(name) & mask;; i = (i + 1) & mask)
+   {
+      const Slot& slot = mSlots[i];
+      if (slot.name == name)
+         return &slot.word;
+      if (!slot.name)
+         return nullptr;
+   }
+}
+
+void NameWordMap::insert(StringTableEntry name, U32 word)
+{
+   if (2 * (mUsed + 1) > mSlots.size())
+   {
+      std::vector<Slot> old = std::move(mSlots);
+      mSlots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+      mUsed = 0;
+      for (const Slot& slot : old)
+         if (slot.name)
+            insert(slot.name, slot.word);
+   }
+   const U32 mask = U32(mSlots.size() - 1);
+   U32 i = hashOf(name) & mask;
+   while (mSlots[i].name)
+      i = (i + 1) & mask;
+   mSlots[i] = Slot{name, word};
+   mUsed++;
+}
+
+void NameWordMap::clear()
+{
+   std::fill(mSlots.begin(), mSlots.end(), Slot{});
+   mUsed = 0;
 }
 
 U32 ScriptStringPool::addIntText(S32 value)
@@ -118,31 +222,14 @@ U32 ScriptStringPool::addIntText(S32 value)
    return add(buffer, true, false);
 }
 
-U32 ScriptStringPool::addFloatText(F64 value)
-{
-   char buffer[NumberText::BufferSize];
-   NumberText::formatFloat(buffer, value);
-   return add(buffer, true, false);
-}
-
-std::vector<U8> ScriptStringPool::build() const
-{
-   std::vector<U8> bytes(totalLength, 0);
-   for (const Entry& entry : entries)
-      dMemcpy(bytes.data() + entry.offset, entry.text.c_str(), entry.text.size() + 1);
-   return bytes;
-}
-
 void ScriptStringPool::reset()
 {
-   totalLength = 0;
-   entries.clear();
-   for (int tagged = 0; tagged < 2; tagged++)
-   {
-      mExact[tagged].clear();
-      mFolded[tagged].clear();
-      mNameOffsets[tagged].clear();
-   }
+   mBytes.clear();
+   for (auto& byTagged : mIndexes)
+      for (Index& index : byTagged)
+         index.clear();
+   for (auto& names : mNameOffsets)
+      names.clear();
 }
 
 // ---- ScriptFloatPool ------------------------------------------------------------
@@ -162,9 +249,9 @@ U32 ScriptFloatPool::add(F64 value)
 
 U32 NameFixupList::add(StringTableEntry name, U32 ip)
 {
-   if (const auto known = mByName.find(name); known != mByName.end())
+   if (const U32* known = mByName.find(name))
    {
-      names[known->second].indexes.push_back(ip);
+      names[*known].indexes.push_back(ip);
       return 0;
    }
    const U32 offset = globalStrings.addName(name, false);
@@ -181,7 +268,7 @@ U32 NameFixupList::add(StringTableEntry name, U32 ip)
       mByOffset.emplace(offset, index);
       names.push_back(Name{offset, {ip}});
    }
-   mByName.emplace(name, index);
+   mByName.insert(name, index);
    return 0;
 }
 
@@ -196,13 +283,12 @@ U32 identToWord(StringTableEntry name)
    if (!name)
       return 0;
    IdentifierTable& table = identifiers();
-   auto found = table.words.find(name);
-   if (found != table.words.end())
-      return found->second;
+   if (const U32* found = table.words.find(name))
+      return *found;
    table.names.push_back(name);
    table.lengths.push_back(U32(dStrlen(name)));
    const U32 word = U32(table.names.size());
-   table.words.emplace(name, word);
+   table.words.insert(name, word);
    gIdentifierNames.names = table.names.data();
    gIdentifierNames.lengths = table.lengths.data();
    gIdentifierNames.count = word;
@@ -221,16 +307,6 @@ void registerName(StringTableEntry name)
 {
    if (name)
       globalStrings.addName(name, true);
-}
-
-void recordLineEntry(const StmtNode* node, U32 ip)
-{
-   const U32 entry = lineEntryCount++;
-   if (lineTable && entry < lineTableCapacity)
-   {
-      lineTable[entry * 2] = U32(node->lineNumber);
-      lineTable[entry * 2 + 1] = ip;
-   }
 }
 
 bool parseUnit(const char* fileName, const char* script)

@@ -38,45 +38,70 @@ char* compilerStrdup(const char* text, U32 length);
 void compilerFreeAll();
 
 // ---- constant tables ----------------------------------------------------------
+/// A map from interned names (by pointer) to words, open-addressed: a
+/// lookup hashes the pointer and allocates nothing; an addition grows the
+/// slots now and then.
+class NameWordMap
+{
+public:
+   /// The word of name, or null when it has none.
+   const U32* find(StringTableEntry name) const;
+   /// Gives name (not there yet) its word.
+   void insert(StringTableEntry name, U32 word);
+   void clear();
+
+private:
+   struct Slot
+   {
+      StringTableEntry name = nullptr; ///< null: free
+      U32 word = 0;
+   };
+   static U32 hashOf(StringTableEntry name);
+   std::vector<Slot> mSlots; ///< a power of two of them, or none
+   U32 mUsed = 0;
+};
+
 struct ScriptStringPool
 {
-   struct Entry
-   {
-      std::string text;
-      U32 offset;  ///< start of the entry in the table
-      U32 length;  ///< bytes reserved: text + terminator, at least 7 when tagged
-      bool isTagged;
-   };
-
-   U32 totalLength = 0;
-   std::vector<Entry> entries; ///< in order of addition
-
    /// Offset of the first entry equal to text (exactly when caseSensitive, else
    /// ignoring case) among entries of the same taggedness; appends when none.
    U32 add(const char* text, bool caseSensitive = true, bool tagged = false);
-   /// add of the "%d" / "%g" text of value (case-sensitive, untagged).
+   /// add of the "%d" text of value (case-sensitive, untagged).
    U32 addIntText(S32 value);
-   U32 addFloatText(F64 value);
    /// add of an interned name (untagged); a name met before is found by its
    /// pointer instead of its text.
    U32 addName(StringTableEntry name, bool caseSensitive);
    /// The table's bytes, every text at its offset (padding zeroed).
-   std::vector<U8> build() const;
+   std::vector<U8> build() const { return mBytes; }
+   /// Bytes the table has.
+   U32 size() const { return U32(mBytes.size()); }
    void reset();
 
 private:
-   // The first entry of each text, exact and with case folded, by taggedness;
-   // so a lookup needs no walk over the entries.
-   /// Hashes texts of every string type alike, so a lookup needs no std::string.
-   struct TextHash
+   /// The first entry of each text, by its hash (exact or with case folded),
+   /// open-addressed over the table's own bytes: a lookup or an addition
+   /// allocates nothing once the slots are grown.
+   struct Index
    {
-      using is_transparent = void;
-      size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+      struct Slot
+      {
+         U32 offsetPlusOne = 0; ///< 0: free
+         U32 hash = 0;
+      };
+      std::vector<Slot> slots; ///< a power of two of them, or none
+      U32 used = 0;
+
+      /// The offset of the entry at hash whose text matches, or -1.
+      template <typename Same> S32 find(U32 hash, Same same) const;
+      void insert(U32 hash, U32 offset);
+      void clear();
    };
-   std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mExact[2];
-   std::unordered_map<std::string, U32, TextHash, std::equal_to<>> mFolded[2];
+
+   std::vector<U8> mBytes;
+   /// By [case folded][tagged].
+   Index mIndexes[2][2];
    /// addName's answers, by case sensitivity: an entry's offset never changes.
-   std::unordered_map<StringTableEntry, U32> mNameOffsets[2];
+   NameWordMap mNameOffsets[2];
 };
 
 struct ScriptFloatPool
@@ -117,7 +142,7 @@ struct NameFixupList
 
 private:
    std::unordered_map<U32, U32> mByOffset; ///< offset -> index in names
-   std::unordered_map<StringTableEntry, U32> mByName; ///< the same, by interned name
+   NameWordMap mByName; ///< the same, by interned name
 };
 
 // ---- working storage ------------------------------------------------------------
@@ -134,13 +159,6 @@ extern StmtNode* statementList;
 /// The syntax of the unit being compiled; node constructors ask it for the
 /// file name and line.
 extern ScriptSyntax* activeSyntax;
-/// Line entries counted by the counting pass / written by the writing pass.
-extern U32 lineEntryCount;
-/// Where the writing pass puts line entries: pairs (line, code index), or
-/// none during the counting pass.
-extern U32* lineTable;
-/// Entries lineTable has room for; entries past it are counted, not written.
-extern U32 lineTableCapacity;
 
 typedef U32 (*IdentifierHook)(StringTableEntry name, U32 ip);
 /// How name operands are written (fixupIdentifier or directIdentifier).
@@ -169,8 +187,6 @@ extern IdentifierNames gIdentifierNames;
 /// Adds a name the code will hold to the global strings (case-sensitive), so
 /// the table is complete before it is written. Null is ignored.
 void registerName(StringTableEntry name);
-/// Next line entry: written into lineTable when there is one.
-void recordLineEntry(const StmtNode* node, U32 ip);
 
 /// Resets the working storage and parses script with the syntax its file
 /// name picks; statementList then holds the unit. False after a syntax

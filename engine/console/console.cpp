@@ -538,6 +538,23 @@ void setData(S32 type, void* pointer, S32 index, S32 argc, const char** argv, En
    cbt->setData(static_cast<U8*>(pointer) + index * cbt->getTypeSize(), argc, argv, table, flags);
 }
 
+void copyData(S32 type, void* to, void* from, S32 index, EnumTable* table, U32 flags)
+{
+   ConsoleBaseType* cbt = ConsoleBaseType::getType(type);
+   if (!cbt)
+   {
+      errorf("Con::copyData - unknown console type %d.", type);
+      return;
+   }
+   const S32 offset = index * cbt->getTypeSize();
+   void* const dst = static_cast<U8*>(to) + offset;
+   void* const src = static_cast<U8*>(from) + offset;
+   if (cbt->copyData(dst, src, table, flags))
+      return;
+   if (const char* text = cbt->getData(src, table, flags))
+      cbt->setData(dst, 1, &text, table, flags);
+}
+
 // ---- functions and namespaces ---------------------------------------------------------
 
 bool isFunction(const char* name)

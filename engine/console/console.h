@@ -184,6 +184,9 @@ const char* getData(S32 type, void* pointer, S32 index, EnumTable* table = nullp
 /// Sets element index of an array of the type from argc/argv texts.
 void setData(S32 type, void* pointer, S32 index, S32 argc, const char** argv, EnumTable* table = nullptr,
              U32 flags = 0);
+/// Element index of the array at from stored into the same element at to,
+/// as setData of getData's text (none: nothing stored) would store it.
+void copyData(S32 type, void* to, void* from, S32 index, EnumTable* table = nullptr, U32 flags = 0);
 
 // ---- functions and namespaces -----------------------------------------------
 /// True when the global namespace has a function of that name.

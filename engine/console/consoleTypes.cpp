@@ -67,6 +67,15 @@ void setInternedText(void* dptr, S32 argc, const char** argv, bool caseSensitive
 // such as the dump listing tell apart from an empty text.
 const char* storedText(void* dptr) { return *static_cast<const char**>(dptr); }
 
+// A copy of src's interned text as setInternedText would store it; a text
+// never set is no text to store.
+bool copyInternedText(void* dst, void* src, bool caseSensitive)
+{
+   if (const char* text = storedText(src))
+      *static_cast<const char**>(dst) = StringTable::insert(text, caseSensitive);
+   return true;
+}
+
 // List rule of the vector types: one text read number by number, each
 // starting after the next space; or one element per argument.
 template <class T, class Parse>
@@ -167,19 +176,21 @@ const char* objectNameOrId(SimObject* object)
 
 // ---- the basic types, in registration order ---------------------------------
 
-ConsoleType(TypeString, const char*, "string")
+ConsoleTypeCopying(TypeString, const char*, "string")
 ConsoleGetType(TypeString) { return storedText(dptr); }
 ConsoleSetType(TypeString)
 {
    setInternedText(dptr, argc, argv, false, "(TypeString) Cannot set multiple args to a single string.");
 }
+ConsoleCopyType(TypeString) { return copyInternedText(dst, src, false); }
 
-ConsoleType(TypeCaseString, const char*, "caseString")
+ConsoleTypeCopying(TypeCaseString, const char*, "caseString")
 ConsoleGetType(TypeCaseString) { return storedText(dptr); }
 ConsoleSetType(TypeCaseString)
 {
    setInternedText(dptr, argc, argv, true, "(TypeCaseString) Cannot set multiple args to a single string.");
 }
+ConsoleCopyType(TypeCaseString) { return copyInternedText(dst, src, true); }
 
 class ConsoleTypeTypeFilename : public ConsoleBaseType
 {
@@ -225,7 +236,7 @@ ConsoleSetType(TypeS8)
       Con::printf("(TypeU8) Cannot set multiple args to a single S32.");
 }
 
-ConsoleType(TypeS32, S32, "int")
+ConsoleTypeCopying(TypeS32, S32, "int")
 ConsoleGetType(TypeS32)
 {
    char* text = Con::getReturnBuffer(NumberText::BufferSize);
@@ -239,6 +250,11 @@ ConsoleSetType(TypeS32)
    else
       Con::printf("(TypeS32) Cannot set multiple args to a single S32.");
 }
+ConsoleCopyType(TypeS32)
+{
+   *static_cast<S32*>(dst) = *static_cast<S32*>(src); // "%d" reads back as itself
+   return true;
+}
 
 ConsoleType(TypeS32Vector, S32Vector, "intList")
 ConsoleGetType(TypeS32Vector)
@@ -251,7 +267,7 @@ ConsoleSetType(TypeS32Vector)
    setList<S32>(dptr, argc, argv, "%d", parseInt, "Vector<S32> must be set as { a, b, c, ... } or \"a b c ...\"");
 }
 
-ConsoleType(TypeF32, F32, "float")
+ConsoleTypeCopying(TypeF32, F32, "float")
 ConsoleGetType(TypeF32)
 {
    char* text = Con::getReturnBuffer(NumberText::BufferSize);
@@ -265,6 +281,15 @@ ConsoleSetType(TypeF32)
    else
       Con::printf("(TypeF32) Cannot set multiple args to a single F32.");
 }
+ConsoleCopyType(TypeF32)
+{
+   // Most values' "%g" text rounds them: those go through it.
+   const F32 value = *static_cast<F32*>(src);
+   if (!NumberText::formatsExactly(F64(value)))
+      return false;
+   *static_cast<F32*>(dst) = value;
+   return true;
+}
 
 ConsoleType(TypeF32Vector, F32Vector, "floatList")
 ConsoleGetType(TypeF32Vector)
@@ -277,7 +302,7 @@ ConsoleSetType(TypeF32Vector)
    setList<F32>(dptr, argc, argv, "%g", parseFloat, "Vector<F32> must be set as { a, b, c, ... } or \"a b c ...\"");
 }
 
-ConsoleType(TypeBool, bool, "bool")
+ConsoleTypeCopying(TypeBool, bool, "bool")
 ConsoleGetType(TypeBool) { return *static_cast<U8*>(dptr) ? "1" : "0"; }
 ConsoleSetType(TypeBool)
 {
@@ -285,6 +310,11 @@ ConsoleSetType(TypeBool)
       *static_cast<bool*>(dptr) = dAtob(argv[0]);
    else
       Con::printf("(TypeBool) Cannot set multiple args to a single bool.");
+}
+ConsoleCopyType(TypeBool)
+{
+   *static_cast<bool*>(dst) = *static_cast<U8*>(src) != 0;
+   return true;
 }
 
 ConsoleType(TypeBoolVector, BoolVector, "boolList")

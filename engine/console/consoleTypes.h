@@ -48,6 +48,9 @@ public:
    virtual bool isDatablock() { return false; }
    /// Rewrites a text before an object field write; returns data or buffer.
    virtual const char* prepData(const char* data, char* buffer, U32 bufferLen) { return data; }
+   /// Stores at dst what setData of getData's text of src stores, without
+   /// the text, where the type knows it; false (nothing stored) otherwise.
+   virtual bool copyData(void* dst, void* src, EnumTable* tbl, U32 flag) { return false; }
 
    S32 getTypeID() const { return mTypeID; }
    S32 getTypeSize() const { return mTypeSize; }
@@ -77,7 +80,8 @@ private:
 
 #define DefineConsoleType(type) extern S32 type;
 
-#define ConsoleType(type, nativeType, className)                                                                      \
+/// The class and instance of a type; members are further declarations.
+#define ConsoleTypeClass(type, nativeType, className, members)                                                        \
    class ConsoleType##type : public ConsoleBaseType                                                                   \
    {                                                                                                                  \
    public:                                                                                                            \
@@ -85,12 +89,20 @@ private:
       void setData(void* dptr, S32 argc, const char** argv, EnumTable* tbl, U32 flag) override;                      \
       const char* getData(void* dptr, EnumTable* tbl, U32 flag) override;                                            \
       const char* getTypeClassName() override { return className; }                                                   \
+      members                                                                                                         \
    };                                                                                                                 \
    S32 type = -1;                                                                                                     \
    static ConsoleType##type g##type##Instance;
 
+#define ConsoleType(type, nativeType, className) ConsoleTypeClass(type, nativeType, className, )
+/// ConsoleType for a type that also copies values without their text (ConsoleCopyType defines how).
+#define ConsoleTypeCopying(type, nativeType, className)                                                               \
+   ConsoleTypeClass(type, nativeType, className, bool copyData(void* dst, void* src, EnumTable* tbl, U32 flag) override;)
+
 #define ConsoleGetType(type) const char* ConsoleType##type::getData(void* dptr, EnumTable* tbl, U32 flag)
 #define ConsoleSetType(type) void ConsoleType##type::setData(void* dptr, S32 argc, const char** argv, EnumTable* tbl, U32 flag)
+
+#define ConsoleCopyType(type) bool ConsoleType##type::copyData(void* dst, void* src, EnumTable* tbl, U32 flag)
 
 // The basic types, in registration order.
 DefineConsoleType(TypeString)

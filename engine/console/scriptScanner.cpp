@@ -338,6 +338,57 @@ public:
 
    F64 floatValue(U32 p, U32 n)
    {
+      F64 exact;
+      const F64 value = exactDecimal(s.text + p, n, exact) ? exact : parsedFloat(p, n);
+      return r.singleFloat ? F64(F32(value)) : value;
+   }
+
+   /// A float token's value when its digits make an integer up to 2^53 and
+   /// its decimal exponent is at most 22 either way: both are exact doubles,
+   /// so one correctly rounded multiply or divide gives what strtod gives.
+   static bool exactDecimal(const char* text, U32 n, F64& value)
+   {
+      static constexpr F64 Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      U64 digits = 0;
+      S32 exponent = 0;
+      U32 i = 0;
+      bool point = false;
+      for (; i < n; i++)
+      {
+         const U8 c = U8(text[i]);
+         if (c == '.')
+         {
+            point = true;
+            continue;
+         }
+         if (!isDigit(c))
+            break;
+         if (digits > (U64(1) << 53) / 10)
+            return false;
+         digits = digits * 10 + U64(c - '0');
+         exponent -= point ? 1 : 0;
+      }
+      if (i < n) // an exponent: "e", a sign, digits
+      {
+         const bool negative = text[i + 1] == '-';
+         S32 written = 0;
+         for (i += text[i + 1] == '+' || negative ? 2 : 1; i < n; i++)
+         {
+            if (written > 1000)
+               return false;
+            written = written * 10 + (text[i] - '0');
+         }
+         exponent += negative ? -written : written;
+      }
+      if (digits > (U64(1) << 53) || exponent < -22 || exponent > 22)
+         return false;
+      value = exponent < 0 ? F64(digits) / Powers[-exponent] : F64(digits) * Powers[exponent];
+      return true;
+   }
+
+   F64 parsedFloat(U32 p, U32 n)
+   {
       char buffer[512];
       const char* digits = buffer;
       if (n < sizeof(buffer))
@@ -347,8 +398,7 @@ public:
       }
       else // only an absurd run of digits gets here; its value needs the whole text
          digits = Compiler::compilerStrdup(s.text + p, n);
-      const F64 value = std::strtod(digits, nullptr);
-      return r.singleFloat ? F64(F32(value)) : value;
+      return std::strtod(digits, nullptr);
    }
 
    /// The collapsed text between the quotes, in the compiler's pool; none on a bad escape.

@@ -81,6 +81,27 @@ bool sameText(const char* stored, const char* text, U32 length, bool caseSensiti
    return order == 0 && stored[length] == 0;
 }
 
+/// sameText without case, for a stored text known to be length bytes long,
+/// eight bytes at a time (ASCII capitals folded, as dStrncasecmp does).
+bool sameFoldedText(const char* stored, const char* text, U32 length)
+{
+   U32 i = 0;
+   for (; i + 8 <= length; i += 8)
+   {
+      U64 a, b;
+      std::memcpy(&a, stored + i, 8);
+      std::memcpy(&b, text + i, 8);
+      if (a != b && foldWord(a) != foldWord(b))
+         return false;
+   }
+   if (i == length)
+      return true;
+   U64 a = 0, b = 0;
+   std::memcpy(&a, stored + i, length - i);
+   std::memcpy(&b, text + i, length - i);
+   return a == b || foldWord(a) == foldWord(b);
+}
+
 /// Case-insensitive lookups go through a second index, open-addressed and
 /// keyed by a well-mixed hash of the folded text, which holds the first
 /// spelling of every text (the one a chain walk finds first). The chains'
@@ -122,7 +143,7 @@ struct FoldedIndex
          const Slot& slot = slots[i];
          if (!slot.text)
             return nullptr;
-         if (slot.hash == hash && slot.length == length && sameText(slot.text, text, length, false))
+         if (slot.hash == hash && slot.length == length && sameFoldedText(slot.text, text, length))
             return slot.text;
       }
    }

@@ -298,6 +298,24 @@ U32 formatFloat(char* out, F64 value)
    return formatFloat(out, value, &asFloat, &asLong);
 }
 
+bool formatsExactly(F64 value)
+{
+   const F64 magnitude = std::fabs(value);
+   if (!(magnitude < 1e6))
+      return false;
+   const F64 sixtyFourths = magnitude * 64;
+   if (sixtyFourths != std::floor(sixtyFourths))
+      return false;
+   // value = n / 64 = n * 5^6 / 10^6: the significant digits are those of
+   // n * 5^6 without its trailing zeros.
+   U64 digits = U64(sixtyFourths) * 15625;
+   if (digits == 0)
+      return true;
+   while (digits % 10 == 0)
+      digits /= 10;
+   return digits < 1000000;
+}
+
 bool shortFloatParses(F64 value, F64* asFloat, S64* asLong)
 {
    if (!isLargeInteger(value))

@@ -26,6 +26,10 @@ U32 formatFloat(char* out, F64 value, F64* asFloat, S64* asLong);
 /// from 10^6 up to 2^53); false otherwise. The float parse, as a 32-bit
 /// float, prints that same text again.
 bool shortFloatParses(F64 value, F64* asFloat, S64* asLong);
+/// Whether formatFloat writes value exactly (it is a multiple of 1/64 below
+/// 10^6 whose decimals take at most six significant digits), so parsing
+/// that text gives value back; false also where that is not quick to tell.
+bool formatsExactly(F64 value);
 /// "%d" of value into out (at least 12 bytes); returns the length.
 inline U32 formatInt(char* out, S32 value);
 /// strtod(text, nullptr).

@@ -390,12 +390,8 @@ void SimObject::assignFieldsFrom(SimObject* parent)
          if (isFieldMarker(field))
             continue;
          for (S32 i = 0; i < field.elementCount; ++i)
-         {
-            const char* text =
-               Con::getData(field.type, elementAddress(parent, field), i, field.table, field.flags);
-            if (text)
-               Con::setData(field.type, elementAddress(this, field), i, 1, &text, field.table, field.flags);
-         }
+            Con::copyData(field.type, elementAddress(this, field), elementAddress(parent, field), i, field.table,
+                          field.flags);
       }
    if (parent->mFieldDictionary)
    {

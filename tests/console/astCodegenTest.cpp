@@ -1,6 +1,6 @@
 // Code generation: a few layouts word for word, the code stream's checks,
-// the compiler tables, the line table, compile-time warnings, and the
-// agreement of the two passes over the whole script corpus.
+// the compiler tables, the line table, compile-time warnings and their
+// order, and the whole script corpus through the generator.
 #include "console/codeStream.h"
 #include "console/compiler.h"
 #include "console/compilerTestSupport.h"
@@ -57,19 +57,27 @@ TEST_F(AstCodegenTest, FormatGoldens)
 }
 
 // The stream refuses instructions its opcode table does not describe, and
-// code that outgrows what was counted; jumps find labels placed later.
+// code that outgrows a fixed buffer; jumps find labels placed later, in a
+// fixed buffer and in the one-pass stream's growing code.
 TEST_F(AstCodegenTest, CodeStreamChecksEveryInstruction)
 {
    U32 words[8] = {};
+   std::vector<U32> grown, lines;
    {
-      CodeStream code(words, 8);
-      const CodeLabel end = code.newLabel();
-      code.emit(OP_JUMP, {end});
-      code.emit(OP_LOAD_INT, {7u});
-      code.place(end);
-      code.emit(OP_RETURN);
-      EXPECT_TRUE(code.finish()) << code.fault();
-      EXPECT_EQ(std::vector<U32>(words, words + 5), (std::vector<U32>{OP_JUMP, 4, OP_LOAD_INT, 7, OP_RETURN}));
+      CodeStream fixed(words, 8);
+      CodeStream growing(grown, lines);
+      for (CodeStream* code : {&fixed, &growing})
+      {
+         const CodeLabel end = code->newLabel();
+         code->emit(OP_JUMP, {end});
+         code->emit(OP_LOAD_INT, {7u});
+         code->place(end);
+         code->emit(OP_RETURN);
+         EXPECT_TRUE(code->finish()) << code->fault();
+      }
+      const std::vector<U32> expected{OP_JUMP, 4, OP_LOAD_INT, 7, OP_RETURN};
+      EXPECT_EQ(std::vector<U32>(words, words + 5), expected);
+      EXPECT_EQ(grown, expected);
    }
    struct Bad
    {
@@ -99,6 +107,28 @@ TEST_F(AstCodegenTest, CodeStreamChecksEveryInstruction)
       EXPECT_FALSE(code.finish()) << b.what;
       EXPECT_NE(code.fault(), "") << b.what;
    }
+}
+
+// A writing-pass warning follows every first-pass one: the one-pass stream
+// holds it until it finishes; a counting stream gives none.
+TEST_F(AstCodegenTest, LateWarningsFollowTheFirstPass)
+{
+   std::vector<U32> code, lines;
+   CodeStream growing(code, lines);
+   CodeStream counting;
+   prints.clear();
+   counting.lateWarning("never given");
+   growing.lateWarning("late");
+   EXPECT_TRUE(growing.firstPassWarnings());
+   Con::warnf(ConsoleTypeGeneral, "first");
+   EXPECT_TRUE(growing.finish());
+   EXPECT_EQ(prints.joined(), "first\nlate");
+   prints.clear();
+   U32 words[4] = {};
+   CodeStream fixed(words, 4);
+   EXPECT_FALSE(fixed.firstPassWarnings());
+   fixed.lateWarning("at once");
+   EXPECT_EQ(prints.joined(), "at once");
 }
 
 TEST_F(AstCodegenTest, CompileTimeWarnings)
@@ -150,14 +180,44 @@ TEST_F(AstCodegenTest, StringPoolSharesAndReserves)
    EXPECT_EQ(pool.add("abc", true, true), 8u);       // tagged: its own 7-byte entry
    EXPECT_EQ(pool.add("abcdefghij", true, true), 15u); // 10 characters reserve 11
    EXPECT_EQ(pool.add("ab", true, true), 26u);       // 2 characters reserve 7
-   EXPECT_EQ(pool.totalLength, 33u);
+   EXPECT_EQ(pool.add("aBc", false, false), 0u); // the first spelling, not the later "ABC"
+   EXPECT_EQ(pool.add("ABC", false, true), 8u);
+   EXPECT_EQ(pool.size(), 33u);
    EXPECT_EQ(pool.addIntText(-3), 33u);
-   EXPECT_EQ(pool.addFloatText(2.5), 36u);
+   EXPECT_EQ(pool.add("2.5"), 36u);
    const std::vector<U8> bytes = pool.build();
    ASSERT_EQ(bytes.size(), 40u);
    EXPECT_STREQ((const char*)bytes.data() + 8, "abc");
    EXPECT_EQ(bytes[12], 0); // padding is zeroed
    EXPECT_STREQ((const char*)bytes.data() + 36, "2.5");
+
+   // Past many entries (the index grows) each text still finds its own; a reset forgets them all.
+   pool.reset();
+   std::vector<U32> offsets;
+   for (S32 i = 0; i < 3000; i++)
+      offsets.push_back(pool.addIntText(i));
+   for (S32 i = 0; i < 3000; i++)
+      ASSERT_EQ(pool.add(std::to_string(i).c_str(), i % 2 == 0, false), offsets[size_t(i)]) << i;
+   EXPECT_EQ(offsets[0], 0u);
+   EXPECT_EQ(offsets[2999], pool.size() - 5);
+
+   // The names' map: every name keeps its word past growth; clear forgets them.
+   Compiler::NameWordMap words;
+   std::vector<StringTableEntry> names;
+   for (U32 i = 0; i < 500; i++)
+   {
+      names.push_back(StringTable::insert(("poolName" + std::to_string(i)).c_str()));
+      words.insert(names.back(), i * 3);
+   }
+   for (U32 i = 0; i < 500; i++)
+   {
+      const U32* word = words.find(names[i]);
+      ASSERT_NE(word, nullptr) << i;
+      EXPECT_EQ(*word, i * 3);
+   }
+   EXPECT_EQ(words.find(StringTable::insert("poolNameAbsent")), nullptr);
+   words.clear();
+   EXPECT_EQ(words.find(names[7]), nullptr);
 
    Compiler::ScriptFloatPool floats;
    EXPECT_EQ(floats.add(1.0), 0u);

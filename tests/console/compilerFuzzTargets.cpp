@@ -64,6 +64,23 @@ void checkBalanced()
 }
 #endif
 
+#if defined(FUZZ_SCRIPT_SOURCE) || defined(FUZZ_SCRIPT_EVAL)
+/// Compiles text as for a file: the generator must keep its own rules and
+/// its code pass the reader's checks.
+void checkGeneratedCode(const std::string& text)
+{
+   bool generatorFault = false;
+   CompiledScript script;
+   const bool compiled = script.compile("fuzz.cs", text.c_str(), &generatorFault);
+   // compile fails on a generator fault too: it is told apart by the flag.
+   if (generatorFault)
+      fuzzFail("the code generator broke its own rules or its code fails the reader's checks");
+   char reason[256];
+   if (compiled && !script.validate(reason, sizeof(reason)))
+      fuzzFail("compiled code fails its own validation");
+}
+#endif
+
 #if defined(FUZZ_DSO_READER) || defined(FUZZ_DSO_RUN)
 /// A compiled file of source, version word first.
 std::vector<U8> compiledFile(const std::string& name, const char* source)
@@ -102,17 +119,7 @@ int fuzzOne(const U8* data, size_t size)
    }
    delete block;
 #elif defined(FUZZ_SCRIPT_SOURCE)
-   const std::string text(reinterpret_cast<const char*>(data), size);
-   bool mismatch = false;
-   CompiledScript script;
-   if (script.compile("fuzz.cs", text.c_str(), &mismatch))
-   {
-      char reason[256];
-      if (mismatch)
-         fuzzFail("the two code-generation passes disagree");
-      if (!script.validate(reason, sizeof(reason)))
-         fuzzFail("compiled code fails its own validation");
-   }
+   checkGeneratedCode(std::string(reinterpret_cast<const char*>(data), size));
 #else
    {
       testSupport::SandboxRun run;
@@ -127,6 +134,9 @@ int fuzzOne(const U8* data, size_t size)
          delete block;
 #else
       const std::string text(reinterpret_cast<const char*>(data), size);
+      // Evaluated text runs without the reader's checks: the generator's
+      // code for it must pass them.
+      checkGeneratedCode(text);
       Con::evaluate(text.c_str(), false, testSupport::uniqueScriptName("fuzz"));
 #endif
    }

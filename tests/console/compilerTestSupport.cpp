@@ -168,7 +168,7 @@ bool CompilerTest::compileChecked(const char* source, CompiledScript& script)
    bool mismatch = false;
    if (!script.compile("test.cs", source, &mismatch))
       return false;
-   EXPECT_FALSE(mismatch) << "two passes disagree on: " << source;
+   EXPECT_FALSE(mismatch) << "generator fault on: " << source;
    char reason[256] = "";
    EXPECT_TRUE(script.validate(reason, sizeof(reason))) << reason << " in: " << source;
    return true;

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,38 @@ TEST_F(ConsoleTypes, StringReusesAnInternedSpellingCaseStringKeepsItsOwn)
    EXPECT_STREQ(Con::getData(TypeString, &plain, 0), "velmoraword");
    EXPECT_STREQ(Con::getData(TypeCaseString, &cased, 0), "Velmoraword");
    EXPECT_EQ(plain, StringTable::insert("velmoraword"));
+}
+
+// copyData stores what the text of the value, set again, stores: for the
+// types that copy without the text and for one that goes through it.
+TEST_F(ConsoleTypes, CopyStoresWhatTheTextWouldStore)
+{
+   struct CopyCase
+   {
+      const S32* type;
+      const char* text; ///< set into the source; none leaves it never set
+   };
+   const CopyCase cases[] = {
+      {&TypeS32, "-17"},        {&TypeS32, "2147483647"},     {&TypeF32, "2.5"},          {&TypeF32, "0.1"},
+      {&TypeF32, "1234.5678"},  {&TypeF32, "1e+09"},          {&TypeF32, "-0"},           {&TypeBool, "1"},
+      {&TypeBool, "0"},         {&TypeString, "Copied Text"}, {&TypeString, nullptr},     {&TypeCaseString, "CaSe"},
+      {&TypeCaseString, nullptr}, {&TypeS8, "200"},
+   };
+   for (const CopyCase& c : cases)
+   {
+      Value source, copied, viaText;
+      const char* text[] = {c.text};
+      if (c.text)
+         Con::setData(*c.type, source.forType(*c.type), 0, 1, text);
+      Con::copyData(*c.type, copied.forType(*c.type), source.forType(*c.type), 0);
+      if (const char* text = Con::getData(*c.type, source.forType(*c.type), 0))
+         Con::setData(*c.type, viaText.forType(*c.type), 0, 1, &text);
+      EXPECT_EQ(0, std::memcmp(copied.raw, viaText.raw, sizeof(copied.raw))) << (c.text ? c.text : "(never set)");
+   }
+   // A float whose text rounds it is stored rounded, as the text gives it.
+   F32 exactValue = 1.2345678f, rounded = 0;
+   Con::copyData(TypeF32, &rounded, &exactValue, 0);
+   EXPECT_EQ(rounded, 1.23457f);
 }
 
 TEST_F(ConsoleTypes, ArrayElementsAreAddressedBySize)

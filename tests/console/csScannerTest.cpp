@@ -1,4 +1,8 @@
 // The "cs" scanner: token streams, values, line counting, and the syntax-error report.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "console/compiler.h"
 #include "console/compilerTestSupport.h"
 #include "console/csScanner.h"
@@ -87,6 +91,37 @@ TEST_F(CsScannerTest, TokenStreams)
    };
    for (const Case& c : cases)
       EXPECT_EQ(tokenStream(c.source), c.tokens) << c.source;
+}
+
+// Float literals short enough for the scanner's exact reading and longer
+// ones strtod reads give what strtod gives (rounded to the syntax's floats).
+TEST_F(CsScannerTest, FloatValuesAreStrtods)
+{
+   std::vector<std::string> texts = {"0.0", "1.5", "3.14159265358979", "9007199254740993.0", "0.1e22", "1e23",
+                                     "1.7976931348623157e308", "4.9e-324", "123456789012345678901234.5", ".000001"};
+   U32 seed = 12345;
+   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+   for (int i = 0; i < 20000; i++)
+   {
+      std::string text = std::to_string(next() % 100000) + "." + std::to_string(next() % 1000000);
+      if (i % 3 == 0)
+         text += (i % 2 ? "e-" : "e") + std::to_string(next() % 30);
+      if (i % 7 == 0)
+         text = std::to_string(next()) + std::to_string(next()) + "." + std::to_string(next());
+      texts.push_back(text);
+   }
+   std::string source;
+   for (const std::string& text : texts)
+      source += text + " ";
+   CsScanner::setScanBuffer(source.c_str(), "scan.cs");
+   CsScanner::restart();
+   for (const std::string& text : texts)
+   {
+      CsTokenValue value;
+      ASSERT_EQ(CsScanner::nextToken(value), TOK_FLOAT) << text;
+      const F64 expected = F64(F32(std::strtod(text.c_str(), nullptr)));
+      ASSERT_EQ(value.f, expected) << text;
+   }
 }
 
 TEST_F(CsScannerTest, LinesCountLineFeedsOnly)

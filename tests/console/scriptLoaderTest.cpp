@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "console/compilerTestSupport.h"
+#include "console/opcodes.h"
 #include "console/scriptLoader.h"
 #include "core/archiveMgr.h"
 #include "core/memStream.h"
@@ -34,6 +35,7 @@ enum DsoState
    DsoNewerInTheSameSecond, ///< half a second newer: only the full resolution tells
 
    DsoOldVersion, ///< newer than the source, but version 35
+   DsoDamaged,    ///< newer than the source, but its code takes from an empty stack
 };
 
 std::vector<U8> compiledImage(const char* source)
@@ -41,6 +43,16 @@ std::vector<U8> compiledImage(const char* source)
    CompiledScript script;
    EXPECT_TRUE(script.compile("image.cs", source));
    return compilerTest::writeBytes(script);
+}
+
+/// A file whose tables and instructions decode, but whose one path breaks
+/// the stacks: only the full check of a file read from disk finds it.
+std::vector<U8> damagedImage()
+{
+   compilerTest::CodeAssembler code;
+   code.op(OP_FLOAT_ADD);
+   code.op(OP_RETURN);
+   return compilerTest::writeBytes(code.script);
 }
 
 std::string workPath(const char* path) { return std::string(Platform::getCurrentDirectory()) + "/" + path; }
@@ -71,7 +83,7 @@ std::string loaderLines(const std::vector<consoleTest::PrintedLine>& lines)
    for (const consoleTest::PrintedLine& line : lines)
    {
       const std::string& text = line.text;
-      if (text.rfind("exec:", 0) == 0 || text.rfind("from ", 0) == 0 || text.rfind("compile", 0) == 0 ||
+      if (text.rfind("exec:", 0) == 0 || text.rfind("Compiled script", 0) == 0 || text.rfind("from ", 0) == 0 || text.rfind("compile", 0) == 0 ||
           text.rfind("Compiling", 0) == 0 || text.rfind("Executing", 0) == 0 || text.rfind("Journal", 0) == 0)
          kept += (kept.empty() ? "" : "\n") + text;
    }
@@ -109,6 +121,14 @@ const ExecRule gExecRules[] = {
     "", "", true, true,
     "exec: Found an old DSO (%s.dso, ver 35 < 36), ignoring\nexec: Compiling %s\nexec: ***DSO*** Executing %s\n"
     "from source"},
+   // Code compiled in this process runs unchecked; a file read from disk is always checked.
+   {"DamagedDsoIsRecompiled", "interp/rules/damaged.cs", "interp/rules/damaged.cs.dso", true, SourceText, DsoDamaged,
+    "", "", true, true,
+    "Compiled script %s is damaged: instruction at 0 takes from an empty float stack.\nexec: Compiling %s\n"
+    "exec: ***DSO*** Executing %s\nfrom source"},
+   {"DamagedDsoWithoutSourceFails", "interp/rules/damagedAlone.cs", "interp/rules/damagedAlone.cs.dso", false, "",
+    DsoDamaged, "", "", false, true,
+    "Compiled script %s is damaged: instruction at 0 takes from an empty float stack.\nexec: Invalid script file %s"},
    {"DsoWithoutSource", "interp/rules/alone.cs", "interp/rules/alone.cs.dso", false, "", DsoNewer, "", "", true, true,
     "exec: ***DSO*** Executing %s\nfrom dso"},
    {"IgnoreDsosReadsNone", "interp/rules/ignored.cs", "interp/rules/ignored.cs.dso", true, SourceText, DsoNewer,
@@ -179,7 +199,7 @@ TEST_P(ExecRuleTest, PicksSourceOrCompiledFile)
    }
    if (row.dso != NoDso)
    {
-      std::vector<U8> image = compiledImage(CompiledText);
+      std::vector<U8> image = row.dso == DsoDamaged ? damagedImage() : compiledImage(CompiledText);
       if (row.dso == DsoOldVersion)
          image[0] = 35;
       const std::string bytes(image.begin(), image.end());

@@ -141,6 +141,36 @@ TEST_F(StringTableTest, LookupNMatchesWholeStoredTexts)
    EXPECT_STREQ(soldi, "Soldi");
 }
 
+// Texts without case compare every byte, eight at a time and in the tail:
+// only ASCII capitals fold (not "@" and "`", "[" and "{", or bytes past 127).
+TEST_F(StringTableTest, FoldedLookupsCompareEveryByte)
+{
+   const char* const stored[] = {"LongerThanEight_A", "LongerThan@ight_A", "Short[", "abcdefgh", "\xC3\x89t\xC3\xA9"};
+   for (const char* text : stored)
+      StringTable::insert(text);
+   struct Case
+   {
+      const char* lookup;
+      const char* found; ///< null for none
+   };
+   const Case cases[] = {
+      {"longerthaneight_a", "LongerThanEight_A"}, {"LONGERTHANEIGHT_a", "LongerThanEight_A"},
+      {"LongerThanEight_B", nullptr},             {"LongerThan`ight_A", nullptr},
+      {"longerthan@ight_a", "LongerThan@ight_A"}, {"short[", "Short["},
+      {"short{", nullptr},                        {"ABCDEFGH", "abcdefgh"},
+      {"abcdefgI", nullptr},                      {"\xC3\x89T\xC3\xA9", "\xC3\x89t\xC3\xA9"},
+      {"\xC3\xA9t\xC3\xA9", nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      const char* found = StringTable::lookup(c.lookup);
+      if (c.found)
+         EXPECT_STREQ(found, c.found) << c.lookup;
+      else
+         EXPECT_EQ(found, nullptr) << c.lookup;
+   }
+}
+
 TEST_F(StringTableTest, VeryLongTextsAreStoredWhole)
 {
    const std::string longName(100000, 'q');

@@ -181,6 +181,36 @@ TEST(NumberTextTest, ShortFloatParsesCoverLargeIntegers)
    }
 }
 
+// A value formatsExactly names reads back from its text as itself, as a
+// double and as a 32-bit float; the rows show where it answers yes.
+TEST(NumberTextTest, FormatsExactlyMeansTheTextReadsBackAsTheValue)
+{
+   const struct
+   {
+      F64 value;
+      bool exact;
+   } rows[] = {{0.0, true},         {-0.0, true},       {0.5, true},        {2.5, true},       {-123.25, true},
+               {0.015625, true},    {999999.0, true},   {12345.5, true},    {1e6, false},      {0.1, false},
+               {999.015625, false}, {1234.5625, false}, {1.0 / 128, false}, {HUGE_VAL, false}, {std::nan(""), false}};
+   for (const auto& row : rows)
+      EXPECT_EQ(NumberText::formatsExactly(row.value), row.exact) << row.value;
+   U32 seed = 99;
+   U32 exact = 0;
+   for (int i = 0; i < 400000; i++)
+   {
+      seed = seed * 1103515245u + 12345u;
+      const F32 value = F32(S32(seed >> 8) % 2000000 - 1000000) / F32(1u << (seed % 8));
+      if (!NumberText::formatsExactly(F64(value)))
+         continue;
+      exact++;
+      char text[NumberText::BufferSize];
+      NumberText::formatFloat(text, F64(value));
+      ASSERT_EQ(std::strtod(text, nullptr), F64(value)) << text;
+      ASSERT_EQ(F32(std::strtod(text, nullptr)), value) << text;
+   }
+   EXPECT_GT(exact, 10000u);
+}
+
 TEST(NumberTextTest, IntTextsMatchTheCLibrary)
 {
    Mismatches bad;
