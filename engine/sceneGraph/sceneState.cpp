@@ -27,6 +27,39 @@ template <class T> void reserve(DynamicArray<T>& array, U32 count)
 F32 clampTo(F32 value, F32 low, F32 high) { return std::min(std::max(value, low), high); }
 } // namespace
 
+namespace
+{
+/// The plain images given back, linked through their first bytes.
+struct FreeImage
+{
+   FreeImage* next;
+};
+FreeImage* gFreeImages = nullptr;
+} // namespace
+
+void* SceneRenderImage::operator new(size_t size)
+{
+   if (size != sizeof(SceneRenderImage) || !gFreeImages)
+      return ::operator new(size);
+   FreeImage* block = gFreeImages;
+   gFreeImages = block->next;
+   return block;
+}
+
+void SceneRenderImage::operator delete(void* block, size_t size)
+{
+   if (!block)
+      return;
+   if (size != sizeof(SceneRenderImage))
+   {
+      ::operator delete(block);
+      return;
+   }
+   FreeImage* image = static_cast<FreeImage*>(block);
+   image->next = gFreeImages;
+   gFreeImages = image;
+}
+
 SceneState::~SceneState() { clearImages(); }
 
 void SceneState::clearImages()

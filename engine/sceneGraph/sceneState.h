@@ -52,6 +52,12 @@ public:
    SceneRenderImage() = default;
    virtual ~SceneRenderImage() = default;
 
+   /// Objects make their images every frame and the state deletes them at
+   /// the next: plain images are kept on a free list and made again from it,
+   /// so a steady frame allocates none (subclasses of other sizes use the heap).
+   static void* operator new(size_t size);
+   static void operator delete(void* block, size_t size);
+
    SceneObject* obj = nullptr;
    bool isTranslucent = false;
    S32 sortType = ImageOpaque;

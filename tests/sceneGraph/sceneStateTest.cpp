@@ -1,5 +1,6 @@
-// The scene state's fog model and box tests, the plane-sorted tree, the clip
-// utilities and the detail manager: pure CPU.
+// The scene state's fog model and box tests, the plane-sorted tree, image
+// blocks made again from their free list, the clip utilities and the detail
+// manager: pure CPU.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,6 +154,19 @@ TEST(SceneStateImages, PlaneSortedTreeDrawsFarSideFirst)
    state.renderCurrentImages();
    EXPECT_EQ(sceneLog(), (std::vector<std::string>{"draw Q.0", "draw B.0", "draw P.0", "draw A.0"}));
    EXPECT_EQ(state.getSortTree().size(), 7u) << "root, two leaves, two leaves under each copy of Q";
+}
+
+TEST(SceneStateImages, ADeletedPlainImageIsMadeAgainFromItsBlock)
+{
+   // Each frame's images are deleted by the next: they are not allocated again.
+   SceneRenderImage* first = new SceneRenderImage;
+   first->sortType = SceneRenderImage::ImagePointSorted;
+   void* const block = first;
+   delete first;
+   SceneRenderImage* again = new SceneRenderImage;
+   EXPECT_EQ(static_cast<void*>(again), block);
+   EXPECT_EQ(again->sortType, SceneRenderImage::ImageOpaque) << "made fresh";
+   delete again;
 }
 
 // ---- clip utilities ------------------------------------------------------------------------
