@@ -23,12 +23,19 @@
 // this picture must do, so the ratio is the engine's own cost per frame.
 // The replayed picture is compared with the engine's (differing_pixels).
 //
-// Counters per case: fps (wall-clock frames per second), cpu_ms (the
-// process's CPU time per frame, llvmpipe's rasteriser threads included),
-// allocs_per_iter (heap allocations per steady frame, goal 0), gl_calls,
-// and for the engine ratio_to_plain (wall time per frame over the plain
-// program's, measured just before; goals 1.25 fixed-function, 1.5 per
-// fragment).
+// Every frame is finished (glFinish) inside its own time, so a frame's
+// rasterisation is never paid by the next one's buffer swap. Counters per
+// case: fps (wall-clock frames per second; the time column is the wall
+// time per frame), cpu_ms (the process's CPU time per frame, llvmpipe's
+// rasteriser threads included), main_cpu_ms (the main thread's: the
+// engine's own work and the driver's command handling), allocs_per_iter
+// (heap allocations per steady frame, goal 0); for the plain program
+// gl_calls and the pixel checks; for the engine ratio_to_plain (wall time),
+// cpu_ratio_to_plain and main_cpu_ratio_to_plain: its frames over the plain
+// program's, drawn alternately in the same loop (goals 1.25 with the
+// fixed-function toon shader, 1.5 with the per-fragment one).
+// BATTLE_FRAME_IMAGES=<folder> keeps the engine's and the plain program's
+// pictures there (PPM).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -74,8 +81,6 @@ enum ShadingMode : S32
    PerFragment = 1,
 };
 const char* const ShadingNames[] = {"fixed-function toon", "per-fragment toon"};
-/// The plain program's wall time per frame, per mode (0: not measured).
-double gPlainSeconds[2] = {};
 
 /// Frames of ms each through the application object, as the main loop makes them.
 void runFrames(S32 count, U32 ms)
@@ -212,35 +217,64 @@ double differingPixels(const std::vector<U8>& a, const std::vector<U8>& b)
    return differ;
 }
 
-double processSeconds()
+double clockSeconds(clockid_t clock)
 {
    timespec now;
-   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+   clock_gettime(clock, &now);
    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-/// Times the frames of body; sets fps and cpu_ms; the wall time per frame.
-template <class Body> double timeFrames(benchmark::State& state, Body body)
+/// Wall time, process CPU time and allocations of the frames measured.
+struct Meter
 {
-   const U64 allocations = benchSupport::allocationCount();
-   const double cpuStart = processSeconds();
-   const auto wallStart = std::chrono::steady_clock::now();
-   for (auto _ : state)
+   double wall = 0;
+   double cpu = 0;
+   double mainCpu = 0;
+   U64 allocations = 0;
+   U64 frames = 0;
+
+   /// One frame of body, finished by the driver; its wall time in seconds.
+   template <class Body> double measure(Body body)
+   {
+      const U64 allocationsBefore = benchSupport::allocationCount();
+      const double cpuBefore = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+      const double mainCpuBefore = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+      const auto before = std::chrono::steady_clock::now();
       body();
-   GL::Finish();
-   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-   const double frames = double(state.iterations());
-   benchSupport::reportAllocations(state, allocations);
-   state.counters["fps"] = frames / wall;
-   state.counters["cpu_ms"] = (processSeconds() - cpuStart) * 1000.0 / frames;
-   return wall / frames;
+      GL::Finish();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+      cpu += clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+      mainCpu += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - mainCpuBefore;
+      allocations += benchSupport::allocationCount() - allocationsBefore;
+      wall += seconds;
+      frames++;
+      return seconds;
+   }
+
+   void report(benchmark::State& state) const
+   {
+      const double count = frames ? double(frames) : 1.0;
+      state.counters["fps"] = wall > 0 ? double(frames) / wall : 0;
+      state.counters["cpu_ms"] = cpu * 1000.0 / count;
+      state.counters["main_cpu_ms"] = mainCpu * 1000.0 / count;
+      state.counters["allocs_per_iter"] = double(allocations) / count;
+   }
+};
+
+/// Each mode's frame as the plain program draws it (made by BM_PlainFrame).
+glCapture::Frame gPlainFrames[2];
+
+void drawPlainFrame(const glCapture::Frame& frame)
+{
+   Video::swapBuffers();
+   frame.replay();
 }
 
-void BM_PlainFrame(benchmark::State& state)
+void drawEngineFrame() { gCanvas->renderFrame(false, true); }
+
+/// Captures one engine frame and checks that its replay draws the same picture; false (skipped) when it cannot.
+bool capturePlainFrame(benchmark::State& state, ShadingMode mode)
 {
-   const ShadingMode mode = ShadingMode(state.range(0));
-   if (!gCanvas || !useShading(state, mode))
-      return;
    glCapture::begin();
    gCanvas->renderFrame(false, false);
    glCapture::Frame frame = glCapture::end();
@@ -251,44 +285,66 @@ void BM_PlainFrame(benchmark::State& state)
       for (const std::string& name : frame.unsupported)
          names += (names.empty() ? "" : ", ") + name;
       state.SkipWithError(("the frame makes calls that cannot be replayed: " + names).c_str());
-      return;
+      return false;
    }
-   // The engine's next frame shows what changes by itself from frame to frame.
-   gCanvas->renderFrame(false, true);
+   // The engine's next frame shows what changes by itself from frame to frame (the rain falls by the clock).
+   drawEngineFrame();
    const std::vector<U8> engineNext = readFrame();
-   state.counters["engine_differing_pixels"] = differingPixels(engine, engineNext);
-   Video::swapBuffers();
-   frame.replay();
+   drawPlainFrame(frame);
    const std::vector<U8> plain = readFrame();
+   state.counters["engine_differing_pixels"] = differingPixels(engine, engineNext);
    state.counters["differing_pixels"] = differingPixels(engine, plain);
-   const std::string mode_ = mode == PerFragment ? "perFragment" : "fixedFunction";
-   keepImage(engine, mode_ + "-engine");
-   keepImage(engineNext, mode_ + "-engineNext");
-   keepImage(plain, mode_ + "-plain");
-   gPlainSeconds[mode] = timeFrames(state, [&] {
-      Video::swapBuffers();
-      frame.replay();
-   });
    state.counters["gl_calls"] = double(frame.calls.size());
    state.counters["kept_pointers"] = frame.keptPointers;
+   const std::string name = mode == PerFragment ? "perFragment" : "fixedFunction";
+   keepImage(engine, name + "-engine");
+   keepImage(plain, name + "-plain");
+   gPlainFrames[mode] = std::move(frame);
+   return true;
+}
+
+void BM_PlainFrame(benchmark::State& state)
+{
+   const ShadingMode mode = ShadingMode(state.range(0));
+   if (!gCanvas || !useShading(state, mode) || !capturePlainFrame(state, mode))
+      return;
+   Meter plain;
+   for (auto _ : state)
+      state.SetIterationTime(plain.measure([&] { drawPlainFrame(gPlainFrames[mode]); }));
+   plain.report(state);
    state.SetLabel(ShadingNames[mode]);
 }
 
+/// The engine's frames, each followed by one of the plain program's (not in
+/// the time column): the ratio compares frames drawn side by side, under the
+/// same load of the machine.
 void BM_EngineFrame(benchmark::State& state)
 {
    const ShadingMode mode = ShadingMode(state.range(0));
    if (!gCanvas || !useShading(state, mode))
       return;
-   const double seconds = timeFrames(state, [] { gCanvas->renderFrame(false, true); });
-   if (gPlainSeconds[mode] > 0)
-      state.counters["ratio_to_plain"] = seconds / gPlainSeconds[mode];
+   const bool compared = !gPlainFrames[mode].calls.empty();
+   Meter engine, plain;
+   for (auto _ : state)
+   {
+      state.SetIterationTime(engine.measure(drawEngineFrame));
+      if (compared)
+         plain.measure([&] { drawPlainFrame(gPlainFrames[mode]); });
+   }
+   engine.report(state);
+   if (compared && plain.wall > 0 && plain.cpu > 0)
+   {
+      state.counters["ratio_to_plain"] = engine.wall / plain.wall;
+      state.counters["cpu_ratio_to_plain"] = engine.cpu / plain.cpu;
+      state.counters["main_cpu_ratio_to_plain"] = engine.mainCpu / plain.mainCpu;
+   }
    state.SetLabel(ShadingNames[mode]);
 }
 
-BENCHMARK(BM_PlainFrame)->Arg(FixedFunction)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_EngineFrame)->Arg(FixedFunction)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainFrame)->Arg(PerFragment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_EngineFrame)->Arg(PerFragment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainFrame)->Arg(FixedFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineFrame)->Arg(FixedFunction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainFrame)->Arg(PerFragment)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineFrame)->Arg(PerFragment)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv)
