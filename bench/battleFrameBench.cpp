@@ -28,7 +28,9 @@
 // case: fps (wall-clock frames per second; the time column is the wall
 // time per frame), cpu_ms (the process's CPU time per frame, llvmpipe's
 // rasteriser threads included), main_cpu_ms (the main thread's: the
-// engine's own work and the driver's command handling), allocs_per_iter
+// engine's own work and the driver's command handling), engine_own_ms
+// (the engine's frame with the GL calls only counted, no driver),
+// allocs_per_iter
 // (heap allocations per steady frame, goal 0); for the plain program
 // gl_calls and the pixel checks; for the engine ratio_to_plain (wall time),
 // cpu_ratio_to_plain and main_cpu_ratio_to_plain: its frames over the plain
@@ -52,6 +54,7 @@
 #include "allocationCounter.h"
 #include "console/console.h"
 #include "dgl/glDispatch.h"
+#include "dgl/glRecorder.h"
 #include "game/demoGame.h"
 #include "game/gameMain.h"
 #include "glCapture.h"
@@ -315,6 +318,23 @@ void BM_PlainFrame(benchmark::State& state)
    state.SetLabel(ShadingNames[mode]);
 }
 
+/// The engine's own work per frame: its frames with the GL calls only
+/// counted (the recording table, logging off), so no driver runs; calls
+/// gets the GL calls per frame made meanwhile.
+double engineOwnMilliseconds(double& calls)
+{
+   constexpr int Frames = 20;
+   GLRecorder::install();
+   GLRecorder::setLogging(false);
+   const double before = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+   for (int i = 0; i < Frames; i++)
+      gCanvas->renderFrame(false, false);
+   const double seconds = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
+   calls = double(GLRecorder::callCount()) / Frames;
+   GLRecorder::restore();
+   return seconds * 1000.0 / Frames;
+}
+
 /// The engine's frames, each followed by one of the plain program's (not in
 /// the time column): the ratio compares frames drawn side by side, under the
 /// same load of the machine.
@@ -332,6 +352,9 @@ void BM_EngineFrame(benchmark::State& state)
          plain.measure([&] { drawPlainFrame(gPlainFrames[mode]); });
    }
    engine.report(state);
+   double ownCalls = 0;
+   state.counters["engine_own_ms"] = engineOwnMilliseconds(ownCalls);
+   state.counters["engine_own_gl_calls"] = ownCalls;
    if (compared && plain.wall > 0 && plain.cpu > 0)
    {
       state.counters["ratio_to_plain"] = engine.wall / plain.wall;
