@@ -29,20 +29,30 @@ F32 clampTo(F32 value, F32 low, F32 high) { return std::min(std::max(value, low)
 
 namespace
 {
-/// The plain images given back, linked through their first bytes.
+/// The images given back, linked through their first bytes, one list per
+/// size class (sizes rounded up to ImageGrain), so that every kind of image
+/// is made again from the blocks of its own size.
 struct FreeImage
 {
    FreeImage* next;
 };
-FreeImage* gFreeImages = nullptr;
+constexpr size_t ImageGrain = 16;
+/// Images up to ImageGrain * ImageSizeClasses bytes are kept; larger ones use the heap.
+constexpr size_t ImageSizeClasses = 32;
+FreeImage* gFreeImages[ImageSizeClasses] = {};
+
+size_t imageSizeClass(size_t size) { return size ? (size - 1) / ImageGrain : 0; }
 } // namespace
 
 void* SceneRenderImage::operator new(size_t size)
 {
-   if (size != sizeof(SceneRenderImage) || !gFreeImages)
+   const size_t sizeClass = imageSizeClass(size);
+   if (sizeClass >= ImageSizeClasses)
       return ::operator new(size);
-   FreeImage* block = gFreeImages;
-   gFreeImages = block->next;
+   FreeImage* block = gFreeImages[sizeClass];
+   if (!block)
+      return ::operator new((sizeClass + 1) * ImageGrain);
+   gFreeImages[sizeClass] = block->next;
    return block;
 }
 
@@ -50,14 +60,15 @@ void SceneRenderImage::operator delete(void* block, size_t size)
 {
    if (!block)
       return;
-   if (size != sizeof(SceneRenderImage))
+   const size_t sizeClass = imageSizeClass(size);
+   if (sizeClass >= ImageSizeClasses)
    {
       ::operator delete(block);
       return;
    }
    FreeImage* image = static_cast<FreeImage*>(block);
-   image->next = gFreeImages;
-   gFreeImages = image;
+   image->next = gFreeImages[sizeClass];
+   gFreeImages[sizeClass] = image;
 }
 
 SceneState::~SceneState() { clearImages(); }

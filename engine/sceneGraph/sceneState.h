@@ -53,8 +53,9 @@ public:
    virtual ~SceneRenderImage() = default;
 
    /// Objects make their images every frame and the state deletes them at
-   /// the next: plain images are kept on a free list and made again from it,
-   /// so a steady frame allocates none (subclasses of other sizes use the heap).
+   /// the next: the blocks of deleted images (of every subclass up to 512
+   /// bytes) are kept on free lists by size and made again from them, so a
+   /// steady frame allocates none.
    static void* operator new(size_t size);
    static void operator delete(void* block, size_t size);
 

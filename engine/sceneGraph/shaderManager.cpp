@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <vector>
 
 #include "console/console.h"
 #include "dgl/glDispatch.h"
@@ -23,7 +23,8 @@ namespace
 struct ManagerState
 {
    Shader* current = nullptr;
-   std::deque<Shader*> overrides;
+   /// The override stack, its top last (a vector keeps its room: a push in a frame allocates nothing).
+   std::vector<Shader*> overrides;
    S32 shadingModeHint = 0;
    bool perFragmentAvailable = false;
    bool listenerRegistered = false;
@@ -190,15 +191,15 @@ void setCurrentShader(Shader* shader, S32 pass)
 
 Shader* getCurrentShader() { return gManager.current; }
 
-void pushShader(Shader* shader) { gManager.overrides.push_front(shader); }
+void pushShader(Shader* shader) { gManager.overrides.push_back(shader); }
 
 void popShader()
 {
    if (!gManager.overrides.empty())
-      gManager.overrides.pop_front();
+      gManager.overrides.pop_back();
 }
 
-Shader* getTopShader() { return gManager.overrides.empty() ? nullptr : gManager.overrides.front(); }
+Shader* getTopShader() { return gManager.overrides.empty() ? nullptr : gManager.overrides.back(); }
 
 // ---- shading mode ---------------------------------------------------------------------------
 

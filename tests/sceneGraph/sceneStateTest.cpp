@@ -169,6 +169,49 @@ TEST(SceneStateImages, ADeletedPlainImageIsMadeAgainFromItsBlock)
    delete again;
 }
 
+namespace
+{
+/// An image with its own data, as the shapes' mounted-image and shadow images are.
+struct BiggerImage : SceneRenderImage
+{
+   F32 plane[4] = {1, 2, 3, 4};
+};
+/// One larger than any kept block.
+struct HugeImage : SceneRenderImage
+{
+   U8 bytes[1024] = {};
+};
+} // namespace
+
+TEST(SceneStateImages, ImagesOfEverySizeAreMadeAgainFromBlocksOfTheirOwnSize)
+{
+   BiggerImage* bigger = new BiggerImage;
+   SceneRenderImage* plain = new SceneRenderImage;
+   void* const biggerBlock = bigger;
+   void* const plainBlock = plain;
+   bigger->plane[0] = 9;
+   delete bigger;
+   delete plain;
+   // Each size takes back its own block, whatever was given back last.
+   BiggerImage* biggerAgain = new BiggerImage;
+   SceneRenderImage* plainAgain = new SceneRenderImage;
+   EXPECT_EQ(static_cast<void*>(biggerAgain), biggerBlock);
+   EXPECT_EQ(static_cast<void*>(plainAgain), plainBlock);
+   EXPECT_EQ(biggerAgain->plane[0], 1) << "made fresh";
+   // Deleted through the base, as the scene state deletes its images.
+   SceneRenderImage* asBase = biggerAgain;
+   delete asBase;
+   delete plainAgain;
+   BiggerImage* third = new BiggerImage;
+   EXPECT_EQ(static_cast<void*>(third), biggerBlock);
+   delete third;
+
+   // An image too big for the lists comes from the heap and goes back to it.
+   HugeImage* huge = new HugeImage;
+   huge->bytes[1023] = 7;
+   delete huge;
+}
+
 // ---- clip utilities ------------------------------------------------------------------------
 
 TEST(SGUtilTest, ClipToPlane)
