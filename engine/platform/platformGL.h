@@ -1,6 +1,7 @@
-// The GL capability record: what the current OpenGL driver offers. The start-up
-// check (Platform::initOpenGLExtensions) clears and refills it after every mode
-// change; the renderer consults it everywhere.
+// The GL capability record: what the current OpenGL driver offers, less what
+// its renderer cannot afford in the mode (GLCheck::applyDriverLimits). The
+// start-up check (Platform::initOpenGLExtensions) clears and refills it after
+// every mode change; the renderer consults it everywhere.
 #pragma once
 
 #include "platform/types.h"
