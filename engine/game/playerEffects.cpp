@@ -411,9 +411,12 @@ void Player::findMarkerObjects()
 {
    for (U32 i = 0; i < MarkerCount; i++)
    {
-      const TSShapeInstance::MeshObjectInstance* object =
+      TSShapeInstance::MeshObjectInstance* object =
          mShapeInstance ? mShapeInstance->findObjectByName(getMarkerName(i)) : nullptr;
       mMarkerObjects[i] = object ? S16(object - mShapeInstance->meshObjects.data()) : S16(-1);
+      // Markers, not meshes: never drawn; their visibility and node still animate for the sounds.
+      if (object)
+         object->enabled = false;
    }
 }
 

@@ -73,6 +73,26 @@ const RequirementRow RequirementTable[] = {
     "  ! Missing OpenGL extension (EXT/SGIS)_texture_edge_clamp."},
 };
 
+/// A capability a renderer offers but cannot afford: cleared when the
+/// renderer's name starts with the prefix (and, for multisampledOnly, in a
+/// multisampled mode).
+struct DriverLimitRow
+{
+   const char* rendererPrefix;
+   bool multisampledOnly;
+   bool GLCapabilities::*flag;
+   const char* message;
+};
+
+const DriverLimitRow DriverLimitTable[] = {
+   // Mesa's llvmpipe filters anisotropically by walking the whole pixel
+   // footprint; in a multisampled mode the footprint of a face seen nearly
+   // edge-on (a walking character's limb) has no bound, and one draw can take
+   // minutes. Unfiltered, the same frame takes milliseconds.
+   {"llvmpipe", true, &GLCapabilities::anisotropicFilter,
+    "  > Anisotropic filtering is left off: this software renderer cannot afford it with multisampling."},
+};
+
 bool hasEither(GLExtensionQuery query, const char* name, const char* alt)
 {
    return query(name) || (alt && query(alt));
@@ -95,6 +115,19 @@ void GLCheck::fillCapabilities(GLCapabilities& caps, GLExtensionQuery hasExtensi
    for (const CapabilityRow& row : CapabilityTable)
       caps.*row.flag = hasEither(hasExtension, row.extension, row.altExtension);
    caps.maxTextureUnits = 1;
+}
+
+void GLCheck::applyDriverLimits(GLCapabilities& caps, const char* renderer, bool multisampled)
+{
+   if (!renderer)
+      return;
+   for (const DriverLimitRow& row : DriverLimitTable)
+      if (caps.*row.flag && dStrncmp(renderer, row.rendererPrefix, dStrlen(row.rendererPrefix)) == 0 &&
+          (multisampled || !row.multisampledOnly))
+      {
+         caps.*row.flag = false;
+         Con::printf("%s", row.message);
+      }
 }
 
 static void printCapabilityLine(bool warning, const GLCapabilities& caps, const CapabilityRow& row)

@@ -1,6 +1,7 @@
-// The GL capability record: what the current OpenGL driver offers. The start-up
-// check (Platform::initOpenGLExtensions) clears and refills it after every mode
-// change; the renderer consults it everywhere.
+// The GL capability record: what the current OpenGL driver offers, less what
+// its renderer cannot afford in the mode (GLCheck::applyDriverLimits). The
+// start-up check (Platform::initOpenGLExtensions) clears and refills it after
+// every mode change; the renderer consults it everywhere.
 #pragma once
 
 #include "platform/types.h"
@@ -52,6 +53,9 @@ namespace GLCheck
 const char* findMissingRequirement(S32 major, S32 minor, GLExtensionQuery hasExtension);
 /// Clears caps and sets its flags from the query (the limits are left 0, maxTextureUnits 1).
 void fillCapabilities(GLCapabilities& caps, GLExtensionQuery hasExtension);
+/// Clears what this renderer (GL_RENDERER text, may be null) offers but cannot
+/// afford in this mode (multisampled or not), printing why; see DriverLimitTable.
+void applyDriverLimits(GLCapabilities& caps, const char* renderer, bool multisampled);
 /// Prints the enabled, then (warning level) the disabled capability lines.
 void printCapabilities(const GLCapabilities& caps);
 } // namespace GLCheck

@@ -20,7 +20,8 @@ const char* glText(GLenum name) { return reinterpret_cast<const char*>(GL::GetSt
 bool glewHasExtension(const char* name) { return glewIsSupported(name); }
 } // namespace
 
-bool WinGL::testDriver(const char* vendor, const char* version, bool (*hasExtension)(const char*), bool swapControl)
+bool WinGL::testDriver(const char* vendor, const char* renderer, const char* version, bool (*hasExtension)(const char*),
+                       bool swapControl)
 {
    Con::printf("  > Testing OpenGL extensions.");
    S32 major = 0, minor = 0;
@@ -33,6 +34,9 @@ bool WinGL::testDriver(const char* vendor, const char* version, bool (*hasExtens
    }
    GLCheck::fillCapabilities(gGLCapabilities, hasExtension);
    gGLCapabilities.swapControl = swapControl;
+   GLint sampleBuffers = 0;
+   GL::GetIntegerv(GL_SAMPLE_BUFFERS_ARB, &sampleBuffers);
+   GLCheck::applyDriverLimits(gGLCapabilities, renderer, sampleBuffers > 0);
    if (gGLCapabilities.multitexture)
    {
       GLint units = 1;
@@ -54,10 +58,11 @@ bool Platform::initOpenGLExtensions()
 {
    Con::printf("  > OpenGL driver information:");
    const char* vendor = glText(GL_VENDOR);
+   const char* renderer = glText(GL_RENDERER);
    const char* version = glText(GL_VERSION);
    if (vendor)
       Con::printf("     Vendor: %s", vendor);
-   if (const char* renderer = glText(GL_RENDERER))
+   if (renderer)
       Con::printf("     Renderer: %s", renderer);
    if (version)
       Con::printf("     Version: %s", version);
@@ -68,7 +73,7 @@ bool Platform::initOpenGLExtensions()
       Con::errorf("  ! Failed to initialize glew: %s", reinterpret_cast<const char*>(glewGetErrorString(result)));
       return false;
    }
-   return WinGL::testDriver(vendor, version, glewHasExtension, WGLEW_EXT_swap_control != 0);
+   return WinGL::testDriver(vendor, renderer, version, glewHasExtension, WGLEW_EXT_swap_control != 0);
 }
 
 void Platform::releaseVertexBuffer(void*) {}

@@ -125,5 +125,6 @@ extern bool gExtensionsInitialised;
 /// The extension test on a driver's version and extensions: the first
 /// missing requirement's error line and false, else the capability record
 /// filled (limits from the driver through the GL calls) and printed.
-bool testDriver(const char* vendor, const char* version, bool (*hasExtension)(const char*), bool swapControl);
+bool testDriver(const char* vendor, const char* renderer, const char* version, bool (*hasExtension)(const char*),
+                bool swapControl);
 } // namespace WinGL

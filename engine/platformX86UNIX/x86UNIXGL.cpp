@@ -47,6 +47,9 @@ bool Platform::initOpenGLExtensions()
    }
 
    GLCheck::fillCapabilities(gGLCapabilities, glewHasExtension);
+   GLint sampleBuffers = 0;
+   GL::GetIntegerv(GL_SAMPLE_BUFFERS_ARB, &sampleBuffers);
+   GLCheck::applyDriverLimits(gGLCapabilities, glText(GL_RENDERER), sampleBuffers > 0);
    if (gGLCapabilities.anisotropicFilter)
       GL::GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &gGLCapabilities.maxAnisotropy);
    if (gGLCapabilities.multitexture)

@@ -315,6 +315,17 @@ TEST_F(PresentationTest, SoundMarkersPlayOncePerShowing)
    TSShapeInstance* instance = orvin->getShapeInstance();
    TSShapeInstance::MeshObjectInstance* swing = instance->findObjectByName("combatSoundTrigger0");
    ASSERT_NE(swing, nullptr);
+   // The markers are boxes inside the body: never drawn, shown or not; the body is.
+   const char* const markers[] = {"combatSoundTrigger0", "combatHitSoundTrigger0", "lastHit"};
+   auto noMarkerDrawn = [&] {
+      for (const char* name : markers)
+         if (!instance->findObjectByName(name) || instance->findObjectByName(name)->enabled)
+            return false;
+      return true;
+   };
+   EXPECT_TRUE(noMarkerDrawn());
+   ASSERT_NE(instance->findObjectByName("body"), nullptr);
+   EXPECT_TRUE(instance->findObjectByName("body")->enabled);
    auto plays = [&] {
       audio.log().clear();
       orvin->processSoundTriggers();
@@ -334,6 +345,7 @@ TEST_F(PresentationTest, SoundMarkersPlayOncePerShowing)
    at(0.25f);
    EXPECT_EQ(plays(), 1u) << "the swing";
    EXPECT_LT(swing->visibility, 0.5f) << "hidden again";
+   EXPECT_TRUE(noMarkerDrawn()) << "shown by the animation, still not drawn";
    at(0.27f);
    EXPECT_EQ(plays(), 0u) << "the same showing";
    at(0.5f);

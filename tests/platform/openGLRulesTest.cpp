@@ -162,3 +162,39 @@ TEST_F(OpenGLReport, CapabilitiesAreFilledAndEachPrintedOnce)
    EXPECT_EQ(text.find("swap"), std::string::npos);
 }
 } // namespace
+
+namespace
+{
+// llvmpipe's anisotropic filter takes minutes a draw on faces seen nearly
+// edge-on in a multisampled mode: there it is taken out; elsewhere it stays.
+TEST_F(OpenGLReport, DriverLimitsTakeOutOnlyWhatTheRendererCannotAfford)
+{
+   struct Case
+   {
+      const char* renderer;
+      bool multisampled;
+      bool anisotropic;
+   };
+   const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true, false},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", false, true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true, true},
+      {"NVIDIA GeForce GTX 1060/PCIe/SSE2", true, true},
+      {"softpipe", true, true},
+      {nullptr, true, true},
+   };
+   gOffered = Required;
+   gOffered.insert({"GL_EXT_texture_filter_anisotropic", "GL_ARB_multisample"});
+   for (const Case& c : cases)
+   {
+      prints.clear();
+      GLCapabilities caps;
+      GLCheck::fillCapabilities(caps, offered);
+      GLCheck::applyDriverLimits(caps, c.renderer, c.multisampled);
+      const char* name = c.renderer ? c.renderer : "(none)";
+      EXPECT_EQ(caps.anisotropicFilter, c.anisotropic) << name << " multisampled " << c.multisampled;
+      EXPECT_TRUE(caps.multisample) << name;
+      EXPECT_EQ(prints.joined().find("Anisotropic filtering is left off") != std::string::npos, !c.anisotropic) << name;
+   }
+}
+} // namespace
