@@ -138,4 +138,7 @@ function DemoChest::onAdoptNewState(%this, %state)
    $StateProps::chestState = %state.name;
    $StateProps::chestStateTime = getSimTime();
    echo("Demo: the chest is " @ %state.name);
+   // What it holds is the party's once it stands open (adventure.cs).
+   if (%state.name $= "Open")
+      adventureChestOpened();
 }

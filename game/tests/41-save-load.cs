@@ -63,6 +63,8 @@ saveLoadCheck("a save with more than the table is refused", onLoadGame(2, "saves
 saveLoadCheck("and the table in play stays", Progress.XP_Vesk, 120);
 fileDelete("saves/slot2.cs");
 BogFight.delete();
+// The keys set here are no later scene's: the next one makes a fresh table.
+Progress.delete();
 
 closeSceneView();
 showMainMenu();
