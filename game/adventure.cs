@@ -72,14 +72,16 @@ function adventurePlace(%group)
 $Adventure::party = "Orvin Vesk Ulmar";
 
 /// The party's standing into the progress table: each member's experience
-/// (XP_<member>) and the potions the party carries (adv_Potion).
+/// (XP_<member>, never less than the table holds) and the potions the party
+/// carries (adv_Potion).
 function adventureStoreParty()
 {
    for (%i = 0; %i < getWordCount($Adventure::party); %i++)
    {
       %member = getWord($Adventure::party, %i);
-      if (isObject(%member))
-         Progress.setFieldValue("XP_" @ %member, %member.getXP());
+      %key = "XP_" @ %member;
+      if (isObject(%member) && %member.getXP() > Progress.getFieldValue(%key))
+         Progress.setFieldValue(%key, %member.getXP());
    }
    if (isObject(PartyInventory))
       Progress.adv_Potion = PartyInventory.getItemQuantityByItemDatablockId(Potion.getId());

@@ -12,6 +12,9 @@ function saveLoadCheck(%what, %got, %want)
       echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
 }
 
+// The table an earlier screen made (the character builder's) is not the scene's.
+if (isObject(Progress))
+   Progress.delete();
 showStartScreen();
 openSceneView();
 testRunFrames(20, 32);
