@@ -105,6 +105,9 @@ $StateProps::chestOpenMs = 1000;
 /// Places the chest and the barrel (high above the ground) into group.
 function statePropsPlace(%group)
 {
+   // A new scene's chest has told nothing yet.
+   $StateProps::chestState = "";
+   $StateProps::chestStateTime = 0;
    %chest = new StatePropInstance(DemoChest)
    {
       prop = ChestProp;
