@@ -98,7 +98,7 @@ function episodePotions()
 }
 
 /// The logs of the user folder whose names start with %prefix, each as
-/// "<name> <CRC>", separated by tabs.
+/// "<name> <length>", separated by tabs.
 function episodeLogs(%prefix)
 {
    %files = getFileList(".");
@@ -107,7 +107,7 @@ function episodeLogs(%prefix)
    {
       %file = getWord(%files, %i);
       if (getSubStr(%file, 0, strlen(%prefix)) $= %prefix && fileExt(%file) $= ".xml")
-         %logs = %logs @ (%logs $= "" ? "" : "\t") @ %file SPC getFileCRC(%file);
+         %logs = %logs @ (%logs $= "" ? "" : "\t") @ %file SPC strlen(episodeReadText(%file));
    }
    return %logs;
 }
