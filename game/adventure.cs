@@ -2,9 +2,12 @@
 // the progress table Progress (a GameState, made with the scene), two
 // things on the ground (a healing potion that glows with a pulsing light,
 // and the old key, an adventure item counted by the key adv_Key), the talk
-// context the villager carries, and saving and loading: F5 in the 3D view
-// saves slot 1 (saves/slot1.cs, the progress table written out); Load Game
-// runs a save through loadGameState, which checks it first.
+// context the villager carries (her line follows the answer given to Mira,
+// the key MiraAnswer), the key the chest holds, and saving and loading: F5
+// in the 3D view saves slot 1 (saves/slot1.cs, the progress table written
+// out, with the party's experience and potions); Load Game runs a save
+// through loadGameState, which checks it first, and the next scene's party
+// takes up what it holds.
 
 datablock ItemData(GroundPotionData)
 {
@@ -63,13 +66,64 @@ function adventurePlace(%group)
       adventureItem = OldKeyData;
    });
    echo("Demo: the potion and the key lie on the ground");
+   adventureRestoreParty();
 }
 
-/// The villager's talk: a conversation flag of the progress table.
+$Adventure::party = "Orvin Vesk Ulmar";
+
+/// The party's standing into the progress table: each member's experience
+/// (XP_<member>, never less than the table holds) and the potions the party
+/// carries (adv_Potion).
+function adventureStoreParty()
+{
+   for (%i = 0; %i < getWordCount($Adventure::party); %i++)
+   {
+      %member = getWord($Adventure::party, %i);
+      %key = "XP_" @ %member;
+      if (isObject(%member) && %member.getXP() > Progress.getFieldValue(%key))
+         Progress.setFieldValue(%key, %member.getXP());
+   }
+   if (isObject(PartyInventory))
+      Progress.adv_Potion = PartyInventory.getItemQuantityByItemDatablockId(Potion.getId());
+}
+
+/// A new scene's party takes up the standing the progress table keeps (a loaded game's).
+function adventureRestoreParty()
+{
+   for (%i = 0; %i < getWordCount($Adventure::party); %i++)
+   {
+      %member = getWord($Adventure::party, %i);
+      %xp = Progress.getFieldValue("XP_" @ %member);
+      if (isObject(%member) && %xp > 0)
+         %member.setXP(%xp);
+   }
+   if (!isObject(PartyInventory))
+      return;
+   %more = Progress.adv_Potion - PartyInventory.getItemQuantityByItemDatablockId(Potion.getId());
+   if (%more > 0)
+      PartyInventory.addObject(Potion, true, %more);
+}
+
+/// The villager's talk: a conversation flag of the progress table. Her line
+/// (markup, the result) follows what the hero answered Mira (MiraAnswer).
 function adventureTalk(%who)
 {
    Progress.TalkedToVillager = true;
    echo("Demo: talked to the villager");
+   if (Progress.MiraAnswer $= "yes")
+      %line = "Mira told me you would help. The goblins past the path broke the wheel; the old key opens its shed.";
+   else if (Progress.MiraAnswer $= "no")
+      %line = "Mira is still waiting for you at the mill.";
+   else
+      %line = "Good day, stranger.";
+   echo("Demo: the villager says: " @ %line);
+   return "<spush><color:ffecbe>Villager:<spop><br>" @ %line;
+}
+
+/// The chest holds the old key: opening it gives it to the party.
+function adventureChestOpened()
+{
+   adventureTakeKey();
 }
 
 /// Takes up the key: its adventure item's key counts one more.
@@ -85,6 +139,7 @@ function saveGame(%slot)
 {
    if (!isObject(Progress))
       return false;
+   adventureStoreParty();
    Progress.SaveDate = PlatformGetLocalTimeString();
    %file = loadGameFile(%slot);
    createPath(%file);

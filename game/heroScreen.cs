@@ -219,6 +219,20 @@ new GuiControl(DialogueScreen)
    };
 };
 
+/// New Game: the episode starts over (a fresh progress table, no answer
+/// given, no name typed), then the hero screen.
+function newGame()
+{
+   if (isObject(Progress))
+      Progress.delete();
+   new GameState(Progress);
+   $Game::heroName = "";
+   $Game::villagerAnswer = "";
+   HeroNameEdit.setText("");
+   echo("Demo: a new game begins");
+   showHeroScreen();
+}
+
 function showHeroScreen()
 {
    HeroHint.setText("Type a name, then Return or Begin");
@@ -243,6 +257,9 @@ function heroBegin()
    }
    $Game::heroName = %name;
    $Game::villagerAnswer = "";
+   // The save lists its hero by this key (loadGameScreen.cs).
+   if (isObject(Progress))
+      Progress.OrvinName = %name;
    demoLog("The hero is called " @ %name @ ".");
    showDialogueScreen();
 }
@@ -285,6 +302,9 @@ function VillagerAnswers::onURL(%this, %target)
    if (%answer !$= "yes" && %answer !$= "no")
       return;
    $Game::villagerAnswer = %answer;
+   // The answer is a key of the progress table: the villager in the 3D view reads it (adventure.cs).
+   if (isObject(Progress))
+      Progress.MiraAnswer = %answer;
    if (%answer $= "yes")
    {
       demoLog($Game::heroName @ " agreed to help Mira.");

@@ -6,7 +6,8 @@
 //    OrvinName = "Aria";
 //    SaveDate = "2026-05-01 18:30";
 // fill its row. Load, Return or a double click on a row loads that slot
-// (through the game's onLoadGame); Back returns to the main menu. Needs
+// (through the game's onLoadGame) and goes on at the start screen; Back
+// returns to the main menu. Needs
 // startScreen.cs and mainMenu.cs (executed first).
 
 $LoadGame::folder = "saves";
@@ -183,6 +184,7 @@ function loadGameChosen()
    if (%slot <= 0)
       return;
    echo("Demo: loading slot " @ %slot);
-   if (isFunction("onLoadGame"))
-      onLoadGame(%slot, loadGameFile(%slot));
+   // A loaded game goes on at the workshop, whose 3D view takes it up.
+   if (isFunction("onLoadGame") && onLoadGame(%slot, loadGameFile(%slot)))
+      showStartScreen();
 }

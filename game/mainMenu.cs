@@ -276,7 +276,7 @@ function showMainMenuNotice(%text)
 }
 
 addMainMenuEntry(MenuIntro, "Intro", "showIntro();", "Watch the opening");
-addMainMenuEntry(MenuNewGame, "New Game", "showHeroScreen();", "Name your hero and begin");
+addMainMenuEntry(MenuNewGame, "New Game", "newGame();", "Name your hero and begin");
 addMainMenuEntry(MenuLoadGame, "Load Game", "showLoadGameScreen();", "Go on from a saved game");
 addMainMenuEntry(MenuOptions, "Options", "showOptionsScreen();", "Sound and subtitles");
 addMainMenuEntry(MenuQuit, "Quit", "quit();", "Leave the demo");

@@ -146,6 +146,9 @@ function particlesPickUp()
    PickupGlint.setEmitterDataBlock(PickupSparkEmitter);
    PickupGlint.schedule(100, delete);
    echo("Demo: the glint is picked up");
+   // It held a healing potion, which joins the party's.
+   if (isObject(PartyInventory))
+      PartyInventory.addObject(Potion, true, 1);
    // It held a potion, which the item presentation shows (presentation.cs).
    if (isFunction("presentationItemFound"))
       presentationItemFound(Potion);

@@ -97,6 +97,17 @@ function presentationAddControls(%screen)
          Command = "presentationTalk();";
       };
    });
+   // The conversation's line, and the click that ends it.
+   %screen.add(new GuiControl(TalkLinePanel)
+   {
+      Profile = PresentationPanelProfile; Position = "150 340"; Extent = "500 136"; Visible = false;
+      new GuiMLTextCtrl(TalkLineText) { Profile = PresentationTextProfile; Position = "12 10"; Extent = "476 80"; };
+      new GuiButtonCtrl(TalkFarewellButton)
+      {
+         Profile = DemoButtonProfile; Position = "190 96"; Extent = "120 32"; text = "Farewell";
+         Command = "presentationEndTalk();";
+      };
+   });
    presentationAddVictoryScreen(%screen);
    presentationAddItemPresentation(%screen);
    for (%i = 0; %i < 3; %i++)
@@ -260,10 +271,16 @@ function presentationTalk()
    presentationCameraPath();
    SetConversationCamera(TalkCameraSpot);
    echo("Demo: the conversation begins");
+   PlaytestBeginDialog("Villager");
+   TalkLineText.setText(adventureTalk(Villager));
+   TalkLinePanel.setVisible(true);
 }
 
 function presentationEndTalk()
 {
+   if (TalkLinePanel.isVisible())
+      PlaytestEndDialog();
+   TalkLinePanel.setVisible(false);
    ConversationDoneRestoreCamera();
 }
 

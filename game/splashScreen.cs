@@ -41,6 +41,9 @@ new GuiControl(SplashScreen)
 /// Shows the splash; the main menu follows when it has faded out.
 function showSplash()
 {
+   // Without a cursor the canvas sends no clicks on: the click that skips
+   // the card would be lost at start-up.
+   Canvas.setCursor(DefaultCursor);
    Canvas.setContent(SplashScreen);
    SplashCard.setVisible(true);
    SplashCard.resetWakeTime();

@@ -105,6 +105,9 @@ $StateProps::chestOpenMs = 1000;
 /// Places the chest and the barrel (high above the ground) into group.
 function statePropsPlace(%group)
 {
+   // A new scene's chest has told nothing yet.
+   $StateProps::chestState = "";
+   $StateProps::chestStateTime = 0;
    %chest = new StatePropInstance(DemoChest)
    {
       prop = ChestProp;
@@ -138,4 +141,7 @@ function DemoChest::onAdoptNewState(%this, %state)
    $StateProps::chestState = %state.name;
    $StateProps::chestStateTime = getSimTime();
    echo("Demo: the chest is " @ %state.name);
+   // What it holds is the party's once it stands open (adventure.cs).
+   if (%state.name $= "Open")
+      adventureChestOpened();
 }

@@ -45,6 +45,8 @@ function VillagerSpawn::onSpawnNPC(%this, %tiny)
    MissionGroup.add(%villager);
    %villager.setTransform(%this.getPosition() SPC "0 0 1 0");
    %villager.enableGravityOnPlayer(false);
+   // She is no one to fight.
+   %villager.testAgainstThisGuyForCombat = false;
    // The player may talk to the villager (adventure.cs); a click on her opens
    // the game view's talk pop-up (presentation.cs).
    %villager.addContext(TalkContext);
@@ -70,5 +72,7 @@ function villagePlace(%group)
       return;
    }
    %group.add(MissionGroup);
+   // The villager stands by the path, waiting to be talked to.
+   VillagerSpawn.spawnNPC();
    echo("Demo: the village is placed");
 }

@@ -12,6 +12,9 @@ function saveLoadCheck(%what, %got, %want)
       echo("FAIL " @ %what @ ": got \"" @ %got @ "\", wanted \"" @ %want @ "\"");
 }
 
+// The table an earlier screen made (the character builder's) is not the scene's.
+if (isObject(Progress))
+   Progress.delete();
 showStartScreen();
 openSceneView();
 testRunFrames(20, 32);
@@ -63,6 +66,8 @@ saveLoadCheck("a save with more than the table is refused", onLoadGame(2, "saves
 saveLoadCheck("and the table in play stays", Progress.XP_Vesk, 120);
 fileDelete("saves/slot2.cs");
 BogFight.delete();
+// The keys set here are no later scene's: the next one makes a fresh table.
+Progress.delete();
 
 closeSceneView();
 showMainMenu();

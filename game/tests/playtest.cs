@@ -27,7 +27,21 @@ function playtestClickAt(%control, %dx, %dy)
    testRunFrames(2, 16);
 }
 
-/// The playtest logs of the user folder, as names separated by spaces.
+/// The number of lines of a file.
+function playtestLineCount(%file)
+{
+   %reader = new FileObject();
+   %lines = 0;
+   if (%reader.openForRead(%file))
+      for (; !%reader.isEOF(); %lines++)
+         %reader.readLine();
+   %reader.close();
+   %reader.delete();
+   return %lines;
+}
+
+/// The playtest logs of the user folder, as "<name>#<lines>" separated by
+/// spaces: a script before this one may have begun the run's log.
 function playtestLogs()
 {
    %files = getFileList(".");
@@ -36,7 +50,7 @@ function playtestLogs()
    {
       %file = getWord(%files, %i);
       if (getSubStr(%file, 0, 8) $= "playtest" && fileExt(%file) $= ".xml")
-         %logs = %logs @ (%logs $= "" ? "" : " ") @ %file;
+         %logs = %logs @ (%logs $= "" ? "" : " ") @ %file @ "#" @ playtestLineCount(%file);
    }
    return %logs;
 }
@@ -129,7 +143,7 @@ function playtestRun()
    %after = playtestLogs();
    for (%i = 0; %i < getWordCount(%after); %i++)
       if (strpos(" " @ %before @ " ", " " @ getWord(%after, %i) @ " ") < 0)
-         %log = getWord(%after, %i);
+         %log = getSubStr(getWord(%after, %i), 0, strpos(getWord(%after, %i), "#"));
    playtestCheck("the run leaves its playtest file", %log !$= "", 1);
    %elements = playtestParse(%log);
    playtestCheck("it parses as XML", %elements !$= "", 1);

@@ -79,8 +79,12 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
    // The episode's steps; the developer tools that show sources or list the
    // disk (debugger, shape viewer) need the loose files a player lacks.
    const char* const episode[] = {"00-test-driver.cs", "05-splash.cs", "10-main-menu.cs", "40-character.cs",
+<<<<<<< HEAD
                                   "41-save-load.cs",   "chest.cs",     "battle.cs",       "follow.cs",
                                   "walk.cs"};
+=======
+                                  "41-save-load.cs",   "90-episode.cs", "chest.cs",    "battle.cs"};
+>>>>>>> episode
    const std::string game = makeTempDir();
    const std::string scripts = makeTempDir();
    for (const fs::directory_entry& file : fs::directory_iterator(GAME_SHIP_DIR))
@@ -99,7 +103,8 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
    EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
    EXPECT_TRUE(has(result, "exec: ***DSO*** Executing startScreen.cs")) << result.output;
    for (const char* step : {"PASS a click skips the splash", "PASS every key reads as saved", "PASS Ulmar too",
-                            "PASS the companions walk too"})
+                            "PASS the companions walk too",
+                            "PASS the episode, from the splash to the save and its load"})
       EXPECT_TRUE(has(result, step)) << step << "\n" << result.output;
    EXPECT_FALSE(fileExists(game + "/startScreen.cs.dso")) << "no script was compiled or written beside it";
    fs::remove_all(game);
