@@ -79,12 +79,8 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
    // The episode's steps; the developer tools that show sources or list the
    // disk (debugger, shape viewer) need the loose files a player lacks.
    const char* const episode[] = {"00-test-driver.cs", "05-splash.cs", "10-main-menu.cs", "40-character.cs",
-<<<<<<< HEAD
-                                  "41-save-load.cs",   "chest.cs",     "battle.cs",       "follow.cs",
-                                  "walk.cs"};
-=======
-                                  "41-save-load.cs",   "90-episode.cs", "chest.cs",    "battle.cs"};
->>>>>>> episode
+                                  "41-save-load.cs",   "90-episode.cs", "chest.cs",    "battle.cs",
+                                  "follow.cs",         "walk.cs"};
    const std::string game = makeTempDir();
    const std::string scripts = makeTempDir();
    for (const fs::directory_entry& file : fs::directory_iterator(GAME_SHIP_DIR))
