@@ -146,6 +146,19 @@ public:
       /// lookup of the text by name may then go by the name's pointer.
       void setNamedText(StringTableEntry interned, U32 length, F32 asFloat, S32 asInt)
       {
+         // Mostly a short name (a method call's %this) into a buffer that
+         // holds it already: what setParsedText does, without its calls.
+         if (!isBound() && length < sizeof(inlineText) && textCapacity >= sizeof(inlineText))
+         {
+            floatCache = asFloat;
+            intCache = asInt;
+            kind = KindText;
+            textLength = length;
+            for (U32 i = 0; i <= length; i++)
+               text[i] = interned[i];
+            textName = interned;
+            return;
+         }
          setParsedText(interned, length, asFloat, asInt);
          if (!isBound())
             textName = interned;
