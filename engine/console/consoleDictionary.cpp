@@ -20,23 +20,40 @@ namespace
 // Marks an entry without a text buffer of its own.
 char gEmptyText[1] = {0};
 
-/// Entries of dropped variables, kept with their text buffers so that the
-/// variables of the next call frames need no allocation. Defined before
-/// gEvalState so that it outlives it.
+/// Where entries come from: blocks of entries made together, and the entries
+/// of dropped variables kept for the next ones, so that a new variable costs
+/// no allocation of its own and a call frame's variables none at all.
+/// Defined before gEvalState so that it outlives it.
 struct EntryPool
 {
-   static constexpr U32 MaxEntries = 4096;
+   /// Dropped entries beyond this many give up their own text buffers.
+   static constexpr U32 MaxKeptTexts = 4096;
+   static constexpr U32 BlockEntries = 512;
    Dictionary::Entry* head = nullptr;
    U32 count = 0;
+   std::vector<Dictionary::Entry*> blocks;
+   U32 usedInLastBlock = BlockEntries;
+
+   Dictionary::Entry* take()
+   {
+      if (Dictionary::Entry* entry = head)
+      {
+         head = entry->next;
+         count--;
+         return entry;
+      }
+      if (usedInLastBlock == BlockEntries)
+      {
+         blocks.push_back(new Dictionary::Entry[BlockEntries]);
+         usedInLastBlock = 0;
+      }
+      return &blocks.back()[usedInLastBlock++];
+   }
 
    ~EntryPool()
    {
-      while (head)
-      {
-         Dictionary::Entry* next = head->next;
-         delete head;
-         head = next;
-      }
+      for (Dictionary::Entry* block : blocks)
+         delete[] block;
    }
 } gEntryPool;
 
@@ -75,11 +92,7 @@ Dictionary::Entry::~Entry() { freeText(); }
 
 Dictionary::Entry* Dictionary::Entry::make(StringTableEntry name)
 {
-   Entry* entry = gEntryPool.head;
-   if (!entry)
-      return new Entry(name);
-   gEntryPool.head = entry->next;
-   gEntryPool.count--;
+   Entry* entry = gEntryPool.take();
    entry->name = name;
    entry->next = nullptr;
    return entry;
@@ -90,11 +103,8 @@ void Dictionary::Entry::recycle(Entry* entry)
    // A slot's entry stays with its slot.
    if (entry->inSlot)
       return;
-   if (gEntryPool.count >= EntryPool::MaxEntries)
-   {
-      delete entry;
-      return;
-   }
+   if (gEntryPool.count >= EntryPool::MaxKeptTexts)
+      entry->freeText();
    entry->reset(entry->name);
    entry->next = gEntryPool.head;
    gEntryPool.head = entry;

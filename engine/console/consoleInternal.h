@@ -97,7 +97,7 @@ public:
       ~Entry();
       /// A fresh text entry of that name, reused from dropped ones when there are any.
       static Entry* make(StringTableEntry name);
-      /// Drops an entry unlinked from its table (kept for make, up to a limit).
+      /// Drops an entry unlinked from its table: kept for make (entries are made in blocks, never freed one by one).
       static void recycle(Entry* entry);
       /// Back to a fresh text variable of that name; an own text buffer stays.
       void reset(StringTableEntry newName)

@@ -104,10 +104,9 @@ bool sameFoldedText(const char* stored, const char* text, U32 length)
 
 /// Case-insensitive lookups go through a second index, open-addressed and
 /// keyed by a well-mixed hash of the folded text, which holds the first
-/// spelling of every text (the one a chain walk finds first). The chains'
-/// own hash sends names that differ in a few trailing characters ("$a17",
-/// "$a18", ...) to a few buckets, so with many such names the chains alone
-/// grow long.
+/// spelling of every text (the one a chain walk finds first), so that such a
+/// lookup never walks a chain. The chains, kept for case-sensitive lookups
+/// and the order of spellings, are bucketed by the same hash.
 struct FoldedIndex
 {
    struct Slot
@@ -208,15 +207,16 @@ const char* StringTable::create()
    dMemset(sTable->tails, 0, sizeof(Node*) * InitialBuckets);
    sTable->count = 0;
 
-   // The empty text's bucket (hash 0) gets its node by hand: its text is gEmptyText.
+   // The empty text gets its node by hand: its text is gEmptyText.
    Node* empty = static_cast<Node*>(sTable->allocator.alloc(sizeof(Node)));
    empty->text = gEmptyText;
    empty->next = nullptr;
-   sTable->buckets[0] = empty;
-   sTable->tails[0] = empty;
+   empty->hash = foldedHash(gEmptyText, 0);
+   sTable->buckets[empty->hash % InitialBuckets] = empty;
+   sTable->tails[empty->hash % InitialBuckets] = empty;
    sTable->count = 1;
    sTable->index.init();
-   sTable->index.add(gEmptyText, 0, foldedHash(gEmptyText, 0));
+   sTable->index.add(gEmptyText, 0, empty->hash);
    return EmptyString;
 }
 
@@ -259,7 +259,8 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    if (!caseSensitive && (firstSpelling || !add))
       return firstSpelling;
 
-   const U32 bucket = hashStringN(text, length) % sTable->size;
+   // The chains share the index's hash: case variants meet in one bucket.
+   const U32 bucket = folded % sTable->size;
    if (caseSensitive)
       for (Node* node = sTable->buckets[bucket]; node; node = node->next)
          if (sameText(node->text, text, length, true))
@@ -276,6 +277,7 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    copy[length] = 0;
    node->text = copy;
    node->next = nullptr;
+   node->hash = folded;
    Node* tail = sTable->tails[bucket];
    (tail ? tail->next : sTable->buckets[bucket]) = node;
    sTable->tails[bucket] = node;
@@ -338,7 +340,7 @@ void StringTable::resize(U32 newSize)
    while (reversed)
    {
       Node* next = reversed->next;
-      const U32 bucket = hashString(reversed->text) % newSize;
+      const U32 bucket = reversed->hash % newSize;
       Node*& head = sTable->buckets[bucket];
       if (!head)
          sTable->tails[bucket] = reversed; // the first one pushed ends the chain
