@@ -300,17 +300,30 @@ void Dictionary::attach(ScriptEvalState* owningState, Dictionary* shareWith)
    dMemset(table->buckets, 0, sizeof(Entry*) * InitialBuckets);
 }
 
+/// Asks for the first entry of the bucket a few ahead of a walk over the
+/// buckets: a big table's entries lie all over memory, and waiting for each
+/// in turn is most of a walk's time.
+static void prefetchBucketAhead(Dictionary::Entry* const* buckets, S32 at, S32 bucketCount)
+{
+   constexpr S32 Ahead = 8;
+   if (at + Ahead < bucketCount)
+      __builtin_prefetch(buckets[at + Ahead]);
+}
+
 template <class Fn>
 void Dictionary::forEachEntry(Fn fn)
 {
    linkSlots();
    for (S32 i = 0; i < table->bucketCount; ++i)
+   {
+      prefetchBucketAhead(table->buckets, i, table->bucketCount);
       for (Entry* walk = table->buckets[i]; walk;)
       {
          Entry* next = walk->next; // fn may remove walk
          fn(walk);
          walk = next;
       }
+   }
 }
 
 Dictionary::Entry* Dictionary::findInTable(StringTableEntry name)
@@ -352,6 +365,14 @@ Dictionary::Entry* Dictionary::add(StringTableEntry name)
    return entry;
 }
 
+Dictionary::Entry* Dictionary::addNew(StringTableEntry name)
+{
+   linkSlots();
+   Entry* entry = Entry::make(name);
+   insert(entry);
+   return entry;
+}
+
 void Dictionary::insert(Entry* entry)
 {
    table->entryCount++;
@@ -380,19 +401,22 @@ static void forgetIfCurrent(const Dictionary::Entry* entry)
       gEvalState.currentVariable = nullptr;
 }
 
+void Dictionary::unlink(Entry** link)
+{
+   Entry* entry = *link;
+   removals++;
+   *link = entry->next;
+   forgetIfCurrent(entry);
+   Entry::recycle(entry);
+   table->entryCount--;
+}
+
 void Dictionary::remove(Entry* entry)
 {
    linkSlots();
    for (Entry** link = &table->buckets[bucketOf(entry->name, table->bucketCount)]; *link; link = &(*link)->next)
       if (*link == entry)
-      {
-         removals++;
-         *link = entry->next;
-         forgetIfCurrent(entry);
-         Entry::recycle(entry);
-         table->entryCount--;
-         return;
-      }
+         return unlink(link);
 }
 
 const char* Dictionary::getValue(StringTableEntry name, bool* found)
@@ -439,10 +463,17 @@ bool Dictionary::dropVariable(const char* name)
 
 void Dictionary::deleteMatching(const char* pattern)
 {
-   forEachEntry([&](Entry* e) {
-      if (wildcardMatch(pattern, e->name, false))
-         remove(e);
-   });
+   // Unlinked where the walk finds them: a removal by entry would walk the bucket again.
+   linkSlots();
+   for (S32 i = 0; i < table->bucketCount; ++i)
+   {
+      prefetchBucketAhead(table->buckets, i, table->bucketCount);
+      for (Entry** link = &table->buckets[i]; *link;)
+         if (wildcardMatch(pattern, (*link)->name, false))
+            unlink(link);
+         else
+            link = &(*link)->next;
+   }
 }
 
 std::vector<Dictionary::Entry*> Dictionary::listEntries()
@@ -528,6 +559,7 @@ void Dictionary::clear()
    S32 left = table->entryCount;
    for (S32 i = 0; i < bucketCount && left > 0; ++i)
    {
+      prefetchBucketAhead(buckets, i, bucketCount);
       Entry* walk = buckets[i];
       if (!walk)
          continue;

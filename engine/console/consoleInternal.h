@@ -293,6 +293,8 @@ public:
    }
    /// The entry of name, created when missing.
    Entry* add(StringTableEntry name);
+   /// add of a name just interned for the first time, which no table can hold yet.
+   Entry* addNew(StringTableEntry name);
    void remove(Entry* entry);
    const char* getValue(StringTableEntry name, bool* found = nullptr);
    void setValue(StringTableEntry name, const char* value);
@@ -315,6 +317,8 @@ private:
    void linkSlotEntries();
    /// Puts an entry of a name not in the table at the head of its bucket.
    void insert(Entry* entry);
+   /// Removes the entry that *link points to from the table (link then points to the next one).
+   void unlink(Entry** link);
    void rehash(S32 newBucketCount);
    template <class Fn>
    void forEachEntry(Fn fn);

@@ -197,8 +197,11 @@ template <bool Create>
 Dictionary::Entry* selectByNameOnly(const char* text, U32 length, Dictionary* locals)
 {
    chargeRunBudgetForName(length);
+   // Interning that adds a text tells that no variable has the name yet.
+   const U32 namesBefore = StringTable::getItemCount();
    StringTableEntry name = StringTable::insert(text, false);
-   return Create ? createVariable(name, locals) : findVariable(name, locals);
+   return Create ? createVariable(name, locals, StringTable::getItemCount() != namesBefore)
+                 : findVariable(name, locals);
 }
 
 /// selectByNameOnly, the variable remembered when it is an element.

@@ -184,7 +184,6 @@ struct FoldedIndex
 struct StringTable::Table
 {
    Node** buckets = nullptr;
-   Node** tails = nullptr; ///< each chain's last node, where a new text goes
    U32 size = 0;  ///< bucket count
    U32 count = 0; ///< interned texts, the empty one included
    ChunkedAllocator allocator{ChunkBlockSize};
@@ -203,8 +202,6 @@ const char* StringTable::create()
    sTable->size = InitialBuckets;
    sTable->buckets = static_cast<Node**>(dMalloc(sizeof(Node*) * InitialBuckets));
    dMemset(sTable->buckets, 0, sizeof(Node*) * InitialBuckets);
-   sTable->tails = static_cast<Node**>(dMalloc(sizeof(Node*) * InitialBuckets));
-   dMemset(sTable->tails, 0, sizeof(Node*) * InitialBuckets);
    sTable->count = 0;
 
    // The empty text gets its node by hand: its text is gEmptyText.
@@ -213,7 +210,6 @@ const char* StringTable::create()
    empty->next = nullptr;
    empty->hash = foldedHash(gEmptyText, 0);
    sTable->buckets[empty->hash % InitialBuckets] = empty;
-   sTable->tails[empty->hash % InitialBuckets] = empty;
    sTable->count = 1;
    sTable->index.init();
    sTable->index.add(gEmptyText, 0, empty->hash);
@@ -225,7 +221,6 @@ void StringTable::destroy()
    if (sTable)
    {
       dFree(sTable->buckets);
-      dFree(sTable->tails);
       sTable->index.release();
       sTable->allocator.freeBlocks();
       delete sTable;
@@ -268,7 +263,6 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    if (!add)
       return nullptr;
 
-   // New texts go to the chain's tail, so the first spelling inserted is found first.
    if (length >= U32(S32_MAX))
       return nullptr; // beyond what any block can hold
    Node* node = static_cast<Node*>(sTable->allocator.alloc(sizeof(Node)));
@@ -278,9 +272,14 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    node->text = copy;
    node->next = nullptr;
    node->hash = folded;
-   Node* tail = sTable->tails[bucket];
-   (tail ? tail->next : sTable->buckets[bucket]) = node;
-   sTable->tails[bucket] = node;
+   // Only the spellings of one text need an order (the first one first): a
+   // text of its own goes to the chain's head, another spelling to its end.
+   Node** link = &sTable->buckets[bucket];
+   if (firstSpelling)
+      while (*link)
+         link = &(*link)->next;
+   node->next = *link;
+   *link = node;
    if (!firstSpelling)
       sTable->index.add(copy, length, folded);
 
@@ -319,8 +318,13 @@ void StringTable::resize(U32 newSize)
 
    // Unhook every node into one list, reversed: last node of the last bucket first.
    Node* reversed = nullptr;
+   // The nodes of a big table lie all over memory: the chain a few buckets on
+   // is asked for while this one is walked.
+   constexpr U32 Ahead = 8;
    for (U32 b = 0; b < sTable->size; ++b)
    {
+      if (b + Ahead < sTable->size)
+         __builtin_prefetch(sTable->buckets[b + Ahead]);
       for (Node* node = sTable->buckets[b]; node;)
       {
          Node* next = node->next;
@@ -332,8 +336,6 @@ void StringTable::resize(U32 newSize)
 
    sTable->buckets = static_cast<Node**>(dRealloc(sTable->buckets, sizeof(Node*) * newSize));
    dMemset(sTable->buckets, 0, sizeof(Node*) * newSize);
-   sTable->tails = static_cast<Node**>(dRealloc(sTable->tails, sizeof(Node*) * newSize));
-   dMemset(sTable->tails, 0, sizeof(Node*) * newSize);
    sTable->size = newSize;
 
    // Pushing at the head in reverse order keeps each new chain in the former order.
@@ -342,8 +344,6 @@ void StringTable::resize(U32 newSize)
       Node* next = reversed->next;
       const U32 bucket = reversed->hash % newSize;
       Node*& head = sTable->buckets[bucket];
-      if (!head)
-         sTable->tails[bucket] = reversed; // the first one pushed ends the chain
       reversed->next = head;
       head = reversed;
       reversed = next;
