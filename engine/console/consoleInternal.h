@@ -67,22 +67,24 @@ public:
 
    struct Entry
    {
+      // The fields are in an order that leaves no padding between them: a
+      // big global array is mostly entries.
       StringTableEntry name;
       Entry* next = nullptr;
+      char* text;
       /// An EntryKind, or the console type id the variable is bound to.
       S32 kind = KindText;
-      char* text;
       S32 intCache = 0;
       F32 floatCache = 0.0f;
       U32 textCapacity = 0;
       /// The length of text: the value's for a text variable, the number's
       /// text for a number variable whose text is kept (numberShown).
       U32 textLength = 0;
-      void* boundData = nullptr;
       /// A local slot's entry: it belongs to the interpreter, never to a table's pool.
       bool inSlot = false;
       /// A number variable whose text holds the text of its value (see showNumber).
       bool numberShown = false;
+      void* boundData = nullptr;
       /// The interned name whose text is exactly this text variable's text,
       /// when known (see setNamedText); it counts only while the kind is
       /// KindText, and every text stored forgets it.
@@ -323,6 +325,8 @@ private:
    template <class Fn>
    void forEachEntry(Fn fn);
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Dictionary::Entry) == 80, "an entry's fields leave no padding");
 
 /// The call frames, innermost last. Each depth keeps the frame with a table
 /// of its own that a call there last used, emptied, so that a call takes it
