@@ -8,6 +8,7 @@
 #include "console/consoleTypes.h"
 #include "console/scriptNames.h"
 #include "console/stringStack.h"
+#include "core/chainedBuckets.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
@@ -336,24 +337,15 @@ Dictionary::Entry* Dictionary::findInTable(StringTableEntry name)
 
 void Dictionary::rehash(S32 newBucketCount)
 {
-   Entry* all = nullptr;
-   forEachEntry([&all](Entry* e) {
-      e->next = all;
-      all = e;
-   });
+   linkSlots();
+   Entry** grown = static_cast<Entry**>(dMalloc(sizeof(Entry*) * size_t(newBucketCount)));
+   dMemset(grown, 0, sizeof(Entry*) * size_t(newBucketCount));
+   moveChainedNodes(table->buckets, U32(table->bucketCount), grown,
+                    [newBucketCount](const Entry* e) { return bucketOf(e->name, newBucketCount); });
    dFree(table->buckets);
+   table->buckets = grown;
    table->bucketCount = newBucketCount;
    table->allocatedBuckets = newBucketCount;
-   table->buckets = static_cast<Entry**>(dMalloc(sizeof(Entry*) * size_t(newBucketCount)));
-   dMemset(table->buckets, 0, sizeof(Entry*) * size_t(newBucketCount));
-   while (all)
-   {
-      Entry* next = all->next;
-      Entry*& head = table->buckets[bucketOf(all->name, newBucketCount)];
-      all->next = head;
-      head = all;
-      all = next;
-   }
 }
 
 Dictionary::Entry* Dictionary::add(StringTableEntry name)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/chainedBuckets.h"
+
 #include "platform/platform.h"
 
 namespace
@@ -316,38 +318,12 @@ void StringTable::resize(U32 newSize)
    if (!sTable || newSize == 0)
       return;
 
-   // Unhook every node into one list, reversed: last node of the last bucket first.
-   Node* reversed = nullptr;
-   // The nodes of a big table lie all over memory: the chain a few buckets on
-   // is asked for while this one is walked.
-   constexpr U32 Ahead = 8;
-   for (U32 b = 0; b < sTable->size; ++b)
-   {
-      if (b + Ahead < sTable->size)
-         __builtin_prefetch(sTable->buckets[b + Ahead]);
-      for (Node* node = sTable->buckets[b]; node;)
-      {
-         Node* next = node->next;
-         node->next = reversed;
-         reversed = node;
-         node = next;
-      }
-   }
-
-   sTable->buckets = static_cast<Node**>(dRealloc(sTable->buckets, sizeof(Node*) * newSize));
-   dMemset(sTable->buckets, 0, sizeof(Node*) * newSize);
+   Node** grown = static_cast<Node**>(dMalloc(sizeof(Node*) * newSize));
+   dMemset(grown, 0, sizeof(Node*) * newSize);
+   moveChainedNodes(sTable->buckets, sTable->size, grown, [newSize](const Node* node) { return node->hash % newSize; });
+   dFree(sTable->buckets);
+   sTable->buckets = grown;
    sTable->size = newSize;
-
-   // Pushing at the head in reverse order keeps each new chain in the former order.
-   while (reversed)
-   {
-      Node* next = reversed->next;
-      const U32 bucket = reversed->hash % newSize;
-      Node*& head = sTable->buckets[bucket];
-      reversed->next = head;
-      head = reversed;
-      reversed = next;
-   }
 }
 
 U32 StringTable::getItemCount() { return sTable ? sTable->count : 0; }
