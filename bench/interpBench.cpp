@@ -106,6 +106,7 @@ const SuiteProgram SuitePrograms[] = {
    {"namedMethod", RunKind::Function},
    {"namedFields", RunKind::Function},
    {"arrayRepeat", RunKind::Function},
+   {"arrayFill", RunKind::Function},
    {"topLevelLoop", RunKind::CompiledFile},
    {"definitions", RunKind::SourceFile},
    {"definitions", RunKind::CompiledFile},

@@ -1,12 +1,12 @@
 // 300,000 method calls on an object found by its name.
-function Inventory::add(%this, %by)
+function Pouch::add(%this, %by)
 {
    %this.count = %this.count + %by;
 }
 
 function namedMethodMain()
 {
-   new ScriptObject(Bag) { class = Inventory; count = 0; };
+   new ScriptObject(Bag) { class = Pouch; count = 0; };
    for (%i = 0; %i < 300000; %i++)
       Bag.add(1);
    %count = Bag.count;

@@ -1,13 +1,13 @@
 -- 300,000 method calls on an object found by its name: a global.
-Inventory = {}
-Inventory.__index = Inventory
+Pouch = {}
+Pouch.__index = Pouch
 
-function Inventory:add(by)
+function Pouch:add(by)
    self.count = self.count + by
 end
 
 return function()
-   Bag = setmetatable({ count = 0 }, Inventory)
+   Bag = setmetatable({ count = 0 }, Pouch)
    for i = 0, 300000 - 1 do
       Bag:add(1)
    end

@@ -8,6 +8,7 @@
 #include "console/consoleTypes.h"
 #include "console/scriptNames.h"
 #include "console/stringStack.h"
+#include "core/chainedBuckets.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
@@ -20,23 +21,40 @@ namespace
 // Marks an entry without a text buffer of its own.
 char gEmptyText[1] = {0};
 
-/// Entries of dropped variables, kept with their text buffers so that the
-/// variables of the next call frames need no allocation. Defined before
-/// gEvalState so that it outlives it.
+/// Where entries come from: blocks of entries made together, and the entries
+/// of dropped variables kept for the next ones, so that a new variable costs
+/// no allocation of its own and a call frame's variables none at all.
+/// Defined before gEvalState so that it outlives it.
 struct EntryPool
 {
-   static constexpr U32 MaxEntries = 4096;
+   /// Dropped entries beyond this many give up their own text buffers.
+   static constexpr U32 MaxKeptTexts = 4096;
+   static constexpr U32 BlockEntries = 512;
    Dictionary::Entry* head = nullptr;
    U32 count = 0;
+   std::vector<Dictionary::Entry*> blocks;
+   U32 usedInLastBlock = BlockEntries;
+
+   Dictionary::Entry* take()
+   {
+      if (Dictionary::Entry* entry = head)
+      {
+         head = entry->next;
+         count--;
+         return entry;
+      }
+      if (usedInLastBlock == BlockEntries)
+      {
+         blocks.push_back(new Dictionary::Entry[BlockEntries]);
+         usedInLastBlock = 0;
+      }
+      return &blocks.back()[usedInLastBlock++];
+   }
 
    ~EntryPool()
    {
-      while (head)
-      {
-         Dictionary::Entry* next = head->next;
-         delete head;
-         head = next;
-      }
+      for (Dictionary::Entry* block : blocks)
+         delete[] block;
    }
 } gEntryPool;
 
@@ -75,11 +93,7 @@ Dictionary::Entry::~Entry() { freeText(); }
 
 Dictionary::Entry* Dictionary::Entry::make(StringTableEntry name)
 {
-   Entry* entry = gEntryPool.head;
-   if (!entry)
-      return new Entry(name);
-   gEntryPool.head = entry->next;
-   gEntryPool.count--;
+   Entry* entry = gEntryPool.take();
    entry->name = name;
    entry->next = nullptr;
    return entry;
@@ -90,11 +104,8 @@ void Dictionary::Entry::recycle(Entry* entry)
    // A slot's entry stays with its slot.
    if (entry->inSlot)
       return;
-   if (gEntryPool.count >= EntryPool::MaxEntries)
-   {
-      delete entry;
-      return;
-   }
+   if (gEntryPool.count >= EntryPool::MaxKeptTexts)
+      entry->freeText();
    entry->reset(entry->name);
    entry->next = gEntryPool.head;
    gEntryPool.head = entry;
@@ -290,17 +301,30 @@ void Dictionary::attach(ScriptEvalState* owningState, Dictionary* shareWith)
    dMemset(table->buckets, 0, sizeof(Entry*) * InitialBuckets);
 }
 
+/// Asks for the first entry of the bucket a few ahead of a walk over the
+/// buckets: a big table's entries lie all over memory, and waiting for each
+/// in turn is most of a walk's time.
+static void prefetchBucketAhead(Dictionary::Entry* const* buckets, S32 at, S32 bucketCount)
+{
+   constexpr S32 Ahead = 8;
+   if (at + Ahead < bucketCount)
+      __builtin_prefetch(buckets[at + Ahead]);
+}
+
 template <class Fn>
 void Dictionary::forEachEntry(Fn fn)
 {
    linkSlots();
    for (S32 i = 0; i < table->bucketCount; ++i)
+   {
+      prefetchBucketAhead(table->buckets, i, table->bucketCount);
       for (Entry* walk = table->buckets[i]; walk;)
       {
          Entry* next = walk->next; // fn may remove walk
          fn(walk);
          walk = next;
       }
+   }
 }
 
 Dictionary::Entry* Dictionary::findInTable(StringTableEntry name)
@@ -313,30 +337,29 @@ Dictionary::Entry* Dictionary::findInTable(StringTableEntry name)
 
 void Dictionary::rehash(S32 newBucketCount)
 {
-   Entry* all = nullptr;
-   forEachEntry([&all](Entry* e) {
-      e->next = all;
-      all = e;
-   });
+   linkSlots();
+   Entry** grown = static_cast<Entry**>(dMalloc(sizeof(Entry*) * size_t(newBucketCount)));
+   dMemset(grown, 0, sizeof(Entry*) * size_t(newBucketCount));
+   moveChainedNodes(table->buckets, U32(table->bucketCount), grown,
+                    [newBucketCount](const Entry* e) { return bucketOf(e->name, newBucketCount); });
    dFree(table->buckets);
+   table->buckets = grown;
    table->bucketCount = newBucketCount;
    table->allocatedBuckets = newBucketCount;
-   table->buckets = static_cast<Entry**>(dMalloc(sizeof(Entry*) * size_t(newBucketCount)));
-   dMemset(table->buckets, 0, sizeof(Entry*) * size_t(newBucketCount));
-   while (all)
-   {
-      Entry* next = all->next;
-      Entry*& head = table->buckets[bucketOf(all->name, newBucketCount)];
-      all->next = head;
-      head = all;
-      all = next;
-   }
 }
 
 Dictionary::Entry* Dictionary::add(StringTableEntry name)
 {
    if (Entry* existing = lookup(name))
       return existing;
+   Entry* entry = Entry::make(name);
+   insert(entry);
+   return entry;
+}
+
+Dictionary::Entry* Dictionary::addNew(StringTableEntry name)
+{
+   linkSlots();
    Entry* entry = Entry::make(name);
    insert(entry);
    return entry;
@@ -370,19 +393,22 @@ static void forgetIfCurrent(const Dictionary::Entry* entry)
       gEvalState.currentVariable = nullptr;
 }
 
+void Dictionary::unlink(Entry** link)
+{
+   Entry* entry = *link;
+   removals++;
+   *link = entry->next;
+   forgetIfCurrent(entry);
+   Entry::recycle(entry);
+   table->entryCount--;
+}
+
 void Dictionary::remove(Entry* entry)
 {
    linkSlots();
    for (Entry** link = &table->buckets[bucketOf(entry->name, table->bucketCount)]; *link; link = &(*link)->next)
       if (*link == entry)
-      {
-         removals++;
-         *link = entry->next;
-         forgetIfCurrent(entry);
-         Entry::recycle(entry);
-         table->entryCount--;
-         return;
-      }
+         return unlink(link);
 }
 
 const char* Dictionary::getValue(StringTableEntry name, bool* found)
@@ -429,10 +455,17 @@ bool Dictionary::dropVariable(const char* name)
 
 void Dictionary::deleteMatching(const char* pattern)
 {
-   forEachEntry([&](Entry* e) {
-      if (wildcardMatch(pattern, e->name, false))
-         remove(e);
-   });
+   // Unlinked where the walk finds them: a removal by entry would walk the bucket again.
+   linkSlots();
+   for (S32 i = 0; i < table->bucketCount; ++i)
+   {
+      prefetchBucketAhead(table->buckets, i, table->bucketCount);
+      for (Entry** link = &table->buckets[i]; *link;)
+         if (wildcardMatch(pattern, (*link)->name, false))
+            unlink(link);
+         else
+            link = &(*link)->next;
+   }
 }
 
 std::vector<Dictionary::Entry*> Dictionary::listEntries()
@@ -518,6 +551,7 @@ void Dictionary::clear()
    S32 left = table->entryCount;
    for (S32 i = 0; i < bucketCount && left > 0; ++i)
    {
+      prefetchBucketAhead(buckets, i, bucketCount);
       Entry* walk = buckets[i];
       if (!walk)
          continue;

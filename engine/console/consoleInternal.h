@@ -67,22 +67,24 @@ public:
 
    struct Entry
    {
+      // The fields are in an order that leaves no padding between them: a
+      // big global array is mostly entries.
       StringTableEntry name;
       Entry* next = nullptr;
+      char* text;
       /// An EntryKind, or the console type id the variable is bound to.
       S32 kind = KindText;
-      char* text;
       S32 intCache = 0;
       F32 floatCache = 0.0f;
       U32 textCapacity = 0;
       /// The length of text: the value's for a text variable, the number's
       /// text for a number variable whose text is kept (numberShown).
       U32 textLength = 0;
-      void* boundData = nullptr;
       /// A local slot's entry: it belongs to the interpreter, never to a table's pool.
       bool inSlot = false;
       /// A number variable whose text holds the text of its value (see showNumber).
       bool numberShown = false;
+      void* boundData = nullptr;
       /// The interned name whose text is exactly this text variable's text,
       /// when known (see setNamedText); it counts only while the kind is
       /// KindText, and every text stored forgets it.
@@ -97,7 +99,7 @@ public:
       ~Entry();
       /// A fresh text entry of that name, reused from dropped ones when there are any.
       static Entry* make(StringTableEntry name);
-      /// Drops an entry unlinked from its table (kept for make, up to a limit).
+      /// Drops an entry unlinked from its table: kept for make (entries are made in blocks, never freed one by one).
       static void recycle(Entry* entry);
       /// Back to a fresh text variable of that name; an own text buffer stays.
       void reset(StringTableEntry newName)
@@ -146,6 +148,19 @@ public:
       /// lookup of the text by name may then go by the name's pointer.
       void setNamedText(StringTableEntry interned, U32 length, F32 asFloat, S32 asInt)
       {
+         // Mostly a short name (a method call's %this) into a buffer that
+         // holds it already: what setParsedText does, without its calls.
+         if (!isBound() && length < sizeof(inlineText) && textCapacity >= sizeof(inlineText))
+         {
+            floatCache = asFloat;
+            intCache = asInt;
+            kind = KindText;
+            textLength = length;
+            for (U32 i = 0; i <= length; i++)
+               text[i] = interned[i];
+            textName = interned;
+            return;
+         }
          setParsedText(interned, length, asFloat, asInt);
          if (!isBound())
             textName = interned;
@@ -280,6 +295,8 @@ public:
    }
    /// The entry of name, created when missing.
    Entry* add(StringTableEntry name);
+   /// add of a name just interned for the first time, which no table can hold yet.
+   Entry* addNew(StringTableEntry name);
    void remove(Entry* entry);
    const char* getValue(StringTableEntry name, bool* found = nullptr);
    void setValue(StringTableEntry name, const char* value);
@@ -302,10 +319,14 @@ private:
    void linkSlotEntries();
    /// Puts an entry of a name not in the table at the head of its bucket.
    void insert(Entry* entry);
+   /// Removes the entry that *link points to from the table (link then points to the next one).
+   void unlink(Entry** link);
    void rehash(S32 newBucketCount);
    template <class Fn>
    void forEachEntry(Fn fn);
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Dictionary::Entry) == 80, "an entry's fields leave no padding");
 
 /// The call frames, innermost last. Each depth keeps the frame with a table
 /// of its own that a call there last used, emptied, so that a call takes it

@@ -52,26 +52,36 @@ public:
    void remember(const char* text, U32 length, Dictionary::Entry* entry)
    {
       Key key;
-      if (!entry || !split(text, length, key) || key.index >= MaxIndex)
+      if (split(text, length, key))
+         rememberElement(text, key.baseLength, key.index, entry);
+   }
+   /// Remembers entry as the variable named by the base's text (baseLength
+   /// bytes, starting with "$") followed by index in decimal.
+   void rememberElement(const char* base, U32 baseLength, U32 index, Dictionary::Entry* entry)
+   {
+      if (!entry || index >= MaxIndex || baseLength > MaxNameLength)
          return;
-      Array* array = findArray(text, key.baseLength);
+      Array* array = findArray(base, baseLength);
       if (!array)
       {
          mNewest = (mNewest + 1) % ArrayCount;
          array = &mArrays[mNewest];
          mLastBase = nullptr;
-         dMemcpy(array->name, text, key.baseLength);
-         array->nameLength = key.baseLength;
+         dMemcpy(array->name, base, baseLength);
+         array->nameLength = baseLength;
          array->elements.clear();
       }
-      if (key.index >= array->elements.size())
+      std::vector<Dictionary::Entry*>& elements = array->elements;
+      if (index == elements.size())
+         return elements.push_back(entry);
+      if (index > elements.size())
       {
          // Grown for arrays filled more or less in order; far-off indexes stay by name.
-         if (key.index > array->elements.size() * 2 + MinGrowth)
+         if (index > elements.size() * 2 + MinGrowth)
             return;
-         array->elements.resize(key.index + 1, nullptr);
+         elements.resize(index + 1, nullptr);
       }
-      array->elements[key.index] = entry;
+      elements[index] = entry;
    }
 
 private:
@@ -182,13 +192,23 @@ private:
    U32 mRemovals = 0;
 } gArrayElements;
 
-/// The variable named by text (length bytes), by its interned name; remembered when it is an element.
+/// The variable named by text (length bytes), by its interned name.
+template <bool Create>
+Dictionary::Entry* selectByNameOnly(const char* text, U32 length, Dictionary* locals)
+{
+   chargeRunBudgetForName(length);
+   // Interning that adds a text tells that no variable has the name yet.
+   const U32 namesBefore = StringTable::getItemCount();
+   StringTableEntry name = StringTable::insert(text, false);
+   return Create ? createVariable(name, locals, StringTable::getItemCount() != namesBefore)
+                 : findVariable(name, locals);
+}
+
+/// selectByNameOnly, the variable remembered when it is an element.
 template <bool Create>
 Dictionary::Entry* selectByName(const char* text, U32 length, Dictionary* locals)
 {
-   chargeRunBudgetForName(length);
-   StringTableEntry name = StringTable::insert(text, false);
-   Dictionary::Entry* entry = Create ? createVariable(name, locals) : findVariable(name, locals);
+   Dictionary::Entry* entry = selectByNameOnly<Create>(text, length, locals);
    gArrayElements.remember(text, length, entry);
    return entry;
 }
@@ -269,8 +289,12 @@ Dictionary::Entry* selectUnknownElement(U32 word, U32 opcode, Dictionary::Entry*
 {
    writeElementName(word, variable, index);
    const bool create = opcode == OP_SET_VAR_ARRAY_CREATE;
-   return create ? selectByName<true>(STR.getStringValue(), STR.len, locals)
-                 : selectByName<false>(STR.getStringValue(), STR.len, locals);
+   Dictionary::Entry* entry = create ? selectByNameOnly<true>(STR.getStringValue(), STR.len, locals)
+                                     : selectByNameOnly<false>(STR.getStringValue(), STR.len, locals);
+   // The name is the array's and the index's digits: remembered as such, without reading it again.
+   const Compiler::IdentifierNames& table = Compiler::gIdentifierNames;
+   gArrayElements.rememberElement(table.names[word - 1], table.lengths[word - 1], index, entry);
+   return entry;
 }
 
 /// The remembered element index of the array that identifier word names,

@@ -22,13 +22,14 @@ Dictionary::Entry* findVariable(StringTableEntry name, Dictionary* locals)
    return entry;
 }
 
-/// OP_SET_VAR_CREATE: the variable, created when missing.
-Dictionary::Entry* createVariable(StringTableEntry name, Dictionary* locals)
+/// OP_SET_VAR_CREATE: the variable, created when missing; newName says that
+/// name was just interned for the first time, so no table holds it yet.
+Dictionary::Entry* createVariable(StringTableEntry name, Dictionary* locals, bool newName = false)
 {
    if (isGlobalName(name))
-      return gEvalState.globalVars.add(name);
+      return newName ? gEvalState.globalVars.addNew(name) : gEvalState.globalVars.add(name);
    if (locals)
-      return locals->add(name);
+      return newName ? locals->addNew(name) : locals->add(name);
    Con::warnf(ConsoleTypeScript, "Accessing local variable in global scope... failed: %s", nameOrEmpty(name));
    return nullptr;
 }

@@ -7,6 +7,8 @@
 //   given back through FrameAllocatorScope.
 // - Arrays: DynamicArray (dynamicArray.h) grows in blocks of 16 elements
 //   through resizeArrayStorage and holds plain values only.
+// - Hash chains: moveChainedNodes (chainedBuckets.h) moves the nodes of a
+//   chained table into its grown bucket array, each node read once.
 // - Interned strings: StringTable (stringTable.h) keeps one copy of every
 //   name; interned names are compared by pointer, and StringTable::EmptyString
 //   means "no name".

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/chainedBuckets.h"
+
 #include "platform/platform.h"
 
 namespace
@@ -104,10 +106,9 @@ bool sameFoldedText(const char* stored, const char* text, U32 length)
 
 /// Case-insensitive lookups go through a second index, open-addressed and
 /// keyed by a well-mixed hash of the folded text, which holds the first
-/// spelling of every text (the one a chain walk finds first). The chains'
-/// own hash sends names that differ in a few trailing characters ("$a17",
-/// "$a18", ...) to a few buckets, so with many such names the chains alone
-/// grow long.
+/// spelling of every text (the one a chain walk finds first), so that such a
+/// lookup never walks a chain. The chains, kept for case-sensitive lookups
+/// and the order of spellings, are bucketed by the same hash.
 struct FoldedIndex
 {
    struct Slot
@@ -185,7 +186,6 @@ struct FoldedIndex
 struct StringTable::Table
 {
    Node** buckets = nullptr;
-   Node** tails = nullptr; ///< each chain's last node, where a new text goes
    U32 size = 0;  ///< bucket count
    U32 count = 0; ///< interned texts, the empty one included
    ChunkedAllocator allocator{ChunkBlockSize};
@@ -204,19 +204,17 @@ const char* StringTable::create()
    sTable->size = InitialBuckets;
    sTable->buckets = static_cast<Node**>(dMalloc(sizeof(Node*) * InitialBuckets));
    dMemset(sTable->buckets, 0, sizeof(Node*) * InitialBuckets);
-   sTable->tails = static_cast<Node**>(dMalloc(sizeof(Node*) * InitialBuckets));
-   dMemset(sTable->tails, 0, sizeof(Node*) * InitialBuckets);
    sTable->count = 0;
 
-   // The empty text's bucket (hash 0) gets its node by hand: its text is gEmptyText.
+   // The empty text gets its node by hand: its text is gEmptyText.
    Node* empty = static_cast<Node*>(sTable->allocator.alloc(sizeof(Node)));
    empty->text = gEmptyText;
    empty->next = nullptr;
-   sTable->buckets[0] = empty;
-   sTable->tails[0] = empty;
+   empty->hash = foldedHash(gEmptyText, 0);
+   sTable->buckets[empty->hash % InitialBuckets] = empty;
    sTable->count = 1;
    sTable->index.init();
-   sTable->index.add(gEmptyText, 0, foldedHash(gEmptyText, 0));
+   sTable->index.add(gEmptyText, 0, empty->hash);
    return EmptyString;
 }
 
@@ -225,7 +223,6 @@ void StringTable::destroy()
    if (sTable)
    {
       dFree(sTable->buckets);
-      dFree(sTable->tails);
       sTable->index.release();
       sTable->allocator.freeBlocks();
       delete sTable;
@@ -259,7 +256,8 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    if (!caseSensitive && (firstSpelling || !add))
       return firstSpelling;
 
-   const U32 bucket = hashStringN(text, length) % sTable->size;
+   // The chains share the index's hash: case variants meet in one bucket.
+   const U32 bucket = folded % sTable->size;
    if (caseSensitive)
       for (Node* node = sTable->buckets[bucket]; node; node = node->next)
          if (sameText(node->text, text, length, true))
@@ -267,7 +265,6 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    if (!add)
       return nullptr;
 
-   // New texts go to the chain's tail, so the first spelling inserted is found first.
    if (length >= U32(S32_MAX))
       return nullptr; // beyond what any block can hold
    Node* node = static_cast<Node*>(sTable->allocator.alloc(sizeof(Node)));
@@ -276,9 +273,15 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    copy[length] = 0;
    node->text = copy;
    node->next = nullptr;
-   Node* tail = sTable->tails[bucket];
-   (tail ? tail->next : sTable->buckets[bucket]) = node;
-   sTable->tails[bucket] = node;
+   node->hash = folded;
+   // Only the spellings of one text need an order (the first one first): a
+   // text of its own goes to the chain's head, another spelling to its end.
+   Node** link = &sTable->buckets[bucket];
+   if (firstSpelling)
+      while (*link)
+         link = &(*link)->next;
+   node->next = *link;
+   *link = node;
    if (!firstSpelling)
       sTable->index.add(copy, length, folded);
 
@@ -315,37 +318,12 @@ void StringTable::resize(U32 newSize)
    if (!sTable || newSize == 0)
       return;
 
-   // Unhook every node into one list, reversed: last node of the last bucket first.
-   Node* reversed = nullptr;
-   for (U32 b = 0; b < sTable->size; ++b)
-   {
-      for (Node* node = sTable->buckets[b]; node;)
-      {
-         Node* next = node->next;
-         node->next = reversed;
-         reversed = node;
-         node = next;
-      }
-   }
-
-   sTable->buckets = static_cast<Node**>(dRealloc(sTable->buckets, sizeof(Node*) * newSize));
-   dMemset(sTable->buckets, 0, sizeof(Node*) * newSize);
-   sTable->tails = static_cast<Node**>(dRealloc(sTable->tails, sizeof(Node*) * newSize));
-   dMemset(sTable->tails, 0, sizeof(Node*) * newSize);
+   Node** grown = static_cast<Node**>(dMalloc(sizeof(Node*) * newSize));
+   dMemset(grown, 0, sizeof(Node*) * newSize);
+   moveChainedNodes(sTable->buckets, sTable->size, grown, [newSize](const Node* node) { return node->hash % newSize; });
+   dFree(sTable->buckets);
+   sTable->buckets = grown;
    sTable->size = newSize;
-
-   // Pushing at the head in reverse order keeps each new chain in the former order.
-   while (reversed)
-   {
-      Node* next = reversed->next;
-      const U32 bucket = hashString(reversed->text) % newSize;
-      Node*& head = sTable->buckets[bucket];
-      if (!head)
-         sTable->tails[bucket] = reversed; // the first one pushed ends the chain
-      reversed->next = head;
-      head = reversed;
-      reversed = next;
-   }
 }
 
 U32 StringTable::getItemCount() { return sTable ? sTable->count : 0; }

@@ -54,6 +54,9 @@ class StringTable
    {
       const char* text;
       Node* next;
+      /// The folded hash of text, kept so that a new name is hashed once and
+      /// a resize moves nodes without reading their texts.
+      U32 hash;
    };
    struct Table;
    static Table* sTable; ///< the one global instance

@@ -451,6 +451,17 @@ const char* const gFusedBodies[] = {
    " %v = \"1e3\"; $rfA[%i] = %v; %r = %r SPC $rfA5 SPC $rfA[%i] * 1; eval(\"$rfA5 = 9;\"); %r = %r SPC $rfA[%i];"
    " for (%i = 0; %i < 4; %i++) { $rfE[%i] = %i * 10; if (%i == 1) deleteVariables(\"$rfE0\");"
    " %s = %s @ $rfE[0] @ \"/\" @ $rfE[%i] @ \",\"; %sum += $rfE[%i]; } echo(%r SPC %s SPC %sum SPC $rfE3);",
+   // Many elements made, deleted and made again (more than the dropped entries that keep their texts), names
+   // differing only in case, an array name too long to be remembered, a long index, and the export's order.
+   "for (%k = 0; %k < 2; %k++) { for (%i = 0; %i < 5000; %i++) $rfF[%i] = \"value number \" @ %i @ \" of many\";"
+   " %r = %r @ $rfF[4999] @ \",\" @ $rfF2 @ \",\"; deleteVariables(\"$rfF*\"); %r = %r @ \"[\" @ $rfF[7] @ \"]\"; }"
+   " for (%i = 0; %i < 3; %i++) { $rfCase[%i] = %i; $RFCASE[%i] = $rfcase[%i] + 1; $rfCASE[%i + 10] = -%i; }"
+   " %j = \"123456789012345678901234567890\"; $rfAnArrayWhoseNameIsLongerThanAnyRememberedOne[%j] = \"far\";"
+   " for (%i = 0; %i < 2; %i++) $rfAnArrayWhoseNameIsLongerThanAnyRememberedOne[%i] = %i + 5;"
+   " %r = %r SPC $rfAnArrayWhoseNameIsLongerThanAnyRememberedOne123456789012345678901234567890"
+   " @ $RFANARRAYWHOSENAMEISLONGERTHANANYREMEMBEREDONE[1] @ $rfcase1 @ $rfCase[11];"
+   " $Con::printLevel = $Con::printLevel; deleteVariables(\"$rfCase1*\"); %r = %r SPC \"[\" @ $rfCase[11] @ \"]\";"
+   " $rfCase[12] = 4; echo(%r); export(\"$rfcase*\"); export(\"$rfAn*\");",
    // Fields of the objects locals name, by ids of every kind, a name, static and indexed fields,
    // names differing in case, values set from a native, objects renamed and deleted between statements.
    "%o = new ScriptObject() { n = 1; }; %id = %o.getId(); %num = %id | 0; %flt = %id + 0.5 - 0.5; %txt = %id @ \"\";"

@@ -94,6 +94,20 @@ const ConformanceCase gCallRows[] = {
     " \" \" @ rcZ2(%n, %n * 2, \"t\" @ %n) @ \" \" @ rcZ2(%n) @ \" \" @ rcZ2(1.5 * %n, 2, 3, 4) @ \" \" @ $rcZg2; }"
     " echo(rcWrap(3));",
     "4 3|6|4|t3 3|6|4| 4.5|2|5.5|3 2"},
+   // An object named in the call (Bag.add(1)) binds %this to its name's text, short or long, into a slot
+   // whose buffer held anything before; the text reads, compares and changes as any text.
+   {"ObjectsNamedInTheCallBindTheirNames",
+    "function RcNm::who(%this, %v) { %t = %this; %this = %this @ \"!\"; return %t @ \"|\" @ %this @ \"|\""
+    " @ strlen(%t) @ \"|\" @ (%t $= \"RcNmObj\") @ %v; } function RcNm::self(%this) { return %this.tag @ \"/\" @ %this; }"
+    " function rcNmG($rcNmG) { return $rcNmG; } function rcNmLong(%a) { return strlen(%a); }"
+    " new ScriptObject(RcNmObj) { class = RcNm; tag = \"a\"; };"
+    " new ScriptObject(RcNmObjectWithALongName) { class = RcNm; tag = \"b\"; };"
+    " function rcNmAll() { return rcNmLong(\"a text longer than sixteen bytes\") @ \" \" @ RcNmObj.who(1) @ \" \""
+    " @ RcNmObjectWithALongName.who(2) @ \" \" @ RcNmObj.self() @ \" \" @ rcNmG(RcNmObj) @ $rcNmG @ \" \""
+    " @ RCNMOBJ.who(3) @ \" \" @ RcNmObjectWithALongName.self(); }"
+    " echo(rcNmAll()); echo(RcNmObj.who(4)); RcNmObj.delete(); RcNmObjectWithALongName.delete();",
+    "32 RcNmObj|RcNmObj!|7|11 RcNmObjectWithALongName|RcNmObjectWithALongName!|23|02 a/RcNmObj RcNmObjRcNmObj"
+    " RcNmObj|RcNmObj!|7|13 b/RcNmObjectWithALongName\nRcNmObj|RcNmObj!|7|14"},
    {"ANativeRunningScriptOfTheSameBlockInsideItsCalls",
     "function rcN1(%n) { if (%n <= 0) return \".\"; return call(\"rcN1\", %n - 1) @ rcN1(%n - 1) @ %n; }"
     " echo(rcN1(2));",
