@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the test configuration with clang
 # (AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets as
-# libFuzzer programs from the same build) and runs every test with CTest.
+# libFuzzer programs from the same build) and runs every test with CTest
+# but the soak (label soak), which the sanitizers would slow past CI's time.
 #   --plain: the plain build instead (GCC, the default generator, no
 #            sanitizers, in build/, the one the run command uses), so what a
-#            developer builds without options stays green too.
+#            developer builds without options stays green too; the soak
+#            runs here.
 # JOBS sets the job count (default nproc); BUILD_DIR the build folder
 # (default build-test, or build with --plain). Set TIMINGS_FILE to a file to
 # have the step times appended to it.
@@ -33,6 +35,7 @@ step() { # step NAME COMMAND...: runs a step and notes its time
 }
 
 launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+exclude=()
 if [ "$plain" -eq 1 ]; then
    build=${BUILD_DIR:-build}
    prefix="plain "
@@ -42,10 +45,11 @@ if [ "$plain" -eq 1 ]; then
 else
    build=${BUILD_DIR:-build-test}
    prefix=""
+   exclude=(-LE soak)
    step configure env CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DENGINE_SANITIZE=ON -DENGINE_FUZZ=ON "${launchers[@]}"
    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 step "${prefix}build" cmake --build "$build" -j "$jobs"
-step "${prefix}test" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+step "${prefix}test" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${exclude[@]}"

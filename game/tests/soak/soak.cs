@@ -14,9 +14,10 @@ $soakFolder = filePath(filePath($Con::File));
 // most of the episode, in its order, and can play again in one process (each
 // ends on the main menu). Left out: 40-character.cs and chest.cs expect a
 // fresh builder and a closed chest, 41-save-load.cs prints the error of the
-// tampered save it refuses.
+// tampered save it refuses, battle.cs after 73-victory.cs finds its battle
+// over before the goblins' blows it counts.
 $soakEpisode = "90-episode.cs";
-$soakStandIn = "00-test-driver.cs 71-explore.cs 72-battle.cs 73-victory.cs battle.cs";
+$soakStandIn = "00-test-driver.cs 71-explore.cs 72-battle.cs 73-victory.cs";
 
 /// The scripts one loop plays.
 function soakScripts()
