@@ -45,7 +45,7 @@ function VillagerSpawn::onSpawnNPC(%this, %tiny)
    MissionGroup.add(%villager);
    %villager.setTransform(%this.getPosition() SPC "0 0 1 0");
    %villager.enableGravityOnPlayer(false);
-   // She is no one to fight.
+   // No foe: the party walking up to her starts no battle (and looks for no encounter of hers).
    %villager.testAgainstThisGuyForCombat = false;
    // The player may talk to the villager (adventure.cs); a click on her opens
    // the game view's talk pop-up (presentation.cs).

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the test configuration with clang
 # (AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets as
-# libFuzzer programs from the same build) and runs every test with CTest.
+# libFuzzer programs from the same build) and runs every test with CTest
+# but the soak (label soak: `ctest --test-dir build -L soak` runs it), whose
+# twenty plays of the episode would take most of CI's hour.
 #   --plain: the plain build instead (GCC, the default generator, no
 #            sanitizers, in build/, the one the run command uses), so what a
 #            developer builds without options stays green too.
@@ -33,6 +35,7 @@ step() { # step NAME COMMAND...: runs a step and notes its time
 }
 
 launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+exclude=(-LE soak)
 if [ "$plain" -eq 1 ]; then
    build=${BUILD_DIR:-build}
    prefix="plain "
@@ -48,4 +51,4 @@ else
    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 step "${prefix}build" cmake --build "$build" -j "$jobs"
-step "${prefix}test" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+step "${prefix}test" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${exclude[@]}"

@@ -235,6 +235,18 @@ bool runTestScript(const char* path)
    return true;
 }
 
+/// Runs the test script at path; for one that cannot be read or compiled
+/// prints a "FAIL " line (counted while the scripts run) and answers false.
+bool runOrReport(const char* path)
+{
+   if (runTestScript(path))
+      return true;
+   Con::printf("FAIL %s did not run", path);
+   return false;
+}
+
+bool testRunScript(SimObject*, S32, const char** argv) { return runOrReport(argv[1]); }
+
 /// The functions exist only in a run of the test scripts.
 void addTestFunctions()
 {
@@ -254,6 +266,9 @@ void addTestFunctions()
                    "() the low-level sound channels playing and the mixer's voices, \"<channels> <voices>\"", 1, 1);
    Con::addCommand(nullptr, "testAudioEventsPlaying", testAudioEventsPlaying,
                    "(name) how many instances of the sound event play now", 2, 2);
+   Con::addCommand(nullptr, "testRunScript", testRunScript,
+                   "(path) runs a test script from its source as the driver runs each; false when it did not run",
+                   2, 2);
    addTestFrameFunctions();
    for (void (*installer)() : gInstallers)
       installer();
@@ -331,9 +346,7 @@ TestScriptTally runTestScripts(const char* folder)
    for (const std::string& name : names)
    {
       const std::string path = std::string(folder) + "/" + name;
-      // A script that cannot be read or compiled has failed (the line is counted).
-      if (!runTestScript(path.c_str()))
-         Con::printf("FAIL %s did not run", path.c_str());
+      runOrReport(path.c_str());
    }
    Con::removeConsumer(countReportLine);
    gTally = nullptr;

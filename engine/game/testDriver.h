@@ -29,8 +29,11 @@
 // testFrameCRCs names frames (numbered from the journal's start) whose CRC
 // is printed as "Frame <n> CRC <crc>" once drawn (game/testFrames.cpp),
 // testAudioChannels tells what the audio layer plays ("<channels> <voices>"),
-// testAudioEventsPlaying how many instances of a sound event play now.
-// A platform may add functions of its own (addTestFunctionInstaller).
+// testAudioEventsPlaying how many instances of a sound event play now,
+// testRunScript runs another test script from its source (a soak plays the
+// episode's scripts again and again in one process).
+// A platform may add functions of its own (addTestFunctionInstaller): the
+// Linux one testResidentKilobytes, the process's resident memory.
 #pragma once
 
 #include "platform/types.h"

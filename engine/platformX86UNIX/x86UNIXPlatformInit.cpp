@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,7 @@
 
 #include "console/console.h"
 #include "core/stringTable.h"
+#include "game/testDriver.h"
 #include "platform/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformAlerts.h"
@@ -201,6 +203,31 @@ U32 x86UNIX::measureSleepLatency()
    return total / SleepProbeCount;
 }
 
+// ---- the platform's test functions -------------------------------------------------
+
+namespace
+{
+/// The process's resident memory in KiB: the second field of
+/// "/proc/self/statm", in pages; 0 when it cannot be read.
+S32 testResidentKilobytes(SimObject*, S32, const char**)
+{
+   FILE* statm = std::fopen("/proc/self/statm", "r");
+   if (!statm)
+      return 0;
+   unsigned long size = 0, resident = 0;
+   const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+   std::fclose(statm);
+   const long pageBytes = sysconf(_SC_PAGESIZE);
+   return read && pageBytes > 0 ? S32(resident * (unsigned long)(pageBytes) / 1024) : 0;
+}
+
+void addTestFunctions()
+{
+   Con::addCommand(nullptr, "testResidentKilobytes", testResidentKilobytes,
+                   "() the process's resident memory in KiB (0 when unknown)", 1, 1);
+}
+} // namespace
+
 // ---- start-up and clean-up ---------------------------------------------------------
 
 void PlatformInit()
@@ -208,6 +235,7 @@ void PlatformInit()
    Con::setVariable("$platform", "x86UNIX");
    Con::setVariable("$platformUnixType", "Linux");
    StdConsole::create();
+   addTestFunctionInstaller(addTestFunctions);
    PlatformState* state = x86UNIXState;
    if (!state)
       return;

@@ -126,6 +126,24 @@ TEST_F(TestDriverTest, RefusedCallsPostNothingAndSayWhy)
    }
 }
 
+TEST_F(TestDriverTest, AScriptRunsAnotherAgainAndAgainAndItsReportsCount)
+{
+   // A soak's way: one script plays another several times in one run.
+   const std::string step = folder.file("step.txt");
+   ASSERT_TRUE(testSupport::writeFile(step, "$steps++;\necho(\"PASS step \" @ $steps);\n"));
+   const std::string broken = folder.file("broken.txt");
+   ASSERT_TRUE(testSupport::writeFile(broken, "echo(\"PASS never\"\n"));
+   const TestScriptTally tally =
+      runScript("for (%i = 0; %i < 3; %i++)\n   $ran = $ran @ testRunScript(\"" + step + "\");\n" +
+                "$ran = $ran @ testRunScript(\"" + folder.file("none.txt") + "\") @ testRunScript(\"" + broken +
+                "\");\n");
+   EXPECT_TRUE(prints.mentions("PASS step 3")) << prints.joined();
+   EXPECT_STREQ(Con::getVariable("$ran"), "11100");
+   EXPECT_TRUE(prints.mentions("FAIL " + broken + " did not run")) << prints.joined();
+   EXPECT_EQ(tally.passed, 3u);
+   EXPECT_EQ(tally.failed, 2u);
+}
+
 TEST_F(TestDriverTest, WithoutAWindowNoFrameIsSaved)
 {
    runScript(R"(echo("crc [" @ testSaveFrame("frame") @ "]");)");

@@ -3,59 +3,17 @@
 // frames they save stay under build/game/testFrames. The shipped game
 // (build/ship: the start-up script and the archives, nothing loose) plays
 // the episode's scripts too.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
-#include "../platform/xvfbServer.h"
-#include "programRunner.h"
+#include "gameScriptRun.h"
 
 using namespace programTest;
 namespace fs = std::filesystem;
 
 namespace
 {
-class GameTestScriptsTest : public testing::Test
-{
-protected:
-   void SetUp() override
-   {
-      REQUIRE_XVFB();
-      // The single-instance lock goes under a folder of this test's own.
-      lockDir = makeTempDir();
-      saveAndSet("TMPDIR", lockDir);
-      // Mesa and Xlib keep allocations until exit that the leak checker cannot trace.
-      const char* asan = getenv("ASAN_OPTIONS");
-      saveAndSet("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
-   }
-   void TearDown() override
-   {
-      for (const Saved& saved : savedVariables)
-         saved.had ? setenv(saved.name, saved.value.c_str(), 1) : unsetenv(saved.name);
-   }
-   void saveAndSet(const char* name, const std::string& value)
-   {
-      const char* old = getenv(name);
-      savedVariables.push_back({name, old != nullptr, old ? old : ""});
-      setenv(name, value.c_str(), 1);
-   }
-   bool has(const RunResult& result, const std::string& line) const
-   {
-      const std::vector<std::string> lines = consoleLines(result.output);
-      return std::find(lines.begin(), lines.end(), line) != lines.end();
-   }
-
-   struct Saved
-   {
-      const char* name;
-      bool had;
-      std::string value;
-   };
-   std::vector<Saved> savedVariables;
-   std::string lockDir;
-};
+using GameTestScriptsTest = GameScriptRun;
 
 TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
 {
