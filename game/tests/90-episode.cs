@@ -4,7 +4,8 @@
 // Mira's question answered (the answer is the progress key MiraAnswer), the
 // workshop's 3D view and its level intro, a walk by the keys and one by a
 // click on the ground with the companions following, the villager's talk
-// (her line follows the answer), the glint's potion picked up, the chest
+// (her line follows the answer), the glint's potion picked up by walking
+// over it (once: walking over its place again adds nothing), the chest
 // opened (it holds the old key), the battle entered by walking into the
 // encounter's zone and fought by clicks on the battle HUD's buttons when
 // their timers are full, the victory screen's experience and level-up, F5,
@@ -277,17 +278,47 @@ function episodeTalk()
                 (LocalClientConnection.getCameraObject() == LocalClientConnection.Camera.getId()), "0 1");
 }
 
+/// Posts %count presses of the arrow key %key (none for 0 or less), then frames until the hero stands still.
+function episodeWalkKeys(%key, %count)
+{
+   for (%i = 0; %i < %count; %i++)
+      testPostKey(%key);
+   episodeFrames(2);
+   episodeWaitFor("Orvin.getState() $= \"Idle\"", 150);
+}
+
+/// The arrow presses that walk the hero along %axis (0 for x, 1 for y) to %to.
+function episodeStepsTo(%axis, %to)
+{
+   return mFloor((%to - getWord(Orvin.getPosition(), %axis)) / $SceneView::step + 0.5);
+}
+
 function episodeCollect()
 {
+   // The talk left the hero before the villager, below the glint: the
+   // arrow keys walk him up over it, which picks it up.
    %potions = episodePotions();
-   episodeClick(SceneViewPickupButton);
+   %back = Orvin.getPosition();
+   %glint = PickupGlint.getPosition();
+   episodeWalkKeys("right", episodeStepsTo(0, getWord(%glint, 0)));
+   episodeWalkKeys("up", episodeStepsTo(1, getWord(%glint, 1)));
    episodeWaitFor("PresentationManager_getState() == 80", 100);
-   episodeCheck("Pick up shows the potion the glint held", InGameItemPresentationBar.isVisible(), 1);
+   episodeCheck("walking over the glint shows the potion it held", InGameItemPresentationBar.isVisible() SPC
+                isObject(PickupGlint), "1 0");
    episodeSaveFrame("episode-item");
    episodeClick(InGameItemPresentationOkButton);
    episodeFrames(2);
-   episodeCheck("OK puts it into the party's inventory", InGameItemPresentationBar.isVisible() SPC episodePotions(),
+   episodeCheck("and puts it into the party's inventory", InGameItemPresentationBar.isVisible() SPC episodePotions(),
                 "0" SPC (%potions + 1));
+   // Away and over the place again: it was picked up once.
+   episodeWalkKeys("down", -episodeStepsTo(1, getWord(%back, 1)));
+   episodeWalkKeys("up", episodeStepsTo(1, getWord(%glint, 1)));
+   episodeFrames(10);
+   episodeCheck("walking over its place again adds nothing", episodePotions() SPC PresentationManager_getState(),
+                %potions + 1 SPC 0);
+   episodeWalkKeys("down", -episodeStepsTo(1, getWord(%back, 1)));
+   episodeWalkKeys("left", -episodeStepsTo(0, getWord(%back, 0)));
+   episodeCheck("P has nothing left to pick up", isObject(PickupGlint) SPC isObject(GlintZone), "0 0");
 
    %keys = Progress.adv_Key + 0;
    episodeClick(SceneViewOpenButton);
