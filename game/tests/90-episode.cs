@@ -278,30 +278,27 @@ function episodeTalk()
                 (LocalClientConnection.getCameraObject() == LocalClientConnection.Camera.getId()), "0 1");
 }
 
-/// Posts %count presses of the arrow key %key (none for 0 or less), then frames until the hero stands still.
-function episodeWalkKeys(%key, %count)
+/// Walks the hero by the arrow keys along %axis (0 for x, 1 for y) to about
+/// %to, then frames until he stands still.
+function episodeWalkAxis(%axis, %to)
 {
-   for (%i = 0; %i < %count; %i++)
+   %steps = mFloor((%to - getWord(Orvin.getPosition(), %axis)) / $SceneView::step + 0.5);
+   %key = getWord(%axis == 0 ? "left right" : "down up", %steps > 0);
+   for (%i = 0; %i < mAbs(%steps); %i++)
       testPostKey(%key);
    episodeFrames(2);
    episodeWaitFor("Orvin.getState() $= \"Idle\"", 150);
 }
 
-/// The arrow presses that walk the hero along %axis (0 for x, 1 for y) to %to.
-function episodeStepsTo(%axis, %to)
-{
-   return mFloor((%to - getWord(Orvin.getPosition(), %axis)) / $SceneView::step + 0.5);
-}
-
 function episodeCollect()
 {
-   // The talk left the hero before the villager, below the glint: the
-   // arrow keys walk him up over it, which picks it up.
+   // The talk left the hero before the villager, below and right of the
+   // glint: the arrow keys walk him across and up over it, which picks it up.
    %potions = episodePotions();
    %back = Orvin.getPosition();
    %glint = PickupGlint.getPosition();
-   episodeWalkKeys("right", episodeStepsTo(0, getWord(%glint, 0)));
-   episodeWalkKeys("up", episodeStepsTo(1, getWord(%glint, 1)));
+   episodeWalkAxis(0, getWord(%glint, 0));
+   episodeWalkAxis(1, getWord(%glint, 1));
    episodeWaitFor("PresentationManager_getState() == 80", 100);
    episodeCheck("walking over the glint shows the potion it held", InGameItemPresentationBar.isVisible() SPC
                 isObject(PickupGlint), "1 0");
@@ -311,13 +308,13 @@ function episodeCollect()
    episodeCheck("and puts it into the party's inventory", InGameItemPresentationBar.isVisible() SPC episodePotions(),
                 "0" SPC (%potions + 1));
    // Away and over the place again: it was picked up once.
-   episodeWalkKeys("down", -episodeStepsTo(1, getWord(%back, 1)));
-   episodeWalkKeys("up", episodeStepsTo(1, getWord(%glint, 1)));
+   episodeWalkAxis(1, getWord(%back, 1));
+   episodeWalkAxis(1, getWord(%glint, 1));
    episodeFrames(10);
    episodeCheck("walking over its place again adds nothing", episodePotions() SPC PresentationManager_getState(),
                 %potions + 1 SPC 0);
-   episodeWalkKeys("down", -episodeStepsTo(1, getWord(%back, 1)));
-   episodeWalkKeys("left", -episodeStepsTo(0, getWord(%back, 0)));
+   episodeWalkAxis(1, getWord(%back, 1));
+   episodeWalkAxis(0, getWord(%back, 0));
    episodeCheck("P has nothing left to pick up", isObject(PickupGlint) SPC isObject(GlintZone), "0 0");
 
    %keys = Progress.adv_Key + 0;
