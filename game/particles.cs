@@ -2,7 +2,8 @@
 // of mist lying by the path (a planar emitter node whose sprites the
 // walking characters push aside), and a glint where something lies to be
 // picked up. Picking it up (the view's Pick up button, or P) swaps the
-// glint for a burst of sparks and takes the glint's node away; its
+// glint for a burst of sparks and takes the glint's node away; so does the
+// player's character walking over it (its trigger zone, GlintZone). Its
 // emitter is let go into "ParticleCleanup", where it dies out with its
 // last spark. The sprite textures are written by guiskin
 // (quorl/data/particles/glow and mist).
@@ -117,6 +118,22 @@ datablock NewParticleEmitterNodeData(PickupNodeData)
 // The longest a picked-up glint's sparks live: the burst's 150 ms and a spark's 550.
 $Particles::pickupEffectMs = 700;
 
+// Walking over the glint picks it up as Pick up does: its zone, a box of
+// ground around it (a trigger's polyhedron: the corner, then its three edges).
+datablock TriggerData(GlintZoneData)
+{
+   tickPeriodMS = 100;
+};
+$Particles::glintPlace = "-3.1 -2.0 0.3";
+$Particles::glintZone = "-3.7 -2.6 0 1.2 0 0 0 1.2 0 0 0 2";
+
+/// Only the player's character picks it up; the companions walk through.
+function GlintZoneData::onEnterTrigger(%data, %trigger, %obj)
+{
+   if (isObject(Orvin) && %obj == Orvin.getId())
+      particlesPickUp();
+}
+
 /// Places the mist by the path and the glint beside it, into group. On the
 /// client their emitters belong to the nodes' group, the connection.
 function particlesPlace(%group)
@@ -132,9 +149,10 @@ function particlesPlace(%group)
    {
       dataBlock = PickupNodeData;
       emitter = GlintEmitter;
-      position = "-3.1 -2.0 0.3";
+      position = $Particles::glintPlace;
    };
    %group.add(%glint);
+   %group.add(new Trigger(GlintZone) { dataBlock = GlintZoneData; polyhedron = $Particles::glintZone; });
    echo("Demo: the mist and the glint are placed");
 }
 
@@ -145,6 +163,9 @@ function particlesPickUp()
       return false;
    PickupGlint.setEmitterDataBlock(PickupSparkEmitter);
    PickupGlint.schedule(100, delete);
+   // Nothing is left to walk over (not deleted here: this may run in its callback).
+   if (isObject(GlintZone))
+      GlintZone.schedule(0, delete);
    echo("Demo: the glint is picked up");
    // It held a healing potion, which joins the party's.
    if (isObject(PartyInventory))

@@ -4,7 +4,8 @@
 // Mira's question answered (the answer is the progress key MiraAnswer), the
 // workshop's 3D view and its level intro, a walk by the keys and one by a
 // click on the ground with the companions following, the villager's talk
-// (her line follows the answer), the glint's potion picked up, the chest
+// (her line follows the answer), the glint's potion picked up by walking
+// over it (once: walking over its place again adds nothing), the chest
 // opened (it holds the old key), the battle entered by walking into the
 // encounter's zone and fought by clicks on the battle HUD's buttons when
 // their timers are full, the victory screen's experience and level-up, F5,
@@ -277,17 +278,44 @@ function episodeTalk()
                 (LocalClientConnection.getCameraObject() == LocalClientConnection.Camera.getId()), "0 1");
 }
 
+/// Walks the hero by the arrow keys along %axis (0 for x, 1 for y) to about
+/// %to, then frames until he stands still.
+function episodeWalkAxis(%axis, %to)
+{
+   %steps = mFloor((%to - getWord(Orvin.getPosition(), %axis)) / $SceneView::step + 0.5);
+   %key = getWord(%axis == 0 ? "left right" : "down up", %steps > 0);
+   for (%i = 0; %i < mAbs(%steps); %i++)
+      testPostKey(%key);
+   episodeFrames(2);
+   episodeWaitFor("Orvin.getState() $= \"Idle\"", 150);
+}
+
 function episodeCollect()
 {
+   // The talk left the hero before the villager, below and right of the
+   // glint: the arrow keys walk him across and up over it, which picks it up.
    %potions = episodePotions();
-   episodeClick(SceneViewPickupButton);
+   %back = Orvin.getPosition();
+   %glint = PickupGlint.getPosition();
+   episodeWalkAxis(0, getWord(%glint, 0));
+   episodeWalkAxis(1, getWord(%glint, 1));
    episodeWaitFor("PresentationManager_getState() == 80", 100);
-   episodeCheck("Pick up shows the potion the glint held", InGameItemPresentationBar.isVisible(), 1);
+   episodeCheck("walking over the glint shows the potion it held", InGameItemPresentationBar.isVisible() SPC
+                isObject(PickupGlint), "1 0");
    episodeSaveFrame("episode-item");
    episodeClick(InGameItemPresentationOkButton);
    episodeFrames(2);
-   episodeCheck("OK puts it into the party's inventory", InGameItemPresentationBar.isVisible() SPC episodePotions(),
+   episodeCheck("and puts it into the party's inventory", InGameItemPresentationBar.isVisible() SPC episodePotions(),
                 "0" SPC (%potions + 1));
+   // Away and over the place again: it was picked up once.
+   episodeWalkAxis(1, getWord(%back, 1));
+   episodeWalkAxis(1, getWord(%glint, 1));
+   episodeFrames(10);
+   episodeCheck("walking over its place again adds nothing", episodePotions() SPC PresentationManager_getState(),
+                %potions + 1 SPC 0);
+   episodeWalkAxis(1, getWord(%back, 1));
+   episodeWalkAxis(0, getWord(%back, 0));
+   episodeCheck("P has nothing left to pick up", isObject(PickupGlint) SPC isObject(GlintZone), "0 0");
 
    %keys = Progress.adv_Key + 0;
    episodeClick(SceneViewOpenButton);
