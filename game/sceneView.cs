@@ -646,6 +646,10 @@ function PlayGuiBase::onSleep(%this)
       SceneViewGroup.delete();
    if (isObject(SceneViewConnection))
       SceneViewConnection.delete();
+   // The server end of the local pair goes too: left in the ClientGroup it
+   // would keep its ghost tables and go on receiving the server's commands.
+   if (isObject(LocalClientConnection))
+      LocalClientConnection.delete();
    echo("Demo: the 3D view is closed");
 }
 

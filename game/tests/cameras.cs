@@ -96,7 +96,10 @@ function camerasRun()
 
    %back = SceneViewBackButton.getPosition();
    camerasClick(getWord(%back, 0) + 60, getWord(%back, 1) + 20);
-   camerasCheck("the local game has ended", isObject(SceneViewConnection) || isObject(SceneViewGroup), 0);
+   camerasCheck("the local game has ended, both ends of its connection",
+                isObject(SceneViewConnection) || isObject(SceneViewGroup) || isObject(LocalClientConnection) ||
+                   ClientGroup.getCount() > 0,
+                0);
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
    showMainMenu();
