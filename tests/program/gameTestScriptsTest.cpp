@@ -5,6 +5,8 @@
 // the episode's scripts too.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "gameScriptRun.h"
 
@@ -15,8 +17,42 @@ namespace
 {
 using GameTestScriptsTest = GameScriptRun;
 
+/// The compiled scripts a run's console says it executed, as the file-access log names them.
+std::set<std::string> executedCompiledScripts(const RunResult& result)
+{
+   const std::string executing = "exec: ***DSO*** Executing ";
+   std::set<std::string> names;
+   for (const std::string& line : consoleLines(result.output))
+      if (line.rfind(executing, 0) == 0)
+         names.insert(line.substr(executing.size()) + ".dso");
+   return names;
+}
+
+/// The file names of the one file-access log below home, its header line left out.
+std::set<std::string> fileAccessLogNames(const std::string& home)
+{
+   std::set<std::string> names;
+   for (const fs::directory_entry& file : fs::recursive_directory_iterator(home))
+   {
+      if (file.path().filename().string().rfind("access", 0) != 0)
+         continue;
+      std::ifstream log(file.path());
+      std::string line;
+      while (std::getline(log, line))
+      {
+         if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+         if (!line.empty() && line.rfind("//-File Access Log", 0) != 0)
+            names.insert(line);
+      }
+   }
+   return names;
+}
+
 TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
 {
+   // Its saves and logs stay its own: runs started in the same second would share a log's name.
+   saveAndSet("HOME", makeTempDir());
    const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR}, GAME_CONTENT_DIR, 840000);
    EXPECT_EQ(result.status, 0) << result.output;
    EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
@@ -51,6 +87,10 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
       present.push_back(file.path().filename().string());
    std::sort(present.begin(), present.end());
    ASSERT_EQ(present, shipped) << "the shipped folder holds the start-up script and the archives only";
+   // The file-access log switched on by the player's settings, as a content author would.
+   const std::string home = makeTempDir();
+   saveAndSet("HOME", home);
+   std::ofstream(game + "/prefs.cs") << "$quorl::logFileAccess = true;\n";
 
    const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", scripts}, game, 840000);
    EXPECT_EQ(result.status, 0) << result.output;
@@ -61,7 +101,13 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
                             "PASS the episode, from the splash to the save and its load"})
       EXPECT_TRUE(has(result, step)) << step << "\n" << result.output;
    EXPECT_FALSE(fileExists(game + "/startScreen.cs.dso")) << "no script was compiled or written beside it";
+   // Every compiled script the episode read is in the log (the start-up script, read before the
+   // settings, is not among those the console reports).
+   const std::set<std::string> executed = executedCompiledScripts(result);
+   EXPECT_GT(executed.size(), 20u) << result.output;
+   EXPECT_EQ(fileAccessLogNames(home), executed);
    fs::remove_all(game);
    fs::remove_all(scripts);
+   fs::remove_all(home);
 }
 } // namespace

@@ -283,7 +283,7 @@ TEST_F(WindowsPlatform, ADriverWithoutBlendColorFailsWithOneErrorLine)
 {
    auto allButBlendColor = [](const char* name) { return std::string(name) != "GL_EXT_blend_color"; };
    static bool (*query)(const char*) = +allButBlendColor;
-   EXPECT_FALSE(WinGL::testDriver("Vendor", "2.1", query, false));
+   EXPECT_FALSE(WinGL::testDriver("Vendor", "Renderer", "2.1", query, false));
    ASSERT_EQ(gErrors.size(), 1u);
    EXPECT_EQ(gErrors[0], "  ! Missing OpenGL extension EXT_blend_color.");
 }
