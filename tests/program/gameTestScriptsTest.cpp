@@ -28,7 +28,8 @@ std::set<std::string> executedCompiledScripts(const RunResult& result)
    return names;
 }
 
-/// The file names of the one file-access log below home, its header line left out.
+/// The file names of the file-access log in the user folder below home (the runner's HOME
+/// is the program's folder), its header line left out.
 std::set<std::string> fileAccessLogNames(const std::string& home)
 {
    std::set<std::string> names;
@@ -51,8 +52,6 @@ std::set<std::string> fileAccessLogNames(const std::string& home)
 
 TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
 {
-   // Its saves and logs stay its own: runs started in the same second would share a log's name.
-   saveAndSet("HOME", makeTempDir());
    const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR}, GAME_CONTENT_DIR, 840000);
    EXPECT_EQ(result.status, 0) << result.output;
    EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
@@ -88,8 +87,6 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
    std::sort(present.begin(), present.end());
    ASSERT_EQ(present, shipped) << "the shipped folder holds the start-up script and the archives only";
    // The file-access log switched on by the player's settings, as a content author would.
-   const std::string home = makeTempDir();
-   saveAndSet("HOME", home);
    std::ofstream(game + "/prefs.cs") << "$quorl::logFileAccess = true;\n";
 
    const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", scripts}, game, 840000);
@@ -105,9 +102,8 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
    // settings, is not among those the console reports).
    const std::set<std::string> executed = executedCompiledScripts(result);
    EXPECT_GT(executed.size(), 20u) << result.output;
-   EXPECT_EQ(fileAccessLogNames(home), executed);
+   EXPECT_EQ(fileAccessLogNames(game), executed);
    fs::remove_all(game);
    fs::remove_all(scripts);
-   fs::remove_all(home);
 }
 } // namespace

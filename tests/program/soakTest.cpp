@@ -16,8 +16,6 @@ constexpr int Loops = 20;
 
 TEST_F(SoakTest, TwentyPlaysOfTheEpisodeKeepTheirMemoryAndPrintNoError)
 {
-   // The saves of this run stay its own, away from the other scripts' runs.
-   saveAndSet("HOME", makeTempDir());
    const RunResult result =
       run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR "/soak"}, GAME_CONTENT_DIR, SOAK_TIMEOUT_MS);
    int loops = 0;
