@@ -1,35 +1,64 @@
 // The demo's adventure layer on the server end of the 3D view's local game:
-// the progress table Progress (a GameState, made with the scene), two
-// things on the ground (a healing potion that glows with a pulsing light,
-// and the old key, an adventure item counted by the key adv_Key), the talk
-// context the villager carries (her line follows the answer given to Mira,
-// the key MiraAnswer), the key the chest holds, and saving and loading: F5
-// in the 3D view saves slot 1 (saves/slot1.cs, the progress table written
-// out, with the party's experience and potions); Load Game runs a save
-// through loadGameState, which checks it first, and the next scene's party
-// takes up what it holds.
+// the progress table Progress (a GameState, made with the scene), the two
+// things on the ground and their picking up, the talk context the villager
+// carries (her line follows the answer given to Mira, the key MiraAnswer),
+// the old key the chest holds, and saving and loading: F5 in the 3D view
+// saves slot 1 (saves/slot1.cs, the progress table written out, with the
+// party's experience and potions); Load Game runs a save through
+// loadGameState, which checks it first, and the next scene takes up what
+// it holds: the party's standing, the chest open once it was opened, and
+// nothing on the ground that was picked up.
+//
+// On the ground lie a healing potion, under the glint by the path
+// (particles.cs), and a gear of the mill wheel the goblins broke, a key
+// item. Each has a pick-up zone around it (a trigger box): the player's
+// character walking in picks it up, once, with a sound and a burst of
+// sparks; the potion joins the party's inventory, the gear counts in its
+// key of the progress table (Gear), and the item presentation and the HUD
+// show it (presentation.cs). The Pick up button picks up the potion too.
 
 datablock ItemData(GroundPotionData)
 {
    shapeFile = "quorl/data/shapes/potion.dts";
    pickUpName = "a healing potion";
+   iconBitmap = "gui/hud/potion";
    lightType = "PulsingLight";
    lightColor = "1 0.35 0.3 1";
    lightTime = 800;
    lightRadius = 2;
+   // What picking it up gives: one of the party's combat items.
+   combatItem = "Potion";
+   description = "It gives back " @ $Battle::potionHeal @ " hit points in battle.";
 };
 
-datablock ItemData(GroundKeyData)
+datablock ItemData(GroundGearData)
 {
-   shapeFile = "quorl/data/shapes/chip.dts";
-   pickUpName = "the old key";
+   shapeFile = "quorl/data/shapes/gear.dts";
+   pickUpName = "a gear of the mill wheel";
+   iconBitmap = "gui/hud/gear";
+   // What picking it up gives: one more in its adventure item's key.
+   adventureItem = "GearItem";
+   description = "The goblins broke the wheel; this belongs in it.";
 };
 
-/// What the key counts in the progress table.
+/// The adventure items the party carries, each counted by its key of the progress table.
+datablock AdventureItemData(GearItem)
+{
+   shapeFile = "quorl/data/shapes/gear.dts";
+   iconBitmap = "gui/hud/gear";
+   gameStateFieldName = "Gear";
+};
+
 datablock AdventureItemData(OldKeyData)
 {
    shapeFile = "quorl/data/shapes/chip.dts";
+   iconBitmap = "gui/hud/oldKey";
    gameStateFieldName = "adv_Key";
+};
+
+datablock TriggerData(GroundItemZoneData)
+{
+   tickPeriodMS = 100;
 };
 
 datablock ContextDatablock(TalkContext)
@@ -41,32 +70,98 @@ datablock ContextDatablock(TalkContext)
    Condition = "";
 };
 
-// Far out on the grass, away from the stage and the battle: their spin and
-// glow keep no other view from holding still.
-$Adventure::potionPlace = "6.5 -6.5 0.1";
-$Adventure::keyPlace = "-6.5 -6.5 0.05";
+// The potion lies under the glint (particles.cs), the gear before the
+// goblins on the right, off the ways the party walks to the stage and to
+// the encounter.
+$Adventure::potionPlace = getWords($Particles::glintPlace, 0, 1) SPC -0.05;
+$Adventure::gearPlace = "1.4 -2.1 -0.05";
+// A pick-up zone's half width: the character's box reaching this near the item picks it up.
+$Adventure::reach = 0.5;
 
-/// The progress table and the things on the ground, into %group.
+/// The progress table and the things on the ground not yet picked up, into %group.
 function adventurePlace(%group)
 {
    if (!isObject(Progress))
       new GameState(Progress);
-   %group.add(new Item(GroundPotion)
-   {
-      dataBlock = GroundPotionData;
-      static = true;
-      rotate = true;
-      position = $Adventure::potionPlace;
-   });
-   %group.add(new Item(GroundKey)
-   {
-      dataBlock = GroundKeyData;
-      static = true;
-      position = $Adventure::keyPlace;
-      adventureItem = OldKeyData;
-   });
-   echo("Demo: the potion and the key lie on the ground");
+   adventurePlaceItem(%group, GroundPotion, GroundPotionData, $Adventure::potionPlace);
+   adventurePlaceItem(%group, GroundGear, GroundGearData, $Adventure::gearPlace);
+   echo("Demo: the potion and the gear lie on the ground");
    adventureRestoreParty();
+}
+
+/// The ground item %name of %data at %place with its pick-up zone (the
+/// item's zone field), unless the progress table says it was picked up.
+function adventurePlaceItem(%group, %name, %data, %place)
+{
+   if (adventureFound(%name))
+      return;
+   %item = new Item(%name) { dataBlock = %data; static = true; rotate = true; position = %place; };
+   %group.add(%item);
+   // A trigger's polyhedron: its corner, then its three edges.
+   %reach = $Adventure::reach;
+   %corner = VectorSub(%place, %reach SPC %reach SPC 0.1);
+   %item.zone = new Trigger(%name @ "Zone")
+   {
+      dataBlock = GroundItemZoneData;
+      polyhedron = %corner SPC (2 * %reach) @ " 0 0 0 " @ (2 * %reach) @ " 0 0 0 2";
+   };
+   %item.zone.item = %item;
+   %group.add(%item.zone);
+}
+
+/// Whether this game picked up the ground item %name (its progress key Found_<name>).
+function adventureFound(%name)
+{
+   return isObject(Progress) && Progress.getFieldValue("Found_" @ %name);
+}
+
+/// Only the player's character picks things up; the companions walk over them.
+function GroundItemZoneData::onEnterTrigger(%data, %trigger, %obj)
+{
+   if (isObject(Orvin) && %obj == Orvin.getId())
+      adventurePickUp(%trigger.item);
+}
+
+/// Picks up a ground item: what it gives is the party's, a sound and a
+/// burst of sparks where it lay, the progress table remembers it, and the
+/// item presentation and the HUD show it. False when it is gone already.
+function adventurePickUp(%item)
+{
+   if (!isObject(%item))
+      return false;
+   %data = %item.getDataBlock();
+   if (isObject(%data.combatItem) && isObject(PartyInventory))
+      PartyInventory.addObject(%data.combatItem, true, 1);
+   if (isObject(%data.adventureItem))
+      adventureCount(%data.adventureItem);
+   Progress.setFieldValue("Found_" @ %item.getName(), 1);
+   FMODPlayEvent("quorl_ep1/permanent/Global/item_pickup");
+   // The potion's sparks are its glint's (particles.cs).
+   if (%item.getName() !$= "GroundPotion" || !particlesPickUp())
+      particlesBurst(%item.getGroup(), %item.getPosition());
+   echo("Demo: " @ %data.pickUpName @ " is picked up");
+   // Not deleted here: this may run in the zone's callback.
+   %item.zone.schedule(0, delete);
+   %item.schedule(0, delete);
+   presentationItemFound(%data);
+   return true;
+}
+
+/// One more of an adventure item: its key of the progress table counts it.
+function adventureCount(%adventureItem)
+{
+   %key = %adventureItem.gameStateFieldName;
+   Progress.setFieldValue(%key, Progress.getFieldValue(%key) + 1);
+   echo("Demo: the party holds " @ %key SPC Progress.getFieldValue(%key));
+}
+
+/// How many the party holds of what the HUD shows: potions, gears and old keys.
+function adventureHeld(%what)
+{
+   if (%what $= "potion")
+      return isObject(PartyInventory) ? PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) : 0;
+   %data = %what $= "gear" ? GearItem : OldKeyData;
+   return isObject(Progress) ? Progress.getFieldValue(%data.gameStateFieldName) + 0 : 0;
 }
 
 $Adventure::party = "Orvin Vesk Ulmar";
@@ -120,18 +215,26 @@ function adventureTalk(%who)
    return "<spush><color:ffecbe>Villager:<spop><br>" @ %line;
 }
 
-/// The chest holds the old key: opening it gives it to the party.
-function adventureChestOpened()
+/// Whether the chest was opened in this game (a new scene places it open).
+function adventureChestWasOpened()
 {
-   adventureTakeKey();
+   return isObject(Progress) && Progress.OpenedChest;
 }
 
-/// Takes up the key: its adventure item's key counts one more.
+/// The chest holds the old key: opening it gives it to the party, once.
+function adventureChestOpened()
+{
+   if (adventureChestWasOpened())
+      return;
+   Progress.OpenedChest = true;
+   adventureTakeKey();
+   presentationInventoryRefresh();
+}
+
+/// Takes up the old key: its adventure item's key counts one more.
 function adventureTakeKey()
 {
-   %key = GroundKey.adventureItem.gameStateFieldName;
-   Progress.setFieldValue(%key, Progress.getFieldValue(%key) + 1);
-   echo("Demo: the key is taken (" @ %key @ " " @ Progress.getFieldValue(%key) @ ")");
+   adventureCount(OldKeyData);
 }
 
 /// Writes the progress table to a save slot.

@@ -57,6 +57,15 @@ function characterReached(%data, %obj)
    echo("Demo: " @ %obj.getName() @ " reached " @ %obj.getMoveDestination());
 }
 
-function OrvinData::onReachDestination(%data, %obj) { characterReached(%data, %obj); }
+/// A walk of the player's character is over. One the keys steered set his
+/// leader navigator aside (sceneView.cs): it takes him back now, standing
+/// where he is, so that a click later walks him to its point (taken back
+/// only by the click, it would first take his place at the button's release
+/// for its goal, and stop him there).
+function OrvinData::onReachDestination(%data, %obj)
+{
+   characterReached(%data, %obj);
+   %obj.enableAIFollowMode();
+}
 function VeskData::onReachDestination(%data, %obj) { characterReached(%data, %obj); }
 function UlmarData::onReachDestination(%data, %obj) { characterReached(%data, %obj); }

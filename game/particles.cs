@@ -1,12 +1,11 @@
 // The demo's particle effects, seen in the start screen's 3D view: a patch
 // of mist lying by the path (a planar emitter node whose sprites the
-// walking characters push aside), and a glint where something lies to be
-// picked up. Picking it up (the view's Pick up button, or P) swaps the
-// glint for a burst of sparks and takes the glint's node away; so does the
-// player's character walking over it (its trigger zone, GlintZone). Its
-// emitter is let go into "ParticleCleanup", where it dies out with its
-// last spark. The sprite textures are written by guiskin
-// (quorl/data/particles/glow and mist).
+// walking characters push aside), and a glint over the healing potion that
+// lies there to be picked up (adventure.cs). Picking it up swaps the glint
+// for a burst of sparks and takes the glint's node away; picking up
+// anything else bursts sparks where it lay. The emitters are let go into
+// "ParticleCleanup", where each dies out with its last spark. The sprite
+// textures are written by guiskin (quorl/data/particles/glow and mist).
 
 // Emitters that are let go die out here.
 if (!isObject(ParticleCleanup))
@@ -118,21 +117,7 @@ datablock NewParticleEmitterNodeData(PickupNodeData)
 // The longest a picked-up glint's sparks live: the burst's 150 ms and a spark's 550.
 $Particles::pickupEffectMs = 700;
 
-// Walking over the glint picks it up as Pick up does: its zone, a box of
-// ground around it (a trigger's polyhedron: the corner, then its three edges).
-datablock TriggerData(GlintZoneData)
-{
-   tickPeriodMS = 100;
-};
 $Particles::glintPlace = "-3.1 -2.0 0.3";
-$Particles::glintZone = "-3.7 -2.6 0 1.2 0 0 0 1.2 0 0 0 2";
-
-/// Only the player's character picks it up; the companions walk through.
-function GlintZoneData::onEnterTrigger(%data, %trigger, %obj)
-{
-   if (isObject(Orvin) && %obj == Orvin.getId())
-      particlesPickUp();
-}
 
 /// Places the mist by the path and the glint beside it, into group. On the
 /// client their emitters belong to the nodes' group, the connection.
@@ -145,33 +130,39 @@ function particlesPlace(%group)
       position = "1.7 -2.4 0.05";
    };
    %group.add(%mist);
-   %glint = new NewParticleEmitterNode(PickupGlint)
-   {
-      dataBlock = PickupNodeData;
-      emitter = GlintEmitter;
-      position = $Particles::glintPlace;
-   };
-   %group.add(%glint);
-   %group.add(new Trigger(GlintZone) { dataBlock = GlintZoneData; polyhedron = $Particles::glintZone; });
+   // Nothing glints where the potion was picked up in this game.
+   if (!adventureFound(GroundPotion))
+      %group.add(new NewParticleEmitterNode(PickupGlint)
+      {
+         dataBlock = PickupNodeData;
+         emitter = GlintEmitter;
+         position = $Particles::glintPlace;
+      });
    echo("Demo: the mist and the glint are placed");
 }
 
-/// Picks the glint up: a burst of sparks where it lay, then the glint goes.
+/// The glint's part of picking up the potion: a burst of sparks where it
+/// was, then the glint goes. False when it is gone already.
 function particlesPickUp()
 {
    if (!isObject(PickupGlint))
       return false;
    PickupGlint.setEmitterDataBlock(PickupSparkEmitter);
    PickupGlint.schedule(100, delete);
-   // Nothing is left to walk over (not deleted here: this may run in its callback).
-   if (isObject(GlintZone))
-      GlintZone.schedule(0, delete);
    echo("Demo: the glint is picked up");
-   // It held a healing potion, which joins the party's.
-   if (isObject(PartyInventory))
-      PartyInventory.addObject(Potion, true, 1);
-   // It held a potion, which the item presentation shows (presentation.cs).
-   if (isFunction("presentationItemFound"))
-      presentationItemFound(Potion);
    return true;
+}
+
+/// A burst of sparks at %place, into %group, where something was picked up.
+function particlesBurst(%group, %place)
+{
+   %node = new NewParticleEmitterNode()
+   {
+      dataBlock = PickupNodeData;
+      emitter = PickupSparkEmitter;
+      position = VectorAdd(%place, "0 0 0.2");
+   };
+   %group.add(%node);
+   // Long enough for its client copy to come and start the burst.
+   %node.schedule(300, delete);
 }

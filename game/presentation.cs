@@ -2,7 +2,9 @@
 // level intro (the still picture fades away under the title card while
 // the intro camera flies to the party), the border that pulses while the
 // cursor rests on someone to talk to, the combat entry and exit, and the
-// victory screen with the experience bars, level-ups and the found items.
+// victory screen with the experience bars, level-ups and the found items,
+// the item presentation of something picked up, and the HUD's row of what
+// the party carries.
 // The view itself is the game view (PlayGui, a GameTSCtrl): the cursor over
 // the ground asks for the ground cursor and a held button walks the
 // player's character there; over the villager within 25 units it asks for
@@ -108,6 +110,7 @@ function presentationAddControls(%screen)
          Command = "presentationEndTalk();";
       };
    });
+   presentationAddInventoryHud(%screen);
    presentationAddVictoryScreen(%screen);
    presentationAddItemPresentation(%screen);
    for (%i = 0; %i < 3; %i++)
@@ -177,24 +180,25 @@ function presentationAddVictoryScreen(%screen)
 }
 
 /// The bar that shows an item just received, and the click that puts it away.
+/// The icon rides the bar: putting the bar away puts it away too.
 function presentationAddItemPresentation(%screen)
 {
+   %screen.add(new GuiBitmapCtrl(InGameItemPresentationBmpBackground)
+   {
+      Profile = PresentationPanelProfile; Position = "230 70"; Extent = "70 70"; Visible = false;
+   });
    %screen.add(new GuiBitmapCtrl(InGameItemPresentationBar)
    {
       Profile = PresentationPanelProfile; Position = "220 60"; Extent = "360 90"; Visible = false;
       new GuiMLTextCtrl(InGameItemPresentationText) { Profile = PresentationTextProfile; Position = "100 12"; Extent = "250 20"; };
       new GuiMLTextCtrl(InGameItemPresentationTooltipText) { Profile = PresentationTextProfile; Position = "100 40"; Extent = "250 20"; };
+      new GuiSplatCtrl(InGameItemPresentationSplat)
+      {
+         Position = "15 15"; Extent = "60 60"; timeToSplat = 0.3; Visible = false;
+         new GuiBitmapCtrl(InGameItemPresentationBmp) { Extent = "60 60"; };
+      };
+      new GuiBitmapCtrl(InGameItemPresentationMaxBmp) { Position = "60 60"; Extent = "20 20"; Visible = false; };
    });
-   %screen.add(new GuiBitmapCtrl(InGameItemPresentationBmpBackground)
-   {
-      Profile = PresentationPanelProfile; Position = "230 70"; Extent = "70 70"; Visible = false;
-   });
-   %screen.add(new GuiSplatCtrl(InGameItemPresentationSplat)
-   {
-      Position = "235 75"; Extent = "60 60"; timeToSplat = 0.3; Visible = false;
-      new GuiBitmapCtrl(InGameItemPresentationBmp) { Extent = "60 60"; };
-   });
-   %screen.add(new GuiBitmapCtrl(InGameItemPresentationMaxBmp) { Position = "280 120"; Extent = "20 20"; Visible = false; });
    %screen.add(new GuiControl(InGameItemPresentationClick)
    {
       Position = "340 160"; Extent = "120 60"; Visible = false;
@@ -210,11 +214,67 @@ function presentationAddItemPresentation(%screen)
    });
 }
 
-/// What the glint held: the item presentation shows it (particles.cs).
-function presentationItemFound(%item)
+/// What was picked up (adventure.cs): the item presentation shows it with
+/// its name and what it is for, and the HUD counts it.
+function presentationItemFound(%data)
 {
+   presentationInventoryRefresh();
    PresentationManager_UponLevelEntryInitObjects();
-   PresentationManager_TriggerInGameItemPresentation(%item);
+   PresentationManager_TriggerInGameItemPresentation(%data);
+   // The item's own texts: the game has no language table to look them up in.
+   %name = %data.pickUpName;
+   InGameItemPresentationText.setText(strupr(getSubStr(%name, 0, 1)) @ getSubStr(%name, 1, strlen(%name)));
+   InGameItemPresentationTooltipText.setText(%data.description);
+}
+
+// The HUD's items, what the party carries (adventure.cs): each an icon,
+// dim while none is held, and its count.
+$Presentation::hudItems = "potion gear oldKey";
+
+/// The HUD's row of items, at the bottom left over the 3D view.
+function presentationAddInventoryHud(%screen)
+{
+   %count = getWordCount($Presentation::hudItems);
+   %hud = new GuiControl(InventoryHud)
+   {
+      Profile = PresentationPanelProfile; VertSizing = "top"; Position = "20 484"; Extent = (%count * 64 + 4) SPC 48;
+   };
+   %screen.add(%hud);
+   for (%i = 0; %i < %count; %i++)
+   {
+      %item = getWord($Presentation::hudItems, %i);
+      %hud.add(new GuiStateBitmapCtrl("InventoryHud" @ %item)
+      {
+         Profile = PresentationOverlayProfile; Position = (%i * 64 + 6) SPC 4; Extent = "40 40";
+         numStates = 2; bitmap = "gui/hud/" @ %item;
+      });
+      %hud.add(new GuiTextCtrl("InventoryHud" @ %item @ "Count")
+      {
+         Profile = PresentationTextProfile; Position = (%i * 64 + 44) SPC 24; Extent = "22 20";
+      });
+   }
+}
+
+/// The HUD shows what the party holds now.
+function presentationInventoryRefresh()
+{
+   for (%i = 0; %i < getWordCount($Presentation::hudItems); %i++)
+   {
+      %item = getWord($Presentation::hudItems, %i);
+      %held = adventureHeld(%item);
+      ("InventoryHud" @ %item).state = %held > 0;
+      ("InventoryHud" @ %item @ "Count").setText(%held > 0 ? "x" @ %held : "");
+   }
+}
+
+/// Keeps the HUD up to date while the play screen is up (a battle uses up potions).
+function presentationInventoryWatch()
+{
+   cancel($Presentation::inventoryWatch);
+   if (!PlayGuiBase.isAwake())
+      return;
+   presentationInventoryRefresh();
+   $Presentation::inventoryWatch = schedule(500, 0, presentationInventoryWatch);
 }
 
 function enableInGameItemsActionMap() { $Presentation::itemShown++; }
@@ -336,9 +396,10 @@ function presentationCameraPath()
    PresentationManager_UponLevelEntryInitObjects();
 }
 
-/// Each name plate follows its member's client copy.
+/// Each name plate follows its member's client copy; the HUD shows what the party holds.
 function presentationSceneArrived()
 {
+   presentationInventoryWatch();
    for (%i = 0; %i < 3; %i++)
    {
       %member = getWord("Orvin Vesk Ulmar", %i);

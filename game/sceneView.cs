@@ -16,9 +16,11 @@
 // collision view: the box the collision queries test around the stage,
 // coloured by corner, and its sweep ahead. The Back button (or B) returns
 // to the start screen; leaving the view ends the local game.
-// By the path lie a patch of mist and a glint (particles.cs); the Pick up
-// button (or P) picks the glint up in a burst of sparks. Behind the stage
-// stands the villager's hut, smoke rising from its chimney (villagerHut.cs).
+// By the path lie a patch of mist and a glint over a healing potion
+// (particles.cs, adventure.cs); the Pick up button (or P) picks the potion
+// up as walking over it does, the glint going in a burst of sparks.
+// Behind the stage stands the villager's hut, smoke rising from its
+// chimney (villagerHut.cs).
 // Behind the chest a crate rests on a plinth (T tumbles it); to
 // the left stands a practice target (G fires a bolt at it; projectiles.cs).
 // To the right of the party stands a chest: the Open button (or O) swings
@@ -248,10 +250,10 @@ new GuiControl(PlayGuiBase)
       Position = "300 540";
       Extent = "120 40";
       Active = true;
-      Command = "particlesPickUp();";
+      Command = "adventurePickUp(GroundPotion);";
       Accelerator = "p";
       tooltipprofile = DemoTipProfile;
-      tooltip = "Pick up what glints by the path";
+      tooltip = "Pick up the potion that glints by the path";
       hovertime = 300;
 
       new GuiTextCtrl()

@@ -4,7 +4,8 @@
 // left and rests there (a rigid body). Both are made on the server end of
 // the local game; their client copies play what the server's states say.
 // As the chest opens a glow rises from it (a particle light); the click
-// that opens it comes later.
+// that opens it comes later. A chest once opened stays open in the game's
+// progress: a saved game loads with it open.
 
 datablock StatePropState(ChestClosedState)
 {
@@ -102,7 +103,8 @@ $StateProps::chestStateTime = 0;
 // The lid's swing: the "open" sequence's second.
 $StateProps::chestOpenMs = 1000;
 
-/// Places the chest and the barrel (high above the ground) into group.
+/// Places the chest (open when this game opened it, adventure.cs) and the
+/// barrel (high above the ground) into group.
 function statePropsPlace(%group)
 {
    // A new scene's chest has told nothing yet.
@@ -111,7 +113,7 @@ function statePropsPlace(%group)
    %chest = new StatePropInstance(DemoChest)
    {
       prop = ChestProp;
-      stateName = "Closed";
+      stateName = adventureChestWasOpened() ? "Open" : "Closed";
       position = "3.0 -0.7 -0.07";
       rotation = "0 0 1 -20";
    };

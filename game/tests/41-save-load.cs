@@ -1,5 +1,5 @@
 // Saving and loading the progress table: in the 3D view the potion and the
-// key lie on the ground (the potion's light pulsing) and the villager carries
+// gear lie on the ground (the potion's light pulsing) and the villager carries
 // its talk context; F5 saves slot 1 (saves/slot1.cs); after keys change,
 // Load Game's step brings every key and the encounter's completion back, and
 // a save that holds more than the progress table is refused unrun.
@@ -23,13 +23,15 @@ saveLoadCheck("a new table shows its defaults",
               Progress.Miss_Village SPC Progress.Miss_Woods SPC Progress.OrvinName SPC Progress.Version, "1 0 Orvin 10");
 saveLoadCheck("the potion lies on the ground with its pulsing light",
               isObject(GroundPotion) && GroundPotion.getDataBlock().lightType $= "PulsingLight", 1);
-saveLoadCheck("the key is an adventure item", GroundKey.adventureItem.gameStateFieldName, "adv_Key");
+saveLoadCheck("the gear on the ground is a key item of the progress table",
+              GroundGear.getDataBlock().adventureItem.gameStateFieldName, "Gear");
 VillagerSpawn.spawnNPC();
 saveLoadCheck("the villager carries a talk context",
               isObject(Villager) && Villager.getContext(0) == TalkContext.getId(), 1);
 
 adventureTalk(Villager);
 adventureTakeKey();
+adventurePickUp(GroundGear);
 Progress.updateCrap("3 5 7 ");
 Progress.NPC_Enemy_By_Index[5] = true;
 Progress.XP_Vesk = 120;
@@ -49,8 +51,9 @@ Progress.Encounter_BogFight = "0";
 onLoadGame(1, "saves/slot1.cs");
 saveLoadCheck("Load Game brings the progress table back", isObject(Progress), 1);
 saveLoadCheck("every key reads as saved",
-              Progress.XP_Vesk SPC Progress.TalkedToVillager SPC Progress.adv_Key SPC Progress.NumCrapParts SPC
-              Progress.Crap_Parts[2] SPC Progress.NPC_CaveBat, "120 1 1 3 7 1");
+              Progress.XP_Vesk SPC Progress.TalkedToVillager SPC Progress.adv_Key SPC Progress.Gear SPC
+              Progress.Found_GroundGear SPC Progress.NumCrapParts SPC Progress.Crap_Parts[2] SPC Progress.NPC_CaveBat,
+              "120 1 1 1 1 3 7 1");
 saveLoadCheck("a name with quotes stays text", Progress.OrvinName, "\"; quit(); \"");
 saveLoadCheck("the encounter's completion reads as saved", Progress.Encounter_BogFight, "1");
 saveLoadCheck("the version stays", Progress.Version, 10);

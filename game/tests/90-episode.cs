@@ -3,14 +3,17 @@
 // (skipped by a click), New Game, the hero's name typed and the look built,
 // Mira's question answered (the answer is the progress key MiraAnswer), the
 // workshop's 3D view and its level intro, a walk by the keys and one by a
-// click on the ground with the companions following, the villager's talk
-// (her line follows the answer), the glint's potion picked up by walking
-// over it (once: walking over its place again adds nothing), the chest
-// opened (it holds the old key), the battle entered by walking into the
-// encounter's zone and fought by clicks on the battle HUD's buttons when
-// their timers are full, the victory screen's experience and level-up, F5,
-// a New Game that forgets it all and Load Game that brings it back, and the
-// main menu again. With the playtest and the file-access logs on, the
+// click on far ground, where the hero stops, with the companions setting off
+// after him, the villager's talk (her line follows the answer), the potion
+// under the glint and the mill wheel's gear picked up by walking over them
+// (each with its sound, sparks and presentation, into the inventory and the
+// progress table, on the HUD; once: walking over the potion's place again
+// adds nothing), the chest opened (it holds the old key), the battle
+// entered by walking into the encounter's zone and fought by clicks on the
+// battle HUD's buttons when their timers are full, the victory screen's
+// experience and level-up, F5, a New Game that forgets it all and Load Game
+// that brings it back (the items on the HUD, none on the ground again, the
+// chest open with no second key), and the main menu again. With the playtest and the file-access logs on, the
 // playtest log must hold the talks and the battle with its attacks and its
 // end, and the access log every compiled script the session read. Each
 // screen is kept as testFrames/episode-*.png (episode-battle.png is the
@@ -79,6 +82,12 @@ function episodeScreenPoint(%world)
    %at = PlayGui.project(getWord(%world, 0), getWord(%world, 1), getWord(%world, 2));
    return mFloor(getWord(%at, 0)) SPC mFloor(getWord(%at, 1));
 }
+
+// Grass behind the stage that a click walks the hero to: more than their
+// trigger distance (5 +- 1) from where the companions stand.
+$episodeFarGround = "0.5 4 -0.07";
+// The hero's way across, below the villager and above the party's places before her.
+$episodeLane = -3.6;
 
 function episodeFlat(%a, %b)
 {
@@ -223,10 +232,12 @@ function episodeExplore()
    episodeWaitFor("Orvin.getState() $= \"Idle\"", 60);
    episodeCheck("the keys walk the hero", episodeFlat(Orvin.getPosition(), VectorAdd(%start, "-1 -0.5 0")) < 0.3, 1);
 
-   // A click on the grass to the right of the stage walks there (the stage
-   // in the middle is no ground to walk to); the companions keep near.
-   %from = Orvin.getPosition();
-   %point = "750 400";
+   // A click on the grass behind the stage, between the totem and the
+   // figure (the stage itself is no ground to walk to), farther from the
+   // companions than they let him go: he walks there and stops at the
+   // clicked point, and they set off after him.
+   %ground = $episodeFarGround;
+   %point = episodeScreenPoint(%ground);
    testPostMouse("move", getWord(%point, 0), getWord(%point, 1));
    episodeFrames(1);
    episodeCheck("over the grass the cursor offers a walk", $Presentation::cursor, "ground");
@@ -234,10 +245,9 @@ function episodeExplore()
    episodeFrames(2);
    testPostMouse("up", getWord(%point, 0), getWord(%point, 1));
    episodeFrames(1);
-   %to = Orvin.getMoveDestination();
-   episodeCheck("a click on the ground walks the hero (to " @ %to @ ")", Orvin.getState(), "Move");
+   episodeCheck("a click on the ground walks the hero", Orvin.getState(), "Move");
    %off = "";
-   for (%i = 0; %i < 200; %i++)
+   for (%i = 0; %i < 250; %i++)
    {
       episodeFrames(1);
       for (%m = 0; %m < 2; %m++)
@@ -249,12 +259,16 @@ function episodeExplore()
       if (%i > 10 && Orvin.getState() $= "Idle" && Vesk.getState() $= "Idle" && Ulmar.getState() $= "Idle")
          break;
    }
-   episodeCheck("the hero arrives", episodeFlat(Orvin.getPosition(), %to) < 0.3, 1);
-   episodeCheck("the companions follow and keep near him, apart (set off: " @ %off @ ")",
-                episodeFlat(Vesk.getPosition(), Orvin.getPosition()) < 5 &&
-                episodeFlat(Ulmar.getPosition(), Orvin.getPosition()) < 5 &&
+   episodeCheck("he stops at the clicked point (" @ Orvin.getPosition() @ ")",
+                episodeFlat(Orvin.getPosition(), %ground) < 0.4, 1);
+   episodeCheck("the companions set off after him", %off $= "Vesk Ulmar" || %off $= "Ulmar Vesk", 1);
+   episodeCheck("and end near him, apart", episodeFlat(Vesk.getPosition(), Orvin.getPosition()) < 4.5 &&
+                episodeFlat(Ulmar.getPosition(), Orvin.getPosition()) < 4.5 &&
                 episodeFlat(Vesk.getPosition(), Ulmar.getPosition()) > 0.8, 1);
    episodeSaveFrame("episode-explore");
+   // Back to the path by the keys, over the stage, where the talk begins.
+   episodeWalkAxis(1, getWord(%start, 1));
+   episodeWalkAxis(0, getWord(%start, 0));
 }
 
 function episodeTalk()
@@ -279,7 +293,7 @@ function episodeTalk()
 }
 
 /// Walks the hero by the arrow keys along %axis (0 for x, 1 for y) to about
-/// %to, then frames until he stands still.
+/// %to, then frames until he stands still, listening for a pick-up on the way.
 function episodeWalkAxis(%axis, %to)
 {
    %steps = mFloor((%to - getWord(Orvin.getPosition(), %axis)) / $SceneView::step + 0.5);
@@ -287,41 +301,102 @@ function episodeWalkAxis(%axis, %to)
    for (%i = 0; %i < mAbs(%steps); %i++)
       testPostKey(%key);
    episodeFrames(2);
-   episodeWaitFor("Orvin.getState() $= \"Idle\"", 150);
+   episodeWaitFor("episodeStill()", 150);
+}
+
+/// Whether the hero stands still; notes a pick-up's sound and sparks meanwhile.
+function episodeStill()
+{
+   if (testAudioEventsPlaying("quorl_ep1/permanent/Global/item_pickup") > 0)
+      $episodeHeard = true;
+   if (episodeSparksAt($episodeSparkPlace))
+      $episodeSparks = true;
+   return Orvin.getState() $= "Idle";
+}
+
+/// Whether sparks fly at %place on the client: the glint's let go, or a burst's node there.
+function episodeSparksAt(%place)
+{
+   if (ParticleCleanup.getCount() > 0)
+      return true;
+   %glint = isObject(PickupGlint) ? sceneViewGhostOf(PickupGlint) : 0;
+   for (%i = 0; %i < SceneViewConnection.getCount(); %i++)
+   {
+      %object = SceneViewConnection.getObject(%i);
+      if (%object.getClassName() $= "NewParticleEmitterNode" && %object != %glint &&
+          episodeFlat(%object.getPosition(), %place) < 0.6)
+         return true;
+   }
+   return false;
+}
+
+/// The HUD's icon and count of %item ("potion", "gear", "oldKey"): lit, and "x<count>".
+function episodeHud(%item)
+{
+   return ("InventoryHud" @ %item).state SPC ("InventoryHud" @ %item @ "Count").text;
+}
+
+/// Walks the hero over the ground item %item, x then y; whether he heard
+/// and saw it picked up (its sound, its sparks) and its presentation shows.
+function episodeWalkOver(%item)
+{
+   %at = %item.getPosition();
+   $episodeHeard = false;
+   $episodeSparks = false;
+   $episodeSparkPlace = %at;
+   episodeWalkAxis(0, getWord(%at, 0));
+   episodeWalkAxis(1, getWord(%at, 1));
+   episodeWaitFor("PresentationManager_getState() == 80", 100);
+   return $episodeHeard SPC $episodeSparks SPC InGameItemPresentationBar.isVisible() SPC isObject(%item);
 }
 
 function episodeCollect()
 {
    // The talk left the hero before the villager, below and right of the
-   // glint: the arrow keys walk him across and up over it, which picks it up.
+   // glint over the potion: the arrow keys walk him across and up over it.
    %potions = episodePotions();
    %back = Orvin.getPosition();
-   %glint = PickupGlint.getPosition();
-   episodeWalkAxis(0, getWord(%glint, 0));
-   episodeWalkAxis(1, getWord(%glint, 1));
-   episodeWaitFor("PresentationManager_getState() == 80", 100);
-   episodeCheck("walking over the glint shows the potion it held", InGameItemPresentationBar.isVisible() SPC
-                isObject(PickupGlint), "1 0");
+   episodeCheck("the HUD shows the party's potions and no gear or key yet",
+                episodeHud(potion) SPC episodeHud(gear) SPC episodeHud(oldKey), "1 x" @ %potions @ " 0  0 ");
+   %potion = GroundPotion.getPosition();
+   episodeCheck("walking over the potion picks it up: a sound, sparks, its presentation",
+                episodeWalkOver(GroundPotion) SPC isObject(PickupGlint), "1 1 1 0 0");
    episodeSaveFrame("episode-item");
    episodeClick(InGameItemPresentationOkButton);
    episodeFrames(2);
-   episodeCheck("and puts it into the party's inventory", InGameItemPresentationBar.isVisible() SPC episodePotions(),
-                "0" SPC (%potions + 1));
+   episodeCheck("and puts it into the party's inventory, which the HUD counts", InGameItemPresentationBar.isVisible()
+                SPC episodePotions() SPC episodeHud(potion), "0" SPC (%potions + 1) SPC "1 x" @ (%potions + 1));
    // Away and over the place again: it was picked up once.
    episodeWalkAxis(1, getWord(%back, 1));
-   episodeWalkAxis(1, getWord(%glint, 1));
+   episodeWalkAxis(1, getWord(%potion, 1));
    episodeFrames(10);
    episodeCheck("walking over its place again adds nothing", episodePotions() SPC PresentationManager_getState(),
                 %potions + 1 SPC 0);
-   episodeWalkAxis(1, getWord(%back, 1));
+   testPostKey("p");
+   episodeFrames(10);
+   episodeCheck("P has nothing left to pick up", episodePotions() SPC PresentationManager_getState(), %potions + 1 SPC 0);
+
+   // Down below the villager, right and up over the gear before the goblins.
+   episodeWalkAxis(1, $episodeLane);
+   %gear = episodeWalkOver(GroundGear);
+   episodeCheck("walking over the gear picks it up: a sound, sparks, its presentation names it",
+                %gear SPC InGameItemPresentationText.getText(), "1 1 1 0 A gear of the mill wheel");
+   episodeClick(InGameItemPresentationOkButton);
+   episodeFrames(2);
+   episodeCheck("the gear is a key item of the progress table, and the HUD shows it", Progress.Gear SPC episodeHud(gear),
+                "1 1 x1");
+   episodeSaveFrame("episode-gear");
+   episodeWalkAxis(1, $episodeLane);
    episodeWalkAxis(0, getWord(%back, 0));
-   episodeCheck("P has nothing left to pick up", isObject(PickupGlint) SPC isObject(GlintZone), "0 0");
+   episodeWalkAxis(1, getWord(%back, 1));
 
    %keys = Progress.adv_Key + 0;
    episodeClick(SceneViewOpenButton);
    episodeWaitFor("$StateProps::chestState $= \"Open\"", 100);
    episodeCheck("Open swings the chest's lid open", DemoChest.stateName, "Open");
-   episodeCheck("and the old key in it is the party's", Progress.adv_Key - %keys, 1);
+   episodeFrames(2);
+   episodeCheck("and the old key in it is the party's, on the HUD", Progress.adv_Key - %keys SPC episodeHud(oldKey),
+                "1 1 x1");
    episodeFrames(10);
    episodeSaveFrame("episode-chest");
 }
@@ -412,8 +487,9 @@ function episodeSaveAndLoad()
 
    // A new game forgets it all ...
    episodeClick(MenuNewGame);
-   episodeCheck("a New Game forgets the answer, the key and the experience",
-                Progress.MiraAnswer SPC Progress.adv_Key + 0 SPC Progress.XP_Orvin + 0, " 0 0");
+   episodeCheck("a New Game forgets the answer, the key, the gear, the chest and the experience",
+                Progress.MiraAnswer SPC Progress.adv_Key + 0 SPC Progress.Gear + 0 SPC Progress.OpenedChest + 0 SPC
+                Progress.XP_Orvin + 0, " 0 0 0 0");
    testPostKey("escape");
    episodeFrames(1);
    // ... and Load Game brings it back.
@@ -423,12 +499,18 @@ function episodeSaveAndLoad()
    episodeSaveFrame("episode-load-game");
    episodeClick(LoadGameLoad);
    episodeCheck("Load goes on at the workshop", episodeShown(), StartScreen.getId());
-   episodeCheck("with the game-state keys as saved", Progress.MiraAnswer SPC Progress.adv_Key SPC Progress.OrvinName,
-                "yes 1 Tess");
+   episodeCheck("with the game-state keys as saved", Progress.MiraAnswer SPC Progress.adv_Key SPC Progress.Gear SPC
+                Progress.OrvinName, "yes 1 1 Tess");
    testPostKey("v");
    episodeFrames(20);
    episodeCheck("the party comes back with its experience", Orvin.getXP() SPC Orvin.getLevel(), %xp SPC %level);
-   episodeCheck("and its inventory", episodePotions(), %potions);
+   episodeCheck("and its inventory, on the HUD", episodePotions() SPC episodeHud(potion) SPC episodeHud(gear) SPC
+                episodeHud(oldKey), %potions SPC "1 x" @ %potions @ " 1 x1 1 x1");
+   episodeCheck("what was picked up lies on the ground no more", isObject(GroundPotion) SPC isObject(GroundGear) SPC
+                isObject(PickupGlint), "0 0 0");
+   episodeClick(SceneViewOpenButton);
+   episodeFrames(10);
+   episodeCheck("the chest stands open and gives no second key", DemoChest.stateName SPC Progress.adv_Key, "Open 1");
    episodeSaveFrame("episode-loaded");
    testPostKey("escape");
    episodeFrames(1);
