@@ -57,8 +57,8 @@ $viewerSequences["character.dts"] = "root combatroot combatidle run hit death vi
 $viewerSequences["figure.dts"] = "walk";
 $viewerSequences["sword.dts"] = "fire_vis fire ambient spin";
 $viewerSequences["totem.dts"] = "swing walk";
-$viewerShapes = "barrel.dts blast.dts bolt.dts character.dts chest.dts chip.dts crate.dts figure.dts ground.dts hut.dts misc/cylinder.dts " @
-                "misc/sphere.dts plinth.dts potion.dts rock.dts stage.dts sword.dts target.dts totem.dts tree.dts";
+$viewerShapes = "barrel.dts blast.dts bolt.dts character.dts chest.dts chip.dts crate.dts figure.dts gear.dts ground.dts hut.dts " @
+                "misc/cylinder.dts misc/sphere.dts plinth.dts potion.dts rock.dts stage.dts sword.dts target.dts totem.dts tree.dts";
 
 function viewerTestRun()
 {
