@@ -21,7 +21,6 @@ datablock ItemData(GroundPotionData)
 {
    shapeFile = "quorl/data/shapes/potion.dts";
    pickUpName = "a healing potion";
-   iconBitmap = "gui/hud/potion";
    lightType = "PulsingLight";
    lightColor = "1 0.35 0.3 1";
    lightTime = 800;
@@ -35,7 +34,6 @@ datablock ItemData(GroundGearData)
 {
    shapeFile = "quorl/data/shapes/gear.dts";
    pickUpName = "a gear of the mill wheel";
-   iconBitmap = "gui/hud/gear";
    // What picking it up gives: one more in its adventure item's key.
    adventureItem = "GearItem";
    description = "The goblins broke the wheel; this belongs in it.";
@@ -127,14 +125,15 @@ function GroundItemZoneData::onEnterTrigger(%data, %trigger, %obj)
 /// item presentation and the HUD show it. False when it is gone already.
 function adventurePickUp(%item)
 {
-   if (!isObject(%item))
+   // Its zone and the Pick up button may both ask before it goes.
+   if (!isObject(%item) || adventureFound(%item.getName()))
       return false;
+   Progress.setFieldValue("Found_" @ %item.getName(), 1);
    %data = %item.getDataBlock();
    if (isObject(%data.combatItem) && isObject(PartyInventory))
       PartyInventory.addObject(%data.combatItem, true, 1);
    if (isObject(%data.adventureItem))
       adventureCount(%data.adventureItem);
-   Progress.setFieldValue("Found_" @ %item.getName(), 1);
    FMODPlayEvent("quorl_ep1/permanent/Global/item_pickup");
    // The potion's sparks are its glint's (particles.cs).
    if (%item.getName() !$= "GroundPotion" || !particlesPickUp())
@@ -143,7 +142,8 @@ function adventurePickUp(%item)
    // Not deleted here: this may run in the zone's callback.
    %item.zone.schedule(0, delete);
    %item.schedule(0, delete);
-   presentationItemFound(%data);
+   presentationItemFound(isObject(%data.combatItem) ? %data.combatItem : %data.adventureItem, %data.pickUpName,
+                         %data.description);
    return true;
 }
 
@@ -155,13 +155,13 @@ function adventureCount(%adventureItem)
    echo("Demo: the party holds " @ %key SPC Progress.getFieldValue(%key));
 }
 
-/// How many the party holds of what the HUD shows: potions, gears and old keys.
-function adventureHeld(%what)
+/// How many of %data the party holds: an adventure item's key of the
+/// progress table counts it, a combat item the party's inventory.
+function adventureHeld(%data)
 {
-   if (%what $= "potion")
-      return isObject(PartyInventory) ? PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) : 0;
-   %data = %what $= "gear" ? GearItem : OldKeyData;
-   return isObject(Progress) ? Progress.getFieldValue(%data.gameStateFieldName) + 0 : 0;
+   if (%data.gameStateFieldName !$= "")
+      return isObject(Progress) ? Progress.getFieldValue(%data.gameStateFieldName) + 0 : 0;
+   return isObject(PartyInventory) ? PartyInventory.getItemQuantityByItemDatablockId(%data.getId()) : 0;
 }
 
 $Adventure::party = "Orvin Vesk Ulmar";

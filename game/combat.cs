@@ -50,6 +50,7 @@ datablock AIBehaviourModifierData(GoblinBehaviour)
 datablock CombatItemData(Potion)
 {
    shapeFile = "quorl/data/shapes/potion.dts";
+   iconBitmap = "gui/hud/potion";
    // It stops where it comes down, exactly at its target.
    sticky = true;
    closeDistance = 1.5;

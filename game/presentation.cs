@@ -214,22 +214,21 @@ function presentationAddItemPresentation(%screen)
    });
 }
 
-/// What was picked up (adventure.cs): the item presentation shows it with
-/// its name and what it is for, and the HUD counts it.
-function presentationItemFound(%data)
+/// What was picked up (adventure.cs): the item presentation shows %data,
+/// the item the party got, with its %name and %description, and the HUD counts it.
+function presentationItemFound(%data, %name, %description)
 {
    presentationInventoryRefresh();
    PresentationManager_UponLevelEntryInitObjects();
    PresentationManager_TriggerInGameItemPresentation(%data);
-   // The item's own texts: the game has no language table to look them up in.
-   %name = %data.pickUpName;
+   // The texts are the caller's: the game has no language table to look them up in.
    InGameItemPresentationText.setText(strupr(getSubStr(%name, 0, 1)) @ getSubStr(%name, 1, strlen(%name)));
-   InGameItemPresentationTooltipText.setText(%data.description);
+   InGameItemPresentationTooltipText.setText(%description);
 }
 
-// The HUD's items, what the party carries (adventure.cs): each an icon,
-// dim while none is held, and its count.
-$Presentation::hudItems = "potion gear oldKey";
+// The HUD's items, what the party carries (adventure.cs): each its block's
+// icon, dim while none is held, and its count.
+$Presentation::hudItems = "Potion GearItem OldKeyData";
 
 /// The HUD's row of items, at the bottom left over the 3D view.
 function presentationAddInventoryHud(%screen)
@@ -246,7 +245,7 @@ function presentationAddInventoryHud(%screen)
       %hud.add(new GuiStateBitmapCtrl("InventoryHud" @ %item)
       {
          Profile = PresentationOverlayProfile; Position = (%i * 64 + 6) SPC 4; Extent = "40 40";
-         numStates = 2; bitmap = "gui/hud/" @ %item;
+         numStates = 2; bitmap = %item.iconBitmap;
       });
       %hud.add(new GuiTextCtrl("InventoryHud" @ %item @ "Count")
       {

@@ -330,7 +330,7 @@ function episodeSparksAt(%place)
    return false;
 }
 
-/// The HUD's icon and count of %item ("potion", "gear", "oldKey"): lit, and "x<count>".
+/// The HUD's icon and count of %item (Potion, GearItem, OldKeyData): lit, and "x<count>".
 function episodeHud(%item)
 {
    return ("InventoryHud" @ %item).state SPC ("InventoryHud" @ %item @ "Count").text;
@@ -357,7 +357,7 @@ function episodeCollect()
    %potions = episodePotions();
    %back = Orvin.getPosition();
    episodeCheck("the HUD shows the party's potions and no gear or key yet",
-                episodeHud(potion) SPC episodeHud(gear) SPC episodeHud(oldKey), "1 x" @ %potions @ " 0  0 ");
+                episodeHud(Potion) SPC episodeHud(GearItem) SPC episodeHud(OldKeyData), "1 x" @ %potions @ " 0  0 ");
    %potion = GroundPotion.getPosition();
    episodeCheck("walking over the potion picks it up: a sound, sparks, its presentation",
                 episodeWalkOver(GroundPotion) SPC isObject(PickupGlint), "1 1 1 0 0");
@@ -365,7 +365,7 @@ function episodeCollect()
    episodeClick(InGameItemPresentationOkButton);
    episodeFrames(2);
    episodeCheck("and puts it into the party's inventory, which the HUD counts", InGameItemPresentationBar.isVisible()
-                SPC episodePotions() SPC episodeHud(potion), "0" SPC (%potions + 1) SPC "1 x" @ (%potions + 1));
+                SPC episodePotions() SPC episodeHud(Potion), "0" SPC (%potions + 1) SPC "1 x" @ (%potions + 1));
    // Away and over the place again: it was picked up once.
    episodeWalkAxis(1, getWord(%back, 1));
    episodeWalkAxis(1, getWord(%potion, 1));
@@ -383,7 +383,7 @@ function episodeCollect()
                 %gear SPC InGameItemPresentationText.getText(), "1 1 1 0 A gear of the mill wheel");
    episodeClick(InGameItemPresentationOkButton);
    episodeFrames(2);
-   episodeCheck("the gear is a key item of the progress table, and the HUD shows it", Progress.Gear SPC episodeHud(gear),
+   episodeCheck("the gear is a key item of the progress table, and the HUD shows it", Progress.Gear SPC episodeHud(GearItem),
                 "1 1 x1");
    episodeSaveFrame("episode-gear");
    episodeWalkAxis(1, $episodeLane);
@@ -395,7 +395,7 @@ function episodeCollect()
    episodeWaitFor("$StateProps::chestState $= \"Open\"", 100);
    episodeCheck("Open swings the chest's lid open", DemoChest.stateName, "Open");
    episodeFrames(2);
-   episodeCheck("and the old key in it is the party's, on the HUD", Progress.adv_Key - %keys SPC episodeHud(oldKey),
+   episodeCheck("and the old key in it is the party's, on the HUD", Progress.adv_Key - %keys SPC episodeHud(OldKeyData),
                 "1 1 x1");
    episodeFrames(10);
    episodeSaveFrame("episode-chest");
@@ -504,8 +504,8 @@ function episodeSaveAndLoad()
    testPostKey("v");
    episodeFrames(20);
    episodeCheck("the party comes back with its experience", Orvin.getXP() SPC Orvin.getLevel(), %xp SPC %level);
-   episodeCheck("and its inventory, on the HUD", episodePotions() SPC episodeHud(potion) SPC episodeHud(gear) SPC
-                episodeHud(oldKey), %potions SPC "1 x" @ %potions @ " 1 x1 1 x1");
+   episodeCheck("and its inventory, on the HUD", episodePotions() SPC episodeHud(Potion) SPC episodeHud(GearItem) SPC
+                episodeHud(OldKeyData), %potions SPC "1 x" @ %potions @ " 1 x1 1 x1");
    episodeCheck("what was picked up lies on the ground no more", isObject(GroundPotion) SPC isObject(GroundGear) SPC
                 isObject(PickupGlint), "0 0 0");
    episodeClick(SceneViewOpenButton);

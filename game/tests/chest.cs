@@ -40,6 +40,10 @@ function chestChannels()
 
 function chestRun()
 {
+   // A game an earlier script left (a loaded save's, with the chest open and
+   // the potion picked up) is not this one's: the scene makes a fresh table.
+   if (isObject(Progress))
+      Progress.delete();
    showStartScreen();
    testRunFrames(1, 16);
    %panel = StartPanel.getPosition();
