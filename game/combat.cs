@@ -269,7 +269,8 @@ function battleQueueItem(%thrower, %bank, %companion)
    if (PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) < 1 || !isObject(%companion) ||
        !%companion.isAlive() || %companion.getId() == %thrower.getId() || !PlayerParty.isInParty(%companion))
       return false;
-   BattleDirector.addCombatQueueItem(%bank.getItemTimer(), %thrower.getId(), %companion.getId(), %bank.getId(), 0, 0, 0);
+   // A priority entry: a hurt companion does not wait for the attacks queued before it.
+   BattleDirector.addCombatQueueItem(%bank.getItemTimer(), %thrower.getId(), %companion.getId(), %bank.getId(), 0, 0, 1);
    return true;
 }
 
