@@ -134,17 +134,19 @@ function battleHudAddSplat(%parent, %name, %position, %extent)
    });
 }
 
-/// An initiative track named %track at %position in the menu, its button %button (of %class, in %row).
-function battleHudAddTrack(%track, %button, %class, %row, %position)
+/// A choice of row %row at x %x below %top: its initiative track and button
+/// (of %class) and, as the button's companion, the choice's button with its
+/// %bitmap, %text and %command. %names are the three controls' names, before the row.
+function battleHudAddChoice(%row, %x, %top, %names, %class, %bitmap, %text, %command)
 {
-   %track = new GuiControl(%track)
+   %track = new GuiControl(getWord(%names, 0) @ %row)
    {
       Profile = BattleHudTrackProfile;
-      Position = %position;
+      Position = %x SPC (%top + 4);
       Extent = "47 14";
    };
    BattleHudMenu.add(%track);
-   %track.add(new GuiInitiativeButtonCtrl(%button)
+   %track.add(new GuiInitiativeButtonCtrl(getWord(%names, 1) @ %row)
    {
       Profile = BattleHudInitiativeProfile;
       class = %class;
@@ -152,9 +154,19 @@ function battleHudAddTrack(%track, %button, %class, %row, %position)
       Active = true;
       row = %row;
    });
+   BattleHudMenu.add(new GuiBitmapButtonTextCtrl(getWord(%names, 2) @ %row)
+   {
+      Profile = BattleHudButtonProfile;
+      Position = %x SPC (%top + 22);
+      Extent = "47 26";
+      bitmap = %bitmap;
+      text = %text;
+      Active = false;
+      Command = %command;
+   });
 }
 
-/// Row %row of the menu: name, health bar, the attack's and the potion's initiative tracks and buttons, splat.
+/// Row %row of the menu: name, health bar, the attack and the potion (each with its initiative), splat.
 function battleHudAddRow(%row)
 {
    %top = 6 + %row * $BattleHud::rowHeight;
@@ -183,29 +195,10 @@ function battleHudAddRow(%row)
       stunnedIcon = "gui/hud/stunned";
       bleedingIcon = "gui/hud/bleeding";
    });
-   battleHudAddTrack("BattleHudTrack" @ %row, "BattleHudInitiative" @ %row, "BattleHudInitiative", %row,
-                     "205" SPC (%top + 4));
-   BattleHudMenu.add(new GuiBitmapButtonTextCtrl("BattleHudAttack" @ %row)
-   {
-      Profile = BattleHudButtonProfile;
-      Position = "205" SPC (%top + 22);
-      Extent = "47 26";
-      bitmap = "gui/hud/attackButton";
-      text = "Slash";
-      Active = false;
-      Command = "battleHudAttack(" @ %row @ ");";
-   });
-   battleHudAddTrack("BattleHudItemTrack" @ %row, "BattleHudItem" @ %row, "", %row, "254" SPC (%top + 4));
-   BattleHudMenu.add(new GuiBitmapButtonTextCtrl("BattleHudPotion" @ %row)
-   {
-      Profile = BattleHudButtonProfile;
-      Position = "254" SPC (%top + 22);
-      Extent = "47 26";
-      bitmap = "gui/hud/potionButton";
-      text = "Potion";
-      Active = false;
-      Command = "battleHudPotion(" @ %row @ ");";
-   });
+   battleHudAddChoice(%row, 205, %top, "BattleHudTrack BattleHudInitiative BattleHudAttack", "BattleHudInitiative",
+                      "gui/hud/attackButton", "Slash", "battleHudAttack(" @ %row @ ");");
+   battleHudAddChoice(%row, 254, %top, "BattleHudItemTrack BattleHudItem BattleHudPotion", "",
+                      "gui/hud/potionButton", "Potion", "battleHudPotion(" @ %row @ ");");
    battleHudAddSplat(BattleHudMenu, "BattleHudSplat" @ %row, "96" SPC (%top + 14), "64 32");
 }
 

@@ -68,7 +68,7 @@ datablock PlayerData(GoblinData : VeskData)
    followAngle = 0;
 };
 
-/// The menu button of an inventory entry: the object's own id until the battle HUD has buttons.
+/// The menu button of an inventory entry: the object's own id (the battle HUD finds its buttons by row).
 function findGUIDatablock(%id)
 {
    return %id;
