@@ -212,7 +212,7 @@ function CombatDirector::onCombatEnd(%this)
 // A full attack timer queues its fighter's attack on a living foe (but the
 // party's, while the player picks them): a goblin's the one its table
 // picked, a member's its own, and Orvin's full team-up timer the twin
-// strike with Vesk. A full item timer (again but while the player picks)
+// strike with Vesk. A member's full item timer (again, unless the player picks)
 // queues a potion for a companion below half its hit points.
 function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
 {
