@@ -6,7 +6,11 @@
 // member's attack timer runs down and, as the button's companion, the
 // attack button, active only while the timer is full; a click on it
 // queues the member's attack and starts the timer again, and the button
-// drains. Below the rows the team-up button serves Orvin and Vesk: it is
+// drains. Beside it, while the party holds a potion, the potion button
+// waits on the member's item timer in the same way: a click on it asks for
+// a companion, and a click on that companion in the view queues the
+// member's potion for it (combat.cs throws it; it heals where it lands).
+// Below the rows the team-up button serves Orvin and Vesk: it is
 // active once at most one of their team-up timers still runs, and a click
 // queues TwinStrike, which both deliver. Every hit splats its damage over
 // the health bar it hit, or beside the enemy leader's health ring at the
@@ -94,7 +98,7 @@ new GuiSlideInCtrl(BattleHudMenu)
    Profile = BattleHudPanelProfile;
    HorizSizing = "left";
    Position = "470 20";
-   Extent = "310 236";
+   Extent = "310 256";
    slideInFrom = "Right";
    Visible = false;
 };
@@ -130,7 +134,39 @@ function battleHudAddSplat(%parent, %name, %position, %extent)
    });
 }
 
-/// Row %row of the menu: name, health bar, initiative track and button, attack button, splat.
+/// A choice of row %row at x %x below %top: its initiative track and button
+/// (of %class) and, as the button's companion, the choice's button with its
+/// %bitmap, %text and %command. %names are the three controls' names, before the row.
+function battleHudAddChoice(%row, %x, %top, %names, %class, %bitmap, %text, %command)
+{
+   %track = new GuiControl(getWord(%names, 0) @ %row)
+   {
+      Profile = BattleHudTrackProfile;
+      Position = %x SPC (%top + 4);
+      Extent = "47 14";
+   };
+   BattleHudMenu.add(%track);
+   %track.add(new GuiInitiativeButtonCtrl(getWord(%names, 1) @ %row)
+   {
+      Profile = BattleHudInitiativeProfile;
+      class = %class;
+      Extent = "47 14";
+      Active = true;
+      row = %row;
+   });
+   BattleHudMenu.add(new GuiBitmapButtonTextCtrl(getWord(%names, 2) @ %row)
+   {
+      Profile = BattleHudButtonProfile;
+      Position = %x SPC (%top + 22);
+      Extent = "47 26";
+      bitmap = %bitmap;
+      text = %text;
+      Active = false;
+      Command = %command;
+   });
+}
+
+/// Row %row of the menu: name, health bar, the attack and the potion (each with its initiative), splat.
 function battleHudAddRow(%row)
 {
    %top = 6 + %row * $BattleHud::rowHeight;
@@ -159,31 +195,10 @@ function battleHudAddRow(%row)
       stunnedIcon = "gui/hud/stunned";
       bleedingIcon = "gui/hud/bleeding";
    });
-   %track = new GuiControl("BattleHudTrack" @ %row)
-   {
-      Profile = BattleHudTrackProfile;
-      Position = "205" SPC (%top + 4);
-      Extent = "96 14";
-   };
-   BattleHudMenu.add(%track);
-   %track.add(new GuiInitiativeButtonCtrl("BattleHudInitiative" @ %row)
-   {
-      Profile = BattleHudInitiativeProfile;
-      class = "BattleHudInitiative";
-      Extent = "96 14";
-      Active = true;
-      row = %row;
-   });
-   BattleHudMenu.add(new GuiBitmapButtonTextCtrl("BattleHudAttack" @ %row)
-   {
-      Profile = BattleHudButtonProfile;
-      Position = "205" SPC (%top + 22);
-      Extent = "96 26";
-      bitmap = "gui/hud/attackButton";
-      text = "Slash";
-      Active = false;
-      Command = "battleHudAttack(" @ %row @ ");";
-   });
+   battleHudAddChoice(%row, 205, %top, "BattleHudTrack BattleHudInitiative BattleHudAttack", "BattleHudInitiative",
+                      "gui/hud/attackButton", "Slash", "battleHudAttack(" @ %row @ ");");
+   battleHudAddChoice(%row, 254, %top, "BattleHudItemTrack BattleHudItem BattleHudPotion", "",
+                      "gui/hud/potionButton", "Potion", "battleHudPotion(" @ %row @ ");");
    battleHudAddSplat(BattleHudMenu, "BattleHudSplat" @ %row, "96" SPC (%top + 14), "64 32");
 }
 
@@ -211,6 +226,13 @@ BattleHudMenu.add(new GuiTextCtrl()
    Position = "164 205";
    Extent = "140 18";
    text = "Orvin and Vesk";
+});
+BattleHudMenu.add(new GuiTextCtrl(BattleHudHint)
+{
+   Profile = BattleHudNameProfile;
+   Position = "10 234";
+   Extent = "290 18";
+   Visible = false;
 });
 
 // The enemy leader's ring: a dark track, the trail (the shown health,
@@ -285,6 +307,10 @@ function battleHudOpen()
       %button.setTimer(%member.findTimerBank(), battleHudTimerOf(%member, ""));
       %button.clearOtherControls();
       %button.addOtherControl("BattleHudAttack" @ %row);
+      %button = "BattleHudItem" @ %row;
+      %button.setTimer(%member.findTimerBank(), battleHudTimerOf(%member, Potion));
+      %button.clearOtherControls();
+      %button.addOtherControl("BattleHudPotion" @ %row);
       // The button names the member's own attack (combat.cs).
       %attackButton = "BattleHudAttack" @ %row;
       if ($Battle::attackOf[%member] !$= "")
@@ -299,6 +325,9 @@ function battleHudOpen()
    }
    $BattleHud::picks = 0;
    $BattleHud::teamUps = 0;
+   $BattleHud::potions = 0;
+   battleHudAimPotion(-1);
+   battleHudShowPotions();
    BattleBossName.setText($BattleHud::leader);
    if (isObject(BattleBossHealth))
       BattleBossHealth.delete();
@@ -338,6 +367,75 @@ function battleHudAttack(%row)
    %bank.resetSingleTimerInitiative(%timer);
    $BattleHud::picks++;
    echo("Demo: " @ %member @ " attacks");
+}
+
+/// The potion buttons and their tracks show while the party holds a potion.
+function battleHudShowPotions()
+{
+   %shown = isObject(PartyInventory) && PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) > 0;
+   for (%row = 0; %row < getWordCount($BattleHud::members); %row++)
+   {
+      %button = "BattleHudPotion" @ %row;
+      %button.setVisible(%shown);
+      %track = "BattleHudItemTrack" @ %row;
+      %track.setVisible(%shown);
+   }
+   if (!%shown)
+      battleHudAimPotion(-1);
+}
+
+function ItemInventoryProxy::onInventoryItemCountChange(%proxy, %menuId, %count)
+{
+   battleHudShowPotions();
+}
+
+/// Row %row's potion is to be given: the hint asks for the companion (-1: none is).
+function battleHudAimPotion(%row)
+{
+   $BattleHud::potionRow = %row;
+   BattleHudHint.setVisible(%row >= 0);
+   if (%row >= 0)
+      BattleHudHint.setText("Click a companion for " @ getWord($BattleHud::members, %row) @ "'s potion");
+}
+
+/// Row %row's potion button: it asks for a companion (a second click takes it back).
+function battleHudPotion(%row)
+{
+   %member = getWord($BattleHud::members, %row);
+   if ($Battle::over || !BattleDirector.combatIsActive() || !isObject(%member) || !%member.isAlive())
+      return;
+   battleHudAimPotion($BattleHud::potionRow == %row ? -1 : %row);
+}
+
+/// The companion %companion clicked in the view gets the aiming row's potion,
+/// its item timer started again; whether it was queued.
+function battleHudGivePotion(%companion)
+{
+   %row = $BattleHud::potionRow;
+   if (%row < 0 || $Battle::over || !BattleDirector.combatIsActive())
+      return false;
+   %member = getWord($BattleHud::members, %row);
+   %bank = %member.findTimerBank();
+   %button = "BattleHudItem" @ %row;
+   %timer = %button.getHandle();
+   // The member may have fallen or its timer been spent meanwhile.
+   if (!%member.isAlive() || %bank.getInitiativePercentage(%timer) > 0)
+   {
+      battleHudAimPotion(-1);
+      return false;
+   }
+   if (!battleQueueItem(%member, %bank, %companion))
+      return false;
+   %bank.resetSingleTimerInitiative(%timer);
+   battleHudAimPotion(-1);
+   $BattleHud::potions++;
+   echo("Demo: " @ %member @ " gives " @ %companion.getName() @ " a potion");
+   return true;
+}
+
+function GameTSCtrl::onPlayerClicked(%this, %player, %x, %y)
+{
+   battleHudGivePotion(%player);
 }
 
 /// Orvin and Vesk's TwinStrike, both timers started again.
@@ -408,8 +506,11 @@ function battleHudClose(%ms)
    {
       %button = "BattleHudInitiative" @ %row;
       %button.clearTimer();
+      %button = "BattleHudItem" @ %row;
+      %button.clearTimer();
       %bar = "BattleHudBar" @ %row;
       %bar.setControlObject(0);
    }
    BattleHudTeamUp.clearTimers();
+   battleHudAimPotion(-1);
 }

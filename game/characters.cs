@@ -38,8 +38,12 @@ datablock PlayerData(VeskData)
    boundingBox = "0.6 0.6 1.8";
    maxForwardSpeed = 4;
    characterType = "Hero";
-   // Comrades follow at their own angle behind the player.
-   followAngle = 2.4;
+   // Comrades follow at their own angle about the player, each keeping the
+   // side it is placed on (Vesk at -x of him, Ulmar at +x; the angle turns
+   // the way back to the party clockwise). With the sides swapped their ways
+   // cross, and two that set off together meet head-on there and push him
+   // off his goal.
+   followAngle = -2.4;
    particleForceActive = true;
    particleForceRadius = 1.2;
    particleForceAmount = 0.4;
@@ -49,7 +53,7 @@ datablock PlayerData(VeskData)
 
 datablock PlayerData(UlmarData : VeskData)
 {
-   followAngle = -2.4;
+   followAngle = 2.4;
 };
 
 function characterReached(%data, %obj)

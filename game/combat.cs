@@ -20,11 +20,15 @@
 // the experience.
 // The 3D view (sceneView.cs) shows each fighter's hit points and its attack
 // timer filling. A goblin's strike is ranged: it fires a bolt at its foe. A
-// fighter holding a weapon swings it as it strikes. A
-// fighter whose item timer runs out throws a healing potion at a companion
-// below half its hit points (battleThrowPotion): it flies on its arc and
-// heals the companion where it stops ("onCombatItemStop"); until the
-// mission brings a ground it falls out of the world, which stops it too.
+// fighter holding a weapon swings it as it strikes.
+// A party member whose item timer is full may give a companion one of the
+// party's potions: the player picks it on the battle HUD (the potion, then
+// the companion), or, with $Battle::playerPicks off, a member whose item
+// timer runs out picks the companion most hurt below half its hit points.
+// The use is queued like an attack (battleQueueItem); when the director
+// hands it out the member throws the potion (battleThrowPotion): it flies
+// on its arc and heals the companion where it stops ("onCombatItemStop");
+// should it miss the ground it falls out of the world, which stops it too.
 
 $Battle::experience = 120;
 /// A swing whose "hit" never comes lands after this long.
@@ -65,7 +69,7 @@ datablock PlayerData(GoblinData : VeskData)
    followAngle = 0;
 };
 
-/// The menu button of an inventory entry: the object's own id until the battle HUD has buttons.
+/// The menu button of an inventory entry: the object's own id (the battle HUD finds its buttons by row).
 function findGUIDatablock(%id)
 {
    return %id;
@@ -209,8 +213,8 @@ function CombatDirector::onCombatEnd(%this)
 // A full attack timer queues its fighter's attack on a living foe (but the
 // party's, while the player picks them): a goblin's the one its table
 // picked, a member's its own, and Orvin's full team-up timer the twin
-// strike with Vesk. A full item timer throws a potion at a companion below
-// half its hit points.
+// strike with Vesk. A member's full item timer (again, unless the player picks)
+// queues a potion for a companion below half its hit points.
 function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %timerId)
 {
    $Battle::expirations++;
@@ -218,19 +222,17 @@ function InitiativeTimerBank::onTimerExpiration(%bank, %objectId, %menuId, %time
    if ($Battle::over || !isObject(%fighter) || !%fighter.isAlive())
       return;
    %type = %bank.getTimerType(%timerId);
-   if (%type == 3)
-   {
-      battleHelpCompanion(%fighter, %bank, %timerId);
-      return;
-   }
    if (%fighter.isEnemy())
    {
-      battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId(), %objectId.getName());
+      if (%type != 3)
+         battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId(), %objectId.getName());
       return;
    }
    if ($Battle::playerPicks)
       return;
-   if (%type == 1 || %type == 2)
+   if (%type == 3)
+      battleHelpCompanion(%fighter, %bank);
+   else if (%type == 1 || %type == 2)
       battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId());
    else if (%type == 4 && %fighter.getName() $= "Orvin" && Vesk.isAlive())
       battleQueueAttack(%fighter, %bank, %timerId, %fighter.getId() SPC Vesk.getId());
@@ -261,13 +263,34 @@ function battleAttackOf(%attackers, %attackName)
    return isObject(%own) ? %own : Slash;
 }
 
-// The attack the director hands out: played through its Attack object, the
-// attacker's next attack picked (a goblin's) or its timer pushed back, the
-// next one let go.
+/// Queues %thrower's use of a potion (timer bank %bank) on %companion;
+/// false when the party has none left or %companion is no living companion.
+function battleQueueItem(%thrower, %bank, %companion)
+{
+   if (PartyInventory.getItemQuantityByItemDatablockId(Potion.getId()) < 1 || !isObject(%companion) ||
+       !%companion.isAlive() || %companion.getId() == %thrower.getId() || !PlayerParty.isInParty(%companion))
+      return false;
+   // A priority entry: a hurt companion does not wait for the attacks queued before it.
+   BattleDirector.addCombatQueueItem(%bank.getItemTimer(), %thrower.getId(), %companion.getId(), %bank.getId(), 0, 0, 1);
+   return true;
+}
+
+// The action the director hands out: an item entry (its timer is the
+// thrower's item timer) throws the potion at its companion; an attack is
+// played through its Attack object. Then the attacker's next attack is
+// picked (a goblin's) or its timers pushed back, and the next one let go.
 function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %lastInQueue, %attackName)
 {
    %attacker = getWord(%attackers, 0);
    $Battle::lastAttackers = %attackers;
+   if (!$Battle::over && isObject(%attacker) && %attacker.isAlive() && %attackName $= "" &&
+       %bank.getTimerType(%timerId) == 3)
+   {
+      if (isObject(%target) && %target.isAlive() && battleThrowPotion(%attacker, %target))
+         $Battle::after = %attacker SPC %bank SPC %timerId;
+      battleAfterAction();
+      return;
+   }
    if (!$Battle::over && isObject(%attacker) && %attacker.isAlive())
    {
       if (!isObject(%target) || !%target.isAlive())
@@ -290,15 +313,21 @@ function AttackDequeued(%timerId, %attackers, %target, %bank, %scriptFlag, %last
       BattleDirector.doNextAttack();
 }
 
-/// After a use (or at once without one): the attacker's next pick or its
-/// timer again, the end check, the next attack let go.
+/// After an attack's use (or at once without one): its end in the playtest log, then battleAfterAction.
 function battleAfterAttack()
+{
+   PlaytestAttackEnd();
+   battleAfterAction();
+}
+
+/// After an action: the attacker's next pick or its timers pushed back by
+/// the action's time, the end check, the next action let go.
+function battleAfterAction()
 {
    %attacker = getWord($Battle::after, 0);
    %bank = getWord($Battle::after, 1);
    %timerId = getWord($Battle::after, 2);
    $Battle::after = "";
-   PlaytestAttackEnd();
    if (isObject(%attacker))
    {
       if (%attacker.isEnemy())
@@ -492,9 +521,9 @@ function battleEnd(%winners)
    BattleDirector.endCombat();
 }
 
-/// The fighter's item timer ran out: the most hurt companion below half its
-/// hit points gets a potion, and the timer starts again.
-function battleHelpCompanion(%fighter, %bank, %timerId)
+/// The fighter's item timer ran out: a potion is queued for the most hurt
+/// companion below half its hit points.
+function battleHelpCompanion(%fighter, %bank)
 {
    if (!PlayerParty.isInParty(%fighter))
       return;
@@ -508,8 +537,8 @@ function battleHelpCompanion(%fighter, %bank, %timerId)
       if (!%neediest || %member.getHitPoints() < %neediest.getHitPoints())
          %neediest = %member;
    }
-   if (%neediest && battleThrowPotion(%fighter, %neediest))
-      %bank.resetInitiative(%timerId);
+   if (%neediest)
+      battleQueueItem(%fighter, %bank, %neediest);
 }
 
 /// Throws one of the party's potions from the thrower's hand at a
@@ -534,7 +563,10 @@ function Potion::onCombatItemStop(%data, %potion)
    %companion = %potion.healTarget;
    if (isObject(%companion) && %companion.isAlive())
    {
+      %before = %companion.getHitPoints();
       %companion.healHP($Battle::potionHeal);
+      // "Vesk 62>92": the last heal, for the scripts that check it.
+      $Battle::healed = %companion.getName() SPC %before @ ">" @ %companion.getHitPoints();
       echo("Demo: the potion heals " @ %companion.getName() @ " to " @ %companion.getHitPoints());
    }
    $Battle::potionsStopped++;

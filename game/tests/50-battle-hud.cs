@@ -6,7 +6,11 @@
 // attack, sees it land (a splat beside the enemy leader's ring), checks
 // every bar against getHitPoints once the goblins have struck back, waits
 // for the team-up button to come alive and clicks it, and Orvin and Vesk
-// strike together. The frame battle-hud is kept. Run by quorl_ep1
+// strike together. Then the potion: its buttons show only while the party
+// holds one; once Orvin's item timer is full a click on his Potion asks
+// for a companion, and a posted click on Vesk in the view queues it; Orvin
+// throws it, one potion leaves the party's inventory, and it heals Vesk
+// where it lands, his bar gliding up with him. The frame battle-hud is kept. Run by quorl_ep1
 // -testScripts (see the README); the main menu is shown again at the end.
 $battleHudFailed = 0;
 
@@ -57,6 +61,77 @@ function battleHudBarsAgree()
       %text = %text @ (%row ? " " : "") @ (%bar.getDisplayedHitPoints() == %member.getHitPoints());
    }
    return %text;
+}
+
+/// A posted click on %character in the game view (at its middle), the pointer left there two frames first.
+function battleHudClickInView(%character)
+{
+   %middle = VectorAdd(%character.getPosition(), "0 0 1");
+   %at = PlayGui.project(getWord(%middle, 0), getWord(%middle, 1), getWord(%middle, 2));
+   %x = mFloor(getWord(%at, 0));
+   %y = mFloor(getWord(%at, 1));
+   testPostMouse("move", %x, %y);
+   testRunFrames(2, 16);
+   $battleHudSelected = PlayGui.getSelectedPlayer();
+   testPostMouse("down", %x, %y);
+   testPostMouse("up", %x, %y);
+   testRunFrames(1, 16);
+}
+
+function battleHudPartyPotions()
+{
+   return PartyInventory.getItemQuantityByItemDatablockId(Potion.getId());
+}
+
+/// The potion buttons and their tracks shown, "1 1 1 1 1 1" when all are.
+function battleHudPotionsShown()
+{
+   %text = "";
+   for (%row = 0; %row < 3; %row++)
+   {
+      %button = "BattleHudPotion" @ %row;
+      %track = "BattleHudItemTrack" @ %row;
+      %text = trim(%text SPC %button.isVisible() SPC %track.isVisible());
+   }
+   return %text;
+}
+
+/// Orvin's potion for Vesk, picked on the HUD and in the view.
+function battleHudTestPotion()
+{
+   %failedBefore = $battleHudFailed;
+   %potions = battleHudPartyPotions();
+   battleHudCheck("the party's potions show their buttons", (%potions > 0) SPC battleHudPotionsShown(), "1 1 1 1 1 1 1");
+   PartyInventory.addObject(Potion, true, -%potions);
+   battleHudCheck("with none left they hide", battleHudPotionsShown(), "0 0 0 0 0 0");
+   PartyInventory.addObject(Potion, true, %potions);
+   battleHudCheck("and show again with them", battleHudPotionsShown(), "1 1 1 1 1 1");
+   // A companion with something to heal.
+   Vesk.setHitPoints(Vesk.getMaxHitPoints() - 2 * $Battle::potionHeal);
+   battleHudCheck("Orvin's potion waits for his item timer", battleHudWaitFor("BattleHudPotion0.isActive()", 300), 1);
+   battleHudClickOn(BattleHudPotion0);
+   battleHudCheck("a click on Potion asks for a companion", BattleHudHint.isVisible() SPC $BattleHud::potionRow, "1 0");
+   battleHudClickInView(Orvin);
+   battleHudCheck("Orvin is no companion of his own", $BattleHud::potions SPC BattleHudHint.isVisible(), "0 1");
+   $Battle::potionsStopped = 0;
+   $Battle::healed = "";
+   battleHudClickInView(Vesk);
+   battleHudCheck("the view sees Vesk under the pointer", $battleHudSelected, Vesk.getId());
+   battleHudCheck("a click on him gives him Orvin's potion", $BattleHud::potions SPC BattleHudHint.isVisible(), "1 0");
+   testRunFrames(1, 32);
+   battleHudCheck("and Orvin's potion waits again", BattleHudPotion0.isActive(), 0);
+   battleHudCheck("Orvin throws it from the party's inventory",
+                  battleHudWaitFor("battleHudPartyPotions() < " @ %potions, 200) SPC battleHudPartyPotions(),
+                  "1" SPC (%potions - 1));
+   battleHudCheck("it heals Vesk where it lands", battleHudWaitFor("$Battle::potionsStopped > 0", 300) SPC
+                  getWord($Battle::healed, 0) SPC (getWord(strreplace(getWord($Battle::healed, 1), ">", " "), 1) >
+                  getWord(strreplace(getWord($Battle::healed, 1), ">", " "), 0)), "1 Vesk 1");
+   %hurt = getWord(strreplace(getWord($Battle::healed, 1), ">", " "), 0);
+   testRunFrames(20, 32);
+   battleHudCheck("his bar glides up with him", BattleHudBar1.getDisplayedHitPoints() == Vesk.getHitPoints() &&
+                  BattleHudBar1.getDisplayedHitPoints() > %hurt, 1);
+   if ($battleHudFailed == %failedBefore)
+      echo("PASS battle HUD potion: Vesk " @ getWord($Battle::healed, 1) @ ", " @ battleHudPartyPotions() @ " left");
 }
 
 function battleHudGoblinHitPoints()
@@ -113,6 +188,7 @@ function battleHudTestRun()
    battleHudCheck("and the team-up waits again", BattleHudTeamUp.isActive(), 0);
    battleHudCheck("Orvin and Vesk strike together",
                   battleHudWaitFor("$Battle::lastAttackers $= (Orvin.getId() SPC Vesk.getId())", 150), 1);
+   battleHudTestPotion();
    if ($battleHudFailed == 0)
       echo("PASS battle HUD: " @ $Battle::turns @ " strikes, Goblin1 at " @ Goblin1.getHitPoints());
 

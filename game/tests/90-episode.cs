@@ -10,10 +10,12 @@
 // progress table, on the HUD; once: walking over the potion's place again
 // adds nothing), the chest opened (it holds the old key), the battle
 // entered by walking into the encounter's zone and fought by clicks on the
-// battle HUD's buttons when their timers are full, the victory screen's
-// experience and level-up, F5, a New Game that forgets it all and Load Game
-// that brings it back (the items on the HUD, none on the ground again, the
-// chest open with no second key), and the main menu again. With the playtest and the file-access logs on, the
+// battle HUD's buttons when their timers are full (a potion, too, on a hurt
+// companion clicked in the view), the victory screen's experience and
+// level-up, F5, a New Game that forgets it all and Load Game that brings it
+// back (the items on the HUD, none on the ground again, the chest open with
+// no second key), and the main menu again. With the playtest and the
+// file-access logs on, the
 // playtest log must hold the talks and the battle with its attacks and its
 // end, and the access log every compiled script the session read. Each
 // screen is kept as testFrames/episode-*.png (episode-battle.png is the
@@ -423,6 +425,35 @@ function episodePickAttacks()
    return %clicked;
 }
 
+/// Once a companion is hurt and another member's potion button is awake:
+/// a click on Potion, then one on the companion in the view. The given
+/// potion as "<row of the companion> <its bar's hit points>", or "" when none was.
+function episodeGivePotion()
+{
+   for (%hurt = 0; %hurt < 3; %hurt++)
+   {
+      %companion = getWord($BattleHud::members, %hurt);
+      if (!%companion.isAlive() || %companion.getHitPoints() >= %companion.getMaxHitPoints())
+         continue;
+      for (%row = 0; %row < 3; %row++)
+      {
+         %button = "BattleHudPotion" @ %row;
+         if (%row == %hurt || !%button.isActive() || !%button.isVisible())
+            continue;
+         %given = $BattleHud::potions;
+         %bar = "BattleHudBar" @ %hurt;
+         %shown = %bar.getDisplayedHitPoints();
+         episodeClick(%button);
+         %at = episodeScreenPoint(VectorAdd(%companion.getPosition(), "0 0 1"));
+         testPostMouse("move", getWord(%at, 0), getWord(%at, 1));
+         episodeFrames(2);
+         episodeClickAt(%at);
+         return $BattleHud::potions > %given ? %hurt SPC %shown : "";
+      }
+   }
+   return "";
+}
+
 function episodeBattle()
 {
    // The encounter's zone lies to the right of the path, near the view: the
@@ -445,8 +476,13 @@ function episodeBattle()
    %goblins = Goblin1.getHitPoints() + Goblin2.getHitPoints();
    %picks = 0;
    %shot = false;
+   %potions = episodePotions();
+   %potion = "";
+   %stopped = $Battle::potionsStopped + 0;
    for (%frame = 0; %frame < 1500 && !$Battle::over; %frame++)
    {
+      if (%potion $= "")
+         %potion = episodeGivePotion();
       %picks += episodePickAttacks();
       episodeFrames(1);
       if (!%shot && %picks > 0 && Goblin1.getHitPoints() + Goblin2.getHitPoints() < %goblins)
@@ -458,6 +494,7 @@ function episodeBattle()
    episodeCheck("the attacks were the player's clicks on full timers", %picks > 0 && $BattleHud::picks > 0, 1);
    episodeCheck("the party wins", $Battle::over SPC $Battle::winner, "1 PlayerParty");
    episodeCheck("the goblins are down", Goblin1.isAlive() SPC Goblin2.isAlive(), "0 0");
+   episodeBattlePotion(%potion, %potions, %stopped);
 
    episodeWaitFor("CombatVictoryGui.isVisible()", 200);
    episodeCheck("the victory screen shows", CombatVictoryGui.isVisible(), 1);
@@ -468,6 +505,25 @@ function episodeBattle()
    episodeClick(CombatVictoryContinueButton);
    episodeWaitFor("PresentationManager_getState() == 0", 30);
    episodeCheck("Continue brings the game's HUD back", CombatVictoryGui.isVisible() SPC $Presentation::hud, "0 main");
+}
+
+/// The potion given in the battle (%potion of episodeGivePotion, %potions
+/// the party's before it, %stopped the potions stopped before) left the
+/// inventory and healed its companion, whose bar rose.
+function episodeBattlePotion(%potion, %potions, %stopped)
+{
+   episodeCheck("Potion and a click on a hurt companion in the view gave a potion", %potion !$= "" &&
+                $BattleHud::potions == 1, 1);
+   %companion = getWord($BattleHud::members, getWord(%potion, 0));
+   episodeWaitFor("$Battle::potionsStopped > " @ %stopped, 150);
+   episodeFrames(10);
+   %heal = strreplace(getWord($Battle::healed, 1), ">", " ");
+   episodeCheck("it left the party's inventory", episodePotions(), %potions - 1);
+   episodeCheck("and healed " @ %companion @ " (" @ getWord($Battle::healed, 1) @ ")", getWord($Battle::healed, 0) SPC
+                (getWord(%heal, 1) > getWord(%heal, 0)), %companion SPC 1);
+   %bar = "BattleHudBar" @ getWord(%potion, 0);
+   episodeCheck("its health bar rose with it", %bar.getDisplayedHitPoints() > getWord(%potion, 1) &&
+                %bar.getDisplayedHitPoints() == %companion.getHitPoints(), 1);
 }
 
 function episodeSaveAndLoad()
@@ -534,9 +590,11 @@ function episodeLogsCheck()
    %combat = strpos(%text, "<combat>Goblins", %villager);
    %attack = strpos(%text, "<Attack>", %combat);
    %end = strpos(%text, "</combat>", %attack);
+   %item = strpos(%text, "<itemused>Potion</itemused>", %combat);
    episodeCheck("the playtest log " @ %log @ " holds both talks, the battle, its attacks and its end in order",
                 %log !$= "" && %dialog >= 0 && %villager > %dialog && %combat > %villager && %attack > %combat &&
                 %end > %attack, 1);
+   episodeCheck("and the potion used in the battle", %item > %combat && %item < %end, 1);
    episodeCheck("and closes", strpos(%text, "</playtest>", %end) > %end, 1);
 
    // Every compiled script loads at start-up, before the session switched

@@ -3,13 +3,15 @@
 // of one, every probe blocked, a leader reset before its first query, a
 // goal too near to walk to, the held button), and followers that keep
 // their places behind a leader walking 20 m, with and without a box on
-// their way.
+// their way, or on their own sides of one walking off 7 m whatever the
+// draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "game/aiNavigator.h"
 #include "gui/core/guiCanvas.h"
+#include "math/mRandom.h"
 #include "platform/platform.h"
 #include "stagingTestSupport.h"
 
@@ -292,6 +294,47 @@ TEST_F(AINavigatorTest, ComradesKeepTheirPlacesBehindAWalkingLeader)
       EXPECT_LT(left->getPosition().x, right->getPosition().x) << row.what << ": each on its own side";
       EXPECT_EQ(dynamic_cast<AIFollowNavigator*>(left->getNavigator())->getAvoidance().isDetourFound(), row.detours)
          << row.what;
+      Player::smPlayerCharacter = nullptr;
+      for (Player* character : {(Player*)leader, (Player*)left, (Player*)right})
+         character->deleteObject();
+      director.setParties(nullptr, nullptr);
+   }
+}
+// Two comrades beside and behind a leader who walks 7 m away from them. The
+// angle turns the way back to the party clockwise, so the left one takes a
+// negative angle to keep its side. Each draws its trigger distance when the
+// leader gets far, so the draws decide whether both set off on one tick:
+// with the sides swapped their ways cross, they meet head-on at the
+// crossing and, held sideways by each other, walk on together into the
+// leader and push it off its goal, again and again.
+TEST_F(AINavigatorTest, ComradesKeepingTheirSidesArriveWhateverTheDraws)
+{
+   const F32 angle = 2.4f;
+   const Point3F goal{0, -10.5f, 0};
+   for (U32 draw = 1; draw <= 300; draw++)
+   {
+      makeGround();
+      shapeBaseTest::clearCallLog();
+      setGlobalRandomSeed(draw * 7919u);
+      TestPlayer* leader = leaderAt({0, -3.2f, 0});
+      TestPlayer* left = comradeAt("Left", {-0.9f, -3.6f, 0}, -angle);
+      TestPlayer* right = comradeAt("Right", {0.9f, -3.6f, 0}, angle);
+      frames(30);
+      // The walk starts at another point of the physics step and the tick.
+      playerTest::runWorldFrames(1, draw % 37);
+      leader->getNavigator()->reset(&goal);
+      ASSERT_TRUE(leader->setMoveDestination(goal, false, true));
+      F32 seconds = 0;
+      while (seconds < 8 && (leader->isInMoveState() || left->isInMoveState() || right->isInMoveState()))
+      {
+         frames(1);
+         shapeBaseTest::clearCallLog();
+         seconds += 0.032f;
+      }
+      EXPECT_LT(seconds, 5.0f) << "draw " << draw << ": all three stand again";
+      EXPECT_LT(flat(leader->getPosition(), goal), Player::ArriveDistance) << "draw " << draw << ": not pushed off";
+      EXPECT_LT(left->getPosition().x, -1) << "draw " << draw;
+      EXPECT_GT(right->getPosition().x, 1) << "draw " << draw;
       Player::smPlayerCharacter = nullptr;
       for (Player* character : {(Player*)leader, (Player*)left, (Player*)right})
          character->deleteObject();
