@@ -348,7 +348,8 @@ function episodeWalkOver(%item)
    $episodeSparkPlace = %at;
    episodeWalkAxis(0, getWord(%at, 0));
    episodeWalkAxis(1, getWord(%at, 1));
-   episodeWaitFor("PresentationManager_getState() == 80", 100);
+   // Still listening: the last step may be the one that picks it up.
+   episodeWaitFor("episodeStill() && PresentationManager_getState() == 80", 100);
    return $episodeHeard SPC $episodeSparks SPC InGameItemPresentationBar.isVisible() SPC isObject(%item);
 }
 
