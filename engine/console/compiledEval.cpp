@@ -620,7 +620,7 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
          }
          LOAD_REGISTERS();
          gEvalState.thisObject = savedThis;
-         if (gUnwinding)
+         if (gUnwinding) [[unlikely]]
             goto unwind;
          NEXT();
       }
@@ -634,14 +634,14 @@ const char* CodeBlock::execute(U32 ip, const char* functionName, Namespace* this
                STORE_KNOWN_RESULT(gResultNumber);
          }
          LOAD_REGISTERS();
-         if (gUnwinding)
+         if (gUnwinding) [[unlikely]]
             goto unwind;
          NEXT();
       // The same for a callee run in this loop, whose result's parses come
       // straight from its return, not through gResultNumber.
       calleeReturned:
          LOAD_REGISTERS();
-         if (gUnwinding)
+         if (gUnwinding) [[unlikely]]
             goto unwind;
          if (const U32 converted = deliverKnownResult(pc, result, ints, floats))
             pc += converted;
@@ -712,7 +712,7 @@ unwind:
 exitExecution:
    SAVE_REGISTERS();
    // Leaving object blocks may run script code, which changes the current string.
-   if (gObjectTop > objectBase)
+   if (gObjectTop > objectBase) [[unlikely]]
       result.kind = KnownNumber::Unknown;
 leave:
    endActivation(objectBase, slotCount, popFrame);
@@ -723,7 +723,7 @@ leave:
    {
       // A callee run in this loop returns to its waiting caller, left as execute leaves.
       // The trace's line may run script: the caller waits until it has printed.
-      if (gEvalState.traceOn)
+      if (gEvalState.traceOn) [[unlikely]]
          traceLeave(gWaitingTop[-1].calleePackage, thisNamespace, gWaitingTop[-1].calleeName,
                     STR.getStringValue());
       // Still the running block (see the call); $Con::File follows it again.

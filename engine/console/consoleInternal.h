@@ -36,6 +36,7 @@
 
 #include "console/console.h"
 #include "console/inlining.h"
+#include "console/stringStack.h"
 #include "core/dynamicArray.h"
 
 class ScriptEvalState;
@@ -156,8 +157,7 @@ public:
             intCache = asInt;
             kind = KindText;
             textLength = length;
-            for (U32 i = 0; i <= length; i++)
-               text[i] = interned[i];
+            copyShortBytes(text, interned, length + 1);
             textName = interned;
             return;
          }
@@ -346,10 +346,10 @@ public:
    /// table of its own, empty; the caller sets every frame field.
    INTERP_INLINE Dictionary* pushOwn(ScriptEvalState* state)
    {
-      if (mCount == mCapacity)
+      if (mCount == mCapacity) [[unlikely]]
          grow();
       Dictionary* frame = mKept[mCount];
-      if (!frame)
+      if (!frame) [[unlikely]]
          frame = makeKept(state);
       mFrames[mCount++] = frame;
       return frame;
@@ -365,9 +365,9 @@ public:
    INTERP_INLINE void pop()
    {
       Dictionary* frame = mFrames[--mCount];
-      if (frame != mKept[mCount])
+      if (frame != mKept[mCount]) [[unlikely]]
          return destroy(frame);
-      if (frame->table->entryCount > 0)
+      if (frame->table->entryCount > 0) [[unlikely]]
          frame->clear();
    }
 

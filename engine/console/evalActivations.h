@@ -245,7 +245,7 @@ INTERP_INLINE U32 startFunction(CodeBlock* block, U32 ip, Namespace* ns, U32 arg
 /// Ends an activation: its object blocks, its slots and its call frame go.
 INTERP_INLINE void endActivation(U32 objectBase, U32 slotCount, bool popFrame)
 {
-   if (gObjectTop > objectBase)
+   if (gObjectTop > objectBase) [[unlikely]]
       leaveObjectBlocks(objectBase);
    gSlotTop -= slotCount;
    if (popFrame)

@@ -32,7 +32,7 @@ public:
    INTERP_INLINE Dictionary::Entry* at(U32 place)
    {
       Dictionary::Entry*& block = mBlocks[place / BlockSize];
-      if (!block)
+      if (!block) [[unlikely]]
          block = makeBlock();
       return block + place % BlockSize;
    }

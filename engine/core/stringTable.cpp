@@ -265,10 +265,11 @@ const char* StringTable::find(const char* text, U32 length, bool caseSensitive, 
    if (!add)
       return nullptr;
 
-   if (length >= U32(S32_MAX))
+   if (length >= U32(S32_MAX) - sizeof(Node))
       return nullptr; // beyond what any block can hold
-   Node* node = static_cast<Node*>(sTable->allocator.alloc(sizeof(Node)));
-   char* copy = static_cast<char*>(sTable->allocator.alloc(length + 1));
+   // The text lies just behind its node: one allocation for a new name.
+   Node* node = static_cast<Node*>(sTable->allocator.alloc(U32(sizeof(Node) + length + 1)));
+   char* copy = reinterpret_cast<char*>(node + 1);
    dMemcpy(copy, text, length);
    copy[length] = 0;
    node->text = copy;

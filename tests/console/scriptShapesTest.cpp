@@ -48,6 +48,24 @@ const ConformanceCase gShapeRows[] = {
     "none:NsBag text:NsBag,sword text:NsBag,12 text:NsBag,1.5 two:NsBag,1,2 more:NsBag,x,[] none:NsBag "
     "text:NsBag,inf\nnone:NsBag text:NsBag,sword text:NsBag,12 text:NsBag,1.5 two:NsBag,1,2 "
     "more:NsBag,x,[] none:NsBag text:NsBag,inf\n       \n       "},
+   {"ThisBoundToNamesOfEveryShortLength",
+    "function NlInv::show(%this, %n) { return %this @ \":\" @ %this.tag @ \":\" @ strlen(%this) @ \":\" @ "
+    "%n; } function nlRun() { for (%i = 0; %i < 2; %i++) echo(Nl.show(2) SPC Nlb.show(3) SPC "
+    "Nlbag6.show(4) SPC NlPouch.show(5) SPC NlPouch8.show(6) SPC NlPouchFifteen1.show(7) SPC "
+    "NlPouchOfSixteen.show(8) SPC NlPouchOfTwentyChars.show(9)); } new ScriptObject(Nl) { class = "
+    "NlInv; tag = 2; }; new ScriptObject(Nlb) { class = NlInv; tag = 3; }; new ScriptObject(Nlbag6) { "
+    "class = NlInv; tag = 6; }; new ScriptObject(NlPouch) { class = NlInv; tag = 7; }; new "
+    "ScriptObject(NlPouch8) { class = NlInv; tag = 8; }; new ScriptObject(NlPouchFifteen1) { class = "
+    "NlInv; tag = 15; }; new ScriptObject(NlPouchOfSixteen) { class = NlInv; tag = 16; }; new "
+    "ScriptObject(NlPouchOfTwentyChars) { class = NlInv; tag = 20; }; nlRun(); "
+    "NlPouch.setName(\"NlPouch8x\"); nlRun();",
+    "Nl:2:2:2 Nlb:3:3:3 Nlbag6:6:6:4 NlPouch:7:7:5 NlPouch8:8:8:6 NlPouchFifteen1:15:15:7 "
+    "NlPouchOfSixteen:16:16:8 NlPouchOfTwentyChars:20:20:9\nNl:2:2:2 Nlb:3:3:3 Nlbag6:6:6:4 "
+    "NlPouch:7:7:5 NlPouch8:8:8:6 NlPouchFifteen1:15:15:7 NlPouchOfSixteen:16:16:8 "
+    "NlPouchOfTwentyChars:20:20:9\nNl:2:2:2 Nlb:3:3:3 Nlbag6:6:6:4  NlPouch8:8:8:6 "
+    "NlPouchFifteen1:15:15:7 NlPouchOfSixteen:16:16:8 NlPouchOfTwentyChars:20:20:9\nNl:2:2:2 Nlb:3:3:3 "
+    "Nlbag6:6:6:4  NlPouch8:8:8:6 NlPouchFifteen1:15:15:7 NlPouchOfSixteen:16:16:8 "
+    "NlPouchOfTwentyChars:20:20:9"},
    {"ThisBoundByNameSeesRenamesAndReassignment",
     "function NtInv::show(%this) { %first = %this.tag; %this = \"NtOther\"; return %first @ \"/\" @ "
     "%this.tag @ \"/\" @ %this; } function NtInv::keep(%this) { %copy = %this; return %copy.tag @ \":\" "
