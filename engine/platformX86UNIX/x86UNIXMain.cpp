@@ -72,6 +72,7 @@ int main(int argc, char** argv)
    // goes out as it is printed, so a run that is killed or crashes keeps its
    // output, as console.log does.
    setvbuf(stdout, nullptr, _IOLBF, 0);
+   x86UNIX::fixLargeBlockThreshold();
    PlatformState* state = new PlatformState;
    x86UNIXState = state;
    x86UNIX::setExecutablePath(*state, argc > 0 ? argv[0] : nullptr);

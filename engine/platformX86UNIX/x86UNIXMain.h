@@ -1,7 +1,8 @@
 // The Linux program's entry and its ways out.
 //
 // Concepts:
-// - The program's main (x86UNIXMain.cpp, linked into the program only) makes
+// - The program's main (x86UNIXMain.cpp, linked into the program only) fixes
+//   the C library's large-block threshold (fixLargeBlockThreshold), makes
 //   the PlatformState, reads the switches "-cdaudio", "-dedicated", "-dsleep",
 //   "-nohomedir" and "-chdir" (readSwitches below), keeps every other
 //   argument, installs the signal handlers and hands the kept arguments to
@@ -43,6 +44,15 @@ void setExecutablePath(PlatformState& state, const char* argv0);
 void leaveProcess(S32 code);
 /// The dedicated server's sleep probe: average real time of ten 1 ms sleeps.
 U32 measureSleepLatency();
+/// Fixes the C library's threshold above which a block gets its own mapping
+/// (ReturnedBlockBytes), so a large block goes back to the system when freed.
+/// Left to itself the library raises the threshold to the largest block
+/// freed, after which frame reads, texture copies and the rasteriser's
+/// texture storage come from the heap and stay resident, in holes and in a
+/// top it trims rarely: the resident size then swings by megabytes from one
+/// play of a level to the next. Whether the library took it.
+bool fixLargeBlockThreshold();
+constexpr S32 ReturnedBlockBytes = 256 * 1024;
 } // namespace x86UNIX
 
 /// The Linux platform start-up (the last library step of DemoGame::main).

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -188,6 +189,11 @@ void x86UNIX::freeArguments(ArgumentList& arguments)
    for (char* copy : arguments)
       dFree(copy);
    arguments.clear();
+}
+
+bool x86UNIX::fixLargeBlockThreshold()
+{
+   return mallopt(M_MMAP_THRESHOLD, ReturnedBlockBytes) == 1;
 }
 
 U32 x86UNIX::measureSleepLatency()

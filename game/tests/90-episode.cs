@@ -179,13 +179,17 @@ function episodeNewGame()
    episodeClick(HeroLook);
    episodeCheck("Your look opens the character builder", episodeShown(), CharacterBuilder.getId());
    episodeFrames(10);
+   %before = BuilderPreview.bodyType;
+   episodeClick(BuilderBody);
+   // The hair and the shirt are compared with the new body's: a body of the
+   // other sex brings back the look that sex wore last (the builder keeps one
+   // per sex), which after some plays in one program is any look at all.
    %hair = BuilderPreview.getCurrentCrapItemType("hair");
    %hue = BuilderPreview.getItemColorHue("torso", 0);
-   episodeClick(BuilderBody);
    episodeClick(BuilderHair);
    episodeClick(BuilderShirt);
    episodeCheck("a body, a hair and a shirt colour picked",
-                BuilderPreview.bodyType !$= "" && BuilderPreview.getCurrentCrapItemType("hair") !$= %hair &&
+                BuilderPreview.bodyType !$= %before && BuilderPreview.getCurrentCrapItemType("hair") !$= %hair &&
                 BuilderPreview.getItemColorHue("torso", 0) != %hue, 1);
    %body = BuilderPreview.bodyType;
    episodeFrames(4);

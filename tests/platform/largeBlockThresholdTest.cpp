@@ -1,0 +1,71 @@
+// The C library's large-block threshold as the program fixes it at start-up:
+// large blocks freed go back to the system, even after a bigger block was
+// freed (which, left to the library, raises the threshold past them so they
+// come from the heap and stay resident in its holes). Its own program: the
+// threshold is the whole process's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "platformX86UNIX/x86UNIXMain.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LARGE_BLOCK_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARGE_BLOCK_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace
+{
+long residentKilobytes()
+{
+   FILE* statm = std::fopen("/proc/self/statm", "r");
+   unsigned long size = 0, resident = 0;
+   const bool read = statm && std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+   if (statm)
+      std::fclose(statm);
+   return read ? long(resident * (unsigned long)(sysconf(_SC_PAGESIZE)) / 1024) : -1;
+}
+
+// Where the blocks go, so that the compiler keeps every allocation.
+void* volatile lastBlock;
+
+void* touchedBlock(size_t bytes)
+{
+   void* block = std::malloc(bytes);
+   std::memset(block, 1, bytes);
+   lastBlock = block;
+   return block;
+}
+
+TEST(LargeBlockThresholdTest, LargeBlocksFreedAfterABiggerOneLeaveNothingResident)
+{
+#ifdef LARGE_BLOCK_TEST_SANITIZED
+   GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in its quarantine";
+#endif
+   ASSERT_TRUE(x86UNIX::fixLargeBlockThreshold());
+   std::free(touchedBlock(8 << 20));
+   const long before = residentKilobytes();
+   // Large blocks with smaller ones (heap blocks) that stay between them, as a level's load
+   // leaves its objects between its frame reads and texture copies.
+   std::vector<void*> large, small;
+   for (int i = 0; i < 24; i++)
+   {
+      large.push_back(touchedBlock(1 << 20));
+      small.push_back(touchedBlock(64 << 10));
+   }
+   for (void* block : large)
+      std::free(block);
+   const long after = residentKilobytes();
+   for (void* block : small)
+      std::free(block);
+   ASSERT_GT(before, 0);
+   EXPECT_LT(after - before, 4 * 1024) << before << " KiB before the large blocks, " << after << " KiB after";
+}
+} // namespace
