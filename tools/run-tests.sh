@@ -2,9 +2,8 @@
 # Installs what the tests need, builds the test configuration with clang
 # (AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets as
 # libFuzzer programs from the same build) and runs every test with CTest
-# but the soak (label soak), whose twenty plays of the episode take about
-# half an hour: CI runs it after the plain suite (.ci/run), and so does
-# `ctest --test-dir build -L soak`.
+# but the soak (label soak: `ctest --test-dir build -L soak` runs it), whose
+# twenty plays of the episode take about 75 processor-minutes.
 #   --plain: the plain build instead (GCC, the default generator, no
 #            sanitizers, in build/, the one the run command uses), so what a
 #            developer builds without options stays green too.
