@@ -6,14 +6,19 @@ $episodeKeepFrames = "episode-main-menu episode-dialogue";
 // (skipped by a click), New Game, the hero's name typed and the look built,
 // Mira's question answered (the answer is the progress key MiraAnswer), the
 // workshop's 3D view and its level intro, a walk by the keys and one by a
-// click on the ground with the companions following, the villager's talk
-// (her line follows the answer), the glint's potion picked up by walking
-// over it (once: walking over its place again adds nothing), the chest
-// opened (it holds the old key), the battle entered by walking into the
-// encounter's zone and fought by clicks on the battle HUD's buttons when
-// their timers are full, the victory screen's experience and level-up, F5,
-// a New Game that forgets it all and Load Game that brings it back, and the
-// main menu again. With the playtest and the file-access logs on, the
+// click on far ground, where the hero stops, with the companions setting off
+// after him, the villager's talk (her line follows the answer), the potion
+// under the glint and the mill wheel's gear picked up by walking over them
+// (each with its sound, sparks and presentation, into the inventory and the
+// progress table, on the HUD; once: walking over the potion's place again
+// adds nothing), the chest opened (it holds the old key), the battle
+// entered by walking into the encounter's zone and fought by clicks on the
+// battle HUD's buttons when their timers are full (a potion, too, on a hurt
+// companion clicked in the view), the victory screen's experience and
+// level-up, F5, a New Game that forgets it all and Load Game that brings it
+// back (the items on the HUD, none on the ground again, the chest open with
+// no second key), and the main menu again. With the playtest and the
+// file-access logs on, the
 // playtest log must hold the talks and the battle with its attacks and its
 // end, and the access log every compiled script the session read. Each
 // screen is kept as testFrames/episode-*.png (episode-battle.png is the
@@ -82,6 +87,12 @@ function episodeScreenPoint(%world)
    %at = PlayGui.project(getWord(%world, 0), getWord(%world, 1), getWord(%world, 2));
    return mFloor(getWord(%at, 0)) SPC mFloor(getWord(%at, 1));
 }
+
+// Grass behind the stage that a click walks the hero to: more than their
+// trigger distance (5 +- 1) from where the companions stand.
+$episodeFarGround = "0.5 4 -0.07";
+// The hero's way across, below the villager and above the party's places before her.
+$episodeLane = -3.6;
 
 function episodeFlat(%a, %b)
 {
@@ -171,13 +182,17 @@ function episodeNewGame()
    episodeClick(HeroLook);
    episodeCheck("Your look opens the character builder", episodeShown(), CharacterBuilder.getId());
    episodeFrames(10);
+   %before = BuilderPreview.bodyType;
+   episodeClick(BuilderBody);
+   // The hair and the shirt are compared with the new body's: a body of the
+   // other sex brings back the look that sex wore last (the builder keeps one
+   // per sex), which after some plays in one program is any look at all.
    %hair = BuilderPreview.getCurrentCrapItemType("hair");
    %hue = BuilderPreview.getItemColorHue("torso", 0);
-   episodeClick(BuilderBody);
    episodeClick(BuilderHair);
    episodeClick(BuilderShirt);
    episodeCheck("a body, a hair and a shirt colour picked",
-                BuilderPreview.bodyType !$= "" && BuilderPreview.getCurrentCrapItemType("hair") !$= %hair &&
+                BuilderPreview.bodyType !$= %before && BuilderPreview.getCurrentCrapItemType("hair") !$= %hair &&
                 BuilderPreview.getItemColorHue("torso", 0) != %hue, 1);
    %body = BuilderPreview.bodyType;
    episodeFrames(4);
@@ -226,10 +241,12 @@ function episodeExplore()
    episodeWaitFor("Orvin.getState() $= \"Idle\"", 60);
    episodeCheck("the keys walk the hero", episodeFlat(Orvin.getPosition(), VectorAdd(%start, "-1 -0.5 0")) < 0.3, 1);
 
-   // A click on the grass to the right of the stage walks there (the stage
-   // in the middle is no ground to walk to); the companions keep near.
-   %from = Orvin.getPosition();
-   %point = "750 400";
+   // A click on the grass behind the stage, between the totem and the
+   // figure (the stage itself is no ground to walk to), farther from the
+   // companions than they let him go: he walks there and stops at the
+   // clicked point, and they set off after him.
+   %ground = $episodeFarGround;
+   %point = episodeScreenPoint(%ground);
    testPostMouse("move", getWord(%point, 0), getWord(%point, 1));
    episodeFrames(1);
    episodeCheck("over the grass the cursor offers a walk", $Presentation::cursor, "ground");
@@ -237,10 +254,9 @@ function episodeExplore()
    episodeFrames(2);
    testPostMouse("up", getWord(%point, 0), getWord(%point, 1));
    episodeFrames(1);
-   %to = Orvin.getMoveDestination();
-   episodeCheck("a click on the ground walks the hero (to " @ %to @ ")", Orvin.getState(), "Move");
+   episodeCheck("a click on the ground walks the hero", Orvin.getState(), "Move");
    %off = "";
-   for (%i = 0; %i < 200; %i++)
+   for (%i = 0; %i < 250; %i++)
    {
       episodeFrames(1);
       for (%m = 0; %m < 2; %m++)
@@ -252,12 +268,16 @@ function episodeExplore()
       if (%i > 10 && Orvin.getState() $= "Idle" && Vesk.getState() $= "Idle" && Ulmar.getState() $= "Idle")
          break;
    }
-   episodeCheck("the hero arrives", episodeFlat(Orvin.getPosition(), %to) < 0.3, 1);
-   episodeCheck("the companions follow and keep near him, apart (set off: " @ %off @ ")",
-                episodeFlat(Vesk.getPosition(), Orvin.getPosition()) < 5 &&
-                episodeFlat(Ulmar.getPosition(), Orvin.getPosition()) < 5 &&
+   episodeCheck("he stops at the clicked point (" @ Orvin.getPosition() @ ")",
+                episodeFlat(Orvin.getPosition(), %ground) < 0.4, 1);
+   episodeCheck("the companions set off after him", %off $= "Vesk Ulmar" || %off $= "Ulmar Vesk", 1);
+   episodeCheck("and end near him, apart", episodeFlat(Vesk.getPosition(), Orvin.getPosition()) < 4.5 &&
+                episodeFlat(Ulmar.getPosition(), Orvin.getPosition()) < 4.5 &&
                 episodeFlat(Vesk.getPosition(), Ulmar.getPosition()) > 0.8, 1);
    episodeSaveFrame("episode-explore");
+   // Back to the path by the keys, over the stage, where the talk begins.
+   episodeWalkAxis(1, getWord(%start, 1));
+   episodeWalkAxis(0, getWord(%start, 0));
 }
 
 function episodeTalk()
@@ -282,7 +302,7 @@ function episodeTalk()
 }
 
 /// Walks the hero by the arrow keys along %axis (0 for x, 1 for y) to about
-/// %to, then frames until he stands still.
+/// %to, then frames until he stands still, listening for a pick-up on the way.
 function episodeWalkAxis(%axis, %to)
 {
    %steps = mFloor((%to - getWord(Orvin.getPosition(), %axis)) / $SceneView::step + 0.5);
@@ -290,41 +310,103 @@ function episodeWalkAxis(%axis, %to)
    for (%i = 0; %i < mAbs(%steps); %i++)
       testPostKey(%key);
    episodeFrames(2);
-   episodeWaitFor("Orvin.getState() $= \"Idle\"", 150);
+   episodeWaitFor("episodeStill()", 150);
+}
+
+/// Whether the hero stands still; notes a pick-up's sound and sparks meanwhile.
+function episodeStill()
+{
+   if (testAudioEventsPlaying("quorl_ep1/permanent/Global/item_pickup") > 0)
+      $episodeHeard = true;
+   if (episodeSparksAt($episodeSparkPlace))
+      $episodeSparks = true;
+   return Orvin.getState() $= "Idle";
+}
+
+/// Whether sparks fly at %place on the client: the glint's let go, or a burst's node there.
+function episodeSparksAt(%place)
+{
+   if (ParticleCleanup.getCount() > 0)
+      return true;
+   %glint = isObject(PickupGlint) ? sceneViewGhostOf(PickupGlint) : 0;
+   for (%i = 0; %i < SceneViewConnection.getCount(); %i++)
+   {
+      %object = SceneViewConnection.getObject(%i);
+      if (%object.getClassName() $= "NewParticleEmitterNode" && %object != %glint &&
+          episodeFlat(%object.getPosition(), %place) < 0.6)
+         return true;
+   }
+   return false;
+}
+
+/// The HUD's icon and count of %item (Potion, GearItem, OldKeyData): lit, and "x<count>".
+function episodeHud(%item)
+{
+   return ("InventoryHud" @ %item).state SPC ("InventoryHud" @ %item @ "Count").text;
+}
+
+/// Walks the hero over the ground item %item, x then y; whether he heard
+/// and saw it picked up (its sound, its sparks) and its presentation shows.
+function episodeWalkOver(%item)
+{
+   %at = %item.getPosition();
+   $episodeHeard = false;
+   $episodeSparks = false;
+   $episodeSparkPlace = %at;
+   episodeWalkAxis(0, getWord(%at, 0));
+   episodeWalkAxis(1, getWord(%at, 1));
+   // Still listening: the last step may be the one that picks it up.
+   episodeWaitFor("episodeStill() && PresentationManager_getState() == 80", 100);
+   return $episodeHeard SPC $episodeSparks SPC InGameItemPresentationBar.isVisible() SPC isObject(%item);
 }
 
 function episodeCollect()
 {
    // The talk left the hero before the villager, below and right of the
-   // glint: the arrow keys walk him across and up over it, which picks it up.
+   // glint over the potion: the arrow keys walk him across and up over it.
    %potions = episodePotions();
    %back = Orvin.getPosition();
-   %glint = PickupGlint.getPosition();
-   episodeWalkAxis(0, getWord(%glint, 0));
-   episodeWalkAxis(1, getWord(%glint, 1));
-   episodeWaitFor("PresentationManager_getState() == 80", 100);
-   episodeCheck("walking over the glint shows the potion it held", InGameItemPresentationBar.isVisible() SPC
-                isObject(PickupGlint), "1 0");
+   episodeCheck("the HUD shows the party's potions and no gear or key yet",
+                episodeHud(Potion) SPC episodeHud(GearItem) SPC episodeHud(OldKeyData), "1 x" @ %potions @ " 0  0 ");
+   %potion = GroundPotion.getPosition();
+   episodeCheck("walking over the potion picks it up: a sound, sparks, its presentation",
+                episodeWalkOver(GroundPotion) SPC isObject(PickupGlint), "1 1 1 0 0");
    episodeSaveFrame("episode-item");
    episodeClick(InGameItemPresentationOkButton);
    episodeFrames(2);
-   episodeCheck("and puts it into the party's inventory", InGameItemPresentationBar.isVisible() SPC episodePotions(),
-                "0" SPC (%potions + 1));
+   episodeCheck("and puts it into the party's inventory, which the HUD counts", InGameItemPresentationBar.isVisible()
+                SPC episodePotions() SPC episodeHud(Potion), "0" SPC (%potions + 1) SPC "1 x" @ (%potions + 1));
    // Away and over the place again: it was picked up once.
    episodeWalkAxis(1, getWord(%back, 1));
-   episodeWalkAxis(1, getWord(%glint, 1));
+   episodeWalkAxis(1, getWord(%potion, 1));
    episodeFrames(10);
    episodeCheck("walking over its place again adds nothing", episodePotions() SPC PresentationManager_getState(),
                 %potions + 1 SPC 0);
-   episodeWalkAxis(1, getWord(%back, 1));
+   testPostKey("p");
+   episodeFrames(10);
+   episodeCheck("P has nothing left to pick up", episodePotions() SPC PresentationManager_getState(), %potions + 1 SPC 0);
+
+   // Down below the villager, right and up over the gear before the goblins.
+   episodeWalkAxis(1, $episodeLane);
+   %gear = episodeWalkOver(GroundGear);
+   episodeCheck("walking over the gear picks it up: a sound, sparks, its presentation names it",
+                %gear SPC InGameItemPresentationText.getText(), "1 1 1 0 A gear of the mill wheel");
+   episodeClick(InGameItemPresentationOkButton);
+   episodeFrames(2);
+   episodeCheck("the gear is a key item of the progress table, and the HUD shows it", Progress.Gear SPC episodeHud(GearItem),
+                "1 1 x1");
+   episodeSaveFrame("episode-gear");
+   episodeWalkAxis(1, $episodeLane);
    episodeWalkAxis(0, getWord(%back, 0));
-   episodeCheck("P has nothing left to pick up", isObject(PickupGlint) SPC isObject(GlintZone), "0 0");
+   episodeWalkAxis(1, getWord(%back, 1));
 
    %keys = Progress.adv_Key + 0;
    episodeClick(SceneViewOpenButton);
    episodeWaitFor("$StateProps::chestState $= \"Open\"", 100);
    episodeCheck("Open swings the chest's lid open", DemoChest.stateName, "Open");
-   episodeCheck("and the old key in it is the party's", Progress.adv_Key - %keys, 1);
+   episodeFrames(2);
+   episodeCheck("and the old key in it is the party's, on the HUD", Progress.adv_Key - %keys SPC episodeHud(OldKeyData),
+                "1 1 x1");
    episodeFrames(10);
    episodeSaveFrame("episode-chest");
 }
@@ -351,6 +433,35 @@ function episodePickAttacks()
    return %clicked;
 }
 
+/// Once a companion is hurt and another member's potion button is awake:
+/// a click on Potion, then one on the companion in the view. The given
+/// potion as "<row of the companion> <its bar's hit points>", or "" when none was.
+function episodeGivePotion()
+{
+   for (%hurt = 0; %hurt < 3; %hurt++)
+   {
+      %companion = getWord($BattleHud::members, %hurt);
+      if (!%companion.isAlive() || %companion.getHitPoints() >= %companion.getMaxHitPoints())
+         continue;
+      for (%row = 0; %row < 3; %row++)
+      {
+         %button = "BattleHudPotion" @ %row;
+         if (%row == %hurt || !%button.isActive() || !%button.isVisible())
+            continue;
+         %given = $BattleHud::potions;
+         %bar = "BattleHudBar" @ %hurt;
+         %shown = %bar.getDisplayedHitPoints();
+         episodeClick(%button);
+         %at = episodeScreenPoint(VectorAdd(%companion.getPosition(), "0 0 1"));
+         testPostMouse("move", getWord(%at, 0), getWord(%at, 1));
+         episodeFrames(2);
+         episodeClickAt(%at);
+         return $BattleHud::potions > %given ? %hurt SPC %shown : "";
+      }
+   }
+   return "";
+}
+
 function episodeBattle()
 {
    // The encounter's zone lies to the right of the path, near the view: the
@@ -373,8 +484,13 @@ function episodeBattle()
    %goblins = Goblin1.getHitPoints() + Goblin2.getHitPoints();
    %picks = 0;
    %shot = false;
+   %potions = episodePotions();
+   %potion = "";
+   %stopped = $Battle::potionsStopped + 0;
    for (%frame = 0; %frame < 1500 && !$Battle::over; %frame++)
    {
+      if (%potion $= "")
+         %potion = episodeGivePotion();
       %picks += episodePickAttacks();
       episodeFrames(1);
       if (!%shot && %picks > 0 && Goblin1.getHitPoints() + Goblin2.getHitPoints() < %goblins)
@@ -386,6 +502,7 @@ function episodeBattle()
    episodeCheck("the attacks were the player's clicks on full timers", %picks > 0 && $BattleHud::picks > 0, 1);
    episodeCheck("the party wins", $Battle::over SPC $Battle::winner, "1 PlayerParty");
    episodeCheck("the goblins are down", Goblin1.isAlive() SPC Goblin2.isAlive(), "0 0");
+   episodeBattlePotion(%potion, %potions, %stopped);
 
    episodeWaitFor("CombatVictoryGui.isVisible()", 200);
    episodeCheck("the victory screen shows", CombatVictoryGui.isVisible(), 1);
@@ -396,6 +513,25 @@ function episodeBattle()
    episodeClick(CombatVictoryContinueButton);
    episodeWaitFor("PresentationManager_getState() == 0", 30);
    episodeCheck("Continue brings the game's HUD back", CombatVictoryGui.isVisible() SPC $Presentation::hud, "0 main");
+}
+
+/// The potion given in the battle (%potion of episodeGivePotion, %potions
+/// the party's before it, %stopped the potions stopped before) left the
+/// inventory and healed its companion, whose bar rose.
+function episodeBattlePotion(%potion, %potions, %stopped)
+{
+   episodeCheck("Potion and a click on a hurt companion in the view gave a potion", %potion !$= "" &&
+                $BattleHud::potions == 1, 1);
+   %companion = getWord($BattleHud::members, getWord(%potion, 0));
+   episodeWaitFor("$Battle::potionsStopped > " @ %stopped, 150);
+   episodeFrames(10);
+   %heal = strreplace(getWord($Battle::healed, 1), ">", " ");
+   episodeCheck("it left the party's inventory", episodePotions(), %potions - 1);
+   episodeCheck("and healed " @ %companion @ " (" @ getWord($Battle::healed, 1) @ ")", getWord($Battle::healed, 0) SPC
+                (getWord(%heal, 1) > getWord(%heal, 0)), %companion SPC 1);
+   %bar = "BattleHudBar" @ getWord(%potion, 0);
+   episodeCheck("its health bar rose with it", %bar.getDisplayedHitPoints() > getWord(%potion, 1) &&
+                %bar.getDisplayedHitPoints() == %companion.getHitPoints(), 1);
 }
 
 function episodeSaveAndLoad()
@@ -415,8 +551,9 @@ function episodeSaveAndLoad()
 
    // A new game forgets it all ...
    episodeClick(MenuNewGame);
-   episodeCheck("a New Game forgets the answer, the key and the experience",
-                Progress.MiraAnswer SPC Progress.adv_Key + 0 SPC Progress.XP_Orvin + 0, " 0 0");
+   episodeCheck("a New Game forgets the answer, the key, the gear, the chest and the experience",
+                Progress.MiraAnswer SPC Progress.adv_Key + 0 SPC Progress.Gear + 0 SPC Progress.OpenedChest + 0 SPC
+                Progress.XP_Orvin + 0, " 0 0 0 0");
    testPostKey("escape");
    episodeFrames(1);
    // ... and Load Game brings it back.
@@ -426,12 +563,18 @@ function episodeSaveAndLoad()
    episodeSaveFrame("episode-load-game");
    episodeClick(LoadGameLoad);
    episodeCheck("Load goes on at the workshop", episodeShown(), StartScreen.getId());
-   episodeCheck("with the game-state keys as saved", Progress.MiraAnswer SPC Progress.adv_Key SPC Progress.OrvinName,
-                "yes 1 Tess");
+   episodeCheck("with the game-state keys as saved", Progress.MiraAnswer SPC Progress.adv_Key SPC Progress.Gear SPC
+                Progress.OrvinName, "yes 1 1 Tess");
    testPostKey("v");
    episodeFrames(20);
    episodeCheck("the party comes back with its experience", Orvin.getXP() SPC Orvin.getLevel(), %xp SPC %level);
-   episodeCheck("and its inventory", episodePotions(), %potions);
+   episodeCheck("and its inventory, on the HUD", episodePotions() SPC episodeHud(Potion) SPC episodeHud(GearItem) SPC
+                episodeHud(OldKeyData), %potions SPC "1 x" @ %potions @ " 1 x1 1 x1");
+   episodeCheck("what was picked up lies on the ground no more", isObject(GroundPotion) SPC isObject(GroundGear) SPC
+                isObject(PickupGlint), "0 0 0");
+   episodeClick(SceneViewOpenButton);
+   episodeFrames(10);
+   episodeCheck("the chest stands open and gives no second key", DemoChest.stateName SPC Progress.adv_Key, "Open 1");
    episodeSaveFrame("episode-loaded");
    testPostKey("escape");
    episodeFrames(1);
@@ -455,9 +598,11 @@ function episodeLogsCheck()
    %combat = strpos(%text, "<combat>Goblins", %villager);
    %attack = strpos(%text, "<Attack>", %combat);
    %end = strpos(%text, "</combat>", %attack);
+   %item = strpos(%text, "<itemused>Potion</itemused>", %combat);
    episodeCheck("the playtest log " @ %log @ " holds both talks, the battle, its attacks and its end in order",
                 %log !$= "" && %dialog >= 0 && %villager > %dialog && %combat > %villager && %attack > %combat &&
                 %end > %attack, 1);
+   episodeCheck("and the potion used in the battle", %item > %combat && %item < %end, 1);
    episodeCheck("and closes", strpos(%text, "</playtest>", %end) > %end, 1);
 
    // Every compiled script loads at start-up, before the session switched
