@@ -62,7 +62,9 @@ datablock TriggerData(GroundItemZoneData)
 datablock ContextDatablock(TalkContext)
 {
    Icon = "quorl/data/gui/talk.png";
-   Command = "adventureTalk";
+   Command = "presentationTalk";
+   // The pop-up's button.
+   Label = "Talk";
    // A way of its own: the game view pulses the border over her (presentation.cs).
    Direction = "talk";
    Condition = "";

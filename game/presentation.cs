@@ -96,7 +96,7 @@ function presentationAddControls(%screen)
       new GuiButtonCtrl(TalkPopupButton)
       {
          Profile = DemoButtonProfile; Position = "10 30"; Extent = "120 32"; text = "Talk";
-         Command = "presentationTalk();";
+         Command = "presentationContextAction();";
       };
    });
    // The conversation's line, and the click that ends it.
@@ -300,6 +300,7 @@ function GameTSCtrl::clientClickedMoveTo(%this, %point)
 function GameTSCtrl::enableContext(%this, %x, %y, %z, %mouseX, %mouseY, %target)
 {
    $Presentation::talkTarget = %target;
+   TalkPopupButton.setText(%target.getContext(0).Label);
    TalkPopup.setVisible(true);
    echo("Demo: the talk pop-up opens");
 }
@@ -307,6 +308,16 @@ function GameTSCtrl::enableContext(%this, %x, %y, %z, %mouseX, %mouseY, %target)
 function GameTSCtrl::disableContext(%this)
 {
    TalkPopup.setVisible(false);
+}
+
+/// The pop-up's button: the first context's Command runs on the clicked object.
+function presentationContextAction()
+{
+   TalkPopup.setVisible(false);
+   %target = $Presentation::talkTarget;
+   if (!isObject(%target) || %target.getNumContexts() == 0)
+      return;
+   call(%target.getContext(0).Command, %target);
 }
 
 /// Talk: the party walks into place before the villager and the camera flies to the conversation.

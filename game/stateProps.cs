@@ -1,10 +1,9 @@
 // The demo's state props, in the start screen's 3D view: a chest to the
-// right of the party whose lid swings open (the Open button, or O) with
-// a creak, and a barrel that drops from the sky onto the ground to the
+// right of the party whose lid swings open (a click on it in the game
+// view, then the pop-up's Open; or the Open button, or O) with a creak, and a barrel that drops from the sky onto the ground to the
 // left and rests there (a rigid body). Both are made on the server end of
 // the local game; their client copies play what the server's states say.
-// As the chest opens a glow rises from it (a particle light); the click
-// that opens it comes later. A chest once opened stays open in the game's
+// As the chest opens a glow rises from it (a particle light). A chest once opened stays open in the game's
 // progress: a saved game loads with it open.
 
 datablock StatePropState(ChestClosedState)
@@ -71,6 +70,16 @@ datablock StatePropParticleLightEvent(ChestGlowEvent)
    lightScale = 4;
 };
 
+// A closed chest offers Open in the game view's pop-up (presentation.cs).
+datablock ContextDatablock(ChestContext)
+{
+   Icon = "gui/chestOpen";
+   Command = "statePropsOpenChest";
+   Label = "Open";
+   Direction = "";
+   Condition = "";
+};
+
 datablock StateProp(ChestProp)
 {
    shapeName = "quorl/data/shapes/chest.dts";
@@ -118,6 +127,9 @@ function statePropsPlace(%group)
       rotation = "0 0 1 -20";
    };
    %group.add(%chest);
+   // Only a closed chest has something to offer.
+   if (%chest.stateName $= "Closed")
+      %chest.addContext(ChestContext);
    %barrel = new StatePropInstance(DemoBarrel)
    {
       prop = BarrelProp;
@@ -134,6 +146,7 @@ function statePropsOpenChest()
    if (!isObject(DemoChest) || DemoChest.stateName !$= "Closed")
       return false;
    DemoChest.stateName = "Opening";
+   DemoChest.removeContext(ChestContext.getId());
    echo("Demo: the chest opens");
    return true;
 }

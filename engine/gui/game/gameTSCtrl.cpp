@@ -7,6 +7,7 @@
 #include "game/contextList.h"
 #include "game/gameConnection.h"
 #include "game/player.h"
+#include "game/statePropInstance.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/game/guiPresentationManager.h"
 #include "platform/platformInput.h"
@@ -45,10 +46,21 @@ char* idText(SimObject* object, char (&text)[16])
    return text;
 }
 
-/// The first context's Direction; "" for an empty first slot.
-const char* firstContextDirection(GameBase* object)
+/// The contexts a scene object carries: a game object's or a state prop's
+/// (a chest offers its own); null for any other object.
+ContextList* contextListOf(SceneObject* object)
 {
-   ContextDatablock* context = object->getContextList()->get(0);
+   if (GameBase* game = dynamic_cast<GameBase*>(object))
+      return game->getContextList();
+   if (StatePropInstance* prop = dynamic_cast<StatePropInstance*>(object))
+      return &prop->getContextList();
+   return nullptr;
+}
+
+/// The first context's Direction; "" for an empty first slot.
+const char* firstContextDirection(ContextList& contexts)
+{
+   ContextDatablock* context = contexts.get(0);
    if (!context)
       return "";
    return context->mDirection ? context->mDirection : "";
@@ -229,15 +241,15 @@ U32 GameTSCtrl::considerContextTarget(SceneObject* object, const Point3F& point)
       requestCursor(DefaultCursor);
       return KeepNothing;
    }
-   GameBase* game = dynamic_cast<GameBase*>(object);
-   const bool hasContexts = game && game->getContextList()->count() > 0;
+   ContextList* contexts = contextListOf(object);
+   const bool hasContexts = contexts && contexts->count() > 0;
    if (object != mContextTarget && hasContexts && !object->isObjectHidden() &&
        (!player || player->getStats().hitPoints > 0))
       mContextTarget = object;
    if (object == mContextTarget && hasContexts)
    {
       requestCursor(ContextCursor);
-      const char* direction = firstContextDirection(game);
+      const char* direction = firstContextDirection(*contexts);
       if (direction[0] && dStrcasecmp(direction, "map"))
          GuiPresentationManager::instance().pulseBorder();
    }
