@@ -6,6 +6,7 @@
 #include "dgl/drawingTestSupport.h"
 #include "dgl/glRecorder.h"
 #include "game/contextList.h"
+#include "game/statePropInstance.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/game/gameTSCtrl.h"
 #include "gui/game/guiPlayerFollowingCtrl.h"
@@ -215,6 +216,29 @@ TEST_F(GameViewTest, AReleaseOverATalkingPlayerOpensThePopupThenClicksIt)
    view->onMouseUp(up);
    EXPECT_EQ(eval("return $log;"), " popup clicked");
    EXPECT_EQ(view->getPopupContext(), target);
+}
+
+// A state prop (the chest) carries contexts of its own: with one it is the
+// target and a release opens its pop-up; with none it offers nothing.
+TEST_F(GameViewTest, AStatePropWithAContextOpensThePopup)
+{
+   for (const bool withContext : {true, false})
+   {
+      SCOPED_TRACE(withContext ? "with a context" : "without");
+      StatePropInstance* chest = new StatePropInstance;
+      ASSERT_TRUE(chest->registerObject());
+      if (withContext)
+         chest->getContextList().add(dynamic_cast<ContextDatablock*>(Sim::findObject("TalkContext")));
+      aim(chest, StatePropInstance::ContextCategoryBit, control->getPosition() + Point3F(5, 0, 0));
+      EXPECT_EQ(update(), withContext ? " context" : " default");
+      EXPECT_EQ(view->getContextTarget() == chest, withContext);
+      eval("$log = \"\";");
+      GuiEvent up;
+      up.mousePoint = {100, 100};
+      view->onMouseUp(up);
+      EXPECT_EQ(eval("return $log;"), withContext ? " popup" : "");
+      chest->deleteObject();
+   }
 }
 
 TEST_F(GameViewTest, TheFollowerCentresItselfOverTheCharacter)
