@@ -401,7 +401,7 @@ function episodeCollect()
    episodeWalkAxis(1, getWord(%back, 1));
 
    %keys = Progress.adv_Key + 0;
-   episodeClick(SceneViewOpenButton);
+   episodeOpenChestByClick();
    episodeWaitFor("$StateProps::chestState $= \"Open\"", 100);
    episodeCheck("Open swings the chest's lid open", DemoChest.stateName, "Open");
    episodeFrames(2);
@@ -409,6 +409,20 @@ function episodeCollect()
                 "1 1 x1");
    episodeFrames(10);
    episodeSaveFrame("episode-chest");
+}
+
+/// A click on the chest in the world, then the pop-up's Open.
+function episodeOpenChestByClick()
+{
+   %lid = episodeScreenPoint(VectorAdd(DemoChest.getPosition(), "0 0 0.3"));
+   testPostMouse("move", getWord(%lid, 0), getWord(%lid, 1));
+   episodeFrames(2);
+   episodeCheck("over the closed chest the cursor offers an action", $Presentation::cursor, "context");
+   episodeClickAt(%lid);
+   episodeCheck("a click on it opens the pop-up with Open", TalkPopup.isVisible() SPC TalkPopupButton.getText(), "1 Open");
+   episodeClick(TalkPopupButton);
+   episodeCheck("Open closes the pop-up, and the chest offers nothing more", TalkPopup.isVisible() SPC
+                DemoChest.getNumContexts(), "0 0");
 }
 
 /// Clicks every attack button of the battle HUD that is alive (its timer
@@ -572,6 +586,12 @@ function episodeSaveAndLoad()
                 episodeHud(OldKeyData), %potions SPC "1 x" @ %potions @ " 1 x1 1 x1");
    episodeCheck("what was picked up lies on the ground no more", isObject(GroundPotion) SPC isObject(GroundGear) SPC
                 isObject(PickupGlint), "0 0 0");
+   %lid = episodeScreenPoint(VectorAdd(DemoChest.getPosition(), "0 0 0.3"));
+   testPostMouse("move", getWord(%lid, 0), getWord(%lid, 1));
+   episodeFrames(2);
+   episodeClickAt(%lid);
+   episodeCheck("the loaded open chest offers nothing: no context, no pop-up", DemoChest.getNumContexts() SPC
+                TalkPopup.isVisible() SPC ($Presentation::cursor !$= "context"), "0 0 1");
    episodeClick(SceneViewOpenButton);
    episodeFrames(10);
    episodeCheck("the chest stands open and gives no second key", DemoChest.stateName SPC Progress.adv_Key, "Open 1");
