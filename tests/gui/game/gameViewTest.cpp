@@ -229,7 +229,7 @@ TEST_F(GameViewTest, AStatePropWithAContextOpensThePopup)
       ASSERT_TRUE(chest->registerObject());
       if (withContext)
          chest->getContextList().add(dynamic_cast<ContextDatablock*>(Sim::findObject("TalkContext")));
-      aim(chest, StatePropInstance::ContextCategoryBit, control->getPosition() + Point3F(5, 0, 0));
+      aim(chest, StatePropInstance::ContextCategoryBit, control->getPosition() + Point3F{5.0f, 0.0f, 0.0f});
       EXPECT_EQ(update(), withContext ? " context" : " default");
       EXPECT_EQ(view->getContextTarget() == chest, withContext);
       eval("$log = \"\";");
