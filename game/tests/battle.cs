@@ -108,6 +108,10 @@ function battleTestRun()
                    isObject(BattleRain) && sceneViewGhostOf(BattleRain) != 0 && !$Effects::raining, 1);
    %before = testSaveFrame("battle-before");
 
+   // No critical hits in this battle (5 in 100 a blow by default): a doubled
+   // blow can end it before the goblins strike or before Ulmar's sweep finds
+   // both of them; without, the party needs five blows or more.
+   battleTestCriticalHits(0);
    testClickControl(SceneViewBattleButton, 60, 20);
    battleTestCheck("the Battle button begins combat", BattleDirector.combatIsActive() SPC
                    EncounterParty.getPartySize() SPC Goblin1.isEnemy(), "1 2 1");
@@ -177,7 +181,26 @@ function battleTestRun()
    testPostMouse("move", 400, 300);
    testRunFrames(1, 16);
    showMainMenu();
+   battleTestCriticalHits("");
    $Battle::playerPicks = %playerPicks;
+}
+
+/// Sets every level row's chance of a critical hit to %chance, keeping what
+/// they held; "" gives them back what they held.
+function battleTestCriticalHits(%chance)
+{
+   for (%i = 0; isObject(LevelStatObjects) && %i < LevelStatObjects.getCount(); %i++)
+   {
+      %row = LevelStatObjects.getObject(%i);
+      if (%chance $= "")
+      {
+         if (%row.keptCriticalHitProbability !$= "")
+            %row.criticalHitProbability = %row.keptCriticalHitProbability;
+         continue;
+      }
+      %row.keptCriticalHitProbability = %row.criticalHitProbability;
+      %row.criticalHitProbability = %chance;
+   }
 }
 
 /// Whether each of %names stands within 0.3 of %stage's marker at its
