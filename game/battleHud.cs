@@ -387,6 +387,7 @@ function battleHudShowPotions()
 function ItemInventoryProxy::onInventoryItemCountChange(%proxy, %menuId, %count)
 {
    battleHudShowPotions();
+   presentationInventoryRefresh();
 }
 
 /// Row %row's potion is to be given: the hint asks for the companion (-1: none is).

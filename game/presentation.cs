@@ -254,9 +254,12 @@ function presentationAddInventoryHud(%screen)
    }
 }
 
-/// The HUD shows what the party holds now.
+/// The HUD shows what the party holds now: at the scene's arrival, a pick-up,
+/// the chest's key and each change of an inventory's count (battleHud.cs).
 function presentationInventoryRefresh()
 {
+   if (!isObject(InventoryHud))
+      return;
    for (%i = 0; %i < getWordCount($Presentation::hudItems); %i++)
    {
       %item = getWord($Presentation::hudItems, %i);
@@ -264,16 +267,6 @@ function presentationInventoryRefresh()
       ("InventoryHud" @ %item).state = %held > 0;
       ("InventoryHud" @ %item @ "Count").setText(%held > 0 ? "x" @ %held : "");
    }
-}
-
-/// Keeps the HUD up to date while the play screen is up (a battle uses up potions).
-function presentationInventoryWatch()
-{
-   cancel($Presentation::inventoryWatch);
-   if (!PlayGuiBase.isAwake())
-      return;
-   presentationInventoryRefresh();
-   $Presentation::inventoryWatch = schedule(500, 0, presentationInventoryWatch);
 }
 
 function enableInGameItemsActionMap() { $Presentation::itemShown++; }
@@ -409,7 +402,7 @@ function presentationCameraPath()
 /// Each name plate follows its member's client copy; the HUD shows what the party holds.
 function presentationSceneArrived()
 {
-   presentationInventoryWatch();
+   presentationInventoryRefresh();
    for (%i = 0; %i < 3; %i++)
    {
       %member = getWord("Orvin Vesk Ulmar", %i);

@@ -1,10 +1,11 @@
 // The demo's state props, in the start screen's 3D view: a chest to the
 // right of the party whose lid swings open (a click on it in the game
-// view, then the pop-up's Open; or the Open button, or O) with a creak, and a barrel that drops from the sky onto the ground to the
-// left and rests there (a rigid body). Both are made on the server end of
-// the local game; their client copies play what the server's states say.
-// As the chest opens a glow rises from it (a particle light). A chest once opened stays open in the game's
-// progress: a saved game loads with it open.
+// view, then the pop-up's Open; or the Open button, or O) with a creak,
+// and a barrel that drops from the sky onto the ground to the left and
+// rests there (a rigid body). Both are made on the server end of the
+// local game; their client copies play what the server's states say.
+// As the chest opens a glow rises from it (a particle light). A chest once
+// opened stays open in the game's progress: a saved game loads with it open.
 
 datablock StatePropState(ChestClosedState)
 {
