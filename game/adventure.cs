@@ -63,8 +63,9 @@ datablock ContextDatablock(TalkContext)
 {
    Icon = "quorl/data/gui/talk.png";
    Command = "presentationTalk";
-   // The pop-up's button.
+   // The pop-up's button and heading.
    Label = "Talk";
+   Title = "Mira";
    // A way of its own: the game view pulses the border over her (presentation.cs).
    Direction = "talk";
    Condition = "";

@@ -92,7 +92,7 @@ function presentationAddControls(%screen)
    %screen.add(new GuiControl(TalkPopup)
    {
       Profile = PresentationPanelProfile; Position = "330 380"; Extent = "140 70"; Visible = false;
-      new GuiTextCtrl() { Profile = PresentationTextProfile; Position = "10 6"; Extent = "120 20"; text = "Mira"; };
+      new GuiTextCtrl(TalkPopupTitle) { Profile = PresentationTextProfile; Position = "10 6"; Extent = "120 20"; };
       new GuiButtonCtrl(TalkPopupButton)
       {
          Profile = DemoButtonProfile; Position = "10 30"; Extent = "120 32"; text = "Talk";
@@ -293,6 +293,9 @@ function GameTSCtrl::clientClickedMoveTo(%this, %point)
 function GameTSCtrl::enableContext(%this, %x, %y, %z, %mouseX, %mouseY, %target)
 {
    $Presentation::talkTarget = %target;
+   // The heading names what was clicked: the context's Title (the clicked
+   // object may be the view's ghost, which carries no fields of the script's).
+   TalkPopupTitle.setText(%target.getContext(0).Title);
    TalkPopupButton.setText(%target.getContext(0).Label);
    TalkPopup.setVisible(true);
    echo("Demo: the talk pop-up opens");

@@ -77,6 +77,8 @@ datablock ContextDatablock(ChestContext)
    Icon = "gui/chestOpen";
    Command = "statePropsOpenChest";
    Label = "Open";
+   // The pop-up's heading.
+   Title = "Old chest";
    Direction = "";
    Condition = "";
 };

@@ -2,11 +2,13 @@
 # Installs what the tests need, builds the test configuration with clang
 # (AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets as
 # libFuzzer programs from the same build) and runs every test with CTest
-# but the soak (label soak: `ctest --test-dir build -L soak` runs it), whose
-# twenty plays of the episode take about 75 processor-minutes.
+# but the soak (label soak: twenty plays of the episode in one program).
 #   --plain: the plain build instead (GCC, the default generator, no
 #            sanitizers, in build/, the one the run command uses), so what a
-#            developer builds without options stays green too.
+#            developer builds without options stays green too; after the
+#            suite it runs the soak (about 20 minutes on two cores), whose
+#            resident sizes mean something only without AddressSanitizer.
+#            SOAK=0 leaves the soak out.
 # JOBS sets the job count (default nproc); BUILD_DIR the build folder
 # (default build-test, or build with --plain). Set TIMINGS_FILE to a file to
 # have the step times appended to it.
@@ -52,3 +54,6 @@ else
 fi
 step "${prefix}build" cmake --build "$build" -j "$jobs"
 step "${prefix}test" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${exclude[@]}"
+if [ "$plain" -eq 1 ] && [ "${SOAK:-1}" != 0 ]; then
+   step "${prefix}soak" ctest --test-dir "$build" --output-on-failure -V -L soak
+fi

@@ -200,6 +200,10 @@ Point3F AIMouseUpFollowBehaviour::getNextDestination(Player* character)
 {
    if (isLeftMouseHeld())
    {
+      // A mouse action is under way: the destination at its release is the
+      // goal, even when it began right after a reset without one (a click
+      // during a keyboard walk); otherwise the leader would stop where it stands.
+      mHasGoal = true;
       mNextStateId = MouseDownState;
       return mGoal;
    }

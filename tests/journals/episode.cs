@@ -287,7 +287,8 @@ function episodeTalk()
    episodeFrames(2);
    episodeCheck("over the villager the cursor offers a talk", $Presentation::cursor, "context");
    episodeClickAt(%face);
-   episodeCheck("a click on her opens the talk pop-up", TalkPopup.isVisible(), 1);
+   episodeCheck("a click on her opens the talk pop-up, headed with her name", TalkPopup.isVisible() SPC
+                TalkPopupTitle.text, "1 Mira");
    episodeClick(TalkPopupButton);
    episodeWaitFor("ConversationCamInPosition()", 120);
    episodeCheck("Talk flies the camera to the conversation", ConversationCamInPosition(), 1);
@@ -419,7 +420,8 @@ function episodeOpenChestByClick()
    episodeFrames(2);
    episodeCheck("over the closed chest the cursor offers an action", $Presentation::cursor, "context");
    episodeClickAt(%lid);
-   episodeCheck("a click on it opens the pop-up with Open", TalkPopup.isVisible() SPC TalkPopupButton.getText(), "1 Open");
+   episodeCheck("a click on it opens the pop-up with Open, headed Old chest", TalkPopup.isVisible() SPC
+                TalkPopupButton.getText() SPC TalkPopupTitle.text, "1 Open Old chest");
    episodeClick(TalkPopupButton);
    episodeCheck("Open closes the pop-up, and the chest offers nothing more", TalkPopup.isVisible() SPC
                 DemoChest.getNumContexts(), "0 0");

@@ -57,7 +57,7 @@ function soakReportErrors(%file)
 function soakRun()
 {
    %scripts = soakScripts();
-   echo("Soak: " @ $soakLoops @ " loops of " @ %scripts);
+   echo("Soak: " @ $soakLoops @ " loops of " @ %scripts @ ", shading " @ $pref::Video::shading);
    new ConsoleLogger(SoakErrors, "soak-errors.log");
    SoakErrors.level = "error";
    for (%loop = 1; %loop <= $soakLoops; %loop++)

@@ -208,6 +208,24 @@ TEST_F(AINavigatorTest, TheLeadersCycleOfMouseActions)
    EXPECT_EQ(navigator->getMouseUp().getGoal(), (Point3F{0, 6, 0}));
 }
 
+// Reset without a goal (the keys set the navigator aside, a click brings it
+// back) and the button already held: the release still leaves its goal.
+TEST_F(AINavigatorTest, AClickRightAfterAResetWalksToItsPoint)
+{
+   TestPlayer* leader = leaderAt({0, 0, 0});
+   AILeaderNavigator* navigator = dynamic_cast<AILeaderNavigator*>(leader->getNavigator());
+   ASSERT_NE(navigator, nullptr);
+   navigator->reset(nullptr);
+   canvas.held = true;
+   ASSERT_TRUE(leader->setMoveDestination({0, 6, 0}, false, true));
+   EXPECT_EQ(navigator->getNextDestination(leader), (Point3F{0, 6, 0}));
+   canvas.held = false;
+   EXPECT_EQ(navigator->getNextDestination(leader), (Point3F{0, 6, 0}));
+   EXPECT_EQ(navigator->getCurrent(), &navigator->getMouseUp());
+   EXPECT_TRUE(navigator->getMouseUp().hasGoal());
+   EXPECT_TRUE(navigator->shouldMove());
+}
+
 TEST_F(AINavigatorTest, TheLeaderAvoidsABlockNearByAndHandsOverWhileTheButtonIsHeld)
 {
    makeGround({{{1, 0.2f, 1}, {0, 2, 1}}});
