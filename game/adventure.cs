@@ -73,9 +73,10 @@ datablock ContextDatablock(TalkContext)
 
 // The potion lies under the glint (particles.cs), the gear before the
 // goblins on the right, off the ways the party walks to the stage and to
-// the encounter.
+// the encounter (the way back from behind the stage, at x 0.5, passes its
+// zone with 0.4 to spare).
 $Adventure::potionPlace = getWords($Particles::glintPlace, 0, 1) SPC -0.05;
-$Adventure::gearPlace = "1.4 -2.1 -0.05";
+$Adventure::gearPlace = "1.8 -2.1 -0.05";
 // A pick-up zone's half width: the character's box reaching this near the item picks it up.
 $Adventure::reach = 0.5;
 
