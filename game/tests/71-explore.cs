@@ -56,23 +56,6 @@ function exploreRun()
    exploreCheck("Orvin walks to the clicked ground", exploreNear(Orvin.getMoveDestination(), "-1.7 -3.1 -0.07", 0.3), 1);
    testRunFrames(60, 32);
 
-   // A click while the keys still walk him: he turns to the clicked point and stops there.
-   testPostKey("right");
-   testPostKey("right");
-   testRunFrames(3, 32);
-   exploreCheck("the keys walk him", Orvin.getState(), "Move");
-   %back = exploreScreenPoint("0.5 4 -0.07");
-   testPostMouse("move", getWord(%back, 0), getWord(%back, 1));
-   testRunFrames(1, 32);
-   exploreCheck("over the grass behind the stage the view offers a walk", $Presentation::cursor, "ground");
-   testPostMouse("down", getWord(%back, 0), getWord(%back, 1));
-   testRunFrames(2, 32);
-   testPostMouse("up", getWord(%back, 0), getWord(%back, 1));
-   for (%i = 0; %i < 250 && (%i < 10 || Orvin.getState() !$= "Idle"); %i++)
-      testRunFrames(1, 32);
-   exploreCheck("a click during the key walk walks him to its point (" @ Orvin.getPosition() @ ")",
-                exploreNear(Orvin.getPosition(), "0.5 4 -0.07", 0.4) && Orvin.getState() $= "Idle", 1);
-
    // The villager, within reach and with something to say.
    %villager = VillagerSpawn.spawnNPC();
    %villager.setTransform("0.5 -1.1 0 0 0 1 3.14");

@@ -240,6 +240,11 @@ function episodeExplore()
    episodeFrames(2);
    episodeWaitFor("Orvin.getState() $= \"Idle\"", 60);
    episodeCheck("the keys walk the hero", episodeFlat(Orvin.getPosition(), VectorAdd(%start, "-1 -0.5 0")) < 0.3, 1);
+   // The click below comes while a key walk is still under way.
+   testPostKey("up");
+   testPostKey("up");
+   episodeFrames(2);
+   episodeCheck("a key walk is under way", Orvin.getState(), "Move");
 
    // A click on the grass behind the stage, between the totem and the
    // figure (the stage itself is no ground to walk to), farther from the
@@ -254,7 +259,7 @@ function episodeExplore()
    episodeFrames(2);
    testPostMouse("up", getWord(%point, 0), getWord(%point, 1));
    episodeFrames(1);
-   episodeCheck("a click on the ground walks the hero", Orvin.getState(), "Move");
+   episodeCheck("a click on the ground walks the hero there", episodeFlat(Orvin.getMoveDestination(), %ground) < 0.3, 1);
    %off = "";
    for (%i = 0; %i < 250; %i++)
    {
