@@ -548,8 +548,9 @@ function episodeBattlePotion(%potion, %potions, %stopped)
    episodeCheck("and healed " @ %companion @ " (" @ getWord($Battle::healed, 1) @ ")", getWord($Battle::healed, 0) SPC
                 (getWord(%heal, 1) > getWord(%heal, 0)), %companion SPC 1);
    %bar = "BattleHudBar" @ getWord(%potion, 0);
-   episodeCheck("its health bar rose with it", %bar.getDisplayedHitPoints() > getWord(%potion, 1) &&
-                %bar.getDisplayedHitPoints() == %companion.getHitPoints(), 1);
+   // A blow after the heal may take the bar below where it stood at the click.
+   %rose = %bar.getDisplayedHitPoints() > getWord(%potion, 1) || %companion.getHitPoints() < getWord(%heal, 1);
+   episodeCheck("its health bar rose with it", %rose && %bar.getDisplayedHitPoints() == %companion.getHitPoints(), 1);
 }
 
 function episodeSaveAndLoad()
