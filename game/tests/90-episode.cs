@@ -258,9 +258,13 @@ function episodeExplore()
    episodeFrames(1);
    episodeCheck("a click on the ground walks the hero there", episodeFlat(Orvin.getMoveDestination(), %ground) < 0.3, 1);
    %off = "";
+   // Where he first stands still: a companion arriving late may still nudge him after.
+   %stop = "";
    for (%i = 0; %i < 250; %i++)
    {
       episodeFrames(1);
+      if (%stop $= "" && Orvin.getState() $= "Idle")
+         %stop = Orvin.getPosition();
       for (%m = 0; %m < 2; %m++)
       {
          %companion = getWord("Vesk Ulmar", %m);
@@ -270,8 +274,7 @@ function episodeExplore()
       if (%i > 10 && Orvin.getState() $= "Idle" && Vesk.getState() $= "Idle" && Ulmar.getState() $= "Idle")
          break;
    }
-   episodeCheck("he stops at the clicked point (" @ Orvin.getPosition() @ ")",
-                episodeFlat(Orvin.getPosition(), %ground) < 0.4, 1);
+   episodeCheck("he stops at the clicked point (" @ %stop @ ")", %stop !$= "" && episodeFlat(%stop, %ground) < 0.4, 1);
    episodeCheck("the companions set off after him", %off $= "Vesk Ulmar" || %off $= "Ulmar Vesk", 1);
    episodeCheck("and end near him, apart", episodeFlat(Vesk.getPosition(), Orvin.getPosition()) < 4.5 &&
                 episodeFlat(Ulmar.getPosition(), Orvin.getPosition()) < 4.5 &&
