@@ -6,7 +6,7 @@
 #   --plain: the plain build instead (GCC, the default generator, no
 #            sanitizers, in build/, the one the run command uses), so what a
 #            developer builds without options stays green too; after the
-#            suite it runs the soak (about 20 minutes on two cores), whose
+#            suite it runs the soak (about 25 minutes on two cores), whose
 #            resident sizes mean something only without AddressSanitizer.
 #            SOAK=0 leaves the soak out.
 # JOBS sets the job count (default nproc); BUILD_DIR the build folder
