@@ -51,8 +51,8 @@ U32 measureSleepLatency();
 /// texture storage come from the heap and stay resident, in holes and in a
 /// top it trims rarely: the resident size then swings by megabytes from one
 /// play of a level to the next. 128 KiB, the library's own starting value:
-/// at 256 KiB the blocks between (a level's load has many) still crept the
-/// heap up by megabytes over twenty plays. Whether the library took it.
+/// at 256 KiB the blocks between (a level's load has many) crept the heap
+/// up by megabytes over a level's first plays. Whether the library took it.
 bool fixLargeBlockThreshold();
 constexpr S32 ReturnedBlockBytes = 128 * 1024;
 } // namespace x86UNIX

@@ -6,7 +6,7 @@
 //
 // The copy's prefs.cs picks the fixed-function toon shader: on Mesa's
 // software rasteriser the per-fragment one doubles the cost of a play
-// (twenty plays would take about 75 processor-minutes instead of about 35)
+// (about 130 processor-seconds a play in one thread instead of about 60)
 // and allocates nothing per frame the other does not; everything else the
 // episode does is the same.
 #include <filesystem>
