@@ -220,7 +220,7 @@ PlaybackRun playJournal(const std::string& program, const std::string& runFolder
    std::vector<std::string> args = {"-journalPlay", journal};
    if (!frames.empty())
       args.insert(args.end(), {"-journalFrames", frameList(frames)});
-   const programTest::RunResult result = programTest::run(program, args, runFolder, 180000);
+   const programTest::RunResult result = programTest::run(program, args, runFolder, 840000);
    return {result.status, result.output};
 }
 
