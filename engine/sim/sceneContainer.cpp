@@ -107,7 +107,8 @@ Container::Container()
    mStart.prev = &mStart;
    mEnd.next = &mEnd;
    mBins = new SceneObjectRef[BinCount];
-   allocateRefChunk();
+   // The first chunk comes with the first filing: a program without a scene
+   // (a script run) need not touch its 128 KB.
 }
 
 Container::~Container()
