@@ -7,6 +7,7 @@
 #include <GL/glu.h>
 #include <SDL/SDL.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <link.h>
 
 #include <string>
@@ -48,7 +49,8 @@ TEST(OpenOnUseTest, AScriptRunOpensNoneAndEachStubOpensItsLibraryWhenCalled)
    startScriptRuntime();
    Con::evaluate("new ScriptObject(OpenOnUseBag) { count = 2; };"
                  "new GuiControl(OpenOnUseControl) { position = \"1 2\"; };"
-                 "$openOnUse = OpenOnUseBag.count + getWord(OpenOnUseControl.position, 1);",
+                 "$openOnUse = OpenOnUseBag.count + getWord(OpenOnUseControl.position, 1);"
+                 "OpenOnUseBag.delete(); OpenOnUseControl.delete();",
                  false, "openOnUseTest");
    EXPECT_EQ(Con::getIntVariable("$openOnUse"), 4);
    for (const char* library : WindowLibraries)
@@ -75,6 +77,9 @@ TEST(OpenOnUseTest, AScriptRunOpensNoneAndEachStubOpensItsLibraryWhenCalled)
    GLUquadric* quadric = gluNewQuadric();
    EXPECT_NE(quadric, nullptr);
    EXPECT_TRUE(mapped("libGLU."));
+   // The engine never frees one, so it has no stub: the library is open now.
+   using DeleteQuadric = void (*)(GLUquadric*);
+   reinterpret_cast<DeleteQuadric>(dlsym(RTLD_DEFAULT, "gluDeleteQuadric"))(quadric);
    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
    EXPECT_TRUE(mapped("libGL."));
 
