@@ -12,6 +12,15 @@
 #   archives as one shared library instead, so a build holds the engine once
 #   rather than once per test program; the game and the tools stay static.
 #
+# engine_outside_libraries(NAME libraries...)
+#   The outside libraries an engine folder calls (zlib, libpng, ODE, SDL,
+#   OpenGL ...). Elsewhere than Linux the folder links them. On Linux the
+#   folder takes their headers and definitions only, and a program links
+#   them through engine_all, unless it has the target property
+#   ENGINE_OPENS_LIBRARIES_ON_USE: it then takes the stubs of
+#   engine/platformX86UNIX/openOnUse, which open each library on its first
+#   call (scriptc: a script run needs none of them).
+#
 # engine_finish()
 #   Called once after the engine folders: builds that shared library.
 #
@@ -76,6 +85,22 @@ target_link_libraries(engine_all INTERFACE
   "$<$<NOT:${engine_wants_shared}>:engine_static>"
   "$<${engine_wants_shared}:engine_shared_usage>")
 set_property(GLOBAL PROPERTY ENGINE_LIBRARIES "")
+
+add_library(engine_outside_libraries INTERFACE)
+
+function(engine_outside_libraries name)
+  if(WIN32)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+    return()
+  endif()
+  foreach(library IN LISTS ARGN)
+    if(TARGET ${library})
+      target_include_directories(${name} SYSTEM PUBLIC $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${name} PUBLIC $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
+    endif()
+  endforeach()
+  target_link_libraries(engine_outside_libraries INTERFACE ${ARGN})
+endfunction()
 
 function(engine_library name)
   cmake_parse_arguments(EL "" "" "SOURCES;DEPS" ${ARGN})

@@ -2,20 +2,21 @@
 //
 // Concepts:
 // - A program that may never open a window (scriptc running a script, say)
-//   still links the whole engine, and with it SDL, X11, OpenGL, GLU and
-//   GLEW: loading those and the libraries they pull in (sound servers,
-//   codecs, the system bus) costs more than the script. Such a program sets
-//   the CMake target property ENGINE_OPENS_LIBRARIES_ON_USE and links this
-//   folder instead: every function the engine calls in those libraries is
-//   defined here by a stub that opens its library on the first call, finds
-//   the real function and calls it from then on. The game and the tests
-//   link the libraries themselves and never see this folder.
-// - The stubs come from tables, one line a function (x86UNIXSDLStubs.cpp,
-//   x86UNIXX11Stubs.cpp, x86UNIXGLStubs.cpp; the GL and GLU ones from the GL
-//   dispatch's own table). The header's declaration and the stub must agree,
-//   so a wrong line does not compile. A function the engine starts calling
-//   in one of these libraries joins its table (the program's link fails
-//   until it does).
+//   still links the whole engine, and with it its outside libraries: SDL,
+//   X11, OpenGL, GLU, GLEW, ODE, libpng, libjpeg, giflib, zlib and liblzma.
+//   Loading those and what they pull in (sound servers, codecs, the system
+//   bus) costs more than a short script. Such a program sets the CMake
+//   target property ENGINE_OPENS_LIBRARIES_ON_USE and links this folder
+//   instead (engine_outside_libraries in cmake/Engine.cmake): every function
+//   the engine calls in those libraries is defined here by a stub that
+//   opens its library on the first call, finds the real function and calls
+//   it from then on. The game and the tests link the libraries themselves
+//   and never see this folder.
+// - The stubs come from tables, one line a function (x86UNIX*Stubs.cpp; the
+//   GL and GLU ones from the GL dispatch's own table). The header's
+//   declaration and the stub must agree, so a wrong line does not compile.
+//   A function the engine starts calling in one of these libraries joins
+//   its table (the program's link fails until it does).
 // - GLEW keeps its entry points in variables, which cannot wait for a first
 //   call: they are defined here, and the glewInit stub copies the real
 //   library's values into them after the real glewInit.
@@ -53,4 +54,13 @@ private:
     static const auto real =                                                   \
         reinterpret_cast<decltype(&name)>((library).symbol(#name));            \
     return real arguments;                                                     \
+  }
+
+/// The same for a function that never returns.
+#define OPEN_ON_USE_NORETURN_STUB(library, name, parameters, arguments)        \
+  extern "C" void name parameters {                                            \
+    static const auto real =                                                   \
+        reinterpret_cast<decltype(&name)>((library).symbol(#name));            \
+    real arguments;                                                            \
+    __builtin_unreachable();                                                   \
   }
