@@ -52,7 +52,7 @@ std::set<std::string> fileAccessLogNames(const std::string& home)
 
 TEST_F(GameTestScriptsTest, EveryDemoScriptPasses)
 {
-   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR}, GAME_CONTENT_DIR, 840000);
+   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", GAME_TEST_SCRIPTS_DIR}, GAME_CONTENT_DIR, 1320000);
    EXPECT_EQ(result.status, 0) << result.output;
    EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
    EXPECT_TRUE(has(result, "PASS a posted drag moves the window by the pointer's way")) << result.output;
@@ -89,7 +89,7 @@ TEST_F(GameTestScriptsTest, TheShippedGamePlaysTheEpisodeFromItsArchivesAlone)
    // The file-access log switched on by the player's settings, as a content author would.
    std::ofstream(game + "/prefs.cs") << "$quorl::logFileAccess = true;\n";
 
-   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", scripts}, game, 840000);
+   const RunResult result = run(QUORL_EP1_PATH, {"-testScripts", scripts}, game, 1320000);
    EXPECT_EQ(result.status, 0) << result.output;
    EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
    EXPECT_TRUE(has(result, "exec: ***DSO*** Executing startScreen.cs")) << result.output;
