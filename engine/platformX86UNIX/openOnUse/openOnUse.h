@@ -27,40 +27,39 @@
 
 #include <atomic>
 
-/// One outside library, opened by its file name on the first symbol asked of
-/// it.
-class OpenOnUseLibrary {
+/// One outside library, opened by its file name when first asked for a symbol.
+class OpenOnUseLibrary
+{
 public:
-  constexpr OpenOnUseLibrary(const char *fileName, const char *purpose)
-      : mFileName(fileName), mPurpose(purpose) {}
+   constexpr OpenOnUseLibrary(const char* fileName, const char* purpose) : mFileName(fileName), mPurpose(purpose) {}
 
-  /// The address of `name` in the library, opening it first; ends the
-  /// program when the library or the name is missing.
-  void *symbol(const char *name);
-  /// True once the library has been opened.
-  bool isOpen() const;
+   /// The address of `name` in the library, opening it first; ends the
+   /// program when the library or the name is missing.
+   void* symbol(const char* name);
+   /// True once the library has been opened.
+   bool isOpen() const;
 
 private:
-  void *handle();
+   void* handle();
 
-  const char *mFileName;
-  const char *mPurpose;
-  std::atomic<void *> mHandle{nullptr};
+   const char* mFileName;
+   const char* mPurpose;
+   std::atomic<void*> mHandle{nullptr};
 };
 
 /// Defines `name` as a stub that calls the same function of `library`.
-#define OPEN_ON_USE_STUB(library, result, name, parameters, arguments)         \
-  extern "C" result name parameters {                                          \
-    static const auto real =                                                   \
-        reinterpret_cast<decltype(&name)>((library).symbol(#name));            \
-    return real arguments;                                                     \
-  }
+#define OPEN_ON_USE_STUB(library, result, name, parameters, arguments)                                                \
+   extern "C" result name parameters                                                                                  \
+   {                                                                                                                  \
+      static const auto real = reinterpret_cast<decltype(&name)>((library).symbol(#name));                            \
+      return real arguments;                                                                                          \
+   }
 
 /// The same for a function that never returns.
-#define OPEN_ON_USE_NORETURN_STUB(library, name, parameters, arguments)        \
-  extern "C" void name parameters {                                            \
-    static const auto real =                                                   \
-        reinterpret_cast<decltype(&name)>((library).symbol(#name));            \
-    real arguments;                                                            \
-    __builtin_unreachable();                                                   \
-  }
+#define OPEN_ON_USE_NORETURN_STUB(library, name, parameters, arguments)                                               \
+   extern "C" void name parameters                                                                                    \
+   {                                                                                                                  \
+      static const auto real = reinterpret_cast<decltype(&name)>((library).symbol(#name));                            \
+      real arguments;                                                                                                 \
+      __builtin_unreachable();                                                                                        \
+   }
