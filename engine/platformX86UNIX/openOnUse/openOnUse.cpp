@@ -2,15 +2,21 @@
 
 #include <dlfcn.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 namespace
 {
-[[noreturn]] void fail(const char* problem, const char* purpose)
+/// Ends the program with the problem (printf-style), the loader's reason and what the library is needed for.
+[[noreturn]] [[gnu::format(printf, 2, 3)]] void fail(const char* purpose, const char* problem, ...)
 {
    const char* why = dlerror();
-   std::fprintf(stderr, "%s (%s); the program needs it for %s.\n", problem, why ? why : "no reason given", purpose);
+   std::va_list arguments;
+   va_start(arguments, problem);
+   std::vfprintf(stderr, problem, arguments);
+   va_end(arguments);
+   std::fprintf(stderr, " (%s); the program needs it for %s.\n", why ? why : "no reason given", purpose);
    std::fflush(stderr);
    std::_Exit(127);
 }
@@ -25,11 +31,7 @@ void* OpenOnUseLibrary::handle()
    // Global, as a linked library's symbols would be (drivers look for GL's).
    opened = dlopen(mFileName, RTLD_NOW | RTLD_GLOBAL);
    if (!opened)
-   {
-      char problem[256];
-      std::snprintf(problem, sizeof(problem), "Could not open %s", mFileName);
-      fail(problem, mPurpose);
-   }
+      fail(mPurpose, "Could not open %s", mFileName);
    mHandle.store(opened, std::memory_order_release);
    return opened;
 }
@@ -42,10 +44,6 @@ void* OpenOnUseLibrary::symbol(const char* name)
    dlerror();
    void* address = dlsym(library, name);
    if (!address)
-   {
-      char problem[256];
-      std::snprintf(problem, sizeof(problem), "%s has no %s", mFileName, name);
-      fail(problem, mPurpose);
-   }
+      fail(mPurpose, "%s has no %s", mFileName, name);
    return address;
 }

@@ -47,11 +47,14 @@ private:
    std::atomic<void*> mHandle{nullptr};
 };
 
+/// The real function `name` of `library` (a stub keeps it in a static).
+#define OPEN_ON_USE_REAL(library, name) reinterpret_cast<decltype(&name)>((library).symbol(#name))
+
 /// Defines `name` as a stub that calls the same function of `library`.
 #define OPEN_ON_USE_STUB(library, result, name, parameters, arguments)                                                \
    extern "C" result name parameters                                                                                  \
    {                                                                                                                  \
-      static const auto real = reinterpret_cast<decltype(&name)>((library).symbol(#name));                            \
+      static const auto real = OPEN_ON_USE_REAL(library, name);                                                       \
       return real arguments;                                                                                          \
    }
 
@@ -59,7 +62,7 @@ private:
 #define OPEN_ON_USE_NORETURN_STUB(library, name, parameters, arguments)                                               \
    extern "C" void name parameters                                                                                    \
    {                                                                                                                  \
-      static const auto real = reinterpret_cast<decltype(&name)>((library).symbol(#name));                            \
+      static const auto real = OPEN_ON_USE_REAL(library, name);                                                       \
       real arguments;                                                                                                 \
       __builtin_unreachable();                                                                                        \
    }

@@ -63,7 +63,7 @@ void copyGlewVariables()
 
 extern "C" GLenum glewInit()
 {
-   static const auto real = reinterpret_cast<decltype(&glewInit)>(glew.symbol("glewInit"));
+   static const auto real = OPEN_ON_USE_REAL(glew, glewInit);
    const GLenum result = real();
    copyGlewVariables();
    return result;

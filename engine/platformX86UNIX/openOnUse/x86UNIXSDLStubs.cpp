@@ -88,6 +88,6 @@ extern "C" Uint32 SDL_ThreadID()
 {
    if (!sdl.isOpen())
       return Uint32(size_t(pthread_self()));
-   static const auto real = reinterpret_cast<decltype(&SDL_ThreadID)>(sdl.symbol("SDL_ThreadID"));
+   static const auto real = OPEN_ON_USE_REAL(sdl, SDL_ThreadID);
    return real();
 }
