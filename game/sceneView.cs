@@ -652,6 +652,9 @@ function PlayGuiBase::onSleep(%this)
    // would keep its ghost tables and go on receiving the server's commands.
    if (isObject(LocalClientConnection))
       LocalClientConnection.delete();
+   // What the level held is free now: give the pages back rather than keep
+   // the process at the level's peak.
+   releaseFreedMemory();
    echo("Demo: the 3D view is closed");
 }
 

@@ -122,6 +122,10 @@ void advanceTime(U32 ms);
 S32 getTime();
 void getLocalTime(LocalTime& out);
 void sleep(U32 ms);
+/// Hands the heap's free pages back to the system. The allocator keeps what
+/// is freed for later blocks, so after a level's objects are gone the
+/// process would stay as large as at the level's peak.
+void releaseFreedMemory();
 /// Fills buffer with bytes from the system's random source (for secrets
 /// such as connection keys); false when the source fails.
 bool getSystemRandomBytes(void* buffer, U32 size);

@@ -305,6 +305,11 @@ bool samePath(const AllocationGroup& group, const AllocationRecord& record)
 }
 } // namespace
 
+ConsoleFunction(releaseFreedMemory, void, 1, 1, "() hands the heap's free pages back to the system")
+{
+   Platform::releaseFreedMemory();
+}
+
 ConsoleFunction(ValidateAllocatedMemory, void, 1, 1, "") { Memory::validate(); }
 
 ConsoleFunction(FlagAllocatedMemory, void, 1, 1, "") { Memory::flagAll(); }

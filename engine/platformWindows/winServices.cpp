@@ -1,11 +1,15 @@
-// The small Windows services: the web browser and isKoreanBuild.
+// The small Windows services: the web browser, the heap's free pages and
+// isKoreanBuild.
 #include <windows.h>
+#include <malloc.h>
 #include <shellapi.h>
 
 #include "console/console.h"
 #include "platform/platformWindow.h"
 #include "platformWindows/winCommandLine.h"
 #include "platformWindows/winState.h"
+
+void Platform::releaseFreedMemory() { _heapmin(); }
 
 bool Platform::openWebBrowser(const char* url)
 {

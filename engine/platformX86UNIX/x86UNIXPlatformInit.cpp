@@ -196,6 +196,8 @@ bool x86UNIX::fixLargeBlockThreshold()
    return mallopt(M_MMAP_THRESHOLD, ReturnedBlockBytes) == 1;
 }
 
+void Platform::releaseFreedMemory() { malloc_trim(0); }
+
 U32 x86UNIX::measureSleepLatency()
 {
    U32 total = 0;

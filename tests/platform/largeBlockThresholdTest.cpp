@@ -1,8 +1,9 @@
-// The C library's large-block threshold as the program fixes it at start-up:
-// large blocks freed go back to the system, even after a bigger block was
-// freed (which, left to the library, raises the threshold past them so they
-// come from the heap and stay resident in its holes). Its own program: the
-// threshold is the whole process's.
+// The C library's heap as the program manages it. The large-block threshold
+// fixed at start-up: large blocks freed go back to the system, even after a
+// bigger block was freed (which, left to the library, raises the threshold
+// past them so they come from the heap and stay resident in its holes). And
+// Platform::releaseFreedMemory: the pages of freed heap blocks held between
+// live ones go back too. Its own program: the heap is the whole process's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platformX86UNIX/x86UNIXMain.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -67,5 +69,30 @@ TEST(LargeBlockThresholdTest, LargeBlocksFreedAfterABiggerOneLeaveNothingResiden
       std::free(block);
    ASSERT_GT(before, 0);
    EXPECT_LT(after - before, 4 * 1024) << before << " KiB before the large blocks, " << after << " KiB after";
+}
+
+TEST(LargeBlockThresholdTest, ReleasingFreedMemoryReturnsTheHeapHolesBetweenLiveBlocks)
+{
+#ifdef LARGE_BLOCK_TEST_SANITIZED
+   GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in its quarantine";
+#endif
+   ASSERT_TRUE(x86UNIX::fixLargeBlockThreshold());
+   const long before = residentKilobytes();
+   // 32 MiB of heap blocks, one in 64 kept, as a level leaves a few objects
+   // (a cache, a console line) between the many it frees.
+   std::vector<void*> blocks, kept;
+   for (int i = 0; i < 2048; i++)
+      blocks.push_back(touchedBlock(16 << 10));
+   for (size_t i = 0; i < blocks.size(); i++)
+      i % 64 == 63 ? kept.push_back(blocks[i]) : std::free(blocks[i]);
+   const long freed = residentKilobytes();
+   Platform::releaseFreedMemory();
+   const long released = residentKilobytes();
+   for (void* block : kept)
+      std::free(block);
+   ASSERT_GT(before, 0);
+   EXPECT_LT(released - before, 4 * 1024)
+      << before << " KiB before the blocks, " << freed << " KiB after most were freed, " << released
+      << " KiB after releasing";
 }
 } // namespace
