@@ -45,11 +45,19 @@ TEST_F(SoakTest, TwentyPlaysOfTheEpisodeKeepTheirMemoryAndPrintNoError)
          std::cout << line << "\n";
          loops += line.rfind("Soak loop ", 0) == 0;
       }
-   EXPECT_EQ(result.status, 0) << result.output;
-   EXPECT_EQ(result.output.find("FAIL "), std::string::npos) << result.output;
-   EXPECT_EQ(loops, Loops) << result.output;
-   EXPECT_TRUE(has(result, "PASS no console error line in 20 loops")) << result.output;
-   EXPECT_NE(result.output.find(", shading 0"), std::string::npos) << result.output;
+   EXPECT_EQ(result.status, 0);
+   EXPECT_EQ(result.output.find("FAIL "), std::string::npos);
+   EXPECT_EQ(loops, Loops);
+   EXPECT_TRUE(has(result, "PASS no console error line in 20 loops"));
+   EXPECT_NE(result.output.find(", shading 0"), std::string::npos);
+   // The run's output once, then its FAIL lines again where a log's end shows them.
+   if (HasFailure())
+   {
+      std::cout << result.output << "\n";
+      for (const std::string& line : consoleLines(result.output))
+         if (line.rfind("FAIL ", 0) == 0)
+            std::cout << line << "\n";
+   }
    fs::remove_all(fs::path(content).parent_path());
 }
 } // namespace
