@@ -89,6 +89,15 @@ public:
          updateInPlace(same);
          return;
       }
+      if (existing && !mayReplace(connection, existing))
+      {
+         // Deleting it would leave the objects that use it pointing at freed
+         // memory: a local server's own block, or one the live ghosts use.
+         Con::errorf("A '%s' datablock with id: %d is in use; the server may not replace it with a '%s' datablock.",
+                     existing->getClassName(), mObjectId, mObject->getClassName());
+         NetConnection::setLastError("Invalid packet in SimDataBlockEvent::process()");
+         return;
+      }
       if (existing)
       {
          Con::warnf("A '%s' datablock with id: %d already existed. Clobbering it with new '%s' datablock from server.",
@@ -140,6 +149,19 @@ private:
       stream->writeInt(S32(mIndex), IndexBits);
       stream->writeInt(S32(mTotal), TotalBits);
       dataBlock->packData(stream);
+   }
+
+   /// Only a block this connection received may go, and only while none of
+   /// its ghosts lives (a ghost may use it; a new mission's blocks come after
+   /// the old mission's ghosts are gone).
+   static bool mayReplace(NetConnection* connection, SimObject* existing)
+   {
+      if (existing->getGroup() != connection)
+         return false;
+      for (SimObject* member : *connection)
+         if (NetObject* object = dynamic_cast<NetObject*>(member); object && object->isGhost())
+            return false;
+      return true;
    }
 
    /// The received state read into the existing data block, through a

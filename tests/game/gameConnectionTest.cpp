@@ -217,6 +217,75 @@ TEST_F(GameConnectionTest, AHundredGhostsAndTheirMoves)
    EXPECT_STREQ(Con::executef(server, 1, "getControlObject"), control->getIdString());
 }
 
+// A data block of another class under an id that exists replaces the old one
+// only when the connection received it and no ghost of its lives; otherwise
+// the objects using the old block would point at freed memory.
+TEST_F(GameConnectionTest, AReceivedBlockOfAnotherClassReplacesOnlyAnUnusedReceivedOne)
+{
+   ASSERT_TRUE(connect());
+   // The event as a server writes it: a ShapeBaseData under the id.
+   auto receive = [&](U32 id) {
+      ShapeBaseData sent;
+      U8 buffer[1024] = {};
+      BitStream out(buffer, sizeof(buffer));
+      const U32 group = client->getNetClassGroup();
+      out.writeFlag(true);
+      out.writeInt(S32(id - SimDataBlock::FirstDataBlockId), GameBase::DataBlockIdBits);
+      out.writeClassId(U32(sent.getClassRep()->getClassId(group)), NetClassTypeDataBlock, group);
+      out.writeInt(0, 12);
+      out.writeInt(1, 13);
+      sent.packData(&out);
+      BitStream in(buffer, sizeof(buffer));
+      NetEvent* event = dynamic_cast<NetEvent*>(AbstractClassRep::create("SimDataBlockEvent"));
+      EXPECT_NE(event, nullptr);
+      event->incRef();
+      event->unpack(client, &in);
+      event->process(client);
+      event->decRef();
+      const bool refused = NetConnection::getErrorBuffer()[0] != 0;
+      NetConnection::clearLastError();
+      return refused;
+   };
+   struct Case
+   {
+      const char* name;
+      bool received; ///< the old block is the connection's own
+      bool ghostLives;
+      bool replaced;
+   } cases[] = {
+      {"the server's own block", false, false, false},
+      {"a received block, no ghost", true, false, true},
+      {"a received block while a ghost lives", true, true, false},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      SimObjectPtr<TestGameData> old = makeData();
+      const U32 id = old->getId();
+      if (c.received)
+         client->addObject(old);
+      TestShape* ghost = nullptr;
+      if (c.ghostLives)
+      {
+         ghost = new TestShape;
+         ghost->forceGhost();
+         ghost->setDataBlock(old);
+         ASSERT_TRUE(ghost->registerObject());
+         client->addObject(ghost);
+      }
+      EXPECT_EQ(receive(id), !c.replaced);
+      EXPECT_EQ(old.isNull(), c.replaced);
+      SimObject* now = Sim::findObject(id);
+      ASSERT_NE(now, nullptr);
+      EXPECT_STREQ(now->getClassName(), c.replaced ? "ShapeBaseData" : "TestGameData");
+      EXPECT_EQ(console.count("is in use; the server may not replace it"), c.replaced ? 0u : 1u);
+      if (ghost)
+         ghost->deleteObject();
+      now->deleteObject();
+      console.clear();
+   }
+}
+
 // The physics bridge turns a hit server object into the ghost that is drawn.
 TEST_F(GameConnectionTest, ThePhysicsBridgeFindsTheLocalGhostOfAServerObject)
 {
